@@ -1,0 +1,29 @@
+#pragma once
+// The whole program state in one object, so that tests can run many
+// independent programs in one process.
+#include <string>
+
+#include "codeplug/state.hpp"
+#include "platform/machine.hpp"
+#include "radio/link.hpp"
+#include "shell/settings.hpp"
+#include "ui/state.hpp"
+
+struct App {
+  explicit App(platform::Machine& machine) : m(machine), ui(machine) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  platform::Machine& m;
+  ui::Ui ui;
+  shell::Settings settings;
+  radio::Link link;
+  codeplug::State cp;
+
+  std::string edition_tag;
+  std::string sw_version;
+  std::string sw_date;
+  std::string family_name = "KVR-350/S";
+  int current_system = 1;
+  bool exit_to_main = false;
+};

@@ -1,0 +1,48 @@
+#include "platform/clock.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+namespace platform {
+
+int64_t RealClock::now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleep_until_us(int64_t t) {
+  for (;;) {
+    int64_t d = t - now_us();
+    if (d <= 0) return;
+    timespec ts{static_cast<time_t>(d / 1'000'000), static_cast<long>((d % 1'000'000) * 1000)};
+    if (nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
+  }
+}
+
+DateTime RealClock::wall() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+          static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+DateTime VirtualClock::wall() {
+  tm t{};
+  t.tm_year = epoch.year - 1900;
+  t.tm_mon = epoch.month - 1;
+  t.tm_mday = epoch.day;
+  t.tm_hour = epoch.hour;
+  t.tm_min = epoch.minute;
+  t.tm_sec = epoch.second + static_cast<int>(now_ / 1'000'000);
+  t.tm_isdst = -1;
+  time_t secs = timegm(&t);
+  tm out{};
+  gmtime_r(&secs, &out);
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec,
+          static_cast<int>((now_ / 10'000) % 100)};
+}
+
+}  // namespace platform

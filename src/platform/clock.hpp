@@ -1,0 +1,44 @@
+#pragma once
+// Time: a monotonic clock for every wait of the program and the wall clock
+// for dates.  The virtual clock lets tests run minutes of waiting at once.
+#include <cstdint>
+
+namespace platform {
+
+struct DateTime {
+  int year, month, day, hour, minute, second, hundredths;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t now_us() = 0;                    // monotonic microseconds
+  virtual void sleep_until_us(int64_t t) = 0;      // returns at or after t
+  virtual DateTime wall() = 0;                     // local date and time
+  void sleep_us(int64_t d) { sleep_until_us(now_us() + d); }
+};
+
+class RealClock : public Clock {
+ public:
+  int64_t now_us() override;
+  void sleep_until_us(int64_t t) override;
+  DateTime wall() override;
+};
+
+// Time moves only when someone sleeps or advances it.
+class VirtualClock : public Clock {
+ public:
+  int64_t now_us() override { return now_; }
+  void sleep_until_us(int64_t t) override {
+    if (t > now_) now_ = t;
+  }
+  void advance_us(int64_t d) { now_ += d; }
+  DateTime wall() override;
+  // Wall time at virtual time 0.
+  DateTime epoch{2026, 12, 22, 9, 30, 0, 0};
+
+ private:
+  int64_t now_ = 1'000'000;
+};
+
+}  // namespace platform

@@ -1,0 +1,304 @@
+#include "platform/disk.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+Disk::File& Disk::File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    drive_ = o.drive_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+Disk::File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Disk::Disk(fs::path current_dir) : current_(std::move(current_dir)) {
+  dirs_[0] = current_;
+  for (char c = 'A'; c <= 'E'; ++c) dirs_[c - 'A' + 1] = current_ / "drives" / std::string(1, c);
+}
+
+void Disk::map_drive(char letter, fs::path dir) {
+  int d = drive_of(std::string(1, letter) + ":");
+  if (d > 0) dirs_[d] = std::move(dir);
+}
+
+fs::path Disk::drive_dir(char letter) const {
+  int d = drive_of(std::string(1, letter) + ":");
+  return d > 0 ? dirs_[d] : fs::path{};
+}
+
+int Disk::drive_of(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return 0;
+  char c = name[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  if (c >= 'A' && c <= 'E') return c - 'A' + 1;
+  return -1;
+}
+
+int Disk::resolve(std::string_view name, fs::path& out) const {
+  int d = drive_of(name);
+  if (d < 0) return io::unknown_device;
+  std::string rest(d > 0 ? name.substr(2) : name);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+  if (rest.empty()) return io::invalid_name;
+  // A DOS name never leaves its drive.
+  for (const auto& part : fs::path(rest))
+    if (part == "..") return io::invalid_name;
+  out = dirs_[d] / rest;
+  return io::ok;
+}
+
+int Disk::critical(int code) {
+  if (!hook_) return code == crit::write_protect ? io::protected_file : io::offline;
+  CriticalError e{code, code == crit::write_protect ? 3 : 2, code == crit::write_protect ? 4 : 5, 2};
+  switch (hook_(e)) {
+    case CriticalAnswer::retry:
+      return -1;
+    case CriticalAnswer::fail:
+    case CriticalAnswer::abort:  // abort ends the program inside the hook
+      break;
+  }
+  return code == crit::write_protect ? io::protected_file : io::offline;
+}
+
+int Disk::check_ready(int drive) {
+  if (drive <= 0) return io::ok;
+  for (;;) {
+    std::error_code ec;
+    if (fs::is_directory(dirs_[drive], ec)) return io::ok;
+    int r = critical(crit::not_ready);
+    if (r >= 0) return r;
+  }
+}
+
+int Disk::check_writable(int drive) {
+  for (;;) {
+    if (int r = check_ready(drive); r != io::ok) return r;
+    if (!write_protected_[drive]) return io::ok;
+    int r = critical(crit::write_protect);
+    if (r >= 0) return r;
+  }
+}
+
+int Disk::from_errno(int e) {
+  switch (e) {
+    case 0: return io::ok;
+    case ENOENT:
+    case ENOTDIR: return io::not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS: return io::protected_file;
+    case ENOSPC:
+    case EDQUOT: return io::full;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR: return io::invalid_name;
+    case EBUSY:
+    case ETXTBSY: return io::in_use;
+    case EIO: return io::hard_data;
+    case EBADF: return io::not_open;
+    default: return io::internal;
+  }
+}
+
+int Disk::open_read(std::string_view name, File& f) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  int d = drive_of(name);
+  if (int r = check_ready(d); r != io::ok) return r;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return from_errno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return io::invalid_name;
+  }
+  f = File();
+  f.fd_ = fd;
+  f.drive_ = d;
+  return io::ok;
+}
+
+int Disk::create(std::string_view name, File& f) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  int d = drive_of(name);
+  for (;;) {
+    if (int r = check_writable(d); r != io::ok) return r;
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EROFS) {
+        int r = critical(crit::write_protect);
+        if (r < 0) continue;
+        return r;
+      }
+      return from_errno(errno);
+    }
+    f = File();
+    f.fd_ = fd;
+    f.drive_ = d;
+    return io::ok;
+  }
+}
+
+int Disk::read(File& f, void* buf, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (f.fd_ < 0) return io::not_open;
+  auto* b = static_cast<uint8_t*>(buf);
+  while (got < n) {
+    ssize_t k = ::read(f.fd_, b + got, n - got);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    if (k == 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  return io::ok;
+}
+
+int Disk::write(File& f, const void* buf, std::size_t n) {
+  if (f.fd_ < 0) return io::not_open;
+  auto& left = space_left_[f.drive_];
+  if (left) {
+    if (*left < n) {
+      *left = 0;
+      return io::full;
+    }
+    *left -= n;
+  }
+  const auto* b = static_cast<const uint8_t*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t k = ::write(f.fd_, b + done, n - done);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    done += static_cast<std::size_t>(k);
+  }
+  return io::ok;
+}
+
+int Disk::flush(File& f) {
+  if (f.fd_ < 0) return io::not_open;
+  return ::fsync(f.fd_) == 0 ? io::ok : from_errno(errno);
+}
+
+int Disk::close(File& f) {
+  if (f.fd_ < 0) return io::not_open;
+  int r = ::close(f.fd_) == 0 ? io::ok : from_errno(errno);
+  f.fd_ = -1;
+  return r;
+}
+
+int Disk::read_all(std::string_view name, std::string& out) {
+  out.clear();
+  File f;
+  if (int r = open_read(name, f); r != io::ok) return r;
+  char buf[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (int r = read(f, buf, sizeof buf, got); r != io::ok) return r;
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  return close(f);
+}
+
+bool Disk::exists(std::string_view name, int& err) {
+  File f;
+  err = open_read(name, f);
+  return err == io::ok;
+}
+
+int64_t Disk::file_size(std::string_view name) {
+  fs::path p;
+  if (resolve(name, p) != io::ok) return -1;
+  if (check_ready(drive_of(name)) != io::ok) return -1;
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return -1;
+  auto n = fs::file_size(p, ec);
+  return ec ? -1 : static_cast<int64_t>(n);
+}
+
+int Disk::can_create(std::string_view name) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  int d = drive_of(name);
+  if (int r = check_writable(d); r != io::ok) return r;
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return io::invalid_name;
+  if (fs::exists(p, ec)) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);  // no truncation
+    if (fd < 0) return from_errno(errno);
+    ::close(fd);
+    return io::ok;
+  }
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return from_errno(errno);
+  ::close(fd);
+  ::unlink(p.c_str());
+  return io::ok;
+}
+
+int Disk::rename(std::string_view from, std::string_view to) {
+  fs::path a, b;
+  if (int r = resolve(from, a); r != io::ok) return r;
+  if (int r = resolve(to, b); r != io::ok) return r;
+  if (int r = check_writable(drive_of(to)); r != io::ok) return r;
+  if (::rename(a.c_str(), b.c_str()) != 0) return from_errno(errno);
+  return io::ok;
+}
+
+int Disk::remove(std::string_view name) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  if (::unlink(p.c_str()) != 0) return from_errno(errno);
+  return io::ok;
+}
+
+int Disk::make_dir(std::string_view name) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  if (int r = check_writable(drive_of(name)); r != io::ok) return r;
+  if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return from_errno(errno);
+  return io::ok;
+}
+
+bool Disk::has_space(int drive) {
+  if (drive < 0 || drive > 5) return false;
+  if (space_left_[drive]) return *space_left_[drive] > 0;
+  struct statvfs st {};
+  if (::statvfs(dirs_[drive].c_str(), &st) != 0) return false;
+  return st.f_bavail > 0;
+}
+
+void Disk::set_write_protected(char letter, bool on) {
+  int d = drive_of(std::string(1, letter) + ":");
+  if (d > 0) write_protected_[d] = on;
+}
+
+void Disk::set_space_left(char letter, std::optional<uint64_t> bytes) {
+  int d = drive_of(std::string(1, letter) + ":");
+  if (d > 0) space_left_[d] = bytes;
+}
+
+}  // namespace platform

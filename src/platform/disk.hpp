@@ -1,0 +1,136 @@
+#pragma once
+// DOS drives on a Linux file system.  Drive letters A to E are directories
+// (default drives/X under the working directory); a name without a drive is
+// in the working directory.  A missing drive directory is a drive that is not
+// ready, a write-protected drive is read-only, a full file system is a full
+// disk.  Hardware-like failures go through the critical-error hook, which
+// answers retry, fail or abort as the DOS handler would.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Extended error codes that reach the critical-error handler.
+namespace crit {
+inline constexpr int write_protect = 19;
+inline constexpr int not_ready = 21;
+inline constexpr int seek = 25;
+inline constexpr int unknown_media = 26;
+inline constexpr int sector_not_found = 27;
+inline constexpr int out_of_paper = 28;
+inline constexpr int write_fault = 29;
+inline constexpr int general_failure = 31;
+}  // namespace crit
+
+struct CriticalError {
+  int code = 0;
+  int error_class = 0;
+  int action = 0;
+  int locus = 0;
+};
+enum class CriticalAnswer { retry, fail, abort };
+using CriticalHook = std::function<CriticalAnswer(const CriticalError&)>;
+
+// Result codes of trapped file operations; their texts are the I/O error texts.
+namespace io {
+inline constexpr int ok = 0;
+inline constexpr int hard_data = 1;
+inline constexpr int invalid_device = 2;
+inline constexpr int invalid_op = 3;
+inline constexpr int internal = 4;
+inline constexpr int offline = 5;
+inline constexpr int invalid_name = 7;
+inline constexpr int full = 8;
+inline constexpr int unknown_device = 9;
+inline constexpr int not_found = 10;
+inline constexpr int protected_file = 11;
+inline constexpr int in_use = 12;
+inline constexpr int not_open = 13;
+inline constexpr int data_format = 14;
+}  // namespace io
+
+class Disk {
+ public:
+  explicit Disk(std::filesystem::path current_dir);
+  Disk(const Disk&) = delete;
+  Disk& operator=(const Disk&) = delete;
+
+  void map_drive(char letter, std::filesystem::path dir);
+  std::filesystem::path drive_dir(char letter) const;
+  const std::filesystem::path& current_dir() const { return current_; }
+  void set_critical_hook(CriticalHook h) { hook_ = std::move(h); }
+
+  // Drive of a DOS name: 1 = A ... 5 = E, 0 = the working directory, -1 for
+  // a letter that is no drive of this machine.
+  static int drive_of(std::string_view name);
+  // Host path of a DOS name ("B:CODEPLUG", "HELP\MAIN.HLP"); io code.
+  int resolve(std::string_view name, std::filesystem::path& out) const;
+
+  class File {
+   public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& o) noexcept { *this = std::move(o); }
+    File& operator=(File&& o) noexcept;
+    ~File();
+    bool is_open() const { return fd_ >= 0; }
+
+   private:
+    friend class Disk;
+    int fd_ = -1;
+    int drive_ = 0;
+  };
+
+  int open_read(std::string_view name, File& f);
+  int create(std::string_view name, File& f);  // replaces an existing file
+  int read(File& f, void* buf, std::size_t n, std::size_t& got);
+  int write(File& f, const void* buf, std::size_t n);
+  int flush(File& f);  // to the medium
+  int close(File& f);
+
+  // Whole small text files (installation file, legend file, help files).
+  int read_all(std::string_view name, std::string& out);
+
+  // The file can be opened for reading; err gets the io code.
+  bool exists(std::string_view name, int& err);
+  bool exists(std::string_view name) {
+    int e;
+    return exists(name, e);
+  }
+  // Size in bytes, or -1 when it cannot be found.
+  int64_t file_size(std::string_view name);
+  // Name can be created, tested without touching an existing file.
+  int can_create(std::string_view name);
+  int rename(std::string_view from, std::string_view to);
+  int remove(std::string_view name);
+  int make_dir(std::string_view name);  // no error when it exists
+
+  // At least one free cluster on the drive (0 = working directory).
+  bool has_space(int drive);
+
+  // Fault injection for tests (and a safety net nothing else uses).
+  void set_write_protected(char letter, bool on);
+  // Bytes that may still be written on the drive; nullopt = the real space.
+  void set_space_left(char letter, std::optional<uint64_t> bytes);
+
+ private:
+  int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
+  int check_ready(int drive);                       // not-ready loop
+  int check_writable(int drive);                    // write-protect loop
+  int critical(int code);                           // io code after the answer
+  static int from_errno(int e);
+
+  std::filesystem::path current_;
+  std::array<std::filesystem::path, 6> dirs_;
+  std::array<bool, 6> write_protected_{};
+  std::array<std::optional<uint64_t>, 6> space_left_{};
+  CriticalHook hook_;
+};
+
+}  // namespace platform

@@ -1,0 +1,201 @@
+#include "platform/terminal.hpp"
+
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "platform/cp437.hpp"
+#include "platform/shutdown.hpp"
+
+namespace platform {
+
+namespace {
+// PC colour numbers (blue = 1, red = 4) to curses colour numbers.
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(bool mono) {
+  std::setlocale(LC_ALL, "");
+  initscr();
+  cbreak();  // Ctrl-C still interrupts; the program then ends cleanly
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  curs_set(0);
+  if (!mono && has_colors()) {
+    start_color();
+    colour_ = true;
+    bright_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    int fgs = bright_ ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < fgs; ++fg) {
+        short c = fg < 8 ? curses_colour[fg] : static_cast<short>(curses_colour[fg - 8] + 8);
+        init_pair(static_cast<short>(1 + bg * fgs + fg), c, curses_colour[bg]);
+      }
+  }
+  open_ = true;
+  shutdown_slot_ = on_shutdown([this] { close(); });
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  cancel_shutdown(shutdown_slot_);
+  close();
+}
+
+void TerminalDisplay::close() {
+  if (!open_) return;
+  open_ = false;
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+}
+
+bool TerminalDisplay::too_small() const { return LINES < Screen::rows || COLS < Screen::cols; }
+
+short TerminalDisplay::pair_for(uint8_t attr) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  int fgs = bright_ ? 16 : 8;
+  if (!bright_) fg &= 0x07;
+  return static_cast<short>(1 + bg * fgs + fg);
+}
+
+int TerminalDisplay::attr_for(uint8_t attr) {
+  int a = A_NORMAL;
+  if (attr & 0x80) a |= A_BLINK;
+  if (colour_) {
+    if (!bright_ && (attr & 0x08)) a |= A_BOLD;
+    return a;
+  }
+  // Monochrome: light backgrounds become reverse video, intensity bold.
+  if ((attr & 0x70) != 0) a |= A_REVERSE;
+  if (attr & 0x08) a |= A_BOLD;
+  return a;
+}
+
+void TerminalDisplay::draw(const Screen& s) {
+  for (int r = 0; r < Screen::rows; ++r) {
+    for (int c = 0; c < Screen::cols; ++c) {
+      const Cell& cell = s.at(c, r);
+      wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+      cchar_t cc;
+      setcchar(&cc, w, static_cast<attr_t>(attr_for(cell.attr)), colour_ ? pair_for(cell.attr) : 0,
+               nullptr);
+      mvadd_wch(r, c, &cc);
+    }
+  }
+  if (s.cursor_visible() && s.cursor_col() >= 0 && s.cursor_col() < Screen::cols &&
+      s.cursor_row() >= 0 && s.cursor_row() < Screen::rows) {
+    curs_set(s.cursor_start() >= 10 ? 2 : 1);
+    move(s.cursor_row(), s.cursor_col());
+  } else {
+    curs_set(0);
+  }
+}
+
+void TerminalDisplay::present(const Screen& s) {
+  if (!open_) return;
+  if (&s == last_ && s.version() == shown_version_) return;
+  last_ = &s;
+  shown_version_ = s.version();
+  if (too_small()) {
+    erase();
+    curs_set(0);
+    std::string m1 = "This program needs a terminal of at least 80 x 25.";
+    std::string m2 = "Now " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                     ": please enlarge the window.";
+    mvaddnstr(LINES / 2 - 1 > 0 ? LINES / 2 - 1 : 0, 0, m1.c_str(), COLS);
+    mvaddnstr(LINES / 2 > 0 ? LINES / 2 : 1, 0, m2.c_str(), COLS);
+  } else {
+    draw(s);
+  }
+  refresh();
+}
+
+void TerminalDisplay::resized() {
+  shown_version_ = 0;
+  clear();
+  if (last_) present(*last_);
+}
+
+void TerminalKeyboard::poll_input() {
+  for (;;) {
+    wint_t ch = 0;
+    int r = get_wch(&ch);
+    if (r == ERR) return;
+    bool resizing = display_.too_small();
+    if (r == KEY_CODE_YES) {
+      uint8_t s = 0;
+      switch (ch) {
+        case KEY_RESIZE:
+          display_.resized();
+          continue;
+        case KEY_UP: s = scan::up; break;
+        case KEY_DOWN: s = scan::down; break;
+        case KEY_LEFT: s = scan::left; break;
+        case KEY_RIGHT: s = scan::right; break;
+        case KEY_HOME: s = scan::home; break;
+        case KEY_END: s = scan::end; break;
+        case KEY_PPAGE: s = scan::pgup; break;
+        case KEY_NPAGE: s = scan::pgdn; break;
+        case KEY_IC: s = scan::ins; break;
+        case KEY_DC: s = scan::del; break;
+        case KEY_BTAB: s = scan::shift_tab; break;
+        case KEY_F(13): s = scan::shift_f1; break;  // shift-F1 on most terminals
+        case KEY_ENTER:
+          if (!resizing) push({13, 0x1C});
+          continue;
+        case KEY_BACKSPACE:
+          if (!resizing) push({8, 0x0E});
+          continue;
+        default:
+          if (ch >= KEY_F(1) && ch <= KEY_F(10)) s = scan::f(static_cast<int>(ch - KEY_F0));
+          else if (ch == KEY_F(11)) s = 0x85;
+          else if (ch == KEY_F(12)) s = 0x86;
+          break;
+      }
+      if (s && !resizing) push({0, s});
+      continue;
+    }
+    if (resizing) continue;  // keys typed at a screen that is not shown are dropped
+    switch (ch) {
+      case '\r':
+      case '\n': push({13, 0x1C}); break;
+      case '\t': push({9, 0x0F}); break;
+      case 127:
+      case 8: push({8, 0x0E}); break;
+      case 27: push({27, 0x01}); break;
+      default: {
+        if (ch < 0x80) {
+          push({static_cast<uint8_t>(ch), 0});
+        } else if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) {
+          push({b, 0});
+        }
+      }
+    }
+  }
+}
+
+void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
+  int n = signal_fd() >= 0 ? 2 : 1;
+  int timeout = -1;
+  if (deadline_us) {
+    int64_t d = *deadline_us - clock_.now_us();
+    timeout = d <= 0 ? 0 : static_cast<int>((d + 999) / 1000);
+  }
+  ::poll(fds, n, timeout);
+  if (termination_requested()) terminate_now();
+}
+
+void BellSpeaker::beep() {
+  ::beep();
+}
+
+}  // namespace platform

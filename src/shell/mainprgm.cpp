@@ -1,0 +1,179 @@
+// The main program: start-up, the main menu loop, the exit confirmation and
+// shutdown.
+#include <string>
+
+#include "app/app.hpp"
+#include "shell/shell.hpp"
+#include "ui/disp_lib.hpp"
+#include "ui/ui.hpp"
+
+namespace shell {
+
+namespace {
+constexpr const char* select_prompt = "Press Function Key F1-F10 to Select";
+
+struct MenuLine {
+  int row;
+  const char* text;
+};
+constexpr MenuLine main_menu_lines[] = {
+    {3, "F1  - Help"},
+    {4, "F2  - Service "},
+    {5, "F3  - Get/Save/Program Codeplug Data"},
+    {6, "F4  - Change/View Codeplug Data"},
+    {7, "F5  - Print Codeplug Data"},
+    {8, "F6  "},
+    {9, "F7  "},
+    {10, "F8  "},
+    {11, "F9  - Setup Computer Configuration "},
+    {12, "F10 - Exit Radio Programmer - Return to DOS"},
+};
+
+void install_defaults(App& app) {
+  app.settings = Settings{};
+  app.ui.colours = ui::Colours{};
+  app.settings.settings_loaded = true;
+}
+
+void service_path(App& app) {
+  bool blocked = false;
+  read_first(app, 2, blocked);
+}
+
+void change_view_path(App& app) {
+  bool blocked = false;
+  read_first(app, 2, blocked);
+}
+
+void print_path(App& app) {
+  bool blocked = false;
+  read_first(app, 2, blocked);
+}
+
+void startup(App& app) {
+  ui::Ui& u = app.ui;
+  // 1. critical errors of the disk and printer come to our screen
+  ui::install_critical_handler(u);
+  // 2, 3
+  app.cp.serial_text = " ";
+  app.family_name = "KVR-350/S";
+  app.settings.settings_loaded = false;
+  u.io_error = 0;
+  install_defaults(app);
+  // 4
+  ui::cursor(u, false);
+}
+
+void frame(App& app) {
+  ui::Ui& u = app.ui;
+  // 8 to 10
+  ui::window(u, ui::win_full);
+  ui::normal_colour(u);
+  ui::clrwin(u);
+  ui::setborder(u);
+  ui::normal_colour(u);
+  app.edition_tag = "ZARN";
+  app.sw_version = "R01.00.01";
+  app.sw_date = "19-OCT-88 ";
+}
+}  // namespace
+
+void show_model_header(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
+
+void confirm_exit(App& app) {
+  ui::Ui& u = app.ui;
+  ui::enter(u, u.saved_title, "", 10);
+  u.msg_line1 = "Press Y To Exit,";
+  u.msg_line2 = "Any Other Key to Continue";
+  ui::message(u);
+  ui::clrwin(u);
+  ui::gotoxy(u, 25, 7);
+  ui::wrstr(u, "Are You Sure You Wish To Exit?");
+  ui::gotoxy(u, 25, 8);
+  ui::wrstr(u, "Press Y to Exit, Any Other Key to Continue.");
+  uint8_t scan = 0;
+  uint8_t ch = ui::readkey_whole(u, &scan);
+  if (ch == 'Y' || ch == 'y') {
+    u.menu_key = ui::k_leave;
+    ui::clrwin(u);
+  } else {
+    u.menu_key = ui::k_none;
+    u.msg_line1 = select_prompt;
+    u.msg_line2.clear();
+    ui::enter(u, u.saved_title, "", 2);
+  }
+  u.msg_line2.clear();
+  ui::message(u);
+}
+
+int mainprgm(App& app) {
+  ui::Ui& u = app.ui;
+  startup(app);
+
+  // 5. the legend file, or the user gives up
+  load_legends(app);
+  bool legends_aborted = u.menu_key == ui::k_f10;
+  if (!legends_aborted) {
+    // 7
+    app.cp.read_block_size = 64;
+    app.cp.invalid_systems = 0;
+    frame(app);
+    // 11
+    title_screen(app);
+    // 12
+    u.status_line1.clear();
+    u.status_line2.clear();
+    u.msg_line1 = select_prompt;
+    u.msg_line2.clear();
+    app.cp.radio_sw_version = "     ";
+    app.cp.data_version = "     ";
+    app.cp.codeplug_obtained = false;
+    // 14, 15: frame, program title and model header
+    ui::normal_colour(u);
+    ui::clrwin(u);
+    ui::outline(u);
+    ui::window(u, ui::win_full);
+    ui::gotoxy(u, 2, 2);
+    ui::wrstr(u, "VANTEXOR Area Eng. Service Software");
+    show_model_header(app);
+    // 19, 20
+    app.current_system = 1;
+    ui::enter(u, u.saved_title, "", 2);
+    ui::message(u);
+    ui::status(u);
+
+    while (u.menu_key != ui::k_leave) {
+      u.screen_title = "MAIN MENU";
+      app.exit_to_main = false;
+      u.msg_line1 = select_prompt;
+      u.msg_line2.clear();
+      ui::message(u);
+      ui::status(u);
+      for (const auto& l : main_menu_lines) {
+        ui::gotoxy(u, 9, l.row);
+        ui::wrstr(u, l.text);
+      }
+      ui::message(u);
+      ui::keyin(u, u.menu_key, 7);
+      switch (u.menu_key) {
+        case ui::k_f2: service_path(app); break;
+        case ui::k_f4: change_view_path(app); break;
+        case ui::k_f5: print_path(app); break;
+        case ui::k_f10: confirm_exit(app); break;
+        default: ui::beep(u); break;
+      }
+    }
+  }
+
+  // Shutdown
+  ui::exit(u, u.saved_title, 10);
+  ui::window(u, ui::win_full);
+  ui::color(u, 7, 0);
+  ui::clrwin(u);
+  ui::cursor(u, true);
+  ui::setborder(u);
+  u.m.present();
+  return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,21 @@
+#pragma once
+// The program shell: start-up, the main menu and exit, the legend file, the
+// title screen and the read-first gate.
+#include <string_view>
+
+struct App;
+
+namespace shell {
+
+int mainprgm(App& app);  // runs the whole program; the exit status
+void confirm_exit(App& app);
+
+void load_legends(App& app);
+void read_legend_text(App& app, std::string_view text);
+void title_screen(App& app);
+void read_first(App& app, int n, bool& blocked);
+
+// The model header of the frame, from the codeplug state.
+void show_model_header(App& app);
+
+}  // namespace shell

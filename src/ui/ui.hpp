@@ -1,0 +1,8 @@
+#pragma once
+// Everything of the text user interface a screen needs.
+#include "ui/fields.hpp"
+#include "ui/keys.hpp"
+#include "ui/screen_io.hpp"
+#include "ui/state.hpp"
+#include "ui/warnings.hpp"
+#include "ui/windows.hpp"

@@ -1,0 +1,326 @@
+#include "ui/windows.hpp"
+
+#include <array>
+
+#include "ui/screen_io.hpp"
+
+namespace ui {
+
+namespace {
+struct WinDef {
+  int x1, y1, x2, y2;  // 1-based screen columns and rows
+};
+constexpr std::array<WinDef, 11> windows = {{
+    {1, 1, 80, 25},    // (unused 0)
+    {42, 4, 79, 5},    // 1 status lines
+    {42, 2, 79, 3},    // 2 message lines
+    {2, 3, 40, 4},     // 3 model header
+    {2, 4, 40, 5},     // 4 title area
+    {1, 23, 80, 25},   // 5..8 legend lines
+    {1, 23, 80, 25},
+    {1, 23, 80, 25},
+    {1, 23, 80, 25},
+    {2, 7, 79, 21},    // 9 work area
+    {1, 1, 80, 25},    // 10 whole screen
+}};
+
+void put_at(Ui& u, int col, int row, uint8_t ch) {  // 1-based screen position
+  u.m.screen.put(col - 1, row - 1, {ch, u.cur_attr});
+}
+}  // namespace
+
+void window(Ui& u, int n) {
+  if (n < 1 || n > 10) n = 10;
+  const auto& w = windows[static_cast<std::size_t>(n)];
+  u.win = {w.x1 - 1, w.y1 - 1, w.x2 - 1, w.y2 - 1};
+  u.m.screen.set_cursor(u.win.left, u.win.top);
+}
+
+void dwindow(Ui& u, int x1, int y1, int x2, int y2) { u.win = {x1 - 1, y1 - 1, x2 - 1, y2 - 1}; }
+
+uint8_t attr_of(int fg, int bg) {
+  int colour = fg & 7, intensity = 0, blink = 0;
+  if (fg >= 8 && fg <= 15) intensity = 1;
+  if (fg >= 16 && fg <= 23) blink = 1;
+  if (fg >= 24) intensity = blink = 1;
+  return static_cast<uint8_t>(blink * 128 + (bg & 7) * 16 + intensity * 8 + colour);
+}
+
+void color(Ui& u, int fg, int bg) { u.cur_attr = attr_of(fg, bg); }
+void normal_colour(Ui& u) { color(u, u.colours.normal_fg, u.colours.background); }
+void reverse_colour(Ui& u) { color(u, 0, 7); }
+void value_colour(Ui& u) { color(u, u.colours.value_fg, u.colours.background); }
+
+void outline(Ui& u) {
+  clrwin(u);
+  window(u, win_full);
+  color(u, u.colours.frame_fg, u.colours.background);
+  for (int c = 1; c <= 79; ++c) {
+    put_at(u, c, 1, 0xCD);
+    put_at(u, c, 6, 0xCD);
+  }
+  put_at(u, 1, 1, 0xC9);
+  put_at(u, 80, 1, 0xBB);
+  put_at(u, 1, 6, 0xCC);
+  put_at(u, 41, 1, 0xCB);
+  put_at(u, 80, 6, 0xB9);
+  put_at(u, 41, 6, 0xCA);
+  for (int r = 2; r <= 5; ++r)
+    for (int c : {1, 41, 80}) put_at(u, c, r, 0xBA);
+  for (int r = 7; r <= 21; ++r)
+    for (int c : {1, 80}) put_at(u, c, r, 0xBA);
+  for (int c = 2; c <= 79; ++c) put_at(u, c, 22, 0xC4);
+  put_at(u, 1, 22, 0xD3);
+  put_at(u, 80, 22, 0xBD);
+  gotoxy(u, 2, 2);
+  color(u, u.colours.title_fg, u.colours.background);
+  wrstr(u, "VANTEXOR Radio Service Software        ");
+}
+
+void message(Ui& u) {
+  window(u, win_message);
+  uint8_t saved = u.cur_attr;
+  color(u, u.colours.message_fg, u.colours.background);
+  clrwin(u);
+  wrln(u, u.msg_line1);
+  wrstr(u, u.msg_line2);
+  u.cur_attr = saved;
+  window(u, win_work);
+}
+
+void status(Ui& u) {
+  window(u, win_title);
+  uint8_t saved = u.cur_attr;
+  color(u, u.colours.status_fg, u.colours.background);
+  clrwin(u);
+  gotoxy(u, 1, 2);
+  const std::string& t = u.screen_title;
+  wrstr(u, t.size() > 39 ? std::string_view(t).substr(t.size() - 39) : std::string_view(t));
+  window(u, win_status);
+  clrwin(u);
+  gotoxy(u, 1, 2);
+  wrln(u, u.status_line1);
+  wrstr(u, u.status_line2);
+  u.cur_attr = saved;
+  window(u, win_work);
+}
+
+void funkey(Ui& u, int n) {
+  window(u, win_legend);
+  uint8_t saved = u.cur_attr;
+  reverse_colour(u);
+  clrwin(u);
+  const Legend empty;
+  const Legend& l = (n >= 0 && n < legend_count) ? u.legend[static_cast<std::size_t>(n)] : empty;
+  gotoxy(u, 1, 1);
+  wrstr(u, std::string_view(u.legend_head).substr(0, std::min<std::size_t>(u.legend_head.size(), 80)));
+  gotoxy(u, 1, 2);
+  wrstr(u, l.upper);
+  gotoxy(u, 1, 3);
+  // The bottom-right cell is left to putlast, so a lower line never scrolls.
+  wrstr(u, std::string_view(l.lower).substr(0, std::min<std::size_t>(l.lower.size(), 79)));
+  if (n == 3 || n == 15) putlast(u, 'S');
+  u.cur_attr = saved;
+  window(u, win_work);
+}
+
+void tx_timer_start(Ui& u, int32_t hundredths) {
+  u.tx_timer.running = true;
+  u.tx_timer.remaining = hundredths;
+  u.tx_timer.last_tick = u.m.clock.now_us() / 10'000;
+}
+
+void tx_timer_stop(Ui& u) { u.tx_timer.running = false; }
+
+bool tx_timer_count(Ui& u) {
+  int64_t tick = u.m.clock.now_us() / 10'000;
+  int64_t elapsed = tick - u.tx_timer.last_tick;
+  if (elapsed > 0) u.tx_timer.remaining -= static_cast<int32_t>(std::min<int64_t>(elapsed, 1 << 30));
+  u.tx_timer.last_tick = tick;
+  return u.tx_timer.remaining <= 0;
+}
+
+int64_t tx_timer_deadline(Ui& u) {
+  return (u.tx_timer.last_tick + std::max<int32_t>(u.tx_timer.remaining, 0)) * 10'000;
+}
+
+namespace {
+// The key tables of the reader's modes.  Returns true and sets key when the
+// mode accepts the key.
+bool accept(int mode, bool extended, uint8_t c, key_code& key) {
+  auto arrows = [&](uint8_t s) {
+    switch (s) {
+      case 0x48: key = k_up; return true;
+      case 0x50: key = k_down; return true;
+      case 0x4D: key = k_right; return true;
+      case 0x4B: key = k_left; return true;
+      default: return false;
+    }
+  };
+  if (mode == 1) {
+    if (extended) return arrows(c);
+    switch (c) {
+      case 27: key = k_escape; return true;
+      case '8': key = k_up; return true;
+      case '2': key = k_down; return true;
+      case '6': key = k_right; return true;
+      case '4': key = k_left; return true;
+      default: return false;
+    }
+  }
+  if (mode >= 2 && mode <= 5) {
+    if (extended) return arrows(c);
+    if (c == 'N') {
+      key = k_no;
+      return true;
+    }
+    return false;
+  }
+  if (mode == 6) {
+    if (extended) {
+      if (c == 0x3B) key = k_f1;
+      else if (c == 0x44) key = k_f10;
+      else return false;
+      return true;
+    }
+    if (c == 'N') {
+      key = k_no;
+      return true;
+    }
+    return false;
+  }
+  // modes 7 and 8
+  if (extended) {
+    if (c >= 0x3B && c <= 0x44) {
+      key = static_cast<key_code>(k_f1 + (c - 0x3B));
+      return true;
+    }
+    switch (c) {
+      case 0x0F: key = k_shift_tab; return true;
+      case 0x1B: key = k_escape; return true;
+      case 0x48: key = k_up; return true;
+      case 0x49: key = k_pgup; return true;
+      case 0x4B: key = k_left; return true;
+      case 0x4D: key = k_right; return true;
+      case 0x50: key = k_down; return true;
+      case 0x51: key = k_pgdn; return true;
+      case 0x54: key = k_shift_f1; return true;
+      case 0xA0: key = k_up; return true;
+      case 0xA4: key = k_down; return true;
+      default: return false;
+    }
+  }
+  switch (c) {
+    case 9: key = k_tab; return true;
+    case 13: key = k_enter; return true;
+    case 27: key = k_escape; return true;
+    case '2': key = k_two; return true;
+    case '8': key = k_eight; return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+void keyin(Ui& u, key_code& key, int mode) {
+  bufclear(u);
+  for (;;) {
+    if (mode == 8 && tx_timer_count(u)) {
+      key = k_timeout;
+      return;
+    }
+    if (keypressed(u)) {
+      uint8_t c = readkey(u);
+      bool extended = false;
+      if (c == 0 && keypressed(u)) {
+        c = readkey(u);
+        extended = true;
+      }
+      if (!extended) c = upcase(c);
+      if (accept(mode, extended, c, key)) return;
+      beep(u);
+      continue;
+    }
+    u.m.wait_key(mode == 8 ? std::optional<int64_t>(tx_timer_deadline(u)) : std::nullopt);
+  }
+}
+
+void enter(Ui& u, std::string& saved, std::string_view title, int legend) {
+  u.status_line1.clear();
+  u.status_line2.clear();
+  saved = u.screen_title;
+  u.screen_title += title;
+  if (u.screen_title.size() > 40) u.screen_title.resize(40);
+  status(u);
+  funkey(u, legend);
+  u.menu_key = k_none;
+  normal_colour(u);
+  clrwin(u);
+  u.last_msgno = -9999;
+}
+
+void exit(Ui& u, std::string_view title, int legend) {
+  funkey(u, legend);
+  u.screen_title = std::string(title);
+  u.status_line1.clear();
+  u.status_line2.clear();
+  status(u);
+  u.msg_line1.clear();
+  u.msg_line2.clear();
+  message(u);
+  u.menu_key = k_none;
+  normal_colour(u);
+  clrwin(u);
+}
+
+void exitrt(Ui& u) {
+  clrwin(u);
+  u.menu_key = k_leave;
+}
+
+void pop(Ui& u, int x1, int y1, int x2, int y2) {
+  auto& p = u.popup;
+  auto& s = u.m.screen;
+  p.open = true;
+  p.cursor_col = s.cursor_col();
+  p.cursor_row = s.cursor_row();
+  p.window = u.win;
+  // Screen columns x1 + 1 to x2, rows y1 + 1 to y2 (1-based).
+  p.rect = {x1, y1, x2 - 1, y2 - 1};
+  u.win = p.rect;
+  p.cells.clear();
+  for (int r = p.rect.top; r <= p.rect.bottom; ++r)
+    for (int c = p.rect.left; c <= p.rect.right; ++c)
+      if (p.cells.size() < PopupSave::max_cells) p.cells.push_back(s.at(c, r));
+  clrwin(u);
+  color(u, u.colours.popup_fg, u.colours.background);
+  int w = p.rect.width();
+  int h = p.rect.height();
+  for (int c = 0; c < w; ++c) {
+    uint8_t top = c == 0 ? 0xDA : (c == w - 1 ? 0xBF : 0xC4);
+    s.put(p.rect.left + c, p.rect.top, {top, u.cur_attr});
+  }
+  for (int r = 1; r < h - 1; ++r) {
+    s.put(p.rect.left, p.rect.top + r, {0xB3, u.cur_attr});
+    s.put(p.rect.right, p.rect.top + r, {0xB3, u.cur_attr});
+  }
+  for (int c = 0; c < w - 1; ++c)
+    s.put(p.rect.left + c, p.rect.bottom, {static_cast<uint8_t>(c == 0 ? 0xC0 : 0xC4), u.cur_attr});
+  putlast(u, 0xD9);
+  u.win = {p.rect.left + 1, p.rect.top + 1, p.rect.right - 1, p.rect.bottom - 1};
+  gotoxy(u, 1, 1);
+  clrwin(u);
+}
+
+void closepop(Ui& u) {
+  auto& p = u.popup;
+  auto& s = u.m.screen;
+  std::size_t i = 0;
+  for (int r = p.rect.top; r <= p.rect.bottom; ++r)
+    for (int c = p.rect.left; c <= p.rect.right; ++c)
+      if (i < p.cells.size()) s.put(c, r, p.cells[i++]);
+  u.win = p.window;
+  s.set_cursor(p.cursor_col, p.cursor_row);
+  p.open = false;
+}
+
+}  // namespace ui

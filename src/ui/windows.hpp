@@ -1,0 +1,52 @@
+#pragma once
+// The fixed screen layout: ten windows, colours, the frame, the message and
+// status lines, the function-key legends, pop-ups that restore what they
+// cover, the key reader and the entry and exit steps of every menu.
+#include <string>
+#include <string_view>
+
+#include "ui/state.hpp"
+
+namespace ui {
+
+// The fixed windows by number.
+inline constexpr int win_status = 1;
+inline constexpr int win_message = 2;
+inline constexpr int win_header = 3;
+inline constexpr int win_title = 4;
+inline constexpr int win_legend = 8;
+inline constexpr int win_work = 9;
+inline constexpr int win_full = 10;
+
+void window(Ui& u, int n);
+void dwindow(Ui& u, int x1, int y1, int x2, int y2);  // 1-based screen rectangle
+void color(Ui& u, int fg, int bg);
+uint8_t attr_of(int fg, int bg);
+void normal_colour(Ui& u);
+void reverse_colour(Ui& u);
+void value_colour(Ui& u);
+
+void outline(Ui& u);
+void message(Ui& u);
+void status(Ui& u);
+void funkey(Ui& u, int n);
+
+// Waits for one key the mode accepts; beeps at the others.
+void keyin(Ui& u, key_code& key, int mode);
+
+void enter(Ui& u, std::string& saved, std::string_view title, int legend);
+void exit(Ui& u, std::string_view title, int legend);
+void exitrt(Ui& u);
+
+void pop(Ui& u, int x1, int y1, int x2, int y2);
+void closepop(Ui& u);
+
+// Transmitter time-out: start with the remaining hundredths; count() brings
+// the remaining count up to date from the clock and tells whether it ran out.
+void tx_timer_start(Ui& u, int32_t hundredths);
+void tx_timer_stop(Ui& u);
+bool tx_timer_count(Ui& u);
+// Monotonic deadline at which the count runs out.
+int64_t tx_timer_deadline(Ui& u);
+
+}  // namespace ui
