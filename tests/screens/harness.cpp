@@ -1,0 +1,102 @@
+#include "harness.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "shell/shell.hpp"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = fs::temp_directory_path() /
+          ("kvr350-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string shipped_legend_file() {
+  std::ifstream in(std::string(KVR_SOURCE_DIR) + "/data/flines.dta", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string default_install_file() {
+  auto field = [](int v) {
+    std::string s = std::to_string(v);
+    return std::string(14 - s.size(), ' ') + s;
+  };
+  std::string s = field(257) + "\r\n";
+  for (int v : {7, 12, 7, 15, 15, 15, 15, 0}) s += field(v);
+  s += "\r\nCBB\r\n" + field(1) + field(2) + "\r\n";
+  return s;
+}
+
+VirtualPc::VirtualPc(HarnessOptions o)
+    : disk(dir.path()), machine(display, keys, clock, speaker, disk, memory) {
+  for (char c = 'A'; c <= 'E'; ++c) fs::create_directories(drive(c));
+  fs::create_directories(dir.path() / "HELP");
+  if (o.legend_file) write_file(dir.path() / "flines.dta", shipped_legend_file());
+  if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
+  machine.end_program = [](int status) { throw ProgramEnded{status}; };
+  app = std::make_unique<App>(machine);
+}
+
+VirtualPc::~VirtualPc() = default;
+
+VirtualPc::Result VirtualPc::run() {
+  Result r = run_fn([](App& a) { shell::mainprgm(a); });
+  return r;
+}
+
+std::string VirtualPc::row(int r) const { return machine.screen.row_text(r - 1); }
+
+std::string VirtualPc::text(int col, int row, int len) const {
+  return machine.screen.text(col - 1, row - 1, len);
+}
+
+uint8_t VirtualPc::attr(int col, int row) const { return machine.screen.at(col - 1, row - 1).attr; }
+uint8_t VirtualPc::ch(int col, int row) const { return machine.screen.at(col - 1, row - 1).ch; }
+
+bool VirtualPc::shows(std::string_view s) const {
+  for (int r = 1; r <= 25; ++r)
+    if (row(r).find(s) != std::string::npos) return true;
+  return false;
+}
+
+std::string VirtualPc::dump() const {
+  std::string out;
+  for (int r = 1; r <= 25; ++r) {
+    std::string line = row(r);
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) c = '#';
+    out += line + "\n";
+  }
+  return out;
+}
+
+void VirtualPc::write_file(const fs::path& p, std::string_view bytes) const {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string VirtualPc::read_file(const fs::path& p) const {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,96 @@
+#pragma once
+// A whole program on virtual backends: virtual clock, scripted keys with
+// checkpoints, the screen in memory, counted beeps and a temporary working
+// directory with drives A to E.  run() starts the main program and returns
+// when the script is used up (the program is unwound) or the program ends.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "platform/machine.hpp"
+#include "platform/script_keyboard.hpp"
+
+namespace testing_support {
+
+struct ProgramEnded {
+  int status;
+};
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct HarnessOptions {
+  bool legend_file = true;   // the shipped flines.dta in the working directory
+  bool install_file = true;  // a default INSTALL.DTA, so start-up goes to the title
+};
+
+class VirtualPc {
+ public:
+  explicit VirtualPc(HarnessOptions o = {});
+  ~VirtualPc();
+
+  // Runs the main program to its end or to the end of the script.
+  struct Result {
+    bool program_returned = false;  // mainprgm returned normally
+    bool program_ended = false;     // ended through end_program (abort paths)
+    int status = 0;
+  };
+  Result run();
+  // Runs any piece of the program the same way (for screens tested alone).
+  template <class F>
+  Result run_fn(F&& f);
+
+  // The screen, 1-based like the technician sees it.
+  std::string row(int r) const;                      // the whole row, 80 characters
+  std::string text(int col, int row, int len) const;
+  uint8_t attr(int col, int row) const;
+  uint8_t ch(int col, int row) const;
+  bool shows(std::string_view s) const;              // anywhere on the screen
+  std::string dump() const;                          // for failure messages
+
+  int beeps() const { return speaker.count; }
+  std::filesystem::path home() const { return dir.path(); }
+  std::filesystem::path drive(char letter) const { return dir.path() / "drives" / std::string(1, letter); }
+  void write_file(const std::filesystem::path& p, std::string_view bytes) const;
+  std::string read_file(const std::filesystem::path& p) const;
+
+  TempDir dir;
+  platform::VirtualClock clock;
+  platform::ScriptKeyboard keys{clock};
+  platform::NullDisplay display;
+  platform::CountingSpeaker speaker;
+  platform::Disk disk;
+  platform::Memory memory;
+  platform::Machine machine;
+  std::unique_ptr<App> app;
+};
+
+template <class F>
+VirtualPc::Result VirtualPc::run_fn(F&& f) {
+  Result r;
+  try {
+    f(*app);
+    r.program_returned = true;
+  } catch (const platform::ScriptKeyboard::ScriptEnd&) {
+  } catch (const ProgramEnded& e) {
+    r.program_ended = true;
+    r.status = e.status;
+  }
+  return r;
+}
+
+// The legend file shipped with the program.
+std::string shipped_legend_file();
+// The installation file of the default settings.
+std::string default_install_file();
+
+}  // namespace testing_support

@@ -1,0 +1,185 @@
+// Start-up, the title screen, the main menu and the exit confirmation.
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "platform/keyboard.hpp"
+
+using testing_support::HarnessOptions;
+using testing_support::VirtualPc;
+namespace scan = platform::scan;
+
+namespace {
+const std::string select_prompt = "Press Function Key F1-F10 to Select";
+
+// Checks the main menu as drawn after start-up or a return from a sub-menu.
+void expect_main_menu(const VirtualPc& pc) {
+  EXPECT_EQ(pc.text(2, 5, 9), "MAIN MENU") << pc.dump();
+  EXPECT_EQ(pc.text(42, 2, 35), select_prompt);
+  const char* lines[] = {"F1  - Help",
+                         "F2  - Service ",
+                         "F3  - Get/Save/Program Codeplug Data",
+                         "F4  - Change/View Codeplug Data",
+                         "F5  - Print Codeplug Data",
+                         "F6  ",
+                         "F7  ",
+                         "F8  ",
+                         "F9  - Setup Computer Configuration ",
+                         "F10 - Exit Radio Programmer - Return to DOS"};
+  for (int i = 0; i < 10; ++i) {
+    std::string want = lines[i];
+    EXPECT_EQ(pc.text(10, 9 + i, static_cast<int>(want.size())), want) << "menu row " << i;
+  }
+  EXPECT_EQ(pc.text(2, 2, 35), "VANTEXOR Area Eng. Service Software");
+  EXPECT_EQ(pc.text(2, 3, 9), "KVR-350/S");
+  EXPECT_EQ(pc.text(21, 3, 7), "Model: ");
+}
+}  // namespace
+
+TEST(TitleScreen, ShowsTextsAtTheirPlacesAndAnyKeyLeavesIt) {
+  VirtualPc pc;
+  bool seen = false;
+  pc.keys.checkpoint([&] {
+        seen = true;
+        EXPECT_EQ(pc.row(9), std::string(34, ' ') + "VANTEXOR INC." + std::string(33, ' '));
+        EXPECT_EQ(pc.text(20, 17, 42), "VANTEXOR AREA ENGINEERING SERVICE SOFTWARE");
+        EXPECT_EQ(pc.text(1, 17, 19), std::string(19, ' '));
+        EXPECT_EQ(pc.text(19, 19, 44), "for the KVR-350 and KVR-350S PRODUCTS FAMILY");
+        EXPECT_EQ(pc.text(1, 21, 33), "                VERSION R01.00.01");
+        EXPECT_EQ(pc.text(56, 21, 10), "19-OCT-88 ");
+        EXPECT_EQ(pc.text(29, 23, 25), "Press Any Key To Continue");
+        EXPECT_FALSE(pc.machine.screen.cursor_visible());
+      })
+      .fn(7)  // a function key leaves the title screen too
+      .checkpoint([&] { expect_main_menu(pc); });
+  pc.run();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(pc.beeps(), 0);
+}
+
+TEST(MainMenu, FrameLegendsAndColours) {
+  VirtualPc pc;
+  pc.keys.keys(" ").checkpoint([&] {
+    EXPECT_EQ(pc.ch(1, 1), 0xC9);
+    EXPECT_EQ(pc.ch(80, 1), 0xBB);
+    EXPECT_EQ(pc.ch(41, 1), 0xCB);
+    EXPECT_EQ(pc.ch(41, 6), 0xCA);
+    EXPECT_EQ(pc.ch(1, 6), 0xCC);
+    EXPECT_EQ(pc.ch(80, 6), 0xB9);
+    EXPECT_EQ(pc.ch(1, 22), 0xD3);
+    EXPECT_EQ(pc.ch(80, 22), 0xBD);
+    EXPECT_EQ(pc.ch(41, 3), 0xBA);
+    EXPECT_EQ(pc.ch(40, 22), 0xC4);
+    EXPECT_EQ(pc.attr(1, 1), 0x0C);   // frame: light red on black
+    EXPECT_EQ(pc.attr(2, 2), 0x0F);   // program title: white
+    EXPECT_EQ(pc.attr(10, 9), 0x07);  // menu text: normal
+    EXPECT_EQ(pc.attr(1, 23), 0x70);  // legends in reverse video
+    EXPECT_EQ(pc.attr(80, 25), 0x70);
+    EXPECT_EQ(pc.text(1, 24, 10), pc.app->ui.legend[2].upper.substr(0, 10));
+  });
+  pc.run();
+}
+
+TEST(MainMenu, UnusedKeysBeepAndChangeNothing) {
+  VirtualPc pc;
+  pc.keys.keys(" ")
+      .fn(6)
+      .fn(7)
+      .fn(8)
+      .enter()
+      .ext(scan::up)
+      .ext(scan::pgdn)
+      .keys("x")  // rejected by the key reader itself
+      .checkpoint([&] {
+        EXPECT_EQ(pc.beeps(), 7);
+        expect_main_menu(pc);
+      });
+  pc.run();
+}
+
+TEST(MainMenu, ExitConfirmation) {
+  for (char yes : {'y', 'Y'}) {
+    VirtualPc pc;
+    pc.keys.keys(" ").fn(10).checkpoint([&] {
+      EXPECT_EQ(pc.text(26, 13, 30), "Are You Sure You Wish To Exit?");
+      EXPECT_EQ(pc.text(26, 14, 43), "Press Y to Exit, Any Other Key to Continue.");
+      EXPECT_EQ(pc.text(42, 2, 16), "Press Y To Exit,");
+      EXPECT_EQ(pc.text(1, 24, 20), pc.app->ui.legend[10].upper.substr(0, 20));
+    });
+    pc.keys.key({static_cast<uint8_t>(yes), 0});
+    auto r = pc.run();
+    EXPECT_TRUE(r.program_returned) << yes;
+    // The screen is left light grey on black, empty, with the cursor shown.
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(pc.row(row), std::string(80, ' '));
+    EXPECT_EQ(pc.attr(40, 12), 0x07);
+    EXPECT_TRUE(pc.machine.screen.cursor_visible());
+  }
+}
+
+TEST(MainMenu, AnyOtherKeyReturnsFromTheExitConfirmation) {
+  struct Case {
+    const char* name;
+    platform::Key key;
+  };
+  for (const Case& c : {Case{"n", {'n', 0}}, Case{"Esc", {27, 1}}, Case{"F10", {0, scan::f10}},
+                        Case{"Down", {0, scan::down}}}) {
+    VirtualPc pc;
+    pc.keys.keys(" ").fn(10).key(c.key).checkpoint([&] {
+      expect_main_menu(pc);
+      EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[2].upper.substr(0, 30)) << c.name;
+      EXPECT_FALSE(pc.shows("Are You Sure")) << c.name;
+    });
+    auto r = pc.run();
+    EXPECT_FALSE(r.program_returned) << c.name;
+  }
+}
+
+TEST(MainMenu, GatedChoicesShowTheReadFirstWarning) {
+  for (int f : {2, 4, 5}) {
+    VirtualPc pc;
+    pc.keys.keys(" ").fn(f).checkpoint([&] {
+      EXPECT_EQ(pc.text(11, 9, 32), "                         WARNING");
+      EXPECT_EQ(pc.text(11, 11, 55), "        You must first read the codeplug before you can");
+      EXPECT_EQ(pc.text(19, 18, 25), "PRESS ANY KEY TO CONTINUE");
+      EXPECT_EQ(pc.ch(9, 8), 0xDA);
+      EXPECT_EQ(pc.ch(70, 18), 0xD9);
+      EXPECT_EQ(pc.text(1, 24, 20), pc.app->ui.legend[10].upper.substr(0, 20));
+    });
+    pc.keys.fn(3).checkpoint([&] {  // any key closes it, even a function key
+      expect_main_menu(pc);
+      EXPECT_FALSE(pc.shows("WARNING")) << "F" << f;
+      EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[2].upper.substr(0, 30));
+    });
+    pc.run();
+  }
+}
+
+TEST(LegendFile, MissingFileWarningRetriesAndAborts) {
+  VirtualPc pc(HarnessOptions{.legend_file = false});
+  pc.keys
+      .checkpoint([&] {
+        EXPECT_EQ(pc.text(12, 9, 29), "                      WARNING");
+        EXPECT_EQ(pc.text(12, 12, 44), "           ZARN System Files are missing !!!");
+        EXPECT_EQ(pc.text(22, 18, 37), " PRESS <F2> TO RETRY, <F10> TO ABORT ");
+      })
+      .keys("q")  // beeps, the window stays
+      .fn(2)      // drive A has no legend file either
+      .checkpoint([&] {
+        EXPECT_EQ(pc.beeps(), 1);
+        EXPECT_TRUE(pc.shows("ZARN System Files are missing"));
+      })
+      .fn(10);
+  auto r = pc.run();
+  EXPECT_TRUE(r.program_returned);
+  EXPECT_FALSE(pc.shows("VANTEXOR INC."));
+  EXPECT_EQ(pc.row(12), std::string(80, ' '));
+  EXPECT_TRUE(pc.machine.screen.cursor_visible());
+}
+
+TEST(LegendFile, RetryFindsTheDisketteInDriveA) {
+  VirtualPc pc(HarnessOptions{.legend_file = false});
+  pc.keys
+      .checkpoint([&] { pc.write_file(pc.drive('A') / "flines.dta", testing_support::shipped_legend_file()); })
+      .fn(2)
+      .checkpoint([&] { EXPECT_TRUE(pc.shows("VANTEXOR INC.")) << pc.dump(); });
+  pc.run();
+}
