@@ -94,8 +94,16 @@ void status(Ui& u) {
   color(u, u.colours.status_fg, u.colours.background);
   clrwin(u);
   gotoxy(u, 1, 2);
-  const std::string& t = u.screen_title;
-  wrstr(u, t.size() > 39 ? std::string_view(t).substr(t.size() - 39) : std::string_view(t));
+  std::string_view t = u.screen_title;
+  if (t.size() > 39) t = t.substr(t.size() - 39);
+  if (t.size() == 39) {
+    // The 39th character is the window's bottom-right cell: written in
+    // place, so a full-width title does not scroll up out of its row.
+    wrstr(u, t.substr(0, 38));
+    putlast(u, static_cast<uint8_t>(t[38]));
+  } else {
+    wrstr(u, t);
+  }
   window(u, win_status);
   clrwin(u);
   gotoxy(u, 1, 2);

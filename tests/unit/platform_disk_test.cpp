@@ -1,0 +1,66 @@
+// DOS names on the drive directories, and the disk faults.
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "platform/disk.hpp"
+
+using testing_support::VirtualPc;
+
+TEST(Disk, NamesResolveToTheirDriveDirectories) {
+  VirtualPc pc;
+  std::filesystem::path p;
+  EXPECT_EQ(pc.disk.resolve("B:TEST1", p), platform::io::ok);
+  EXPECT_EQ(p, pc.drive('B') / "TEST1");
+  EXPECT_EQ(pc.disk.resolve("b:TEST1", p), platform::io::ok);
+  EXPECT_EQ(p, pc.drive('B') / "TEST1");
+  EXPECT_EQ(pc.disk.resolve("HELP\\MAIN.HLP", p), platform::io::ok);
+  EXPECT_EQ(p, pc.home() / "HELP" / "MAIN.HLP");
+  EXPECT_EQ(pc.disk.resolve("F:X", p), platform::io::unknown_device);
+  EXPECT_EQ(pc.disk.resolve("A:..\\B\\X", p), platform::io::invalid_name);  // never leaves its drive
+  EXPECT_EQ(pc.disk.resolve("A:", p), platform::io::invalid_name);
+}
+
+TEST(Disk, ReadWriteAndInjectedFullDisk) {
+  VirtualPc pc;
+  platform::Disk::File f;
+  ASSERT_EQ(pc.disk.create("B:DATA", f), platform::io::ok);
+  EXPECT_EQ(pc.disk.write(f, "0123456789", 10), platform::io::ok);
+  EXPECT_EQ(pc.disk.close(f), platform::io::ok);
+  EXPECT_EQ(pc.disk.file_size("B:DATA"), 10);
+  EXPECT_TRUE(pc.disk.exists("B:DATA"));
+  int err = 0;
+  EXPECT_FALSE(pc.disk.exists("B:NONE", err));
+  EXPECT_EQ(err, platform::io::not_found);
+
+  pc.disk.set_space_left('B', 4);
+  EXPECT_TRUE(pc.disk.has_space(2));
+  ASSERT_EQ(pc.disk.create("B:BIG", f), platform::io::ok);
+  EXPECT_EQ(pc.disk.write(f, "0123", 4), platform::io::ok);
+  EXPECT_EQ(pc.disk.write(f, "4", 1), platform::io::full);
+  EXPECT_FALSE(pc.disk.has_space(2));
+}
+
+TEST(Disk, CanCreateLeavesAnExistingFileAlone) {
+  VirtualPc pc;
+  pc.write_file(pc.drive('B') / "OLD", "precious");
+  EXPECT_EQ(pc.disk.can_create("B:OLD"), platform::io::ok);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "OLD"), "precious");
+  EXPECT_EQ(pc.disk.can_create("B:NEW"), platform::io::ok);
+  EXPECT_FALSE(std::filesystem::exists(pc.drive('B') / "NEW"));
+}
+
+TEST(Memory, BudgetRefusesBlocks) {
+  platform::Memory mem(1024);
+  void* a = mem.dosalloc(512);  // 33 paragraphs
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(mem.in_use(), 528u);
+  EXPECT_EQ(mem.dosalloc(600), nullptr);
+  EXPECT_TRUE(mem.dosfree(a));
+  EXPECT_FALSE(mem.dosfree(a));
+  {
+    auto b = mem.block(900);
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(mem.block(900));
+  }
+  EXPECT_EQ(mem.in_use(), 0u);
+}
