@@ -1,5 +1,7 @@
 #include "platform/clock.hpp"
 
+#include "platform/shutdown.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -17,6 +19,7 @@ void RealClock::sleep_until_us(int64_t t) {
     if (d <= 0) return;
     timespec ts{static_cast<time_t>(d / 1'000'000), static_cast<long>((d % 1'000'000) * 1000)};
     if (nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
+    if (termination_requested()) terminate_now();
   }
 }
 

@@ -1,0 +1,50 @@
+# Shared pieces of the terminal tests: a tmux server of our own, a working
+# directory prepared like `make run` does, and screen polling.
+set -u
+BIN=$(readlink -f "$1")
+DATA=$(readlink -f "$2")
+WORK=$(mktemp -d)
+SOCK="$WORK/tmux.sock"
+export TERM=xterm-256color
+tm() { tmux -S "$SOCK" "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$WORK"; }
+trap cleanup EXIT
+mkdir -p "$WORK/home/HELP"
+for d in A B C D E; do mkdir -p "$WORK/home/drives/$d"; done
+cp "$DATA/flines.dta" "$WORK/home/"
+fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null; exit 1; }
+screen() { tm capture-pane -p -t t; }
+# wait_for TEXT [seconds]
+wait_for() {
+  local n=$(( ${2:-10} * 10 ))
+  while [ $n -gt 0 ]; do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1; n=$((n - 1))
+  done
+  fail "timed out waiting for: $1"
+}
+# start a shell in an 80x25 (or given) terminal that runs the program and
+# then records its exit status and the terminal modes
+start() {
+  local cols=${1:-80} rows=${2:-25}
+  cat > "$WORK/run.sh" <<EOS
+cd "$WORK/home"
+stty -a > "$WORK/stty.before"
+"$BIN" --home "$WORK/home" --no-beep
+echo "status=\$?" > "$WORK/status"
+stty -a > "$WORK/stty.after"
+echo "SHELL PROMPT BACK"
+sleep 600
+EOS
+  tm new-session -d -s t -x "$cols" -y "$rows" "sh $WORK/run.sh"
+}
+wait_exit() {
+  local n=100
+  while [ $n -gt 0 ] && [ ! -f "$WORK/stty.after" ]; do sleep 0.1; n=$((n - 1)); done
+  [ -f "$WORK/stty.after" ] || fail "program did not end"
+}
+terminal_restored() {
+  diff <(tr ' ' '\n' < "$WORK/stty.before" | grep -E '^-?(echo|icanon|isig|icrnl|opost)$') \
+       <(tr ' ' '\n' < "$WORK/stty.after" | grep -E '^-?(echo|icanon|isig|icrnl|opost)$') >/dev/null \
+    || fail "terminal modes not restored: $(cat "$WORK/stty.after")"
+}

@@ -1,0 +1,17 @@
+#!/bin/bash
+# SIGINT, SIGTERM and SIGHUP end the program and leave the terminal as found.
+. "$(dirname "$0")/lib.sh"
+for sig in INT TERM HUP; do
+  rm -f "$WORK/stty.after" "$WORK/status"
+  tm kill-server 2>/dev/null
+  start
+  wait_for "Press Any Key To Continue"
+  tm send-keys -t t Space
+  wait_for "MAIN MENU"
+  pkill -"$sig" -f "^$BIN --home $WORK/home" || fail "no program to signal"
+  wait_exit
+  terminal_restored
+  case $sig in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
+  grep -q "status=$want" "$WORK/status" || fail "SIG$sig: $(cat "$WORK/status")"
+done
+echo PASS
