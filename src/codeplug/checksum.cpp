@@ -1,0 +1,94 @@
+#include "codeplug/checksum.hpp"
+
+#include <algorithm>
+
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+
+namespace codeplug {
+
+namespace L = layout;
+
+uint8_t checksum(const uint8_t* base, L::Range r) {
+  unsigned sum = 1;
+  for (unsigned i = r.first; i <= r.last; ++i) sum += base[i];
+  return static_cast<uint8_t>(sum & 0xFF);
+}
+
+bool checksum_ok(const uint8_t* base, L::Range r) { return base[r.checksum()] == checksum(base, r); }
+
+namespace {
+void fix(uint8_t* base, L::Range r) { base[r.checksum()] = checksum(base, r); }
+}  // namespace
+
+void compute_checksums(Image& image) {
+  uint8_t* p = image.data();
+  fix(p, L::radio_config);
+  fix(p, L::radio_switch);
+  for (int n = 1; n <= L::system_count; ++n) {
+    uint8_t* b = p + L::system_block_at(n);
+    fix(b, L::sys::part_a);
+    fix(b, L::sys::part_b);
+    fix(b, L::sys::part_c);
+  }
+  fix(p, L::model_option);
+  fix(p, L::korb_table);
+}
+
+bool tracking_genuine(const Image& image) {
+  return std::equal(image.begin(), image.begin() + L::tracking_compare_len, L::tracking_text.begin());
+}
+
+std::array<uint8_t, 16> radio_config_default_block() {
+  std::array<uint8_t, 16> b{};
+  std::copy(L::radio_config_defaults.begin(), L::radio_config_defaults.end(), b.begin());
+  b[15] = checksum(b.data(), {0, 14});
+  return b;
+}
+
+std::array<uint8_t, 16> korb_default_block() {
+  std::array<uint8_t, 16> b{};
+  b.fill(0xFF);
+  std::copy(L::korb_defaults.begin(), L::korb_defaults.end(), b.begin());
+  b[10] = checksum(b.data(), {0, 9});
+  return b;
+}
+
+std::array<uint8_t, L::tracking_header_len> tracking_header_block() {
+  std::array<uint8_t, L::tracking_header_len> b{};
+  std::copy(L::tracking_text.begin(), L::tracking_text.end(), b.begin());
+  std::copy(L::tracking_bytes.begin(), L::tracking_bytes.end(), b.begin() + L::tracking_text_len);
+  return b;
+}
+
+bool part_b_checked(const State& cp) {
+  if (!cp.from_disk) return cp.radio_sw_version != kelvaro_v1 && cp.radio_sw_version != kelvaro_p2;
+  return has_feature(cp.model_text, Feature::file_part_b_checked);
+}
+
+void verify_blocks(State& cp) {
+  const uint8_t* p = cp.codeplug_image.data();
+  cp.may_align = true;
+  cp.may_view = true;
+  cp.rcb_bad = cp.mob_bad = cp.korb_bad = false;
+  cp.model_index = model_index_of(cp.model_text);
+  cp.model_class = model_class_of(cp.model_text);
+
+  if (!checksum_ok(p, L::radio_config)) {
+    cp.rcb_bad = true;
+    cp.may_align = false;
+  }
+  // The Radio Switch Block is ours: regenerated with a fresh checksum at
+  // unpacking, so there is nothing to verify.
+  if (!checksum_ok(p, L::model_option)) cp.mob_bad = true;
+  if (!checksum_ok(p, L::korb_table)) cp.korb_bad = true;
+
+  const bool check_b = part_b_checked(cp);
+  for (int n = 1; n <= L::system_count; ++n) {
+    if (!system_in_use(cp, n)) continue;
+    const uint8_t* b = p + L::system_block_at(n);
+    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b))) mark_not_in_use(cp, n);
+  }
+}
+
+}  // namespace codeplug

@@ -1,0 +1,71 @@
+// Verification of the codeplug in memory and the integrity warnings before
+// alignment, viewing and printing.
+#include "app/app.hpp"
+#include "codeplug/checks.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/workimg.hpp"
+#include "ui/ui.hpp"
+
+namespace codeplug {
+
+void verify_checksums(App& app) {
+  verify_blocks(app.cp);
+  ui::Ui& u = app.ui;
+  u.msg_line1 = "Press Function Key F1-F10 to Select";
+  u.msg_line2.clear();
+  u.status_line1.clear();
+  u.status_line2.clear();
+  ui::message(u);
+  ui::status(u);
+  ui::funkey(u, 2);
+}
+
+void reunpack(App& app) {
+  if (WorkingImage work{app.m.memory}) {
+    *work = app.cp.codeplug_image;
+    unpack(app.cp, *work);
+  }
+  verify_checksums(app);
+}
+
+void integrity_check(App& app, int purpose) {
+  State& cp = app.cp;
+  const bool aligning = purpose == purpose_service || purpose == purpose_print;
+
+  // A codeplug that is not ours stays refused until it has been reprogrammed
+  // with defaults: a later reunpack (after repairing another block) must not
+  // lift that.
+  bool foreign = false;
+  auto after_repair = [&] {
+    reunpack(app);
+    if (foreign) cp.may_align = cp.may_view = false;
+  };
+
+  if (!tracking_genuine(cp.codeplug_image)) {
+    foreign = true;
+    cp.may_view = cp.may_align = false;
+    if (check_window(app, 1) && !reprogram_defaults(app, true, true, true)) {
+      foreign = false;
+      cp.rcb_bad = cp.korb_bad = false;
+      cp.may_align = cp.may_view = true;
+      after_repair();
+    }
+  }
+  if (aligning && cp.rcb_bad) {
+    if (check_window(app, 2) && !reprogram_defaults(app, false, true, false)) {
+      cp.rcb_bad = false;
+      cp.may_align = !foreign;
+      after_repair();
+    }
+  }
+  if (aligning && cp.korb_bad) {
+    if (check_window(app, 5) && !reprogram_defaults(app, false, false, true)) {
+      cp.korb_bad = false;
+      after_repair();
+    }
+  }
+  if (cp.mob_bad) check_window(app, 4);
+}
+
+}  // namespace codeplug
