@@ -91,4 +91,16 @@ void verify_blocks(State& cp) {
   }
 }
 
+int model_version_window(const State& cp, int purpose) {
+  const bool unknown = cp.model_class == unknown_model_class;
+  const bool dunmesh = cp.model_class == dunmesh_class;
+  // A file has no software version of its own to compare.
+  if ((purpose == 2 || purpose == 3) && cp.from_disk) return unknown ? 2 : 0;
+  const std::string& v = cp.radio_sw_version;
+  if (v == kelvaro_v1) return dunmesh ? 7 : (unknown ? 2 : 0);
+  if (v == version_2) return unknown ? 2 : 0;
+  if (v == kelvaro_p2) return dunmesh ? 8 : (unknown ? 2 : 0);
+  return 3;
+}
+
 }  // namespace codeplug

@@ -35,4 +35,10 @@ bool part_b_checked(const State& cp);
 // as not in use.
 void verify_blocks(State& cp);
 
+// The window the model and software version check shows for a purpose
+// (1 Service, 2 Change/View, 3 Print): 0 none, 2 unknown model, 3 version
+// not supported, 7 or 8 a Kelvaro version on a Dunmesh model.  Any window
+// means viewing is refused.
+int model_version_window(const State& cp, int purpose);
+
 }  // namespace codeplug

@@ -141,3 +141,34 @@ TEST(Verify, UnknownModelIndexAndClass) {
   EXPECT_EQ(cp.model_index, 7);
   EXPECT_EQ(cp.model_class, 4);
 }
+
+TEST(ModelVersion, WindowByModelVersionAndPurpose) {
+  struct Case {
+    const char* model;
+    const char* version;
+    bool from_disk;
+    int purpose;
+    int window;
+  };
+  const Case cases[] = {
+      {"R40TSE2260_V", " 1.0 ", false, 1, 7},  {"R40TSE2260_V", " 1.0 ", false, 2, 7},
+      {"R40TNE2260_V", "P2.0 ", false, 3, 8},  {"R40TSE2260_V", " 2.0 ", false, 2, 0},
+      {"R40TSY2260_V", "P2.0 ", false, 1, 0},  {"R40TSY2260_V", "P2.0 ", false, 2, 0},
+      {"R40TLG2260_V", " 1.0 ", false, 3, 0},  {"R40TLG2260_V", " 3.0 ", false, 1, 3},
+      {"R40TLG2260_V", "     ", false, 2, 3},  {"????????????", " 2.0 ", false, 1, 2},
+      {"????????????", " 1.0 ", false, 2, 2},  {"????????????", "X.X  ", false, 1, 3},
+      // From a file only the unknown model counts, except for Service.
+      {"????????????", "     ", true, 2, 2},   {"????????????", "     ", true, 3, 2},
+      {"R40TSE2260_V", "     ", true, 2, 0},   {"R40TSE2260_V", " 1.0 ", true, 3, 0},
+      {"????????????", " 2.0 ", true, 1, 2},   {"R40TSE2260_V", "     ", true, 1, 3},
+  };
+  for (const Case& c : cases) {
+    State cp;
+    cp.model_text = c.model;
+    cp.radio_sw_version = c.version;
+    cp.from_disk = c.from_disk;
+    verify_blocks(cp);  // model index and class
+    EXPECT_EQ(model_version_window(cp, c.purpose), c.window)
+        << c.model << " '" << c.version << "' disk " << c.from_disk << " purpose " << c.purpose;
+  }
+}
