@@ -18,7 +18,7 @@ build: deps
 
 run: build
 	@scripts/prepare-home.sh $(HOME_DIR)
-	@$(BUILD)/kvr350 --home $(HOME_DIR) $(RUN_ARGS)
+	@$(BUILD)/kvr350 --home $(HOME_DIR) --sim $(RUN_ARGS)
 
 test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON

@@ -4,15 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "app/app.hpp"
 #include "app/options.hpp"
+#include "platform/serial_posix.hpp"
+#include "platform/serial_sim.hpp"
 #include "platform/shutdown.hpp"
 #include "platform/terminal.hpp"
+#include "sim/setup.hpp"
 #include "shell/shell.hpp"
 #include "ui/warnings.hpp"
 
@@ -43,6 +49,9 @@ int main(int argc, char** argv) {
   }
   namespace fs = std::filesystem;
   std::error_code ec;
+  // Files named on the command line are the caller's, not the home's.
+  if (opt.sim_codeplug) opt.sim_codeplug = fs::absolute(*opt.sim_codeplug, ec).string();
+  if (!opt.trace.empty()) opt.trace = fs::absolute(opt.trace, ec).string();
   fs::path home = opt.home.empty() ? fs::current_path(ec) : fs::absolute(opt.home, ec);
   if (ec || !fs::is_directory(home, ec) || ::chdir(home.c_str()) != 0) {
     std::cerr << "kvr350: cannot work in '" << (opt.home.empty() ? "." : opt.home) << "'\n";
@@ -55,6 +64,38 @@ int main(int argc, char** argv) {
 
   platform::install_signal_handlers();
   platform::RealClock clock;
+
+  // The radio link: port 1 is the simulated radio or a device, port 2 a
+  // device.  Devices are opened only when the program takes the port.
+  std::unique_ptr<sim::Radio> sim_radio;
+  std::unique_ptr<platform::SerialPort> port1, port2;
+  if (opt.sim) {
+    sim_radio = std::make_unique<sim::Radio>(clock, opt.sim_model);
+    sim::Setup setup;
+    setup.model_code = opt.sim_model;
+    setup.sw_version = opt.sim_version;
+    setup.serial = opt.sim_serial;
+    setup.codeplug = opt.sim_codeplug;
+    if (!sim::apply(*sim_radio, setup, error)) {
+      std::cerr << "kvr350: " << error << "\n";
+      return 2;
+    }
+    port1 = std::make_unique<platform::SimulatedLine>(clock, *sim_radio);
+  } else {
+    port1 = std::make_unique<platform::PosixSerial>(clock, opt.port1);
+  }
+  port2 = std::make_unique<platform::PosixSerial>(clock, opt.port2);
+  std::ofstream trace;
+  if (!opt.trace.empty()) {
+    trace.open(opt.trace, std::ios::out | std::ios::trunc);
+    if (!trace) {
+      std::cerr << "kvr350: cannot write the trace file '" << opt.trace << "'\n";
+      return 2;
+    }
+    trace << "kvr350 bus trace: port 1 " << port1->device() << ", port 2 " << port2->device()
+          << ", extra allowance " << opt.bus_latency_ms << " ms\n";
+  }
+
   platform::Disk disk(home);
   for (int i = 0; i < 5; ++i)
     if (opt.drives[static_cast<std::size_t>(i)])
@@ -68,12 +109,15 @@ int main(int argc, char** argv) {
 
   platform::Machine machine(display, keyboard, clock, speaker, disk, memory);
   machine.mono = opt.mono;
+  machine.serial = {port1.get(), port2.get()};
   machine.end_program = [](int status) {
     platform::run_shutdown();
     std::_Exit(status);
   };
 
   App app(machine);
+  app.link.bus_latency_us = std::llround(opt.bus_latency_ms * 1000);
+  if (trace.is_open()) app.link.trace = &trace;
   int status = 0;
   try {
     status = shell::mainprgm(app);

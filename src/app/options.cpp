@@ -1,5 +1,9 @@
 #include "app/options.hpp"
 
+#include <exception>
+
+#include "sim/setup.hpp"
+
 namespace app {
 
 std::string usage() {
@@ -11,6 +15,17 @@ std::string usage() {
          "                    (default: drives/X under the working directory)\n"
          "  --no-beep         silence the speaker\n"
          "  --mono            monochrome display\n"
+         "  --port1 DEV       serial device of port 1 (default /dev/ttyS0)\n"
+         "  --port2 DEV       serial device of port 2 (default /dev/ttyS1)\n"
+         "  --sim             a simulated radio on port 1 instead of a device\n"
+         "  --sim-model CODE  its model: code 1 to 7 or model number (default 5,\n"
+         "                    R40TSE2260_V)\n"
+         "  --sim-version TXT its software version, 5 characters (default \" 2.0 \")\n"
+         "  --sim-serial TXT  its serial number, up to 14 characters\n"
+         "  --sim-codeplug F  its codeplug: a 512-byte archive file\n"
+         "  --bus-latency MS  allow MS more for echoes and character gaps (USB\n"
+         "                    serial adapters that deliver late)\n"
+         "  --trace FILE      write every bus frame to FILE\n"
          "  --help            show this text\n"
          "  --version         show the program version\n";
 }
@@ -36,6 +51,49 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       o.mono = true;
     } else if (a == "--home") {
       if (!value(o.home)) return false;
+    } else if (a == "--port1") {
+      if (!value(o.port1)) return false;
+    } else if (a == "--port2") {
+      if (!value(o.port2)) return false;
+    } else if (a == "--sim") {
+      o.sim = true;
+    } else if (a == "--sim-model") {
+      std::string v;
+      if (!value(v)) return false;
+      o.sim_model = sim::parse_model(v);
+      if (!o.sim_model) {
+        error = "--sim-model wants a model code 1 to 7 or a model number, not '" + v + "'";
+        return false;
+      }
+      o.sim = true;
+    } else if (a == "--sim-version") {
+      if (!value(o.sim_version)) return false;
+      o.sim = true;
+    } else if (a == "--sim-serial") {
+      std::string v;
+      if (!value(v)) return false;
+      o.sim_serial = v;
+      o.sim = true;
+    } else if (a == "--sim-codeplug") {
+      std::string v;
+      if (!value(v)) return false;
+      o.sim_codeplug = v;
+      o.sim = true;
+    } else if (a == "--bus-latency") {
+      std::string v;
+      if (!value(v)) return false;
+      std::size_t used = 0;
+      try {
+        o.bus_latency_ms = std::stod(v, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != v.size() || o.bus_latency_ms < 0 || o.bus_latency_ms > 1000) {
+        error = "--bus-latency wants milliseconds from 0 to 1000, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--trace") {
+      if (!value(o.trace)) return false;
     } else if (a == "--drive") {
       std::string v;
       if (!value(v)) return false;

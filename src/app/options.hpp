@@ -14,6 +14,17 @@ struct Options {
   bool mono = false;
   bool help = false;
   bool version = false;
+
+  // The radio link.
+  std::string port1 = "/dev/ttyS0";
+  std::string port2 = "/dev/ttyS1";
+  bool sim = false;                        // the built-in simulated radio on port 1
+  int sim_model = 5;                       // model code 1 to 7
+  std::string sim_version = " 2.0 ";
+  std::optional<std::string> sim_serial;
+  std::optional<std::string> sim_codeplug;
+  double bus_latency_ms = 0;               // extra echo and gap allowance
+  std::string trace;                       // log of every bus frame
 };
 
 // Parses argv; on a bad option returns false with a message in error.

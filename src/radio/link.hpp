@@ -1,17 +1,55 @@
 #pragma once
-// State of the radio link: the selected port, the transaction buffer and the
-// result of the last radio command.
+// State of the radio link: the selected port, the bus timing, the
+// transaction buffer and the result of the last radio command.
 #include <array>
 #include <cstdint>
+#include <iosfwd>
+
+#include "radio/scrambler.hpp"
+
+namespace platform {
+struct Machine;
+class SerialPort;
+}  // namespace platform
 
 namespace radio {
 
 struct Link {
+  Link() = default;
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  ~Link();  // withdraws the shutdown restorer of the ports
+
   std::array<uint8_t, 301> radio_buf{};
   int radio_result = 0;
   uint8_t rsp_start = 0x1C;
-  uint8_t key_seed = 0;
+  uint8_t key_seed = scrambler::key_start;
+
+  // Port selection (uartcfg).
   bool uart_initialised = false;  // start-up programmed the port
+  uint16_t rib_base = 0x3F8;      // 0x3F8 port 1, 0x2F8 port 2
+  platform::SerialPort* port = nullptr;
+  uint8_t lcr_programmed = 0;     // last programmed values, for information
+  uint16_t divisor_programmed = 0;
+  std::array<bool, 2> saved{};    // the port's settings as found are kept
+  int shutdown_slot = -1;
+
+  // Bus timing (ribio): one delay unit on the Clock, nominally 0.525 ms, and
+  // an extra allowance on the echo and character-gap limits for adapters
+  // that deliver characters late.
+  int64_t unit_us = 525;
+  int64_t bus_latency_us = 0;
+
+  // A readable log of every frame, when asked for.
+  std::ostream* trace = nullptr;
+  int64_t trace_t0 = -1;
+  long transactions = 0;
+};
+
+// What a command needs: the link state and the machine (serial port, clock).
+struct Radio {
+  Link& link;
+  platform::Machine& m;
 };
 
 }  // namespace radio

@@ -2,21 +2,12 @@
 // The radio command set: one operation per kind of request, each one bus
 // transaction leaving its result in link.radio_result (0 = success).
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "radio/link.hpp"
 
-namespace platform {
-struct Machine;
-}
-
 namespace radio {
-
-// What a command needs: the link state and the machine (serial port, clock).
-struct Radio {
-  Link& link;
-  platform::Machine& m;
-};
 
 void write_memory(Radio r, uint16_t addr, uint16_t count);  // data in radio_buf[1..count]
 void read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count);  // bytes in radio_buf[0..]
@@ -33,5 +24,11 @@ std::string read_radio_sw_version(Radio r); // 5 characters
 void set_rsp_start(Link& link);
 std::string codeplug_version_text();
 int codeplug_size();
+
+// The texts of the identity reads: the model number of a model code (1 to 7,
+// anything else "????????????") and a serial number of 14 characters, every
+// character that is not a letter or a digit shown as a blank.
+std::string model_of_code(uint8_t code);
+std::string serial_of_bytes(std::span<const uint8_t> bytes);
 
 }  // namespace radio

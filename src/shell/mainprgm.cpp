@@ -3,6 +3,10 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "radio/bus_errs.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
 #include "shell/shell.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/ui.hpp"
@@ -38,6 +42,20 @@ void install_defaults(App& app) {
 void service_path(App& app) {
   bool blocked = false;
   read_first(app, 2, blocked);
+  if (blocked) return;
+  // (verify_checksums and integrity_check (1) decide may_align.)
+  if (!app.cp.may_align) return;
+  // The radio's software version; a failed read keeps the version known so
+  // far rather than the bytes of a broken reply.
+  std::string version = radio::read_radio_sw_version(radio::Radio{app.link, app.m});
+  if (app.link.radio_result != 0) {
+    radio::bus_errs(app.ui, app.link, app.link.radio_result);
+    ui::funkey(app.ui, 2);
+    app.ui.menu_key = ui::k_none;
+    return;
+  }
+  app.cp.radio_sw_version = version;
+  // (model_version_check (1), then the Service menu.)
 }
 
 void change_view_path(App& app) {
@@ -116,6 +134,7 @@ int mainprgm(App& app) {
   if (!legends_aborted) {
     // 7
     app.cp.read_block_size = 64;
+    app.link.key_seed = radio::scrambler::key_start;
     app.cp.invalid_systems = 0;
     frame(app);
     // 11
@@ -136,6 +155,10 @@ int mainprgm(App& app) {
     ui::gotoxy(u, 2, 2);
     ui::wrstr(u, "VANTEXOR Area Eng. Service Software");
     show_model_header(app);
+    // 16 to 18: the radio link
+    radio::set_rsp_start(app.link);
+    radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(radio::Radio{app.link, app.m});
     // 19, 20
     app.current_system = 1;
     ui::enter(u, u.saved_title, "", 2);
@@ -172,6 +195,7 @@ int mainprgm(App& app) {
   ui::clrwin(u);
   ui::cursor(u, true);
   ui::setborder(u);
+  if (app.link.uart_initialised) radio::uart_restore(radio::Radio{app.link, app.m});
   u.m.present();
   return 0;
 }

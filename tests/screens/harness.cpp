@@ -50,7 +50,15 @@ VirtualPc::VirtualPc(HarnessOptions o)
   if (o.legend_file) write_file(dir.path() / "flines.dta", shipped_legend_file());
   if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
   machine.end_program = [](int status) { throw ProgramEnded{status}; };
+  if (o.radio) attach_radio();
   app = std::make_unique<App>(machine);
+}
+
+sim::Radio& VirtualPc::attach_radio(int model_code) {
+  radio = std::make_unique<sim::Radio>(clock, model_code);
+  line = std::make_unique<platform::SimulatedLine>(clock, *radio);
+  machine.serial[0] = line.get();
+  return *radio;
 }
 
 VirtualPc::~VirtualPc() = default;

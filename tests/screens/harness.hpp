@@ -11,6 +11,8 @@
 #include "app/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_keyboard.hpp"
+#include "platform/serial_sim.hpp"
+#include "sim/radio.hpp"
 
 namespace testing_support {
 
@@ -31,6 +33,7 @@ class TempDir {
 struct HarnessOptions {
   bool legend_file = true;   // the shipped flines.dta in the working directory
   bool install_file = true;  // a default INSTALL.DTA, so start-up goes to the title
+  bool radio = true;         // a simulated radio (R40TSE2260_V) on port 1
 };
 
 class VirtualPc {
@@ -71,6 +74,11 @@ class VirtualPc {
   platform::Disk disk;
   platform::Memory memory;
   platform::Machine machine;
+  // The simulated radio on port 1, on the virtual clock; attach_radio()
+  // puts a fresh one of another model there.
+  std::unique_ptr<sim::Radio> radio;
+  std::unique_ptr<platform::SimulatedLine> line;
+  sim::Radio& attach_radio(int model_code = 5);
   std::unique_ptr<App> app;
 };
 

@@ -1,0 +1,255 @@
+#include "platform/serial_posix.hpp"
+
+// termios2 lives in the kernel's headers; <termios.h> must stay out.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/shutdown.hpp"
+
+namespace platform {
+
+struct PosixSerial::Saved {
+  termios2 tio{};
+};
+
+// The driver's error counters; a pseudo-terminal has none, then every marked
+// character counts as a parity error.
+struct PosixSerial::Counters {
+  bool available = false;
+  serial_icounter_struct last{};
+};
+
+std::string serial_error_text(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "Permission denied";
+    case EBUSY:
+    case EWOULDBLOCK: return "Busy: another program holds it";
+    case ENOENT: return "No such device";
+    case ENXIO:
+    case ENODEV: return "Device not present";
+    case EIO: return "Device disconnected";
+    case ENOTTY: return "Not a serial port";
+    default: return std::strerror(err);
+  }
+}
+
+PosixSerial::PosixSerial(Clock& clock, std::string device)
+    : clock_(clock), dev_(std::move(device)), counters_(std::make_unique<Counters>()) {}
+
+PosixSerial::~PosixSerial() { restore_settings(); }
+
+bool PosixSerial::open_device() {
+  if (fd_ >= 0) return true;
+  int fd = ::open(dev_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = serial_error_text(errno);
+    return false;
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    error_ = serial_error_text(ENOTTY);
+    return false;
+  }
+  // The lock keeps out programs that honour it even when they run as root,
+  // which TIOCEXCL does not.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    ::close(fd);
+    error_ = serial_error_text(e == EWOULDBLOCK ? EBUSY : e);
+    return false;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  error_.clear();
+  counters_->available = ::ioctl(fd_, TIOCGICOUNT, &counters_->last) == 0;
+  return true;
+}
+
+void PosixSerial::close_device() {
+  if (fd_ < 0) return;
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);  // drops the lock too
+  fd_ = -1;
+  raw_.clear();
+  rx_.clear();
+}
+
+void PosixSerial::lost(int err) {
+  close_device();
+  saved_.reset();
+  error_ = serial_error_text(err);
+}
+
+void PosixSerial::save_settings() {
+  if (!open_device()) return;
+  auto s = std::make_unique<Saved>();
+  if (::ioctl(fd_, TCGETS2, &s->tio) == 0) saved_ = std::move(s);
+}
+
+void PosixSerial::restore_settings() {
+  if (fd_ < 0) return;
+  if (saved_) {
+    ::ioctl(fd_, TCSBRK, 1);  // let the last characters go out first
+    ::ioctl(fd_, TCSETS2, &saved_->tio);
+  }
+  saved_.reset();
+  close_device();
+}
+
+void PosixSerial::program(uint16_t baud, uint8_t lcr) {
+  if (!open_device()) return;
+  termios2 t{};
+  if (::ioctl(fd_, TCGETS2, &t) != 0) {
+    lost(errno);
+    return;
+  }
+  uint32_t div = divisor_of(baud);
+  uint32_t rate = div ? 115200u / div : 9600u;
+  static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+  tcflag_t hupcl = t.c_cflag & HUPCL;  // the modem lines are left as found
+  t.c_cflag = CREAD | CLOCAL | hupcl | sizes[lcr & 3] | BOTHER | (BOTHER << IBSHIFT);
+  if (lcr & 0x04) t.c_cflag |= CSTOPB;
+  if (lcr & 0x08) t.c_cflag |= PARENB;
+  if ((lcr & 0x08) && !(lcr & 0x10)) t.c_cflag |= PARODD;
+  t.c_iflag = INPCK | PARMRK;  // no IGNPAR, no ISTRIP: errors come marked
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  for (auto& c : t.c_cc) c = 0;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  t.c_ispeed = rate;
+  t.c_ospeed = rate;
+  if (::ioctl(fd_, TCSETSF2, &t) != 0) {
+    error_ = std::string("Cannot set 952 baud: ") + std::strerror(errno);
+    return;
+  }
+  raw_.clear();
+  rx_.clear();
+  if (counters_->available) ::ioctl(fd_, TIOCGICOUNT, &counters_->last);
+}
+
+void PosixSerial::write_char(uint8_t ch) {
+  if (fd_ < 0) return;
+  for (;;) {
+    ssize_t n = ::write(fd_, &ch, 1);
+    if (n == 1) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) lost(errno);
+    return;  // a full output queue loses the character: the echo check sees it
+  }
+}
+
+void PosixSerial::fill() {
+  if (fd_ < 0) return;
+  uint8_t buf[256];
+  bool got = false;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      raw_.insert(raw_.end(), buf, buf + n);
+      got = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) {
+      lost(errno);
+      return;
+    }
+    break;  // EAGAIN: nothing more now
+  }
+  if (got && counters_->available) {
+    serial_icounter_struct now{};
+    if (::ioctl(fd_, TIOCGICOUNT, &now) == 0 &&
+        now.overrun + now.buf_overrun > counters_->last.overrun + counters_->last.buf_overrun) {
+      overrun_pending_ = true;
+      counters_->last.overrun = now.overrun;
+      counters_->last.buf_overrun = now.buf_overrun;
+    }
+  }
+  parse();
+}
+
+void PosixSerial::parse() {
+  while (!raw_.empty()) {
+    RxChar c;
+    if (raw_[0] != 0xFF) {
+      c.ch = raw_[0];
+      raw_.pop_front();
+    } else if (raw_.size() >= 2 && raw_[1] == 0xFF) {
+      c.ch = 0xFF;
+      raw_.erase(raw_.begin(), raw_.begin() + 2);
+    } else if (raw_.size() >= 3 && raw_[1] == 0x00) {
+      c.ch = raw_[2];
+      raw_.erase(raw_.begin(), raw_.begin() + 3);
+      // Which error it was: the driver's counters tell, where it has them.
+      serial_icounter_struct now{};
+      bool counted = counters_->available && ::ioctl(fd_, TIOCGICOUNT, &now) == 0;
+      if (counted && now.frame > counters_->last.frame) {
+        c.framing = true;
+        ++counters_->last.frame;
+      } else if (counted && now.brk > counters_->last.brk) {
+        c.framing = true;
+        ++counters_->last.brk;
+      } else {
+        c.parity = true;
+        if (counted && now.parity > counters_->last.parity) ++counters_->last.parity;
+      }
+    } else {
+      return;  // the rest of a mark is still on its way
+    }
+    if (overrun_pending_) {
+      c.overrun = true;
+      overrun_pending_ = false;
+    }
+    rx_.push_back(c);
+  }
+}
+
+bool PosixSerial::char_waiting() {
+  fill();
+  return !rx_.empty();
+}
+
+RxChar PosixSerial::read_char() {
+  fill();
+  if (rx_.empty()) return {};
+  RxChar c = rx_.front();
+  rx_.pop_front();
+  return c;
+}
+
+void PosixSerial::discard_input() {
+  fill();
+  rx_.clear();
+}
+
+bool PosixSerial::wait_input(int64_t deadline_us) {
+  for (;;) {
+    if (char_waiting()) return true;
+    int64_t left = deadline_us - clock_.now_us();
+    if (left <= 0) return false;
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (fd_ >= 0) fds[n++] = {fd_, POLLIN, 0};
+    if (signal_fd() >= 0) fds[n++] = {signal_fd(), POLLIN, 0};
+    timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
+    int r = ::ppoll(fds, n, &ts, nullptr);
+    if (termination_requested()) terminate_now();
+    if (r > 0 && fd_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+        !(fds[0].revents & POLLIN)) {
+      lost(EIO);  // the far end hung up: nothing will come any more
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// A real serial port on Linux: termios2 so that 952 baud can be set as a
+// number (BOTHER), 7 data bits, even parity, one stop bit, raw, with INPCK and
+// PARMRK so that every character received carries its error flags.  The
+// device is opened exclusively (TIOCEXCL and a lock) so no second program can
+// talk on the bus, and every wait blocks in ppoll() until the deadline, a
+// character or a signal.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/serial.hpp"
+
+namespace platform {
+
+class PosixSerial : public SerialPort {
+ public:
+  PosixSerial(Clock& clock, std::string device);
+  ~PosixSerial() override;
+  PosixSerial(const PosixSerial&) = delete;
+  PosixSerial& operator=(const PosixSerial&) = delete;
+
+  void save_settings() override;
+  void restore_settings() override;
+  void program(uint16_t baud, uint8_t lcr) override;
+  void write_char(uint8_t ch) override;
+  bool char_waiting() override;
+  RxChar read_char() override;
+  void discard_input() override;
+  bool wait_input(int64_t deadline_us) override;
+  std::string device() const override { return dev_; }
+  std::string open_error() const override { return error_; }
+
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  bool open_device();
+  void close_device();
+  void lost(int err);  // the device went away under us
+  void fill();         // take what the driver has into the buffers
+  void parse();        // raw bytes with PARMRK marks into characters
+
+  struct Counters;
+  struct Saved;
+  Clock& clock_;
+  std::string dev_;
+  int fd_ = -1;
+  std::string error_;
+  std::unique_ptr<Saved> saved_;
+  std::unique_ptr<Counters> counters_;
+  std::deque<uint8_t> raw_;
+  std::deque<RxChar> rx_;
+  bool overrun_pending_ = false;
+};
+
+// A short text for why a device could not be opened, from errno.
+std::string serial_error_text(int err);
+
+}  // namespace platform

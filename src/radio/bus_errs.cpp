@@ -1,0 +1,90 @@
+#include "radio/bus_errs.hpp"
+
+#include <string>
+#include <vector>
+
+#include "platform/serial.hpp"
+#include "ui/ui.hpp"
+
+namespace radio {
+
+namespace {
+constexpr const char* warning = "            WARNING ";
+constexpr const char* try_again = "Try your last command again.";
+constexpr const char* failed_due = "Communication with radio has failed due to";
+
+std::vector<const char*> lines_of(int code) {
+  switch (code) {
+    case 1: return {warning, failed_due, "        > PARITY ERROR <", " ", try_again};
+    case 2:
+      return {warning, failed_due, "        > NO RESPONSE <", " ",
+              "Check that the radio is turned on and the RIB-to-radio", "cable is connected."};
+    case 3:
+      return {warning, "Radio did not give complete response in time", "    > INNER-BYTE DELAY ERROR <", " ",
+              try_again};
+    case 4:
+      return {warning, "Failed to receive valid response from radio due to", "       > CHECKSUM ERROR <", " ",
+              try_again};
+    case 5:
+      return {warning,
+              failed_due,
+              "        > POWER FAULT <",
+              " ",
+              "Check that the RIB power cord is plugged in and",
+              "the RIB-to-computer cable is connected.Check that",
+              "the radio is turned on."};
+    case 6: return {warning, failed_due, "     > BUS COLLISION ERROR <", " ", try_again};
+    case 7: return {warning, failed_due, "        > BUS BUSY ERROR <", " ", try_again};
+    case 8: return {warning, "         > NACK ERROR <", " ", try_again};
+    case 9:
+      return {warning, "Programming failed due to", "        > NO-PROG ERROR <", " ",
+              "Try your last command again.  If this error continues",
+              "a technician should examine the codeplug hardware."};
+    default:
+      return {" ", " ", "       UNRECOGNIZED ERROR  ", " ", "Report the conditions leading to this to Trunked",
+              "Tessolin.  Try your last command again."};
+  }
+}
+
+// At most 37 characters: a long device path keeps its end, which names it.
+std::string fit(const std::string& s) {
+  constexpr std::size_t width = 37;
+  if (s.size() <= width) return s;
+  return "..." + s.substr(s.size() - (width - 3));
+}
+}  // namespace
+
+void bus_errs(ui::Ui& u, const Link& link, int code) {
+  u.msg_line1.clear();
+  u.msg_line2.clear();
+  ui::message(u);
+  u.status_line1.clear();
+  u.status_line2.clear();
+  ui::status(u);
+  ui::funkey(u, 24);
+  ui::pop(u, 6, 7, 71, 18);
+  int row = 1;
+  for (const char* line : lines_of(code)) {
+    ui::gotoxy(u, 2, row++);
+    ui::wrln(u, line);
+  }
+  ui::gotoxy(u, 5, 10);
+  ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
+  u.menu_key = ui::k_none;
+  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
+  ui::closepop(u);
+  u.menu_key = ui::k_none;
+  ui::normal_colour(u);
+  // A port the system would not give us: say which and why, so nobody goes
+  // looking for a power cord when it is a matter of permissions.
+  if (link.port && !link.port->open_error().empty()) {
+    u.status_line1 = fit("Cannot open " + link.port->device());
+    u.status_line2 = fit(link.port->open_error());
+    ui::status(u);
+  } else if (!link.port) {
+    u.status_line1 = "No serial port for the RIB";
+    ui::status(u);
+  }
+}
+
+}  // namespace radio

@@ -1,0 +1,17 @@
+#pragma once
+// The communication error windows: one modal window per result code, closed
+// only by F10.  Used by every screen after a radio command fails.
+#include "radio/link.hpp"
+
+namespace ui {
+struct Ui;
+}
+
+namespace radio {
+
+// Shows the window of code, waits for F10 and puts back what it covered.
+// When the port itself could not be opened, the status lines then name the
+// device and the reason.  Legend 24 stays up; the caller redraws its own.
+void bus_errs(ui::Ui& u, const Link& link, int code);
+
+}  // namespace radio

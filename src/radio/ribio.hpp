@@ -1,0 +1,44 @@
+#pragma once
+// The bus transaction driver: one request frame out with echo checking, one
+// response frame back, checked, with up to five attempts.  Every limit is a
+// number of delay units (0.525 ms) measured on the platform Clock.
+#include <cstdint>
+#include <span>
+
+#include "radio/link.hpp"
+
+namespace radio {
+
+// Result codes of a transaction (9 is the command layer's).
+inline constexpr int rib_ok = 0;
+inline constexpr int rib_parity = 1;
+inline constexpr int rib_no_response = 2;
+inline constexpr int rib_gap = 3;
+inline constexpr int rib_checksum = 4;
+inline constexpr int rib_no_echo = 5;
+inline constexpr int rib_collision = 6;
+inline constexpr int rib_busy = 7;
+inline constexpr int rib_nack = 8;
+inline constexpr int rib_no_prog = 9;
+
+// Limits in units.
+inline constexpr int quiet_units = 35;
+inline constexpr int busy_units = 9500;
+inline constexpr int echo_units = 23;
+inline constexpr int start_units = 1900;
+inline constexpr int gap_units = 27;
+inline constexpr int attempts = 5;
+
+// The delay unit: 0.525 ms of the platform Clock, which has microseconds.
+void rib_calibrate(Radio r);
+
+// One transaction.  buf[0..n-1] is the request data; on success buf[1..5]
+// holds the response header and buf[6..5+L] its data (cut to the buffer).
+// length goes into header byte 3; callers pass n for it.
+void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address, uint8_t length,
+                  uint16_t opcode, uint8_t start, int n);
+
+// What a result code means, for the trace.
+const char* result_name(int code);
+
+}  // namespace radio

@@ -1,0 +1,64 @@
+// Port selection.  On the PC both UARTs had their registers saved; here a
+// port is a device the program opens, so only a port the program takes is
+// opened and saved, and uart_restore puts back every port it took (the other
+// one was never changed).  Restoring also lets go of the device, so a port
+// given up on the setup screen is free for other programs at once.
+#include "radio/uartcfg.hpp"
+
+#include <ostream>
+
+#include "platform/machine.hpp"
+#include "platform/serial.hpp"
+#include "platform/shutdown.hpp"
+
+namespace radio {
+
+Link::~Link() {
+  if (shutdown_slot >= 0) platform::cancel_shutdown(shutdown_slot);
+}
+
+void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr) {
+  Link& l = r.link;
+  std::size_t sel = rib_port == 2 ? 1 : 0;
+  l.rib_base = sel == 1 ? 0x2F8 : 0x3F8;
+  l.port = r.m.serial[sel];
+  if (l.port) {
+    if (!l.saved[sel]) {
+      l.port->save_settings();
+      l.saved[sel] = true;
+    }
+    l.port->program(baud, lcr);
+  }
+  l.lcr_programmed = static_cast<uint8_t>(lcr | 0x80);
+  l.divisor_programmed = static_cast<uint16_t>(platform::divisor_of(baud));
+  l.uart_initialised = true;
+  if (l.shutdown_slot < 0) {
+    Link* lp = &l;
+    platform::Machine* mp = &r.m;
+    l.shutdown_slot = platform::on_shutdown([lp, mp] {
+      lp->shutdown_slot = -1;
+      uart_restore(Radio{*lp, *mp});
+    });
+  }
+  if (l.trace) {
+    *l.trace << "port " << sel + 1 << " (" << (l.port ? l.port->device() : "not attached") << ")";
+    if (!l.port)
+      *l.trace << ": no port\n";
+    else if (!l.port->open_error().empty())
+      *l.trace << ": " << l.port->open_error() << "\n";
+    else
+      *l.trace << ": " << baud << " baud, line control 0x" << std::hex << int{lcr} << std::dec << "\n";
+    l.trace->flush();
+  }
+}
+
+void uart_restore(Radio r) {
+  Link& l = r.link;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!l.saved[i]) continue;
+    if (auto* p = r.m.serial[i]) p->restore_settings();
+    l.saved[i] = false;
+  }
+}
+
+}  // namespace radio

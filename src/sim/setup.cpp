@@ -1,0 +1,45 @@
+#include "sim/setup.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace sim {
+
+int parse_model(const std::string& s) {
+  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
+                                           "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  if (s.size() == 1 && s[0] >= '1' && s[0] <= '7') return s[0] - '0';
+  for (int i = 0; i < 7; ++i)
+    if (s == models[i]) return i + 1;
+  return 0;
+}
+
+bool apply(Radio& radio, const Setup& s, std::string& error) {
+  radio.memory() = default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
+  if (s.codeplug) {
+    std::ifstream in(*s.codeplug, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      error = "cannot read codeplug file " + *s.codeplug;
+      return false;
+    }
+    if (bytes.size() != 512) {
+      error = "codeplug file " + *s.codeplug + " holds " + std::to_string(bytes.size()) + " bytes, not 512";
+      return false;
+    }
+    radio.load(bytes);
+    if (s.serial) radio.set_serial(*s.serial);
+  }
+  radio.set_sw_version(s.sw_version);
+  if (s.fault) {
+    if (*s.fault < 1 || *s.fault > 11) {
+      error = "fault " + std::to_string(*s.fault) + " is not one of 1 to 11";
+      return false;
+    }
+    radio.inject({.fault = static_cast<Fault>(*s.fault)});
+  }
+  return true;
+}
+
+}  // namespace sim
