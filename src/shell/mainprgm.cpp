@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "codeplug/checks.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
@@ -43,7 +44,8 @@ void service_path(App& app) {
   bool blocked = false;
   read_first(app, 2, blocked);
   if (blocked) return;
-  // (verify_checksums and integrity_check (1) decide may_align.)
+  codeplug::verify_checksums(app);
+  codeplug::integrity_check(app, codeplug::purpose_service);
   if (!app.cp.may_align) return;
   // The radio's software version; a failed read keeps the version known so
   // far rather than the bytes of a broken reply.
@@ -55,17 +57,33 @@ void service_path(App& app) {
     return;
   }
   app.cp.radio_sw_version = version;
-  // (model_version_check (1), then the Service menu.)
+  codeplug::model_version_check(app, codeplug::purpose_service);
+  if (!app.cp.may_align) return;
+  // The Service menu opens here.
 }
 
 void change_view_path(App& app) {
   bool blocked = false;
   read_first(app, 2, blocked);
+  if (blocked) return;
+  codeplug::verify_checksums(app);
+  codeplug::integrity_check(app, codeplug::purpose_view);
+  if (!app.cp.may_view) return;
+  codeplug::model_version_check(app, codeplug::purpose_view);
+  if (!app.cp.may_view) return;
+  // The Change/View menu opens here.
 }
 
 void print_path(App& app) {
   bool blocked = false;
   read_first(app, 2, blocked);
+  if (blocked) return;
+  codeplug::verify_checksums(app);
+  codeplug::integrity_check(app, codeplug::purpose_print);
+  if (!(app.cp.may_view && app.cp.may_align)) return;
+  codeplug::model_version_check(app, codeplug::purpose_print);
+  if (!(app.cp.may_view && app.cp.may_align)) return;
+  // The codeplug printout runs here.
 }
 
 void startup(App& app) {
@@ -97,6 +115,12 @@ void frame(App& app) {
 }  // namespace
 
 void show_model_header(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
+
+void recheck_codeplug(App& app) {
+  if (!app.cp.codeplug_obtained) return;
+  show_model_header(app);
+  codeplug::verify_checksums(app);
+}
 
 void confirm_exit(App& app) {
   ui::Ui& u = app.ui;

@@ -17,5 +17,8 @@ void read_first(App& app, int n, bool& blocked);
 
 // The model header of the frame, from the codeplug state.
 void show_model_header(App& app);
+// After the Get/Save/Program menu returns: a codeplug in memory has its
+// model header redrawn and its checksums verified again.
+void recheck_codeplug(App& app);
 
 }  // namespace shell

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "codeplug/layout.hpp"
+
 namespace sim {
 
 using Memory = std::array<uint8_t, 512>;
@@ -13,9 +15,8 @@ using Memory = std::array<uint8_t, 512>;
 // The tracking header of a genuine codeplug: 28 characters of tracking text
 // at 0x000 and four tracking bytes at 0x01C (month, day, year, 1).  The
 // program's own tracking information is the same.
-inline constexpr std::string_view tracking_text = "VANTEXOR KVR-350/S CODEPLUG ";
-inline constexpr std::array<uint8_t, 4> tracking_bytes = {0x0C, 0x16, 0x58, 0x01};
-static_assert(tracking_text.size() == 28);
+inline constexpr std::string_view tracking_text = codeplug::layout::tracking_text;
+inline constexpr std::array<uint8_t, 4> tracking_bytes = codeplug::layout::tracking_bytes;
 
 inline constexpr std::string_view default_serial = "473CFR0815A001";
 inline constexpr std::string_view default_sw_version = " 2.0 ";
