@@ -1,5 +1,5 @@
 // Runs the fuzz target without libFuzzer: a corpus made here (well-formed
-// codeplugs of every model, their mutations and random images, with random
+// codeplugs of every model, the simulated radio's among them, their mutations and random images, with random
 // control bytes) goes through it, and files named on the command line too.
 // With --write-corpus DIR it writes that corpus as seed files instead.
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codeplug_fixture.hpp"
+#include "sim/default_codeplug.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
@@ -24,8 +25,15 @@ std::vector<std::vector<uint8_t>> make_corpus(int count) {
   std::vector<std::vector<uint8_t>> corpus;
   for (int i = 0; i < count; ++i) {
     const int code = i % 9;  // 0 and 8 are unknown models
-    const codeplug::Image img = codeplug_fixture::make_image(code);
-    std::vector<uint8_t> in(img.begin(), img.end());
+    // Half from the test fixture, half the simulated radio's factory codeplugs.
+    std::vector<uint8_t> in;
+    if ((i / 9) % 2 == 0) {
+      const codeplug::Image img = codeplug_fixture::make_image(code);
+      in.assign(img.begin(), img.end());
+    } else {
+      const sim::Memory mem = sim::default_codeplug(code);
+      in.assign(mem.begin(), mem.end());
+    }
     switch (i % 4) {
       case 0: break;  // as the radio holds it
       case 1:         // a few bytes changed

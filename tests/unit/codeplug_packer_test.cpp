@@ -5,10 +5,12 @@
 #include <functional>
 #include <random>
 
+#include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
+#include "sim/default_codeplug.hpp"
 
 using namespace codeplug;
 namespace L = codeplug::layout;
@@ -448,6 +450,23 @@ TEST(BytePreservation, WellFormedCodeplugsOfEveryModelComeBackExactly) {
     Image out;
     pack(cp, out);
     for (int i = 0; i < image_size; ++i) ASSERT_EQ(out[i], img[i]) << "model " << code << " byte 0x" << std::hex << i;
+  }
+}
+
+// The factory codeplugs enable subfleet slots some models have no switch
+// entry for; packing clears those enable bits, so only the preserved bytes
+// are compared here.
+TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsKeepEveryByteNotWritten) {
+  for (int code = 1; code <= 7; ++code) {
+    const sim::Memory mem = sim::default_codeplug(code);
+    Image img;
+    std::copy(mem.begin(), mem.end(), img.begin());
+    State cp = loaded(img, Source{.from_disk = false});
+    EXPECT_TRUE(tracking_genuine(cp.codeplug_image));
+    Image out;
+    pack(cp, out);
+    expect_preserved(img, out, cp, "model " + std::to_string(code));
+    EXPECT_TRUE(std::equal(img.begin() + 0x1E0, img.end(), out.begin() + 0x1E0)) << code;
   }
 }
 
