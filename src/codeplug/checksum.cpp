@@ -57,7 +57,7 @@ std::array<uint8_t, 16> korb_default_block() {
 std::array<uint8_t, L::tracking_header_len> tracking_header_block() {
   std::array<uint8_t, L::tracking_header_len> b{};
   std::copy(L::tracking_text.begin(), L::tracking_text.end(), b.begin());
-  std::copy(L::tracking_bytes.begin(), L::tracking_bytes.end(), b.begin() + L::tracking_text_len);
+  std::copy(L::tracking_bytes.begin(), L::tracking_bytes.end(), b.begin() + L::tracking_bytes_at);
   return b;
 }
 

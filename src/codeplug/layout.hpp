@@ -76,7 +76,6 @@ inline constexpr Field six_slot{0, 2, 0};  // relative to the entry's byte
 inline constexpr uint16_t three_entry_at = 0x036;
 inline constexpr Field three_slot{0, 1, 0};
 inline constexpr Field three_enable{0, 5, 4};
-inline constexpr uint16_t call_alert_encode_at = 0x037;  // entry 2's enable code
 inline constexpr Field presence{0, 6, 4};
 // Six-position models: presence codes of systems 1 to 3 in 0x038, 0x036, 0x037.
 inline constexpr Field six_presence_low{0, 3, 2};   // must not be 0
@@ -85,8 +84,7 @@ inline constexpr Field six_presence_high{0, 6, 4};  // must be 0
 
 // ---- System blocks, 64 bytes each ----------------------------------------------
 inline constexpr int system_count = 6;
-inline constexpr int system_block_len = 64;
-constexpr uint16_t system_block_at(int n) { return static_cast<uint16_t>(0x040 + system_block_len * (n - 1)); }
+constexpr uint16_t system_block_at(int n) { return static_cast<uint16_t>(0x040 + 64 * (n - 1)); }
 
 namespace sys {  // offsets relative to the block start
 inline constexpr Range part_a{0x00, 0x19};
@@ -94,7 +92,6 @@ inline constexpr Range part_b{0x1B, 0x2B};
 inline constexpr Range part_c{0x30, 0x34};
 
 inline constexpr uint8_t in_use_marker = 0x1F;
-inline constexpr uint8_t in_use_length = 0x1A;
 
 inline constexpr uint16_t block_marker = 0x00;
 inline constexpr uint16_t block_length = 0x01;
@@ -147,10 +144,8 @@ inline constexpr uint16_t model_code_at = 0x1CE;
 // ---- KORB Mode Table, 0x1D0 to 0x1DF -------------------------------------------
 inline constexpr uint16_t korb_at = 0x1D0;
 inline constexpr Range korb_table{0x1D0, 0x1D9};
-inline constexpr int korb_block_len = 16;  // ten modes, checksum, five 0xFF
 inline constexpr std::array<uint8_t, 10> korb_defaults = {0, 9, 170, 9, 168, 9, 0, 88, 0, 9};
 
-// ---- 0x1E0 to 0x1FF: not interpreted ---------------------------------------------
-inline constexpr uint16_t spare_at = 0x1E0;
+// 0x1E0 to 0x1FF: not interpreted.
 
 }  // namespace codeplug::layout
