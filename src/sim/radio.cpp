@@ -91,6 +91,7 @@ std::optional<Fault> Radio::fault_for(uint8_t opcode) {
 }
 
 void Radio::send(platform::LineChar c) {
+  c.at_us += latency_us_;
   auto pos = std::upper_bound(out_.begin(), out_.end(), c.at_us,
                               [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
   out_.insert(pos, c);

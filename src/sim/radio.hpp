@@ -105,6 +105,9 @@ class Radio : public platform::LineDevice {
   // Time from the end of a request to the start of the response.
   void set_turnaround_us(int64_t us) { turnaround_us_ = us; }
   int64_t turnaround_us() const { return turnaround_us_; }
+  // Every character towards the PC comes this much later, as through a USB
+  // adapter that holds received characters back.
+  void set_latency_us(int64_t us) { latency_us_ = us; }
   static constexpr int64_t char_us = platform::SimulatedLine::char_us;
 
   // The line.
@@ -133,6 +136,7 @@ class Radio : public platform::LineDevice {
   bool programming_ = false;
   uint8_t key_seed_ = 0x33;  // the radio's own key generator
   int64_t turnaround_us_ = 5'000;
+  int64_t latency_us_ = 0;
 
   std::vector<Command> log_;
   std::vector<FaultPlan> faults_;
