@@ -57,6 +57,7 @@ struct Command {
   uint16_t address = 0;
   int count = 0;              // bytes written or asked for; else data bytes
   std::vector<uint8_t> data;  // plain: written bytes descrambled
+  std::vector<uint8_t> raw;   // the data bytes as they came (key first when scrambled)
   int64_t at_us = 0;          // when the frame was complete
   bool nacked = false;
 };
