@@ -91,6 +91,7 @@ std::optional<Fault> Radio::fault_for(uint8_t opcode) {
 }
 
 void Radio::send(platform::LineChar c) {
+  c.at_us += latency_us_;
   auto pos = std::upper_bound(out_.begin(), out_.end(), c.at_us,
                               [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
   out_.insert(pos, c);
@@ -157,6 +158,7 @@ void Radio::handle_frame(int64_t end_us) {
   std::vector<uint8_t> data(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(n));
   cmd.count = static_cast<int>(n);
   cmd.data = data;
+  cmd.raw = data;
   cmd.at_us = end_us;
   std::optional<Fault> f = frame_fault_;
   bool acts = !(f == Fault::no_response || f == Fault::nack || f == Fault::refuse_write || f == Fault::bus_busy);

@@ -57,6 +57,7 @@ struct Command {
   uint16_t address = 0;
   int count = 0;              // bytes written or asked for; else data bytes
   std::vector<uint8_t> data;  // plain: written bytes descrambled
+  std::vector<uint8_t> raw;   // the data bytes as they came (key first when scrambled)
   int64_t at_us = 0;          // when the frame was complete
   bool nacked = false;
 };
@@ -105,6 +106,9 @@ class Radio : public platform::LineDevice {
   // Time from the end of a request to the start of the response.
   void set_turnaround_us(int64_t us) { turnaround_us_ = us; }
   int64_t turnaround_us() const { return turnaround_us_; }
+  // Every character towards the PC comes this much later, as through a USB
+  // adapter that holds received characters back.
+  void set_latency_us(int64_t us) { latency_us_ = us; }
   static constexpr int64_t char_us = platform::SimulatedLine::char_us;
 
   // The line.
@@ -133,6 +137,7 @@ class Radio : public platform::LineDevice {
   bool programming_ = false;
   uint8_t key_seed_ = 0x33;  // the radio's own key generator
   int64_t turnaround_us_ = 5'000;
+  int64_t latency_us_ = 0;
 
   std::vector<Command> log_;
   std::vector<FaultPlan> faults_;

@@ -1,0 +1,183 @@
+// The radio commands against the simulated radio, on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "harness.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+
+using sim::Fault;
+
+namespace {
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    radio::set_rsp_start(link());
+    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(r);
+  }
+  radio::Link& link() { return pc.app->link; }
+  sim::Radio& radio() { return *pc.radio; }
+  testing_support::VirtualPc pc;
+  radio::Radio r{pc.app->link, pc.machine};
+};
+
+TEST_F(Commands, IdentityReads) {
+  EXPECT_EQ(radio::read_model(r), "R40TSE2260_V");
+  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_EQ(radio::read_serial(r), "473CFR0815A001");
+  EXPECT_EQ(radio::read_radio_sw_version(r), " 2.0 ");
+  radio().set_model_code(7);
+  radio().set_serial("AB-123");
+  radio().set_sw_version("P2.0 ");
+  EXPECT_EQ(radio::read_model(r), "R40TNR2260_V");
+  EXPECT_EQ(radio::read_serial(r), "AB 123        ");
+  EXPECT_EQ(radio::read_radio_sw_version(r), "P2.0 ");
+  for (uint8_t code : {uint8_t{0}, uint8_t{8}}) {
+    radio().set_model_code(code);
+    EXPECT_EQ(radio::read_model(r), "????????????");
+  }
+  auto reads = radio().commands_of(0x79);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads[0].address, 0x01C0);
+  EXPECT_EQ(reads[0].count, 16);
+  EXPECT_EQ(radio().commands_of(0x78).at(0).address, 0xC04C);
+  EXPECT_EQ(radio().commands_of(0x78).at(0).count, 14);
+}
+
+TEST_F(Commands, IdentityReadsFailWithTheResultCode) {
+  radio().inject({.fault = Fault::no_response});
+  radio::read_model(r);
+  EXPECT_EQ(link().radio_result, radio::rib_no_response);
+}
+
+TEST_F(Commands, ReadTheWholeCodeplugInEightBlocks) {
+  std::array<uint8_t, 512> image{};
+  for (int b = 0; b < 8; ++b) {
+    radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
+    ASSERT_EQ(link().radio_result, 0) << "block " << b;
+    std::copy_n(link().radio_buf.begin(), 64, image.begin() + 64 * b);
+  }
+  EXPECT_EQ(image, radio().memory());
+  EXPECT_EQ(radio().count(0x79), 8);
+}
+
+TEST_F(Commands, ConsecutiveCommandsDrawDifferentKeys) {
+  radio::read_codeplug_bytes(r, 0, 16);
+  radio::read_codeplug_bytes(r, 0, 16);
+  link().radio_buf[1] = 7;
+  radio::prepare_radio(r);
+  radio::write_memory(r, 0x1E0, 1);
+  auto log = radio().commands();
+  std::vector<uint8_t> keys;
+  for (const auto& c : log)
+    if (c.opcode == 0x79 || c.opcode == 0x59) keys.push_back(c.raw.at(0));
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_NE(keys[0], keys[1]);
+  EXPECT_NE(keys[1], keys[2]);
+}
+
+TEST_F(Commands, FailAtBlockN) {
+  radio().inject({.fault = Fault::nack, .opcode = 0x79, .after = 3});
+  for (int b = 0; b < 8; ++b) {
+    radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
+    if (b < 3) {
+      EXPECT_EQ(link().radio_result, 0) << "block " << b;
+    } else {
+      EXPECT_EQ(link().radio_result, radio::rib_nack) << "block " << b;
+      break;
+    }
+  }
+}
+
+TEST_F(Commands, WritesInAProgrammingPass) {
+  auto before = radio().memory();
+  int64_t t0 = pc.clock.now_us();
+  radio::prepare_radio(r);
+  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_GE(pc.clock.now_us() - t0, 1'900'000);
+  EXPECT_TRUE(radio().programming());
+  // ten blocks of 40 bytes from 0x030, as programming does
+  for (int k = 0; k < 10; ++k) {
+    for (int i = 0; i < 40; ++i) link().radio_buf[1 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(k * 40 + i);
+    radio::write_memory(r, static_cast<uint16_t>(0x030 + 40 * k), 40);
+    ASSERT_EQ(link().radio_result, 0) << "block " << k;
+  }
+  radio::finish_radio(r);
+  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_FALSE(radio().programming());
+  auto writes = radio().commands_of(0x59);
+  ASSERT_EQ(writes.size(), 10u);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(writes[static_cast<std::size_t>(k)].address, 0x030 + 40 * k);
+    EXPECT_EQ(writes[static_cast<std::size_t>(k)].count, 40);
+  }
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(radio().memory()[0x030 + static_cast<std::size_t>(i)], static_cast<uint8_t>(i));
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 0x30, radio().memory().begin()));
+  EXPECT_TRUE(std::equal(before.begin() + 0x1C0, before.end(), radio().memory().begin() + 0x1C0));
+}
+
+TEST_F(Commands, RefusedWriteIsResultNine) {
+  auto before = radio().memory();
+  link().radio_buf[1] = 0x55;
+  radio::write_memory(r, 0x020, 1);  // outside a programming pass
+  EXPECT_EQ(link().radio_result, radio::rib_no_prog);
+  EXPECT_EQ(radio().memory(), before);
+
+  radio::prepare_radio(r);
+  radio().inject({.fault = Fault::refuse_write, .opcode = 0x59});
+  link().radio_buf[1] = 0x55;
+  radio::write_memory(r, 0x020, 1);
+  EXPECT_EQ(link().radio_result, radio::rib_no_prog);
+  EXPECT_EQ(radio().memory(), before);
+}
+
+TEST_F(Commands, RefusalReplyToAnythingButAWriteIsSuccess) {
+  radio().inject({.fault = Fault::refuse_write, .opcode = 0x5A});
+  radio::set_mode(r, 0x20);
+  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_EQ(link().radio_buf[3], 0x26);
+}
+
+TEST_F(Commands, PrepareReportsTheOpeningCommandOnly) {
+  radio().inject({.fault = Fault::nack, .opcode = 0x23});
+  radio::prepare_radio(r);
+  EXPECT_EQ(link().radio_result, 0);
+  radio().clear_faults();
+  radio().inject({.fault = Fault::nack, .opcode = 0x21});
+  radio::prepare_radio(r);
+  EXPECT_EQ(link().radio_result, radio::rib_nack);
+  int64_t t0 = pc.clock.now_us();
+  radio::finish_radio(r);
+  EXPECT_GE(pc.clock.now_us() - t0, 1'900'000);
+}
+
+TEST_F(Commands, AlignmentCommandsReachTheRadio) {
+  radio::set_mode(r, 0x48);
+  EXPECT_EQ(radio().mode(), 0x48);
+  radio::set_frequency(r, 0x1234);
+  EXPECT_EQ(radio().frequency(), 0x1234);
+  radio::set_softpot(r, 0x01, 0x02, 10, 20, 30, 40);
+  ASSERT_EQ(radio().softpots().count(0x0102), 1u);
+  EXPECT_EQ(radio().softpots().at(0x0102), (std::array<uint8_t, 4>{10, 20, 30, 40}));
+  radio::set_audio_path(r, 0x03, 0x04, 0x77);
+  ASSERT_TRUE(radio().audio_path());
+  EXPECT_EQ(radio().audio_path()->address, 0x0304);
+  EXPECT_EQ(radio().audio_path()->value, 0x77);
+  EXPECT_EQ(link().radio_result, 0);
+  radio::set_mode(r, 0x20);
+  EXPECT_EQ(radio().mode(), 0x20);
+}
+
+TEST_F(Commands, ConstantsWithoutTheRadio) {
+  EXPECT_EQ(radio::codeplug_version_text(), "D01.00.00");
+  EXPECT_EQ(radio::codeplug_size(), 512);
+  link().rsp_start = 0;
+  radio::set_rsp_start(link());
+  EXPECT_EQ(link().rsp_start, 0x1C);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The real serial code: termios2 on a pseudo-terminal served by the
+// kvr350-radiosim program, on the real clock.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "platform/serial_posix.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+
+#ifdef KVR_RADIOSIM
+
+namespace {
+
+// The radiosim program, running while this lives.
+class Radiosim {
+ public:
+  explicit Radiosim(std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[0]);
+      std::vector<char*> argv = {const_cast<char*>(KVR_RADIOSIM)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(KVR_RADIOSIM, argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') path_ += c;
+    ::close(fds[0]);
+  }
+  ~Radiosim() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int st;
+      ::waitpid(pid_, &st, 0);
+    }
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// A machine on the real clock, as the program runs.
+struct RealPc {
+  testing_support::TempDir dir;
+  platform::RealClock clock;
+  platform::VirtualClock unused;
+  platform::ScriptKeyboard keys{unused};
+  platform::NullDisplay display;
+  platform::CountingSpeaker speaker;
+  platform::Disk disk{dir.path()};
+  platform::Memory memory;
+  platform::Machine m{display, keys, clock, speaker, disk, memory};
+  radio::Link link;
+  radio::Radio r{link, m};
+};
+
+termios line_of(const std::string& path) {
+  termios t{};
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::tcgetattr(fd, &t);
+    ::close(fd);
+  }
+  return t;
+}
+
+TEST(PosixSerial, ReadsSerialAndModelFromTheRadiosim) {
+  Radiosim sim({"--model", "7", "--serial", "TT-42"});
+  ASSERT_FALSE(sim.path().empty());
+  termios before = line_of(sim.path());
+  RealPc pc;
+  platform::PosixSerial port(pc.clock, sim.path());
+  pc.m.serial[0] = &port;
+  // scheduling on a busy test machine: the allowance is what it is for
+  pc.link.bus_latency_us = 20'000;
+  radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
+  ASSERT_EQ(port.open_error(), "");
+  // (A pseudo-terminal keeps 8 data bits without parity whatever it is
+  // told; the input and local modes show the programming.)
+  termios during = line_of(sim.path());
+  EXPECT_TRUE(during.c_iflag & PARMRK);
+  EXPECT_TRUE(during.c_iflag & INPCK);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+
+  EXPECT_EQ(radio::read_serial(pc.r), "TT 42         ");
+  EXPECT_EQ(pc.link.radio_result, 0);
+  EXPECT_EQ(radio::read_model(pc.r), "R40TNR2260_V");
+  EXPECT_EQ(pc.link.radio_result, 0);
+
+  radio::uart_restore(pc.r);
+  EXPECT_FALSE(port.is_open());
+  termios after = line_of(sim.path());
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(PosixSerial, RadiosimFaultsCrossThePseudoTerminal) {
+  Radiosim sim({"--fault", "8"});
+  RealPc pc;
+  platform::PosixSerial port(pc.clock, sim.path());
+  pc.m.serial[0] = &port;
+  pc.link.bus_latency_us = 20'000;
+  radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
+  radio::set_mode(pc.r, 0x20);
+  EXPECT_EQ(pc.link.radio_result, radio::rib_nack);
+}
+
+TEST(PosixSerial, SecondUserOfAPortIsTurnedAway) {
+  Radiosim sim({});
+  platform::RealClock clock;
+  platform::PosixSerial first(clock, sim.path());
+  first.save_settings();
+  ASSERT_TRUE(first.is_open());
+  platform::PosixSerial second(clock, sim.path());
+  second.save_settings();
+  EXPECT_FALSE(second.is_open());
+  EXPECT_EQ(second.open_error(), "Busy: another program holds it");
+  first.restore_settings();
+  second.save_settings();
+  EXPECT_TRUE(second.is_open());
+}
+
+TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
+  RealPc pc;
+  platform::PosixSerial port(pc.clock, "/dev/kvr350-no-such-port");
+  pc.m.serial[0] = &port;
+  radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
+  EXPECT_EQ(port.open_error(), "No such device");
+  radio::set_mode(pc.r, 0x20);
+  EXPECT_EQ(pc.link.radio_result, radio::rib_no_echo);
+  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied");
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,166 @@
+// The bus driver against the simulated radio, on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "harness.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+
+using sim::Fault;
+using sim::FaultPlan;
+
+namespace {
+
+constexpr int64_t unit = 525;
+constexpr int64_t char_us = 10'500;
+
+class Bus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(r);
+  }
+  // A request frames started, counted by their start characters.
+  int frames_sent() const {
+    const auto& s = pc.line->sent();
+    return static_cast<int>(std::count(s.begin(), s.end(), uint8_t{0x04}));
+  }
+  int transact(uint16_t opcode, uint16_t addr, std::vector<uint8_t> data) {
+    std::copy(data.begin(), data.end(), buf.begin());
+    int result = -1;
+    int n = static_cast<int>(data.size());
+    radio::rib_transact(r, result, buf, addr, static_cast<uint8_t>(n), opcode, 0x04, n);
+    return result;
+  }
+  testing_support::VirtualPc pc;
+  radio::Radio r{pc.app->link, pc.machine};
+  std::array<uint8_t, 301> buf{};
+};
+
+struct FaultCase {
+  const char* name;
+  std::vector<FaultPlan> plans;
+  int code;
+  int frames;  // request frames started
+};
+
+class BusFaults : public Bus, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(BusFaults, ResultCodeAndAttempts) {
+  for (const auto& p : GetParam().plans) pc.radio->inject(p);
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), GetParam().code);
+  EXPECT_EQ(frames_sent(), GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, BusFaults,
+    ::testing::Values(FaultCase{"ok", {}, 0, 1},
+                      FaultCase{"parity", {{.fault = Fault::parity_error}}, 1, 5},
+                      FaultCase{"no_response", {{.fault = Fault::no_response}}, 2, 5},
+                      FaultCase{"gap", {{.fault = Fault::slow_gap}}, 3, 5},
+                      FaultCase{"checksum", {{.fault = Fault::bad_checksum}}, 4, 5},
+                      FaultCase{"no_echo", {{.fault = Fault::no_echo}}, 5, 5},
+                      FaultCase{"broken_echo", {{.fault = Fault::broken_echo}}, 6, 5},
+                      FaultCase{"framing", {{.fault = Fault::framing_error}}, 6, 5},
+                      FaultCase{"nack", {{.fault = Fault::nack}}, 8, 5},
+                      // a failure that clears up is retried into a success
+                      FaultCase{"recovers", {{.fault = Fault::parity_error, .times = 4}}, 0, 5},
+                      // the code is that of the last attempt
+                      FaultCase{"last_counts",
+                                {{.fault = Fault::parity_error, .times = 4}, {.fault = Fault::nack, .after = 4}},
+                                8,
+                                5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bus, UnknownOpcodeIsNotAcknowledged) {
+  EXPECT_EQ(transact(0x42, 0, {}), radio::rib_nack);
+  EXPECT_EQ(frames_sent(), 5);
+}
+
+TEST_F(Bus, BusBusyAfterOneQuietWaitWithoutSending) {
+  pc.radio->inject({.fault = Fault::bus_busy});
+  int64_t t0 = pc.clock.now_us();
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_busy);
+  int64_t took = pc.clock.now_us() - t0;
+  EXPECT_EQ(frames_sent(), 0);
+  EXPECT_GE(took, radio::busy_units * unit);
+  EXPECT_LT(took, radio::busy_units * unit + char_us);  // one wait, not five
+  // The chatter stops and the bus works again.
+  pc.radio->clear_faults();
+  pc.clock.advance_us(100'000);
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), 0);
+}
+
+TEST_F(Bus, SuccessTakesTheWireTimeAndNoMore) {
+  int64_t t0 = pc.clock.now_us();
+  // read 64 codeplug bytes: 2 data bytes out, key + 64 bytes back
+  ASSERT_EQ(transact(0x79, 0x0000, {0x11, static_cast<uint8_t>(radio::scrambler::scramble(64, 0x11))}), 0);
+  int64_t took = pc.clock.now_us() - t0;
+  int64_t wire = static_cast<int64_t>(1 + 2 * (2 + 6) + 11 + 2 * (65 + 1)) * char_us;
+  EXPECT_GE(took, wire);
+  EXPECT_LE(took, wire + radio::quiet_units * unit + pc.radio->turnaround_us());
+  EXPECT_EQ(buf[3], 65);  // response length
+}
+
+TEST_F(Bus, CharactersBeforeTheStartCharacterAreIgnored) {
+  pc.radio->inject({.fault = Fault::leading_noise});
+  buf.fill(0xEE);
+  EXPECT_EQ(transact(0x5A, 0x4800, {}), 0);
+  EXPECT_EQ(pc.radio->mode(), 0x48);
+  EXPECT_EQ(frames_sent(), 1);
+}
+
+TEST_F(Bus, ResponseWithoutDataLeavesTheRestOfTheBuffer) {
+  buf.fill(0xEE);
+  ASSERT_EQ(transact(0x5A, 0x4000, {}), 0);
+  EXPECT_EQ(buf[0], 0xEE);  // never written by a response
+  EXPECT_EQ(buf[1], 0x00);
+  EXPECT_EQ(buf[2], 0x5A);
+  EXPECT_EQ(buf[3], 0x00);
+  EXPECT_EQ(buf[4], 0x40);
+  EXPECT_EQ(buf[5], 0x00);
+  EXPECT_EQ(buf[6], 0xEE);
+}
+
+TEST_F(Bus, FailedAttemptsLeaveTheBufferAlone) {
+  pc.radio->inject({.fault = Fault::nack});
+  buf.fill(0xEE);
+  EXPECT_EQ(transact(0x5A, 0x4000, {}), radio::rib_nack);
+  EXPECT_TRUE(std::all_of(buf.begin() + 1, buf.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+TEST_F(Bus, LateAdapterNeedsTheLatencyAllowance) {
+  // Echoes 2 ms late: past the 23-unit echo limit of 12.075 ms.
+  pc.radio->set_latency_us(2'000);
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+  pc.app->link.bus_latency_us = 2'000;
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), 0);
+}
+
+TEST_F(Bus, NoPortMeansNoEcho) {
+  pc.machine.serial[0] = nullptr;
+  radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+}
+
+TEST_F(Bus, UnprogrammedLineCarriesNothing) {
+  pc.line->set_settings({9600, 0x03});
+  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+}
+
+TEST_F(Bus, TraceShowsFramesAttemptsAndResult) {
+  std::ostringstream log;
+  pc.app->link.trace = &log;
+  pc.radio->inject({.fault = Fault::parity_error, .times = 1});
+  ASSERT_EQ(transact(0x5A, 0x2000, {}), 0);
+  std::string t = log.str();
+  EXPECT_NE(t.find("0x5A set mode, address 0x2000, 0 data bytes"), std::string::npos) << t;
+  EXPECT_NE(t.find("attempt 1 sent     00 5A 00 20 00, checksum 86 (13 characters)"), std::string::npos) << t;
+  EXPECT_NE(t.find("attempt 1: 1 parity error"), std::string::npos) << t;
+  EXPECT_NE(t.find("attempt 2 received 00 5A 00 20 00 86"), std::string::npos) << t;
+  EXPECT_NE(t.find("result 0 ok"), std::string::npos) << t;
+}
+
+}  // namespace
