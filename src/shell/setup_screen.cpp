@@ -150,11 +150,11 @@ void SetupScreen::switch_colours() {
   draw();
 }
 
-// A typed text that is not taken: the old value stays, and Enter picks the
-// same field again.
+// A typed text that is not taken: the old value stays, and the key becomes
+// Enter on the field before, which selects the same field again.
 void SetupScreen::reject() {
   ui::beep(u_);
-  form_.stay();
+  --form_.current;
   form_.key = ui::k_enter;
 }
 
