@@ -74,6 +74,15 @@ void Form::set_value(int n, std::string text) {
   f.value = std::move(text);
 }
 
+void Form::on(key_code k, FormAction a) {
+  for (auto& [key, action] : keys_)
+    if (key == k) {
+      action = std::move(a);
+      return;
+    }
+  keys_.emplace_back(k, std::move(a));
+}
+
 void Form::run() {
   done = false;
   while (!done) {
@@ -91,6 +100,7 @@ void Form::run() {
     draw_values();
     if (values_drawn) values_drawn(*this);
     if (after_edit) after_edit(*this);
+    u.menu_key = key;  // a check may have changed it
     act();
   }
 }

@@ -15,9 +15,6 @@
 
 namespace ui {
 
-// Guidance lines; a field with msgno m shows lines m and m + 1 (line 1 is [0]).
-using msg_table = std::vector<std::string>;
-
 // Bytes of one field record and one message line in operating-system memory.
 inline constexpr uint16_t fld_rec_bytes = 68;
 inline constexpr uint16_t msg_line_bytes = 42;
@@ -90,8 +87,9 @@ class Form {
   void draw_values() const { dispform(u, fields, 1, count(), true); }
   void draw_value(int n) const { dispform(u, fields, n, n, true); }
 
-  // The screen's key table; a key listed here overrides the defaults.
-  void on(key_code k, FormAction a) { keys_.emplace_back(k, std::move(a)); }
+  // The screen's key table; a key listed here overrides the defaults (and
+  // an earlier entry for the same key).
+  void on(key_code k, FormAction a);
   void on(std::initializer_list<key_code> ks, const FormAction& a) {
     for (key_code k : ks) on(k, a);
   }

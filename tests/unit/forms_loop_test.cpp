@@ -147,3 +147,13 @@ TEST(FormMemory, TablesAreTakenAndGivenBack) {
   EXPECT_FALSE(f.reserve(pc.memory, 9, 4));
   EXPECT_EQ(pc.memory.in_use(), 0u);
 }
+
+TEST_F(FormLoopTest, ALaterEntryForAKeyReplacesTheEarlierOne) {
+  int first = 0, second = 0;
+  form.on(ui::k_f5, [&](ui::Form&) { ++first; });
+  form.on(ui::k_f5, [&](ui::Form&) { ++second; });
+  pc.keys.fn(5);
+  run();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
