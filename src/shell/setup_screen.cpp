@@ -46,8 +46,8 @@ ui::fld_table fields_from(const Settings& s) {
   };
 }
 
-const ui::msg_table messages = {"Enter Disk Drive Letter (A to E)", "", "Press Up or Down Arrow Key OR",
-                                "Enter Values"};
+const ui::msg_table messages = {"Enter Disk Drive Letter (A to E)", "",
+                                "Press Up or Down Arrow Key OR", "Enter Values"};
 
 class SetupScreen {
  public:
@@ -168,9 +168,12 @@ ui::FieldCheck SetupScreen::check_drive() {
 
 ui::FieldCheck SetupScreen::check_rib() {
   return [this](ui::Form&, int, const std::string& text) {
-    if (text == "1") set_ports("1", "2");
-    else if (text == "2") set_ports("2", "1");
-    else reject();
+    if (text == "1")
+      set_ports("1", "2");
+    else if (text == "2")
+      set_ports("2", "1");
+    else
+      reject();
   };
 }
 
@@ -197,8 +200,10 @@ ui::FieldStep SetupScreen::step_drive() {
 
 ui::FieldStep SetupScreen::step_rib() {
   return [this](ui::Form& f, int n, ui::key_code) {
-    if (f.field(n).value == "1") set_ports("2", "1");
-    else set_ports("1", "2");
+    if (f.field(n).value == "1")
+      set_ports("2", "1");
+    else
+      set_ports("1", "2");
   };
 }
 

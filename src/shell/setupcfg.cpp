@@ -32,13 +32,15 @@ class LineReader {
   bool integer(int lo, int hi, int& out) {
     while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
     bool negative = false;
-    if (pos_ < line_.size() && (line_[pos_] == '+' || line_[pos_] == '-')) negative = line_[pos_++] == '-';
+    if (pos_ < line_.size() && (line_[pos_] == '+' || line_[pos_] == '-'))
+      negative = line_[pos_++] == '-';
     long value = 0;
     std::size_t digits = 0;
     for (; pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9'; ++pos_, ++digits)
       if (value <= 99999) value = value * 10 + (line_[pos_] - '0');
     // A number ends at a blank or the end of the line: "12x" is no number.
-    if (digits == 0 || (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t')) return false;
+    if (digits == 0 || (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t'))
+      return false;
     if (negative) value = -value;
     if (value < lo || value > hi) return false;
     out = static_cast<int>(value);
@@ -93,8 +95,8 @@ std::string file_text(const App& app) {
   const Settings& s = app.settings;
   const ui::Colours& c = app.ui.colours;
   std::string t = field14(s.install_tag) + "\r\n";
-  for (int v : {c.status_fg, c.frame_fg, c.normal_fg, c.title_fg, c.message_fg, c.value_fg, c.popup_fg,
-                c.background})
+  for (int v : {c.status_fg, c.frame_fg, c.normal_fg, c.title_fg, c.message_fg, c.value_fg,
+                c.popup_fg, c.background})
     t += field14(v);
   t += "\r\n" + s.program_drive + s.data_drive + s.backup_drive + "\r\n";
   t += field14(s.rib_port) + field14(s.modem_port) + "\r\n";
@@ -157,7 +159,8 @@ void read_install(App& app) {
   s.rib_port = st.rib_port;
   s.modem_port = st.modem_port;
   const ui::Colours& c = st.colours;
-  s.monitor_type = c.normal_fg == 14 && c.title_fg == 11 && c.background == 1 ? "FULL COLOR" : "MONOCHROME";
+  s.monitor_type =
+      c.normal_fg == 14 && c.title_fg == 11 && c.background == 1 ? "FULL COLOR" : "MONOCHROME";
   s.settings_loaded = true;
   keep_status(app, false);
 }

@@ -1,6 +1,6 @@
-#include "ui/fields.hpp"
-
 #include <algorithm>
+
+#include "ui/fields.hpp"
 
 namespace ui {
 

@@ -36,12 +36,16 @@ struct Editor {
   bool extended(uint8_t code, key_code& key) {
     switch (code) {
       case scan::left:
-        if (p > 1) --p;
-        else beep(u);
+        if (p > 1)
+          --p;
+        else
+          beep(u);
         return false;
       case scan::right:
-        if (p < width) ++p;
-        else beep(u);
+        if (p < width)
+          ++p;
+        else
+          beep(u);
         return false;
       case scan::ins:
         if (p < width) {
@@ -51,12 +55,24 @@ struct Editor {
           beep(u);
         }
         return false;
-      case scan::del: delete_at_p(); return false;
-      case scan::shift_tab: key = k_shift_tab; return true;
-      case scan::home: key = k_home; return true;
-      case scan::up: key = k_up; return true;
-      case scan::down: key = k_down; return true;
-      case scan::shift_f1: key = k_shift_f1; return true;
+      case scan::del:
+        delete_at_p();
+        return false;
+      case scan::shift_tab:
+        key = k_shift_tab;
+        return true;
+      case scan::home:
+        key = k_home;
+        return true;
+      case scan::up:
+        key = k_up;
+        return true;
+      case scan::down:
+        key = k_down;
+        return true;
+      case scan::shift_f1:
+        key = k_shift_f1;
+        return true;
       default:
         if (code >= scan::f1 && code <= scan::f10) {
           key = static_cast<key_code>(k_f1 + (code - scan::f1));
@@ -76,10 +92,17 @@ struct Editor {
         delete_at_p();
         if (p > 1) --p;
         return false;
-      case 9: key = k_tab; return true;
-      case 13: key = k_enter; return true;
-      case 27: key = k_escape; return true;
-      case 0: return extended(readkey(u), key);
+      case 9:
+        key = k_tab;
+        return true;
+      case 13:
+        key = k_enter;
+        return true;
+      case 27:
+        key = k_escape;
+        return true;
+      case 0:
+        return extended(readkey(u), key);
       default:
         if (width < 1) return false;
         text[static_cast<std::size_t>(p - 1)] = static_cast<char>(c);
@@ -112,7 +135,8 @@ void editfld(Ui& u, std::string& text, bool upper, int width, int col, int row, 
       finished = true;
     }
     if (!finished && !keypressed(u))
-      u.m.wait_key(u.tx_timer.running ? std::optional<int64_t>(tx_timer_deadline(u)) : std::nullopt);
+      u.m.wait_key(u.tx_timer.running ? std::optional<int64_t>(tx_timer_deadline(u))
+                                      : std::nullopt);
   }
   cursor(u, false);
   bufclear(u);

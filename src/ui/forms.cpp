@@ -44,11 +44,13 @@ void dispform(Ui& u, const fld_table& t, int first, int last, bool values_only) 
   normal_colour(u);
 }
 
-void editform(Ui& u, const fld_table& t, int idx, key_code& key, std::string& work, const msg_table& msgs) {
+void editform(Ui& u, const fld_table& t, int idx, key_code& key, std::string& work,
+              const msg_table& msgs) {
   const fld_rec& f = t[static_cast<std::size_t>(idx - 1)];
   if (f.msgno != 0 && f.msgno != u.last_msgno) {
     auto line = [&](int n) {
-      return n >= 1 && n <= static_cast<int>(msgs.size()) ? msgs[static_cast<std::size_t>(n - 1)] : std::string();
+      return n >= 1 && n <= static_cast<int>(msgs.size()) ? msgs[static_cast<std::size_t>(n - 1)]
+                                                          : std::string();
     };
     u.msg_line1 = line(f.msgno);
     u.msg_line2 = line(f.msgno + 1);
@@ -95,7 +97,8 @@ void Form::run() {
     typed = work != field(idx).value;
     bool skip = std::find(no_check_keys.begin(), no_check_keys.end(), key) != no_check_keys.end();
     if (typed && !skip && idx <= static_cast<int>(rules.size())) {
-      if (const auto& check = rules[static_cast<std::size_t>(idx - 1)].check) check(*this, idx, work);
+      if (const auto& check = rules[static_cast<std::size_t>(idx - 1)].check)
+        check(*this, idx, work);
     }
     draw_values();
     if (values_drawn) values_drawn(*this);
@@ -113,16 +116,23 @@ void Form::act() {
     }
   switch (key) {
     case k_tab:
-    case k_enter: next(); break;
-    case k_shift_tab: prev(); break;
+    case k_enter:
+      next();
+      break;
+    case k_shift_tab:
+      prev();
+      break;
     case k_up:
     case k_down:
-      if (current <= static_cast<int>(rules.size()) && rules[static_cast<std::size_t>(current - 1)].step)
+      if (current <= static_cast<int>(rules.size()) &&
+          rules[static_cast<std::size_t>(current - 1)].step)
         rules[static_cast<std::size_t>(current - 1)].step(*this, current, key);
       else
         beep(u);
       break;
-    default: beep(u); break;
+    default:
+      beep(u);
+      break;
   }
 }
 

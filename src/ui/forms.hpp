@@ -30,7 +30,8 @@ FieldPos value_pos(const fld_rec& f);
 void dispform(Ui& u, const fld_table& t, int first, int last, bool values_only);
 // Edits field idx through a copy of its value in work; shows the field's
 // message lines when they are not already up.
-void editform(Ui& u, const fld_table& t, int idx, key_code& key, std::string& work, const msg_table& msgs);
+void editform(Ui& u, const fld_table& t, int idx, key_code& key, std::string& work,
+              const msg_table& msgs);
 
 class Form;
 

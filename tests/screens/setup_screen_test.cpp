@@ -176,7 +176,8 @@ TEST_F(SetupScreenTest, UpAndDownStepTheDriveLetters) {
   struct Step {
     uint8_t key;
     const char* want;
-  } steps[] = {{scan::down, "A"}, {scan::down, "E"}, {scan::up, "A"}, {scan::up, "B"}, {scan::up, "C"}};
+  } steps[] = {
+      {scan::down, "A"}, {scan::down, "E"}, {scan::up, "A"}, {scan::up, "B"}, {scan::up, "C"}};
   for (const auto& s : steps)
     pc.keys.ext(s.key).checkpoint([&, s] {
       EXPECT_EQ(pc.text(31, 10, 1), s.want);
@@ -237,15 +238,15 @@ TEST_F(SetupScreenTest, TheDisplaySwitchRedrawsEverythingInTheNewColours) {
         EXPECT_EQ(pc.text(58, 10, 10), "FULL COLOR");
         EXPECT_EQ(pc.app->settings.monitor_type, "FULL COLOR");
         EXPECT_EQ(pc.app->ui.colours, shell::full_colours);
-        EXPECT_EQ(pc.attr(1, 1), 0x1C);   // frame 12 on blue
-        EXPECT_EQ(pc.attr(2, 2), 0x1B);   // program title 11 on blue
-        EXPECT_EQ(pc.attr(2, 3), 0x1E);   // model header 14 on blue
-        EXPECT_EQ(pc.attr(2, 5), 0x1F);   // title area
-        EXPECT_EQ(pc.attr(42, 2), 0x1F);  // message lines
-        EXPECT_EQ(pc.attr(9, 10), 0x1E);  // labels
-        EXPECT_EQ(pc.attr(31, 10), 0x1F); // values
-        EXPECT_EQ(pc.attr(40, 18), 0x1E); // empty work area
-        EXPECT_EQ(pc.attr(1, 23), 0x70);  // legends stay reverse video
+        EXPECT_EQ(pc.attr(1, 1), 0x1C);    // frame 12 on blue
+        EXPECT_EQ(pc.attr(2, 2), 0x1B);    // program title 11 on blue
+        EXPECT_EQ(pc.attr(2, 3), 0x1E);    // model header 14 on blue
+        EXPECT_EQ(pc.attr(2, 5), 0x1F);    // title area
+        EXPECT_EQ(pc.attr(42, 2), 0x1F);   // message lines
+        EXPECT_EQ(pc.attr(9, 10), 0x1E);   // labels
+        EXPECT_EQ(pc.attr(31, 10), 0x1F);  // values
+        EXPECT_EQ(pc.attr(40, 18), 0x1E);  // empty work area
+        EXPECT_EQ(pc.attr(1, 23), 0x70);   // legends stay reverse video
         EXPECT_EQ(pc.machine.screen.border(), 1);
         EXPECT_EQ(pc.text(42, 2, 29), "Press Up or Down Arrow Key OR");
         expect_cursor(pc, display_value, "after the switch");
@@ -271,9 +272,9 @@ TEST_F(SetupScreenTest, F8SavesTheExactFileAndProgramDriveC) {
   pc.write_file(file, install_text("ABB", mono));
   open().fn(8).checkpoint([&] {
     EXPECT_EQ(pc.text(42, 4, 30), std::string(30, ' '));  // no error to show
-    EXPECT_EQ(pc.read_file(file), f14(257) + "\r\n" + f14(7) + f14(12) + f14(7) + f14(15) + f14(15) + f14(15) +
-                                      f14(15) + f14(0) + "\r\nCBB\r\n" + std::string(13, ' ') + "1" +
-                                      std::string(13, ' ') + "2\r\n");
+    EXPECT_EQ(pc.read_file(file), f14(257) + "\r\n" + f14(7) + f14(12) + f14(7) + f14(15) +
+                                      f14(15) + f14(15) + f14(15) + f14(0) + "\r\nCBB\r\n" +
+                                      std::string(13, ' ') + "1" + std::string(13, ' ') + "2\r\n");
   });
   pc.run();
 }
@@ -337,16 +338,12 @@ TEST_F(SetupScreenTest, F9WithoutAFileResetsEverythingToTheDefaults) {
 }
 
 TEST_F(SetupScreenTest, F9WithABadFileShowsTheErrorAndLoadsTheDefaults) {
-  open()
-      .checkpoint([&] { pc.write_file(file, "257\r\n"); })
-      .keys("E")
-      .fn(9)
-      .checkpoint([&] {
-        EXPECT_EQ(pc.text(42, 4, 27), "Error reading install file.");
-        EXPECT_EQ(pc.text(42, 5, 18), "Data Format error.");
-        EXPECT_EQ(pc.text(31, 10, 1), "B");
-        EXPECT_EQ(pc.app->settings.data_drive, "B");
-      });
+  open().checkpoint([&] { pc.write_file(file, "257\r\n"); }).keys("E").fn(9).checkpoint([&] {
+    EXPECT_EQ(pc.text(42, 4, 27), "Error reading install file.");
+    EXPECT_EQ(pc.text(42, 5, 18), "Data Format error.");
+    EXPECT_EQ(pc.text(31, 10, 1), "B");
+    EXPECT_EQ(pc.app->settings.data_drive, "B");
+  });
   pc.run();
 }
 
@@ -354,8 +351,10 @@ TEST_F(SetupScreenTest, F10AndEscReturnToTheMainMenu) {
   for (bool esc : {false, true}) {
     VirtualPc pc;
     pc.keys.keys(" ").fn(9).keys("C");
-    if (esc) pc.keys.esc();
-    else pc.keys.fn(10);
+    if (esc)
+      pc.keys.esc();
+    else
+      pc.keys.fn(10);
     pc.keys.checkpoint([&] {
       EXPECT_EQ(pc.text(2, 5, 9), "MAIN MENU") << pc.dump();
       EXPECT_EQ(pc.text(10, 9, 10), "F1  - Help");

@@ -13,8 +13,8 @@ namespace scan = platform::scan;
 
 namespace {
 using Keys = std::vector<platform::Key>;
-constexpr platform::Key left{0, scan::left}, right{0, scan::right}, ins{0, scan::ins}, del{0, scan::del},
-    bs{8, 0x0E}, enter{13, 0x1C};
+constexpr platform::Key left{0, scan::left}, right{0, scan::right}, ins{0, scan::ins},
+    del{0, scan::del}, bs{8, 0x0E}, enter{13, 0x1C};
 Keys typed(std::string_view s) {
   Keys k;
   for (char c : s) k.push_back({static_cast<uint8_t>(c), 0});
@@ -64,11 +64,13 @@ TEST(Editfld, EditingKeys) {
       {"second Backspace", "12 ", 3, times(2, right) + Keys{bs, bs}, "1  ", 1, 0},
       {"Backspace on the first position", "ab", 2, Keys{bs}, "b ", 1, 0},
       {"Ins on the first position", "806.0125", 8, Keys{ins}, " 806.012", 1, 0},
-      {"Ins on the last position beeps", "806.0125", 8, times(7, right) + Keys{ins}, "806.0125", 8, 1},
+      {"Ins on the last position beeps", "806.0125", 8, times(7, right) + Keys{ins}, "806.0125", 8,
+       1},
       {"Del closes the gap", "806.0125", 8, times(3, right) + Keys{del}, "8060125 ", 4, 0},
       {"Right on the last position beeps", "12", 2, Keys{right, right}, "12", 2, 1},
       {"Left on the first position beeps", "12", 2, Keys{right, left, left}, "12", 1, 1},
-      {"typing past the width keeps overwriting the last position", "abc", 3, typed("xyzw"), "XYW", 3, 0},
+      {"typing past the width keeps overwriting the last position", "abc", 3, typed("xyzw"), "XYW",
+       3, 0},
       {"a short text is padded to the width", "5", 2, Keys{right}, "5 ", 2, 0},
       {"control characters are typed too", "ab", 2, Keys{{1, 0}}, std::string("\x01") + "b", 2, 0},
       {"unknown extended keys beep", "ab", 2, Keys{{0, scan::pgup}, {0, scan::end}}, "ab", 1, 2},
@@ -92,10 +94,12 @@ TEST(Editfld, KeysThatFinishTheEdit) {
     platform::Key key;
     ui::key_code want;
   } cases[] = {
-      {{9, 0x0F}, ui::k_tab},           {{13, 0x1C}, ui::k_enter},        {{27, 0x01}, ui::k_escape},
-      {{0, scan::shift_tab}, ui::k_shift_tab}, {{0, scan::home}, ui::k_home}, {{0, scan::up}, ui::k_up},
-      {{0, scan::down}, ui::k_down},    {{0, scan::shift_f1}, ui::k_shift_f1}, {{0, scan::f(1)}, ui::k_f1},
-      {{0, scan::f(6)}, ui::k_f6},      {{0, scan::f(10)}, ui::k_f10},
+      {{9, 0x0F}, ui::k_tab},        {{13, 0x1C}, ui::k_enter},
+      {{27, 0x01}, ui::k_escape},    {{0, scan::shift_tab}, ui::k_shift_tab},
+      {{0, scan::home}, ui::k_home}, {{0, scan::up}, ui::k_up},
+      {{0, scan::down}, ui::k_down}, {{0, scan::shift_f1}, ui::k_shift_f1},
+      {{0, scan::f(1)}, ui::k_f1},   {{0, scan::f(6)}, ui::k_f6},
+      {{0, scan::f(10)}, ui::k_f10},
   };
   for (const auto& c : cases) {
     Edit e = run_edit("12", 2, typed("9") + Keys{c.key});

@@ -20,13 +20,15 @@ TEST(NextPrevField, StepOverUnselectableFieldsAndWrap) {
     bool forward;
     int from, want;
   } cases[] = {
-      {true, 2, 4}, {true, 4, 5}, {true, 5, 2}, {true, 6, 2}, {true, 0, 2},
+      {true, 2, 4},  {true, 4, 5},  {true, 5, 2},  {true, 6, 2},  {true, 0, 2},
       {false, 5, 4}, {false, 4, 2}, {false, 2, 5}, {false, 1, 5},
   };
   for (const auto& c : cases) {
     int idx = c.from;
-    if (c.forward) ui::next_field(t, idx, 6);
-    else ui::prev_field(t, idx, 6);
+    if (c.forward)
+      ui::next_field(t, idx, 6);
+    else
+      ui::prev_field(t, idx, 6);
     EXPECT_EQ(idx, c.want) << (c.forward ? "next from " : "prev from ") << c.from;
   }
   // a single selectable field comes back to itself

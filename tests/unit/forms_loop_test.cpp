@@ -34,8 +34,10 @@ class FormLoopTest : public ::testing::Test {
     form.rules.resize(5);
     form.rules[1].check = [this](Form& f, int n, const std::string& text) {
       checked.push_back(text);
-      if (text.find_first_not_of("0123456789 ") == std::string::npos) f.set_value(n, text);
-      else beep(u);
+      if (text.find_first_not_of("0123456789 ") == std::string::npos)
+        f.set_value(n, text);
+      else
+        beep(u);
     };
     form.rules[4].step = [](Form& f, int n, key_code dir) {
       int v = f.field(n).value[0] - '0' + (dir == k_up ? 1 : -1);
@@ -63,12 +65,15 @@ TEST_F(FormLoopTest, TabEnterAndShiftTabVisitOnlySelectableFieldsAndWrap) {
 }
 
 TEST_F(FormLoopTest, AChangedTextIsCheckedAndKeptOnlyWhenAccepted) {
-  pc.keys.keys("7").tab()         // accepted: "72"
-      .ext(scan::shift_tab)       // back to the digit field
-      .keys("x").tab()            // refused: stays "72"
+  pc.keys.keys("7")
+      .tab()                 // accepted: "72"
+      .ext(scan::shift_tab)  // back to the digit field
+      .keys("x")
+      .tab()  // refused: stays "72"
       .ext(scan::shift_tab)
-      .tab()                      // unchanged: no check
-      .keys("zz").tab();          // field 4 has no check: thrown away
+      .tab()  // unchanged: no check
+      .keys("zz")
+      .tab();  // field 4 has no check: thrown away
   pc.keys.checkpoint([&] {
     // the values were redrawn in the value colour after the last edit
     EXPECT_EQ(pc.text(10, 8, 2), "72");

@@ -1,14 +1,14 @@
 // The installation file: exact bytes written, what reading takes, and the
 // read and write errors that leave the settings alone.
-#include <gtest/gtest.h>
+#include "shell/setupcfg.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "harness.hpp"
-#include "shell/setupcfg.hpp"
 #include "ui/ui.hpp"
 
 using testing_support::VirtualPc;
@@ -26,7 +26,8 @@ std::string colour_line(std::initializer_list<int> vs) {
 const std::string full_line = colour_line({15, 12, 14, 11, 15, 15, 15, 1});
 const std::string mono_line = colour_line({7, 12, 7, 15, 15, 15, 15, 0});
 
-std::string file(const std::string& l1, const std::string& l2, const std::string& l3, const std::string& l4) {
+std::string file(const std::string& l1, const std::string& l2, const std::string& l3,
+                 const std::string& l4) {
   return l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n";
 }
 
@@ -93,7 +94,8 @@ TEST_F(SetupcfgTest, SavesFourLinesOfRightAlignedFieldsAndReadsThemBack) {
   shell::read_install(app);
   EXPECT_EQ(app.ui.io_error, 0);
   EXPECT_EQ(app.settings.install_tag, -32767);
-  EXPECT_EQ(app.settings.program_drive + app.settings.data_drive + app.settings.backup_drive, "ADE");
+  EXPECT_EQ(app.settings.program_drive + app.settings.data_drive + app.settings.backup_drive,
+            "ADE");
   EXPECT_EQ(app.settings.rib_port, 2);
   EXPECT_EQ(app.ui.colours, (ui::Colours{1, 2, 3, 4, 5, 6, 9, 3}));
   EXPECT_EQ(app.settings.monitor_type, "MONOCHROME");  // not the full colour set
@@ -117,7 +119,8 @@ TEST_F(SetupcfgTest, MonitorTypeComesFromTheColourLine) {
     EXPECT_EQ(app.ui.io_error, 0) << c.line;
     EXPECT_EQ(app.settings.monitor_type, c.want) << c.line;
   }
-  EXPECT_EQ(app.ui.colours, (ui::Colours{15, 12, 10, 11, 15, 15, 15, 1}));  // colours as the file says
+  EXPECT_EQ(app.ui.colours,
+            (ui::Colours{15, 12, 10, 11, 15, 15, 15, 1}));  // colours as the file says
 }
 
 TEST_F(SetupcfgTest, FreeFormatReading) {
@@ -128,7 +131,8 @@ TEST_F(SetupcfgTest, FreeFormatReading) {
   shell::read_install(app);
   EXPECT_EQ(app.ui.io_error, 0);
   EXPECT_EQ(app.settings.install_tag, 300);
-  EXPECT_EQ(app.settings.program_drive + app.settings.data_drive + app.settings.backup_drive, "DEA");
+  EXPECT_EQ(app.settings.program_drive + app.settings.data_drive + app.settings.backup_drive,
+            "DEA");
   EXPECT_EQ(app.settings.rib_port, 2);
   EXPECT_EQ(app.settings.modem_port, 1);
   EXPECT_EQ(app.settings.monitor_type, "FULL COLOR");
@@ -143,13 +147,17 @@ TEST_F(SetupcfgTest, ReadErrorsChangeNoSetting) {
   } cases[] = {
       {"missing last line", f14(257) + "\r\n" + full_line + "\r\nCBB\r\n", "Data Format error."},
       {"empty file", "", "Data Format error."},
-      {"letter for a number", file(f14(257), full_line, "CBB", f14(1) + "             X"), "Data Format error."},
+      {"letter for a number", file(f14(257), full_line, "CBB", f14(1) + "             X"),
+       "Data Format error."},
       {"number run into letters", file("257x", full_line, "CBB", ports), "Data Format error."},
-      {"colour out of range", file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 32, 1}), "CBB", ports),
+      {"colour out of range",
+       file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 32, 1}), "CBB", ports),
        "Data Format error."},
-      {"background out of range", file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 15, 8}), "CBB", ports),
+      {"background out of range",
+       file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 15, 8}), "CBB", ports),
        "Data Format error."},
-      {"negative colour", file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 15, -1}), "CBB", ports),
+      {"negative colour",
+       file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 15, -1}), "CBB", ports),
        "Data Format error."},
       {"seven colours", file(f14(257), colour_line({15, 12, 14, 11, 15, 15, 15}), "CBB", ports),
        "Data Format error."},
