@@ -222,15 +222,13 @@ TEST_F(SetupcfgTest, NoInstallFileCanBeWrittenOverADirectory) {
 TEST_F(SetupcfgTest, ReadOnlyDirectory) {
   namespace fs = std::filesystem;
   fs::permissions(pc.home(), fs::perms::owner_read | fs::perms::owner_exec);
-  // The super-user writes into read-only directories; then there is nothing to see.
-  bool writable = ::access(pc.home().c_str(), W_OK) == 0;
-  if (!writable) {
-    odd_settings();
-    shell::save_install(app);
-    EXPECT_EQ(app.ui.status_line1, "Error writing to Install file.");
-    EXPECT_EQ(app.ui.status_line2, "Protected File (write protected?).");
-    expect_odd_settings("read-only directory");
-  }
+  // The super-user writes into read-only directories; the disk then plays
+  // the directory an ordinary user would meet.
+  if (::access(pc.home().c_str(), W_OK) == 0) pc.disk.set_read_only_dir(0, true);
+  odd_settings();
+  shell::save_install(app);
+  EXPECT_EQ(app.ui.status_line1, "Error writing to Install file.");
+  EXPECT_EQ(app.ui.status_line2, "Protected File (write protected?).");
+  expect_odd_settings("read-only directory");
   fs::permissions(pc.home(), fs::perms::owner_all);
-  if (writable) GTEST_SKIP() << "running as the super-user: a read-only directory takes writes";
 }
