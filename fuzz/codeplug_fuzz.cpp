@@ -38,12 +38,12 @@ struct Controls {
 
 }  // namespace
 
-#define require(cond)                                                     \
-  do {                                                                    \
-    if (!(cond)) {                                                        \
+#define require(cond)                                                         \
+  do {                                                                        \
+    if (!(cond)) {                                                            \
       std::fprintf(stderr, "codeplug fuzz: %s (line %d)\n", #cond, __LINE__); \
-      std::abort();                                                       \
-    }                                                                     \
+      std::abort();                                                           \
+    }                                                                         \
   } while (0)
 
 namespace {
@@ -76,19 +76,45 @@ void edit(State& cp, Controls& c) {
     sys_rec& r = cp.rdb[n];
     const int16_t v = c.word();
     switch (c.next() % 14) {
-      case 0: r.fleet_id = v; break;
-      case 1: r.indiv_id = v; break;
-      case 2: r.size_code = v; break;
-      case 3: r.subfleet[c.next() % 6 + 1] = v; break;
-      case 4: r.failsoft_sub_chan[c.next() % 6 + 1] = v; break;
-      case 5: r.control_chan[c.next() % 4 + 1] = v; break;
-      case 6: r.emg_subfleet = v; break;
-      case 7: r.emg_size_code = v; break;
-      case 8: r.trunking_type = static_cast<uint8_t>(v); break;
-      case 9: r.call_alert = static_cast<uint8_t>(v); break;
-      case 10: r.failsoft_chan = v; break;
-      case 11: r.block_marker = v; break;
-      case 12: cp.cur_rab.vco[c.next() % 4 + 1] = v; break;
+      case 0:
+        r.fleet_id = v;
+        break;
+      case 1:
+        r.indiv_id = v;
+        break;
+      case 2:
+        r.size_code = v;
+        break;
+      case 3:
+        r.subfleet[c.next() % 6 + 1] = v;
+        break;
+      case 4:
+        r.failsoft_sub_chan[c.next() % 6 + 1] = v;
+        break;
+      case 5:
+        r.control_chan[c.next() % 4 + 1] = v;
+        break;
+      case 6:
+        r.emg_subfleet = v;
+        break;
+      case 7:
+        r.emg_size_code = v;
+        break;
+      case 8:
+        r.trunking_type = static_cast<uint8_t>(v);
+        break;
+      case 9:
+        r.call_alert = static_cast<uint8_t>(v);
+        break;
+      case 10:
+        r.failsoft_chan = v;
+        break;
+      case 11:
+        r.block_marker = v;
+        break;
+      case 12:
+        cp.cur_rab.vco[c.next() % 4 + 1] = v;
+        break;
       default:
         if (v & 1)
           mark_not_in_use(cp, n);
@@ -105,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Image img;
   img.fill(0xFF);
   std::copy_n(data, std::min<std::size_t>(size, image_size), img.begin());
-  Controls c{data + std::min<std::size_t>(size, image_size), size > image_size ? size - image_size : 0};
+  Controls c{data + std::min<std::size_t>(size, image_size),
+             size > image_size ? size - image_size : 0};
 
   State cp;
   const uint8_t how = c.next();
@@ -137,11 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int n = 1; n <= 6; ++n) {
     const sys_rec& r = cp.rdb[n];
     (void)check_fleet_map(fleet_text(r.fleet_id), size_code_letter(r.size_code), r.indiv_id);
-    (void)check_fleet_map(fleet_text(r.emg_fleet_id), size_code_letter(r.emg_size_code), r.emg_indiv_id);
+    (void)check_fleet_map(fleet_text(r.emg_fleet_id), size_code_letter(r.emg_size_code),
+                          r.emg_indiv_id);
     require(r.call_alert_id >= 0 && r.call_alert_id <= 266239);
     for (int k = 1; k <= 4; ++k) require(r.control_chan[k] >= 0 && r.control_chan[k] <= 1023);
     for (int k = 1; k <= 6; ++k)
-      require(r.failsoft_sub_chan[k] == disabled || (r.failsoft_sub_chan[k] >= 0 && r.failsoft_sub_chan[k] <= 1023));
+      require(r.failsoft_sub_chan[k] == disabled ||
+              (r.failsoft_sub_chan[k] >= 0 && r.failsoft_sub_chan[k] <= 1023));
   }
   for (int k = 1; k <= 4; ++k) require(cp.cur_rab.vco[k] >= 0 && cp.cur_rab.vco[k] <= 31);
 

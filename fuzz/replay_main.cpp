@@ -1,7 +1,7 @@
 // Runs the fuzz target without libFuzzer: a corpus made here (well-formed
-// codeplugs of every model, the simulated radio's among them, their mutations and random images, with random
-// control bytes) goes through it, and files named on the command line too.
-// With --write-corpus DIR it writes that corpus as seed files instead.
+// codeplugs of every model, the simulated radio's among them, their mutations and random images,
+// with random control bytes) goes through it, and files named on the command line too. With
+// --write-corpus DIR it writes that corpus as seed files instead.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +35,12 @@ std::vector<std::vector<uint8_t>> make_corpus(int count) {
       in.assign(mem.begin(), mem.end());
     }
     switch (i % 4) {
-      case 0: break;  // as the radio holds it
-      case 1:         // a few bytes changed
-        for (int k = byte(rng) % 8; k >= 0; --k) in[static_cast<std::size_t>(byte(rng) * 2 + byte(rng) % 2)] ^= static_cast<uint8_t>(1 << (byte(rng) % 8));
+      case 0:
+        break;  // as the radio holds it
+      case 1:   // a few bytes changed
+        for (int k = byte(rng) % 8; k >= 0; --k)
+          in[static_cast<std::size_t>(byte(rng) * 2 + byte(rng) % 2)] ^=
+              static_cast<uint8_t>(1 << (byte(rng) % 8));
         break;
       case 2:  // noise
         for (auto& b : in) b = static_cast<uint8_t>(byte(rng));
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
     const auto corpus = make_corpus(64);
     for (std::size_t i = 0; i < corpus.size(); ++i) {
       std::ofstream f(std::string(argv[2]) + "/seed" + std::to_string(i), std::ios::binary);
-      f.write(reinterpret_cast<const char*>(corpus[i].data()), static_cast<std::streamsize>(corpus[i].size()));
+      f.write(reinterpret_cast<const char*>(corpus[i].data()),
+              static_cast<std::streamsize>(corpus[i].size()));
     }
     return 0;
   }

@@ -15,7 +15,9 @@ uint8_t checksum(const uint8_t* base, L::Range r) {
   return static_cast<uint8_t>(sum & 0xFF);
 }
 
-bool checksum_ok(const uint8_t* base, L::Range r) { return base[r.checksum()] == checksum(base, r); }
+bool checksum_ok(const uint8_t* base, L::Range r) {
+  return base[r.checksum()] == checksum(base, r);
+}
 
 namespace {
 void fix(uint8_t* base, L::Range r) { base[r.checksum()] = checksum(base, r); }
@@ -36,7 +38,8 @@ void compute_checksums(Image& image) {
 }
 
 bool tracking_genuine(const Image& image) {
-  return std::equal(image.begin(), image.begin() + L::tracking_compare_len, L::tracking_text.begin());
+  return std::equal(image.begin(), image.begin() + L::tracking_compare_len,
+                    L::tracking_text.begin());
 }
 
 std::array<uint8_t, 16> radio_config_default_block() {
@@ -87,7 +90,8 @@ void verify_blocks(State& cp) {
   for (int n = 1; n <= L::system_count; ++n) {
     if (!system_in_use(cp, n)) continue;
     const uint8_t* b = p + L::system_block_at(n);
-    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b))) mark_not_in_use(cp, n);
+    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b)))
+      mark_not_in_use(cp, n);
   }
 }
 

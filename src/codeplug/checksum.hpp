@@ -13,7 +13,9 @@ namespace codeplug {
 uint8_t checksum(const uint8_t* base, layout::Range r);
 bool checksum_ok(const uint8_t* base, layout::Range r);
 inline uint8_t checksum(const Image& image, layout::Range r) { return checksum(image.data(), r); }
-inline bool checksum_ok(const Image& image, layout::Range r) { return checksum_ok(image.data(), r); }
+inline bool checksum_ok(const Image& image, layout::Range r) {
+  return checksum_ok(image.data(), r);
+}
 
 // Every checksum byte of the image: the four blocks and the three parts of
 // every system block, in use or not.

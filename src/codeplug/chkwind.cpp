@@ -19,15 +19,19 @@ Text text_of(const State& cp, int n, std::string_view radio_serial) {
   const bool file = cp.from_disk;
   switch (n) {
     case 1:
-      if (file) return {{"Invalid Copyright and Tracking Information in the", "Codeplug. You cannot view or align."}, true};
+      if (file)
+        return {{"Invalid Copyright and Tracking Information in the",
+                 "Codeplug. You cannot view or align."},
+                true};
       return {{"Invalid Copyright and Tracking Information in the",
                "Codeplug. The Radio must be reprogrammed with default",
-               "values to be able to be Aligned or Viewed. This will ", "DESTROY any previous Alignment information. Do you",
-               "wish to continue?"},
+               "values to be able to be Aligned or Viewed. This will ",
+               "DESTROY any previous Alignment information. Do you", "wish to continue?"},
               true};
     case 2:
       if (file)
-        return {{"Invalid Checksum found in Radio Configuration Block of", "the Codeplug. You can only view the codeplug."},
+        return {{"Invalid Checksum found in Radio Configuration Block of",
+                 "the Codeplug. You can only view the codeplug."},
                 true};
       return {{"Invalid Checksum found in Radio Configuration Block of",
                "the Codeplug. The Radio must be reprogrammed with default",
@@ -41,7 +45,8 @@ Text text_of(const State& cp, int n, std::string_view radio_serial) {
     case 5:
       if (file) return {{"Invalid Checksum found in KORB Mode Table of Codeplug."}, true};
       return {{"Invalid Checksum found in KORB Mode Table of Codeplug.",
-               "The Radio needs to be reprogrammed with default KORB", "values. Do you want to reprogram ?"},
+               "The Radio needs to be reprogrammed with default KORB",
+               "values. Do you want to reprogram ?"},
               true};
     case 7:
       return {{"Invalid Radio Software Version and Model Number Combination",

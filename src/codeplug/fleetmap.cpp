@@ -11,7 +11,9 @@ namespace {
 struct Char {
   char at_most;         // '\0' when a set applies
   std::string_view of;  // allowed characters
-  bool allows(char c) const { return at_most ? c <= at_most : of.find(c) != std::string_view::npos; }
+  bool allows(char c) const {
+    return at_most ? c <= at_most : of.find(c) != std::string_view::npos;
+  }
 };
 constexpr Char up_to(char c) { return {c, {}}; }
 constexpr Char one_of(std::string_view s) { return {'\0', s}; }
@@ -51,8 +53,8 @@ FleetMap check_fleet_map(std::string_view fleet, char size_letter, int indiv_id)
   if (!row) return FleetMap::invalid_size_code;
   if (fleet.size() != 3 || !hex_digit(fleet[0]) || !hex_digit(fleet[1]) || !hex_digit(fleet[2]))
     return FleetMap::inconsistent;
-  const bool fits = row->f1.allows(fleet[0]) && row->f2.allows(fleet[1]) && row->f3.allows(fleet[2]) &&
-                    indiv_id >= 0 && indiv_id <= row->indiv_max;
+  const bool fits = row->f1.allows(fleet[0]) && row->f2.allows(fleet[1]) &&
+                    row->f3.allows(fleet[2]) && indiv_id >= 0 && indiv_id <= row->indiv_max;
   return fits ? FleetMap::consistent : FleetMap::inconsistent;
 }
 

@@ -10,7 +10,9 @@
 namespace codeplug::layout {
 
 // Bits hi to lo (inclusive, bit 7 the most significant) of a byte.
-constexpr int bits(uint8_t byte, int hi, int lo) { return (byte >> lo) & ((1 << (hi - lo + 1)) - 1); }
+constexpr int bits(uint8_t byte, int hi, int lo) {
+  return (byte >> lo) & ((1 << (hi - lo + 1)) - 1);
+}
 constexpr uint8_t with_bits(uint8_t byte, int hi, int lo, int value) {
   const int mask = ((1 << (hi - lo + 1)) - 1) << lo;
   return static_cast<uint8_t>((byte & ~mask) | ((value << lo) & mask));
@@ -22,7 +24,9 @@ struct Field {
   uint16_t offset;
   uint8_t hi, lo;
   constexpr int get(const uint8_t* base) const { return bits(base[offset], hi, lo); }
-  constexpr void set(uint8_t* base, int value) const { base[offset] = with_bits(base[offset], hi, lo, value); }
+  constexpr void set(uint8_t* base, int value) const {
+    base[offset] = with_bits(base[offset], hi, lo, value);
+  }
 };
 
 // A checksummed range: bytes first to last, the checksum byte right after.
@@ -34,7 +38,7 @@ struct Range {
 // ---- Tracking header, 0x000 to 0x01F (no checksum) -------------------------
 inline constexpr uint16_t tracking_text_at = 0x000;
 inline constexpr int tracking_text_len = 28;
-inline constexpr int tracking_compare_len = 10;  // what decides "genuine"
+inline constexpr int tracking_compare_len = 10;       // what decides "genuine"
 inline constexpr uint16_t tracking_bytes_at = 0x01C;  // month, day, year, one more
 inline constexpr int tracking_header_len = 32;
 
@@ -58,11 +62,12 @@ inline constexpr Field vco_offset4{0x027, 2, 0};
 inline constexpr Field tx_dtmf{0x02B, 7, 4};
 inline constexpr Field tx_connect{0x02B, 3, 0};
 inline constexpr Field tx_hispeed{0x02C, 3, 0};
-inline constexpr std::array<Field, 4> vco_offsets = {vco_offset1, vco_offset2, vco_offset3, vco_offset4};
+inline constexpr std::array<Field, 4> vco_offsets = {vco_offset1, vco_offset2, vco_offset3,
+                                                     vco_offset4};
 }  // namespace rcb
 // Defaults of 0x020 to 0x02E; the checksum follows.
-inline constexpr std::array<uint8_t, 15> radio_config_defaults = {6,   44, 42, 18,  105, 245, 8,  138,
-                                                                  16,  128, 0, 153, 9,   255, 255};
+inline constexpr std::array<uint8_t, 15> radio_config_defaults = {
+    6, 44, 42, 18, 105, 245, 8, 138, 16, 128, 0, 153, 9, 255, 255};
 
 // ---- Radio Switch Block, 0x030 to 0x03F ---------------------------------------
 inline constexpr uint16_t radio_switch_at = 0x030;
@@ -131,8 +136,8 @@ inline constexpr uint16_t emg_retries = 0x1F;
 inline constexpr uint16_t failsoft_sub_chan = 0x20;  // channel k at 0x20 + 2 (k - 1)
 inline constexpr uint16_t filler = 0x2D;             // 0x2D to 0x2F: 0xFF when packed
 inline constexpr int filler_len = 3;
-inline constexpr Field part_c_bit{0x33, 7, 7};    // cleared when packed
-inline constexpr Field part_c_bits{0x34, 4, 1};   // cleared when packed
+inline constexpr Field part_c_bit{0x33, 7, 7};   // cleared when packed
+inline constexpr Field part_c_bits{0x34, 4, 1};  // cleared when packed
 }  // namespace sys
 
 // ---- Model Option Block, 0x1C0 to 0x1CF ----------------------------------------

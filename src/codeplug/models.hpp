@@ -28,10 +28,10 @@ enum class Feature : uint16_t {
 
 struct Model {
   std::string_view number;
-  int code;         // byte 0x1CE
+  int code;  // byte 0x1CE
   int index;
-  int model_class;  // 1 Dunmesh, 0 the others
-  int systems;      // trunked systems
+  int model_class;    // 1 Dunmesh, 0 the others
+  int systems;        // trunked systems
   bool six_position;  // subfleet switch entries 1 to 6 (else at most 1 to 3)
   // Subfleet switch entries shown by the switch letters A, B, ... (0 ends).
   std::array<uint8_t, 6> letter_entries;
@@ -43,12 +43,15 @@ struct Model {
 constexpr uint16_t operator|(Feature a, Feature b) {
   return static_cast<uint16_t>(static_cast<uint16_t>(a) | static_cast<uint16_t>(b));
 }
-constexpr uint16_t operator|(uint16_t a, Feature b) { return static_cast<uint16_t>(a | static_cast<uint16_t>(b)); }
+constexpr uint16_t operator|(uint16_t a, Feature b) {
+  return static_cast<uint16_t>(a | static_cast<uint16_t>(b));
+}
 
 namespace detail {
 constexpr uint16_t kelvaro_softpots = static_cast<uint16_t>(Feature::tx_data_apart);
-constexpr uint16_t dunmesh = Feature::emergency_screen | Feature::failsoft_by_subfleet | Feature::ptt_id_trunking |
-                             Feature::dyn_regroup | Feature::file_part_b_checked | Feature::emg_address_check;
+constexpr uint16_t dunmesh = Feature::emergency_screen | Feature::failsoft_by_subfleet |
+                             Feature::ptt_id_trunking | Feature::dyn_regroup |
+                             Feature::file_part_b_checked | Feature::emg_address_check;
 }  // namespace detail
 
 // The model numbers, for the comparisons made at the place of use.
@@ -60,7 +63,9 @@ inline constexpr std::string_view r40tse = "R40TSE2260_V";
 inline constexpr std::string_view r40tsy = "R40TSY2260_V";
 inline constexpr std::string_view r40tnr = "R40TNR2260_V";
 
-// By model code 1 to 7.
+// By model code 1 to 7: number, code, index, class, systems, six positions,
+// letter entries, switch block, features.
+// clang-format off
 inline constexpr std::array<Model, 7> models = {{
     {r40tlg, 1, 0, 0, 1, false, {1, 0, 0, 0, 0, 0},
      {0x10, 0x70, 0x70, 0x70, 0x70, 0x70, 0x01, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
@@ -84,6 +89,7 @@ inline constexpr std::array<Model, 7> models = {{
      {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
      detail::kelvaro_softpots | Feature::phone},
 }};
+// clang-format on
 
 // The model whose number is the whole text, or nullptr.
 const Model* find_model(std::string_view model_text);

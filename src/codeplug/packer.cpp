@@ -50,7 +50,9 @@ int entry_slot(const Image& img, bool six_position, int k) {
   if (six_position) return L::rsb::six_slot.get(&img[L::rsb::six_entry_at + k - 1]);
   return L::rsb::three_slot.get(&img[L::rsb::three_entry_at + k - 1]);
 }
-int entry_enable(const Image& img, int k) { return L::rsb::three_enable.get(&img[L::rsb::three_entry_at + k - 1]); }
+int entry_enable(const Image& img, int k) {
+  return L::rsb::three_enable.get(&img[L::rsb::three_entry_at + k - 1]);
+}
 int slot_limit(bool six_position) { return six_position ? 6 : 3; }
 
 // The presence test and the model limit of system n.
@@ -58,7 +60,8 @@ bool system_present(const Image& img, const Model& m, int n) {
   if (m.six_position) {
     if (n <= 3) {
       const uint8_t* code = &img[L::rsb::three_entry_at + (n + 1) % 3];
-      if (L::rsb::six_presence_low.get(code) == 0 || L::rsb::six_presence_high.get(code) != 0) return false;
+      if (L::rsb::six_presence_low.get(code) == 0 || L::rsb::six_presence_high.get(code) != 0)
+        return false;
     }
   } else {
     const int code = L::rsb::presence.get(&img[L::radio_switch_at + n - 1]);
@@ -122,7 +125,8 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   r.channel_type = S::channel_standard.get(b) ? 0 : 1;
   r.talk_permit = S::talk_permit_tone.get(b) ? 1 : 2;
   r.ptt_id = static_cast<uint8_t>(S::ptt_id.get(b));
-  r.call_alert = static_cast<uint8_t>(S::call_alert_decode.get(b) + 2 * S::call_alert_encode.get(b));
+  r.call_alert =
+      static_cast<uint8_t>(S::call_alert_decode.get(b) + 2 * S::call_alert_encode.get(b));
   r.dyn_regroup = static_cast<uint8_t>(S::dyn_regroup.get(b));
   static constexpr uint8_t fast_access_of[4] = {1, 3, 2, 2};
   r.fast_access = fast_access_of[S::fast_access.get(b)];
@@ -133,7 +137,8 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   decode_subfleets(cp, img, m, b, r);
 
   r.failsoft_chan = decode_channel(b + S::failsoft_chan);
-  for (int k = 1; k <= 4; ++k) r.control_chan[k] = decode_channel(b + S::control_chan + 2 * (k - 1));
+  for (int k = 1; k <= 4; ++k)
+    r.control_chan[k] = decode_channel(b + S::control_chan + 2 * (k - 1));
 
   r.emg_tactical = static_cast<uint8_t>(S::emg_tactical.get(b));
   r.emg_console_ack = static_cast<uint8_t>(S::emg_console_ack.get(b));
@@ -181,10 +186,17 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
   }
 
   switch (r.fast_access) {
-    case 1: S::fast_access.set(b, 0); break;
-    case 2: S::fast_access.set(b, 2); break;
-    case 3: S::fast_access.set(b, 1); break;
-    default: break;
+    case 1:
+      S::fast_access.set(b, 0);
+      break;
+    case 2:
+      S::fast_access.set(b, 2);
+      break;
+    case 3:
+      S::fast_access.set(b, 1);
+      break;
+    default:
+      break;
   }
   if (r.phone <= 2) S::phone.set(b, r.phone != 0);
   S::max_channels_20.set(b, r.max_channels == 20);
@@ -206,7 +218,8 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
   // A disabled default subfleet has no code in the image: it goes out as
   // fleetwide (0) rather than letting the sentinel's low bits through.
   const int emg_subfleet = r.emg_subfleet == disabled ? 0 : r.emg_subfleet;
-  put_word(b + S::emg_unit_id_word, encode_unit_id(r.emg_size_code, r.emg_fleet_id, r.emg_indiv_id, emg_subfleet));
+  put_word(b + S::emg_unit_id_word,
+           encode_unit_id(r.emg_size_code, r.emg_fleet_id, r.emg_indiv_id, emg_subfleet));
 
   for (int k = 1; k <= 6; ++k) {
     uint8_t* p = b + S::failsoft_sub_chan + 2 * (k - 1);
@@ -278,7 +291,9 @@ int32_t call_alert_of(int size_code, uint16_t word) {
   return size_code * 16384 + ((above << s.lo) | below);
 }
 
-int16_t decode_channel(const uint8_t* p) { return static_cast<int16_t>((p[0] & 0x7F) * 8 + (p[1] >> 5)); }
+int16_t decode_channel(const uint8_t* p) {
+  return static_cast<int16_t>((p[0] & 0x7F) * 8 + (p[1] >> 5));
+}
 
 void encode_channel(uint8_t* p, int n, uint8_t keep_low) {
   p[0] = static_cast<uint8_t>((n >> 3) & 0x7F);
@@ -318,16 +333,23 @@ void encode_softpots(Image& img, const rab& r) {
 }
 
 bool system_in_use(const State& cp, int n) { return ((cp.invalid_systems >> (n - 1)) & 1) == 0; }
-void mark_not_in_use(State& cp, int n) { cp.invalid_systems = static_cast<uint8_t>(cp.invalid_systems | (1 << (n - 1))); }
-void mark_in_use(State& cp, int n) { cp.invalid_systems = static_cast<uint8_t>(cp.invalid_systems & ~(1 << (n - 1))); }
+void mark_not_in_use(State& cp, int n) {
+  cp.invalid_systems = static_cast<uint8_t>(cp.invalid_systems | (1 << (n - 1)));
+}
+void mark_in_use(State& cp, int n) {
+  cp.invalid_systems = static_cast<uint8_t>(cp.invalid_systems & ~(1 << (n - 1)));
+}
 
 void unpack(State& cp, Image& work) {
   // 1. The Radio Switch Block is the model's, never the radio's.  A model we
   // do not know keeps the block it came with.
   const Model* known = find_model(cp.model_text);
-  if (known) std::copy(known->switch_block.begin(), known->switch_block.end(), work.begin() + L::radio_switch_at);
+  if (known)
+    std::copy(known->switch_block.begin(), known->switch_block.end(),
+              work.begin() + L::radio_switch_at);
   work[L::radio_switch.checksum()] = checksum(work, L::radio_switch);
-  std::copy_n(work.begin() + L::radio_switch_at, 16, cp.codeplug_image.begin() + L::radio_switch_at);
+  std::copy_n(work.begin() + L::radio_switch_at, 16,
+              cp.codeplug_image.begin() + L::radio_switch_at);
 
   // 2, 3
   cp.invalid_systems = 0;
@@ -339,12 +361,14 @@ void unpack(State& cp, Image& work) {
   }
 
   // 4. An unknown model is read with the rules of the model it most likely is.
-  const Model& m = known ? *known : *find_model(cp.radio_sw_version == kelvaro_v1 ? r40tsy : r40tse);
+  const Model& m =
+      known ? *known : *find_model(cp.radio_sw_version == kelvaro_v1 ? r40tsy : r40tse);
 
   // 5
   for (int n = 1; n <= L::system_count; ++n) {
     const bool present = system_present(work, m, n);
-    if (!present || work[L::system_block_at(n) + S::block_marker] != S::in_use_marker) mark_not_in_use(cp, n);
+    if (!present || work[L::system_block_at(n) + S::block_marker] != S::in_use_marker)
+      mark_not_in_use(cp, n);
     decode_system(cp, work, m, n);
   }
 

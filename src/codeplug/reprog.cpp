@@ -85,7 +85,8 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
 
   // The image follows the radio, all four tracking bytes included.
   for (int i = 0; i < count; ++i)
-    std::copy(blocks[i].bytes.begin(), blocks[i].bytes.end(), app.cp.codeplug_image.begin() + blocks[i].address);
+    std::copy(blocks[i].bytes.begin(), blocks[i].bytes.end(),
+              app.cp.codeplug_image.begin() + blocks[i].address);
   clear_status(u);
   return false;
 }

@@ -24,7 +24,8 @@ void scale_init(App& app) {
     int col;
     const char* text;
   };
-  for (const Mark& m : {Mark{9, "0%"}, Mark{23, "25%"}, Mark{38, "50%"}, Mark{53, "75%"}, Mark{68, "100%"}}) {
+  for (const Mark& m :
+       {Mark{9, "0%"}, Mark{23, "25%"}, Mark{38, "50%"}, Mark{53, "75%"}, Mark{68, "100%"}}) {
     ui::gotoxy(u, m.col, 13);
     ui::wrstr(u, m.text);
   }

@@ -41,7 +41,7 @@ struct sys_rec {
   int32_t call_alert_id = 0;
   one_based<int16_t, 6> subfleet;  // 0 to 15, disabled, not_valid
   int16_t indiv_id = 0;
-  int16_t size_code = 0;  // 0 to 16 for A to Q
+  int16_t size_code = 0;      // 0 to 16 for A to Q
   uint8_t channel_type = 0;   // 0 standard, 1 splinter
   int16_t max_channels = 0;   // 5 or 20
   uint8_t trunking_type = 0;  // 1 message, 2 transmission

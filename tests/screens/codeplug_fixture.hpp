@@ -22,10 +22,15 @@ inline constexpr std::string_view default_serial = "428AFK0137SN01";
 // Subfleet slots the model's switch entries use.
 inline uint8_t used_slots(int model_code) {
   switch (model_code) {
-    case 1: return 0x01;          // R40TLG2260_V: entry 1 in slot 1
-    case 2: return 0x03;          // R40TSH2260_V: entries 1, 3 in slots 2, 1
-    case 3: case 7: return 0x07;  // entries 1 to 3 in slots 2, 3, 1
-    default: return 0x3F;         // six positions
+    case 1:
+      return 0x01;  // R40TLG2260_V: entry 1 in slot 1
+    case 2:
+      return 0x03;  // R40TSH2260_V: entries 1, 3 in slots 2, 1
+    case 3:
+    case 7:
+      return 0x07;  // entries 1 to 3 in slots 2, 3, 1
+    default:
+      return 0x3F;  // six positions
   }
 }
 
@@ -35,7 +40,8 @@ inline uint8_t used_slots(int model_code) {
 // writes holds what packing would write, so pack(unpack(image)) == image.
 inline Image make_image(int model_code, std::string_view serial = default_serial) {
   Image img{};
-  for (int i = 0; i < codeplug::image_size; ++i) img[i] = static_cast<uint8_t>(i * 7 + 3);  // a pattern to notice
+  for (int i = 0; i < codeplug::image_size; ++i)
+    img[i] = static_cast<uint8_t>(i * 7 + 3);  // a pattern to notice
   const auto tracking = codeplug::tracking_header_block();
   std::copy(tracking.begin(), tracking.end(), img.begin());
   const auto rcb = codeplug::radio_config_default_block();
@@ -51,21 +57,61 @@ inline Image make_image(int model_code, std::string_view serial = default_serial
       b[0x00] = 0xFF;  // never programmed
       continue;
     }
-    const uint8_t canonical[0x30] = {
-        0x1F, 0x1A, 0x0B, static_cast<uint8_t>(0xC0 | (0x30 + n)),  // system ID 0x0B3n
-        0x20, 0x00, 0x41, 0x00,                                      // size A, univ 1; fleet 001, indiv 001
-        0x63, 0x81, 0x01, 30,                                        // std, trans, tone 1, talk tone; decode, ptt; 20 ch
-        used_slots(model_code), 0x21, 0x03, 0x12,                    // slots 1..6 hold 1, 2, 3, 0, 2, 1
-        0x01, 0x4F, 0x02, 0x20, 0x03, 0x40, 0x04, 0x60, 0x05, 0x80,  // failsoft 10 (low bits kept), control 17, 26, 35, 44
-        0x00,                                                        // part A checksum
-        0x30, 0x00, 0x00, 0x41, 0x03,                                // emergency call and alarm; size A; 001 001; 3 retries
-        0x80, 0x00, 0x06, 0x20, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00,  // failsoft subs: off, 49, off...
-        0x00, 0xFF, 0xFF, 0xFF};
+    const uint8_t canonical[0x30] = {0x1F,
+                                     0x1A,
+                                     0x0B,
+                                     static_cast<uint8_t>(0xC0 | (0x30 + n)),  // system ID 0x0B3n
+                                     0x20,
+                                     0x00,
+                                     0x41,
+                                     0x00,  // size A, univ 1; fleet 001, indiv 001
+                                     0x63,
+                                     0x81,
+                                     0x01,
+                                     30,  // std, trans, tone 1, talk tone; decode, ptt; 20 ch
+                                     used_slots(model_code),
+                                     0x21,
+                                     0x03,
+                                     0x12,  // slots 1..6 hold 1, 2, 3, 0, 2, 1
+                                     0x01,
+                                     0x4F,
+                                     0x02,
+                                     0x20,
+                                     0x03,
+                                     0x40,
+                                     0x04,
+                                     0x60,
+                                     0x05,
+                                     0x80,  // failsoft 10 (low bits kept), control 17, 26, 35, 44
+                                     0x00,  // part A checksum
+                                     0x30,
+                                     0x00,
+                                     0x00,
+                                     0x41,
+                                     0x03,  // emergency call and alarm; size A; 001 001; 3 retries
+                                     0x80,
+                                     0x00,
+                                     0x06,
+                                     0x20,
+                                     0x80,
+                                     0x00,
+                                     0x80,
+                                     0x00,
+                                     0x80,
+                                     0x00,
+                                     0x80,
+                                     0x00,  // failsoft subs: off, 49, off...
+                                     0x00,
+                                     0xFF,
+                                     0xFF,
+                                     0xFF};
     std::copy(std::begin(canonical), std::end(canonical), b);
-    b[0x30] = 0x11, b[0x31] = 0x22, b[0x32] = 0x33, b[0x33] = 0x44, b[0x34] = 0x61;  // part C, as packing leaves it
+    b[0x30] = 0x11, b[0x31] = 0x22, b[0x32] = 0x33, b[0x33] = 0x44,
+    b[0x34] = 0x61;  // part C, as packing leaves it
   }
 
-  for (std::size_t i = 0; i < L::serial_len && i < serial.size(); ++i) img[L::serial_at + i] = static_cast<uint8_t>(serial[i]);
+  for (std::size_t i = 0; i < L::serial_len && i < serial.size(); ++i)
+    img[L::serial_at + i] = static_cast<uint8_t>(serial[i]);
   img[L::model_code_at] = static_cast<uint8_t>(model_code);
   const auto korb = codeplug::korb_default_block();
   std::copy(korb.begin(), korb.end(), img.begin() + L::korb_at);
@@ -97,6 +143,8 @@ inline void load(codeplug::State& cp, const Image& img, const Source& s = {}) {
 
 // Recomputes the checksums after a test has changed bytes, but spoils the
 // checksum of one range on purpose.
-inline void spoil(Image& img, uint16_t checksum_at) { img[checksum_at] = static_cast<uint8_t>(img[checksum_at] + 1); }
+inline void spoil(Image& img, uint16_t checksum_at) {
+  img[checksum_at] = static_cast<uint8_t>(img[checksum_at] + 1);
+}
 
 }  // namespace codeplug_fixture

@@ -40,7 +40,9 @@ std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1)
 
 // The radio's memory as the codeplug in the program: read from this radio.
 Source from_radio(const VirtualPc& pc) {
-  return Source{.from_disk = false, .radio_sw_version = pc.radio->sw_version(), .serial_text = pc.radio->serial()};
+  return Source{.from_disk = false,
+                .radio_sw_version = pc.radio->sw_version(),
+                .serial_text = pc.radio->serial()};
 }
 
 // Past the title screen, a codeplug in memory, at the main menu.
@@ -98,7 +100,8 @@ TEST(IntegrityWindows, BadRadioConfigurationAllowsChangeViewSilentlyButNotServic
   });
   pc.keys.fn(2).checkpoint([&] {
     EXPECT_EQ(trimmed(window_row(pc, 3)), "Invalid Checksum found in Radio Configuration Block of");
-    EXPECT_EQ(trimmed(window_row(pc, 4)), "the Codeplug. The Radio must be reprogrammed with default");
+    EXPECT_EQ(trimmed(window_row(pc, 4)),
+              "the Codeplug. The Radio must be reprogrammed with default");
     EXPECT_EQ(trimmed(window_row(pc, 5)), "values in order to Align the the radio. This will");
     EXPECT_EQ(trimmed(window_row(pc, 7)), "wish to continue?");
     EXPECT_EQ(trimmed(window_row(pc, 9)), "PRESS <Y> TO REPROGRAM,");
@@ -121,12 +124,15 @@ TEST(IntegrityWindows, WhichWindowForWhichPurpose) {
     const char* first_line;  // nullptr: no window
   };
   const Case cases[] = {
-      {"radio configuration, print", 0x02F, 5, "Invalid Checksum found in Radio Configuration Block of"},
+      {"radio configuration, print", 0x02F, 5,
+       "Invalid Checksum found in Radio Configuration Block of"},
       {"KORB, service", 0x1DA, 2, "Invalid Checksum found in KORB Mode Table of Codeplug."},
       {"KORB, print", 0x1DA, 5, "Invalid Checksum found in KORB Mode Table of Codeplug."},
       {"KORB, change/view", 0x1DA, 4, nullptr},
-      {"model option, change/view", 0x1CF, 4, "Invalid Checksum found in Model Option Block of Codeplug."},
-      {"model option, service", 0x1CF, 2, "Invalid Checksum found in Model Option Block of Codeplug."},
+      {"model option, change/view", 0x1CF, 4,
+       "Invalid Checksum found in Model Option Block of Codeplug."},
+      {"model option, service", 0x1CF, 2,
+       "Invalid Checksum found in Model Option Block of Codeplug."},
   };
   for (const Case& c : cases) {
     VirtualPc pc;
@@ -178,8 +184,10 @@ TEST(Reprogramming, AnotherRadioShowsTheSerialMismatchAndWritesNothing) {
     EXPECT_EQ(trimmed(window_row(pc, 9)), "PRESS <Y> TO REPROGRAM,");
   });
   pc.keys.keys("y").checkpoint([&] {
-    EXPECT_EQ(trimmed(window_row(pc, 3)), "Mismatch in Codeplug and Radio Serial Numbers !!! Check");
-    EXPECT_EQ(trimmed(window_row(pc, 4)), "if you have changed the Radio you are attempting to program.");
+    EXPECT_EQ(trimmed(window_row(pc, 3)),
+              "Mismatch in Codeplug and Radio Serial Numbers !!! Check");
+    EXPECT_EQ(trimmed(window_row(pc, 4)),
+              "if you have changed the Radio you are attempting to program.");
     EXPECT_EQ(trimmed(window_row(pc, 5)), "Serial Number of Codeplug read was...473CFR0815A999");
     EXPECT_EQ(trimmed(window_row(pc, 6)), "Serial Number of current Radio.......473CFR0815A001");
     EXPECT_EQ(trimmed(window_row(pc, 10)), "PRESS ANY KEY TO CONTINUE");
@@ -229,7 +237,8 @@ TEST(Reprogramming, YesWritesExactlyTheDefaultBlocks) {
   // One pass: opened before the writes, closed after them.
   EXPECT_EQ(pc.radio->count(op_prepare), 1);
   const auto& log = pc.radio->commands();
-  const auto last_write = std::find_if(log.rbegin(), log.rend(), [](const sim::Command& c) { return c.opcode == op_write; });
+  const auto last_write = std::find_if(log.rbegin(), log.rend(),
+                                       [](const sim::Command& c) { return c.opcode == op_write; });
   ASSERT_NE(last_write, log.rbegin());
   EXPECT_EQ(std::prev(last_write)->opcode, op_finish);
 
@@ -312,7 +321,8 @@ TEST(ModelVersion, KelvaroVersionOnADunmeshRadio) {
   pc.radio->set_sw_version(" 1.0 ");
   start_with(pc, pc.radio->memory(), from_radio(pc));
   pc.keys.fn(2).checkpoint([&] {
-    EXPECT_EQ(trimmed(window_row(pc, 3)), "Invalid Radio Software Version and Model Number Combination");
+    EXPECT_EQ(trimmed(window_row(pc, 3)),
+              "Invalid Radio Software Version and Model Number Combination");
     EXPECT_EQ(trimmed(window_row(pc, 4)), "Radio Software Version ....1.0 (Kelvaro)");
     EXPECT_EQ(trimmed(window_row(pc, 5)), "Model Number...............R40TSE2260_V (Dunmesh)");
     EXPECT_EQ(trimmed(window_row(pc, 6)), "You may align the radio, but you may not view customer");
@@ -408,7 +418,8 @@ TEST(ProgressScale, EightBlocks) {
     for (int k = 1; k <= 8; ++k) {
       codeplug::scale_step(app, k, 8);
       EXPECT_EQ(app.cp.scale_pos, reach[k - 1]);
-      for (int col = 10; col <= 10 + reach[k - 1]; ++col) ASSERT_EQ(pc.ch(col, 20), 0xB1) << k << " " << col;
+      for (int col = 10; col <= 10 + reach[k - 1]; ++col)
+        ASSERT_EQ(pc.ch(col, 20), 0xB1) << k << " " << col;
       if (k < 8) {
         EXPECT_NE(pc.ch(11 + reach[k - 1], 20), 0xB1) << k;
       }

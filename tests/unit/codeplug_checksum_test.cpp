@@ -71,7 +71,9 @@ State verified(const Image& img, Source src = {}) {
   verify_blocks(cp);
   return cp;
 }
-const Source radio(const char* version) { return Source{.from_disk = false, .radio_sw_version = version}; }
+Source radio(const char* version) {
+  return Source{.from_disk = false, .radio_sw_version = version};
+}
 }  // namespace
 
 TEST(Verify, SoundCodeplugAllowsEverything) {
@@ -151,16 +153,25 @@ TEST(ModelVersion, WindowByModelVersionAndPurpose) {
     int window;
   };
   const Case cases[] = {
-      {"R40TSE2260_V", " 1.0 ", false, 1, 7},  {"R40TSE2260_V", " 1.0 ", false, 2, 7},
-      {"R40TNE2260_V", "P2.0 ", false, 3, 8},  {"R40TSE2260_V", " 2.0 ", false, 2, 0},
-      {"R40TSY2260_V", "P2.0 ", false, 1, 0},  {"R40TSY2260_V", "P2.0 ", false, 2, 0},
-      {"R40TLG2260_V", " 1.0 ", false, 3, 0},  {"R40TLG2260_V", " 3.0 ", false, 1, 3},
-      {"R40TLG2260_V", "     ", false, 2, 3},  {"????????????", " 2.0 ", false, 1, 2},
-      {"????????????", " 1.0 ", false, 2, 2},  {"????????????", "X.X  ", false, 1, 3},
+      {"R40TSE2260_V", " 1.0 ", false, 1, 7},
+      {"R40TSE2260_V", " 1.0 ", false, 2, 7},
+      {"R40TNE2260_V", "P2.0 ", false, 3, 8},
+      {"R40TSE2260_V", " 2.0 ", false, 2, 0},
+      {"R40TSY2260_V", "P2.0 ", false, 1, 0},
+      {"R40TSY2260_V", "P2.0 ", false, 2, 0},
+      {"R40TLG2260_V", " 1.0 ", false, 3, 0},
+      {"R40TLG2260_V", " 3.0 ", false, 1, 3},
+      {"R40TLG2260_V", "     ", false, 2, 3},
+      {"????????????", " 2.0 ", false, 1, 2},
+      {"????????????", " 1.0 ", false, 2, 2},
+      {"????????????", "X.X  ", false, 1, 3},
       // From a file only the unknown model counts, except for Service.
-      {"????????????", "     ", true, 2, 2},   {"????????????", "     ", true, 3, 2},
-      {"R40TSE2260_V", "     ", true, 2, 0},   {"R40TSE2260_V", " 1.0 ", true, 3, 0},
-      {"????????????", " 2.0 ", true, 1, 2},   {"R40TSE2260_V", "     ", true, 1, 3},
+      {"????????????", "     ", true, 2, 2},
+      {"????????????", "     ", true, 3, 2},
+      {"R40TSE2260_V", "     ", true, 2, 0},
+      {"R40TSE2260_V", " 1.0 ", true, 3, 0},
+      {"????????????", " 2.0 ", true, 1, 2},
+      {"R40TSE2260_V", "     ", true, 1, 3},
   };
   for (const Case& c : cases) {
     State cp;

@@ -44,6 +44,7 @@ TEST(Models, FeaturesByModel) {
     const char* models;  // model letters in the order LG SH NG NE SE SY NR
   };
   // One row per feature: 1 where the model has it.
+  // clang-format off
   const Case cases[] = {
       {Feature::emergency_screen, "0001100"},  {Feature::failsoft_by_subfleet, "0001100"},
       {Feature::ptt_id_trunking, "0001100"},   {Feature::dyn_regroup, "0001100"},
@@ -51,11 +52,13 @@ TEST(Models, FeaturesByModel) {
       {Feature::file_part_b_checked, "0001100"}, {Feature::tx_data_apart, "1110011"},
       {Feature::emg_address_check, "0001100"},
   };
+  // clang-format on
   const char* numbers[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
                            "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
   for (const Case& c : cases)
     for (int i = 0; i < 7; ++i)
-      EXPECT_EQ(has_feature(numbers[i], c.f), c.models[i] == '1') << numbers[i] << " feature " << int(c.f);
+      EXPECT_EQ(has_feature(numbers[i], c.f), c.models[i] == '1')
+          << numbers[i] << " feature " << int(c.f);
 }
 
 TEST(Models, SwitchLettersShowTheirEntries) {
@@ -75,6 +78,7 @@ TEST(FleetMap, RuleByTable) {
   const auto ok = FleetMap::consistent;
   const auto bad = FleetMap::inconsistent;
   const auto invalid = FleetMap::invalid_size_code;
+  // clang-format off
   const Case cases[] = {
       {"77F", 'A', 0x00F, ok},  {"780", 'A', 0x00F, bad}, {"77F", 'A', 0x010, bad}, {"87F", 'A', 0x000, bad},
       {"70F", 'B', 0x03F, ok},  {"71F", 'B', 0x000, bad}, {"70F", 'B', 0x040, bad},
@@ -96,8 +100,10 @@ TEST(FleetMap, RuleByTable) {
       {" 00", 'A', 0, bad},     {"00", 'A', 0, bad},      {"0000", 'Q', 0, bad},  {"00g", 'A', 0, bad},
       {"000", 'A', -1, bad},
   };
+  // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(check_fleet_map(c.fleet, c.size, c.indiv), c.want) << c.fleet << " " << c.size << " " << c.indiv;
+    EXPECT_EQ(check_fleet_map(c.fleet, c.size, c.indiv), c.want)
+        << c.fleet << " " << c.size << " " << c.indiv;
 }
 
 TEST(FleetMap, DatabaseValuesAsTheRuleReadsThem) {

@@ -38,6 +38,7 @@ TEST(UnitIdWord, EverySizeCodePlacesItsFieldsWhereTheTableSays) {
     char letter;
     uint16_t block, fleet, subfleet, indiv;
   };
+  // clang-format off
   const Masks table[] = {
       {'A', 0xE000, 0x1FC0, 0x0030, 0x000F}, {'B', 0xE000, 0x1E00, 0x01C0, 0x003F},
       {'C', 0xE000, 0x1C00, 0x0380, 0x007F}, {'D', 0xE000, 0x0000, 0x1E00, 0x01FF},
@@ -49,6 +50,7 @@ TEST(UnitIdWord, EverySizeCodePlacesItsFieldsWhereTheTableSays) {
       {'O', 0x8000, 0x0000, 0x7800, 0x07FF}, {'P', 0, 0, 0, 0},
       {'Q', 0x0000, 0x0000, 0xF000, 0x0FFF},
   };
+  // clang-format on
   for (int c = 0; c < 17; ++c) {
     const Masks& m = table[c];
     SCOPED_TRACE(m.letter);
@@ -60,7 +62,8 @@ TEST(UnitIdWord, EverySizeCodePlacesItsFieldsWhereTheTableSays) {
     EXPECT_EQ(encode_unit_id(c, 0, 0xFFF, 0), m.indiv);
     // Decoding takes each field back out of a word of all ones.
     const UnitId id = decode_unit_id(c, 0xFFFF);
-    EXPECT_EQ(encode_unit_id(c, id.fleet_id, id.indiv_id, id.subfleet), m.block | m.fleet | m.subfleet | m.indiv);
+    EXPECT_EQ(encode_unit_id(c, id.fleet_id, id.indiv_id, id.subfleet),
+              m.block | m.fleet | m.subfleet | m.indiv);
   }
 }
 
@@ -106,11 +109,12 @@ TEST(CallAlertId, FromSizeCodeAndWord) {
       {16, encode_unit_id(16, 0x000, 0xFFF), 266239},  // Q, FFF
       {0, encode_unit_id(0, 0x001, 0x001), 17},        // A, 001, 001
       {0, 0x0041, 17},
-      {0, 0x0071, 17},  // the subfleet bits do not count
+      {0, 0x0071, 17},                            // the subfleet bits do not count
       {3, 0x3FFF, 3 * 16384 + (1 << 9) + 0x1FF},  // D: block 1, subfleet 15, individual 1FF
       {12, 0xFFFF, 12 * 16384 + 0x0FFF},          // M: block and individual close up
   };
-  for (const Case& c : cases) EXPECT_EQ(call_alert_of(c.size_code, c.word), c.id) << c.size_code << " " << c.word;
+  for (const Case& c : cases)
+    EXPECT_EQ(call_alert_of(c.size_code, c.word), c.id) << c.size_code << " " << c.word;
   EXPECT_EQ(encode_unit_id(0, 0x001, 0x001), 0x0041);
 }
 
@@ -119,7 +123,8 @@ TEST(Channels, TenBitsAcrossTwoBytes) {
     int n;
     uint8_t b0, b1;
   };
-  for (const Case& c : {Case{0, 0x00, 0x00}, Case{1, 0x00, 0x20}, Case{759, 0x5E, 0xE0}, Case{1023, 0x7F, 0xE0}}) {
+  for (const Case& c :
+       {Case{0, 0x00, 0x00}, Case{1, 0x00, 0x20}, Case{759, 0x5E, 0xE0}, Case{1023, 0x7F, 0xE0}}) {
     uint8_t p[2] = {0xFF, 0xFF};
     encode_channel(p, c.n);
     EXPECT_EQ(p[0], c.b0) << c.n;
@@ -178,6 +183,7 @@ TEST(Unpack, ByteFieldsDecodeByTheTable) {
     std::function<int(const sys_rec&)> get;
     int want;
   };
+  // clang-format off
   const Case cases[] = {
       {"failsoft by fleet", 0x08, 0x90, [](const sys_rec& r) { return r.failsoft_type; }, 1},
       {"failsoft by subfleet", 0x08, 0x80, [](const sys_rec& r) { return r.failsoft_type; }, 2},
@@ -192,6 +198,7 @@ TEST(Unpack, ByteFieldsDecodeByTheTable) {
       {"system ID low bits only", 0x03, 0xFF, [](const sys_rec& r) { return r.system_id; }, 0x0B3F},
       {"size code Q, univ 7", 0x04, 0xF0, [](const sys_rec& r) { return r.size_code * 10 + r.univ_system; }, 167},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Image img = make_image(5);
     sys_byte(img, 1, c.off) = c.value;
@@ -242,7 +249,8 @@ TEST(Unpack, SubfleetEntriesBySwitchLayout) {
     Image img = make_image(c.model_code);
     sys_byte(img, 1, 0x0C) = 0x3F;
     const State cp = loaded(img);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(cp.rdb[1].subfleet[k], c.want[k - 1]) << c.model_code << " entry " << k;
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_EQ(cp.rdb[1].subfleet[k], c.want[k - 1]) << c.model_code << " entry " << k;
   }
 }
 
@@ -288,7 +296,7 @@ TEST(Unpack, UnknownModelTakesTheRulesOfTheLikelyModel) {
   for (const char* v : {" 1.0 ", " 2.0 ", "P2.0 "}) {
     State cp = loaded(img, Source{.from_disk = false, .radio_sw_version = v});
     EXPECT_EQ(cp.model_text, "????????????") << v;
-    EXPECT_EQ(cp.rdb[1].subfleet[1], 2) << v;  // six-position rules either way
+    EXPECT_EQ(cp.rdb[1].subfleet[1], 2) << v;        // six-position rules either way
     EXPECT_EQ(cp.codeplug_image[0x030], 0x12) << v;  // its own switch block kept
     EXPECT_TRUE(checksum_ok(cp.codeplug_image, L::radio_switch)) << v;
     EXPECT_EQ(cp.invalid_systems, 0b111000) << v;
@@ -298,7 +306,8 @@ TEST(Unpack, UnknownModelTakesTheRulesOfTheLikelyModel) {
   cp.rdb[1].subfleet[1] = 5;
   Image out;
   pack(cp, out);
-  for (int off = 0x0C; off <= 0x0F; ++off) EXPECT_EQ(sys_byte(out, 1, off), sys_byte(img, 1, off)) << off;
+  for (int off = 0x0C; off <= 0x0F; ++off)
+    EXPECT_EQ(sys_byte(out, 1, off), sys_byte(img, 1, off)) << off;
 }
 
 TEST(Softpots, DecodeAndPackVcoRoundTrip) {
@@ -387,7 +396,7 @@ TEST(Pack, DisabledEmergencySubfleetGoesOutAsFleetwide) {
 
 TEST(Pack, DamagedSystemOutOfUseDoesNotGoOutWithTheInUseMarker) {
   State cp = loaded(make_image(5));
-  mark_not_in_use(cp, 2);  // as the checks do with a bad checksum
+  mark_not_in_use(cp, 2);      // as the checks do with a bad checksum
   cp.rdb[3].block_marker = 0;  // as the general screen does
   mark_not_in_use(cp, 3);
   Image out;
@@ -395,7 +404,8 @@ TEST(Pack, DamagedSystemOutOfUseDoesNotGoOutWithTheInUseMarker) {
   EXPECT_EQ(sys_byte(out, 1, 0x00), 0x1F);
   EXPECT_EQ(sys_byte(out, 2, 0x00), 0x00);
   EXPECT_EQ(sys_byte(out, 3, 0x00), 0x00);
-  for (int off = 1; off < 64; ++off) EXPECT_EQ(sys_byte(out, 2, off), sys_byte(cp.codeplug_image, 2, off)) << off;
+  for (int off = 1; off < 64; ++off)
+    EXPECT_EQ(sys_byte(out, 2, off), sys_byte(cp.codeplug_image, 2, off)) << off;
 }
 
 // ---- Byte preservation ---------------------------------------------------------
@@ -435,10 +445,12 @@ std::array<uint8_t, image_size> writable_bits(const State& cp) {
   return w;
 }
 
-void expect_preserved(const Image& before, const Image& after, const State& cp, const std::string& what) {
+void expect_preserved(const Image& before, const Image& after, const State& cp,
+                      const std::string& what) {
   const auto w = writable_bits(cp);
   for (int i = 0; i < image_size; ++i)
-    ASSERT_EQ(before[i] & ~w[i] & 0xFF, after[i] & ~w[i] & 0xFF) << what << ": byte 0x" << std::hex << i;
+    ASSERT_EQ(before[i] & ~w[i] & 0xFF, after[i] & ~w[i] & 0xFF)
+        << what << ": byte 0x" << std::hex << i;
 }
 
 }  // namespace
@@ -449,7 +461,8 @@ TEST(BytePreservation, WellFormedCodeplugsOfEveryModelComeBackExactly) {
     State cp = loaded(img, Source{.from_disk = false});
     Image out;
     pack(cp, out);
-    for (int i = 0; i < image_size; ++i) ASSERT_EQ(out[i], img[i]) << "model " << code << " byte 0x" << std::hex << i;
+    for (int i = 0; i < image_size; ++i)
+      ASSERT_EQ(out[i], img[i]) << "model " << code << " byte 0x" << std::hex << i;
   }
 }
 
@@ -481,7 +494,8 @@ TEST(BytePreservation, RandomImagesAndEditsKeepEveryByteNotWritten) {
     img[L::model_code_at] = static_cast<uint8_t>(round % 9);
     for (int n = 1; n <= 6; ++n)
       if (byte(rng) < 200) img[L::system_block_at(n)] = 0x1F;
-    State cp = loaded(img, Source{.from_disk = round % 2 == 0, .radio_sw_version = versions[round % 4]});
+    State cp =
+        loaded(img, Source{.from_disk = round % 2 == 0, .radio_sw_version = versions[round % 4]});
     // Edit the database at random, far outside the screens' ranges too.
     if (round % 3 == 0)
       for (int n = 1; n <= 6; ++n) {
