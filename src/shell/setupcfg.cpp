@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "radio/uartcfg.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
@@ -182,7 +183,9 @@ void reinit_rib_port(App& app) {
   // Once start-up has programmed the link, a new choice moves it at once:
   // both ports back as found, then the radio port again on the new one.
   if (!app.link.uart_initialised) return;
-  // The serial layer connects here: uart_restore, then uart_init(952, 0x1A).
+  radio::Radio r{app.link, app.m};
+  radio::uart_restore(r);
+  radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
 }
 
 }  // namespace shell

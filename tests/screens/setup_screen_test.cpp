@@ -207,6 +207,8 @@ TEST_F(SetupScreenTest, TheRibPortSwapsWithTheModemAtOnce) {
         EXPECT_EQ(pc.text(28, 16, 1), "1");
         EXPECT_EQ(pc.app->settings.rib_port, 2);
         EXPECT_EQ(pc.app->settings.modem_port, 1);
+        EXPECT_EQ(pc.app->link.rib_base, 0x2F8);  // the radio link moved at once
+        EXPECT_EQ(pc.app->link.port, pc.machine.serial[1]);
         expect_cursor(pc, display_value, "accepted");
       })
       .ext(scan::shift_tab)
@@ -222,6 +224,8 @@ TEST_F(SetupScreenTest, TheRibPortSwapsWithTheModemAtOnce) {
         EXPECT_EQ(pc.text(15, 16, 1), "1");
         EXPECT_EQ(pc.text(28, 16, 1), "2");
         EXPECT_EQ(pc.app->settings.rib_port, 1);
+        EXPECT_EQ(pc.app->link.rib_base, 0x3F8);
+        EXPECT_EQ(pc.app->link.port, pc.machine.serial[0]);
       })
       .ext(scan::down)
       .checkpoint([&] { EXPECT_EQ(pc.text(28, 16, 1), "1"); });
