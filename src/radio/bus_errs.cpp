@@ -81,7 +81,7 @@ void bus_errs(ui::Ui& u, const Link& link, int code) {
     u.status_line1 = fit("Cannot open " + link.port->device());
     u.status_line2 = fit(link.port->open_error());
     ui::status(u);
-  } else if (!link.port) {
+  } else if (!link.port && link.uart_initialised) {
     u.status_line1 = "No serial port for the RIB";
     ui::status(u);
   }
