@@ -91,7 +91,7 @@ int Disk::check_ready(int drive) {
 int Disk::check_writable(int drive) {
   for (;;) {
     if (int r = check_ready(drive); r != io::ok) return r;
-    if (!write_protected_[drive]) return io::ok;
+    if (!write_protected_[drive]) return read_only_dir_[drive] ? io::protected_file : io::ok;
     int r = critical(crit::write_protect);
     if (r >= 0) return r;
   }
@@ -294,6 +294,10 @@ bool Disk::has_space(int drive) {
 void Disk::set_write_protected(char letter, bool on) {
   int d = drive_of(std::string(1, letter) + ":");
   if (d > 0) write_protected_[d] = on;
+}
+
+void Disk::set_read_only_dir(int drive, bool on) {
+  if (drive >= 0 && drive <= 5) read_only_dir_[drive] = on;
 }
 
 void Disk::set_space_left(char letter, std::optional<uint64_t> bytes) {

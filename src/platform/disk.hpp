@@ -116,19 +116,23 @@ class Disk {
 
   // Fault injection for tests (and a safety net nothing else uses).
   void set_write_protected(char letter, bool on);
+  // A directory the program may not write into (drive 0 = working
+  // directory), as an ordinary user meets it; the super-user never does.
+  void set_read_only_dir(int drive, bool on);
   // Bytes that may still be written on the drive; nullopt = the real space.
   void set_space_left(char letter, std::optional<uint64_t> bytes);
 
  private:
   int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
   int check_ready(int drive);                       // not-ready loop
-  int check_writable(int drive);                    // write-protect loop
+  int check_writable(int drive);                    // write-protect loop, then access
   int critical(int code);                           // io code after the answer
   static int from_errno(int e);
 
   std::filesystem::path current_;
   std::array<std::filesystem::path, 6> dirs_;
   std::array<bool, 6> write_protected_{};
+  std::array<bool, 6> read_only_dir_{};
   std::array<std::optional<uint64_t>, 6> space_left_{};
   CriticalHook hook_;
 };

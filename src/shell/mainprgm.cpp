@@ -7,6 +7,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/ui.hpp"
@@ -32,12 +33,6 @@ constexpr MenuLine main_menu_lines[] = {
     {11, "F9  - Setup Computer Configuration "},
     {12, "F10 - Exit Radio Programmer - Return to DOS"},
 };
-
-void install_defaults(App& app) {
-  app.settings = Settings{};
-  app.ui.colours = ui::Colours{};
-  app.settings.settings_loaded = true;
-}
 
 void service_path(App& app) {
   bool blocked = false;
@@ -132,6 +127,13 @@ int mainprgm(App& app) {
   load_legends(app);
   bool legends_aborted = u.menu_key == ui::k_f10;
   if (!legends_aborted) {
+    // 6. this computer's settings, or the setup screen to make them
+    if (ui::exist(u, install_file)) {
+      read_install(app);
+      if (u.io_error != 0) setup_screen(app, 3);
+    } else {
+      setup_screen(app, 3);
+    }
     // 7
     app.cp.read_block_size = 64;
     app.link.key_seed = radio::scrambler::key_start;
@@ -182,6 +184,7 @@ int mainprgm(App& app) {
         case ui::k_f2: service_path(app); break;
         case ui::k_f4: change_view_path(app); break;
         case ui::k_f5: print_path(app); break;
+        case ui::k_f9: setup_screen(app, 2); break;
         case ui::k_f10: confirm_exit(app); break;
         default: ui::beep(u); break;
       }

@@ -1,8 +1,12 @@
+#include <algorithm>
+
 #include "ui/fields.hpp"
 
 namespace ui {
 
 void next_field(std::span<const fld_rec> table, int& idx, int count) {
+  count = std::min(count, static_cast<int>(table.size()));
+  if (count < 1) return;
   int i = idx;
   for (int guard = 0; guard <= count; ++guard) {
     ++i;
@@ -13,10 +17,12 @@ void next_field(std::span<const fld_rec> table, int& idx, int count) {
 }
 
 void prev_field(std::span<const fld_rec> table, int& idx, int count) {
+  count = std::min(count, static_cast<int>(table.size()));
+  if (count < 1) return;
   int i = idx;
   for (int guard = 0; guard <= count; ++guard) {
     --i;
-    if (i < 1) i = count;
+    if (i < 1 || i > count) i = count;
     if (table[static_cast<std::size_t>(i - 1)].access == selectable) break;
   }
   idx = i;

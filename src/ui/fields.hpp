@@ -23,6 +23,10 @@ struct fld_rec {
 
 using fld_table = std::vector<fld_rec>;
 
+// Guidance lines of a form; a field with msgno m shows lines m and m + 1 in
+// the message area (line 1 is [0]).
+using msg_table = std::vector<std::string>;
+
 // Move idx (1-based) to the next or previous selectable field, wrapping.
 void next_field(std::span<const fld_rec> table, int& idx, int count);
 void prev_field(std::span<const fld_rec> table, int& idx, int count);

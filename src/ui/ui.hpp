@@ -1,6 +1,8 @@
 #pragma once
 // Everything of the text user interface a screen needs.
+#include "ui/disp_lib.hpp"
 #include "ui/fields.hpp"
+#include "ui/forms.hpp"
 #include "ui/keys.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/state.hpp"

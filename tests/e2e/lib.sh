@@ -12,6 +12,11 @@ trap cleanup EXIT
 mkdir -p "$WORK/home/HELP"
 for d in A B C D E; do mkdir -p "$WORK/home/drives/$d"; done
 cp "$DATA/flines.dta" "$WORK/home/"
+# the default settings, so the program starts at the title (without the file
+# it opens the setup screen first)
+install_line() { for v in "$@"; do printf '%14d' "$v"; done; printf '\r\n'; }
+{ install_line 257; install_line 7 12 7 15 15 15 15 0; printf 'CBB\r\n'; install_line 1 2; } \
+  > "$WORK/home/INSTALL.DTA"
 fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null; exit 1; }
 screen() { tm capture-pane -p -t t; }
 # wait_for TEXT [seconds]

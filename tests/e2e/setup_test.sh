@@ -1,0 +1,39 @@
+#!/bin/bash
+# A first start without INSTALL.DTA opens the setup screen before the title;
+# full colour chosen there and saved with F8 colours the next start.
+. "$(dirname "$0")/lib.sh"
+rm -f "$WORK/home/INSTALL.DTA"
+start
+wait_for "SETUP CONFIGURATION"
+screen | grep -q "VANTEXOR INC." && fail "title screen before the setup screen"
+tm send-keys -t t BTab
+tm send-keys -t t Down
+wait_for "DISPLAY...FULL COLOR"
+tm send-keys -t t F8
+n=50
+while [ $n -gt 0 ] && ! grep -q "CBB" "$WORK/home/INSTALL.DTA" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+want=$(printf '%14d' 15 12 14 11 15 15 15 1)
+sed -n 2p "$WORK/home/INSTALL.DTA" | tr -d '\r' | grep -qxF "$want" || fail "colour line: $(sed -n 2p "$WORK/home/INSTALL.DTA")"
+tm send-keys -t t F10
+wait_for "Press Any Key To Continue"
+tm send-keys -t t Space
+wait_for "MAIN MENU"
+tm send-keys -t t F10
+wait_for "Are You Sure"
+tm send-keys -t t y
+wait_exit
+
+# the next start goes straight to the title and draws on blue
+rm -f "$WORK/stty.after" "$WORK/status"
+tm kill-server 2>/dev/null
+start
+wait_for "Press Any Key To Continue"
+tm send-keys -t t Space
+wait_for "MAIN MENU"
+tm capture-pane -p -e -t t | grep -q $'\e\[44m' || fail "main menu not on blue"
+tm send-keys -t t F10
+wait_for "Are You Sure"
+tm send-keys -t t y
+wait_exit
+terminal_restored
+echo PASS
