@@ -31,15 +31,22 @@ struct PosixSerial::Counters {
 std::string serial_error_text(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return "Permission denied";
+    case EPERM:
+      return "Permission denied";
     case EBUSY:
-    case EWOULDBLOCK: return "Busy: another program holds it";
-    case ENOENT: return "No such device";
+    case EWOULDBLOCK:
+      return "Busy: another program holds it";
+    case ENOENT:
+      return "No such device";
     case ENXIO:
-    case ENODEV: return "Device not present";
-    case EIO: return "Device disconnected";
-    case ENOTTY: return "Not a serial port";
-    default: return std::strerror(err);
+    case ENODEV:
+      return "Device not present";
+    case EIO:
+      return "Device disconnected";
+    case ENOTTY:
+      return "Not a serial port";
+    default:
+      return std::strerror(err);
   }
 }
 
@@ -248,11 +255,11 @@ bool PosixSerial::wait_input(int64_t deadline_us) {
     nfds_t n = 0;
     fds[n++] = {fd_, POLLIN, 0};
     if (signal_fd() >= 0) fds[n++] = {signal_fd(), POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
+    timespec ts{static_cast<time_t>(left / 1'000'000),
+                static_cast<long>((left % 1'000'000) * 1000)};
     int r = ::ppoll(fds, n, &ts, nullptr);
     if (termination_requested()) terminate_now();
-    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-        !(fds[0].revents & POLLIN)) {
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
       lost(EIO);  // the far end hung up: nothing will come any more
     }
   }

@@ -30,10 +30,14 @@ const std::string again = "Try your last command again.";
 const WindowCase windows[] = {
     {1, {W, failed, "        > PARITY ERROR <", " ", again}},
     {2,
-     {W, failed, "        > NO RESPONSE <", " ", "Check that the radio is turned on and the RIB-to-radio",
-      "cable is connected."}},
-    {3, {W, "Radio did not give complete response in time", "    > INNER-BYTE DELAY ERROR <", " ", again}},
-    {4, {W, "Failed to receive valid response from radio due to", "       > CHECKSUM ERROR <", " ", again}},
+     {W, failed, "        > NO RESPONSE <", " ",
+      "Check that the radio is turned on and the RIB-to-radio", "cable is connected."}},
+    {3,
+     {W, "Radio did not give complete response in time", "    > INNER-BYTE DELAY ERROR <", " ",
+      again}},
+    {4,
+     {W, "Failed to receive valid response from radio due to", "       > CHECKSUM ERROR <", " ",
+      again}},
     {5,
      {W, failed, "        > POWER FAULT <", " ", "Check that the RIB power cord is plugged in and",
       "the RIB-to-computer cable is connected.Check that", "the radio is turned on."}},
@@ -45,10 +49,12 @@ const WindowCase windows[] = {
       "Try your last command again.  If this error continues",
       "a technician should examine the codeplug hardware."}},
     {0,
-     {" ", " ", "       UNRECOGNIZED ERROR  ", " ", "Report the conditions leading to this to Trunked",
+     {" ", " ", "       UNRECOGNIZED ERROR  ", " ",
+      "Report the conditions leading to this to Trunked",
       "Tessolin.  Try your last command again."}},
     {10,
-     {" ", " ", "       UNRECOGNIZED ERROR  ", " ", "Report the conditions leading to this to Trunked",
+     {" ", " ", "       UNRECOGNIZED ERROR  ", " ",
+      "Report the conditions leading to this to Trunked",
       "Tessolin.  Try your last command again."}},
 };
 
@@ -66,7 +72,8 @@ TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
   VirtualPc pc;
   std::vector<platform::Cell> before;
   bool shown = false;
-  pc.keys.checkpoint([&] {
+  pc.keys
+      .checkpoint([&] {
         shown = true;
         // the frame over columns 7 to 71, rows 8 to 18
         EXPECT_EQ(pc.ch(7, 8), 0xDA);
@@ -74,7 +81,8 @@ TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
         EXPECT_EQ(pc.ch(7, 18), 0xC0);
         EXPECT_EQ(pc.ch(71, 18), 0xD9);
         for (std::size_t i = 0; i < w.lines.size(); ++i)
-          EXPECT_EQ(pc.text(9, 9 + static_cast<int>(i), static_cast<int>(w.lines[i].size())), w.lines[i])
+          EXPECT_EQ(pc.text(9, 9 + static_cast<int>(i), static_cast<int>(w.lines[i].size())),
+                    w.lines[i])
               << "line " << i + 1 << "\n"
               << pc.dump();
         // the rest of the interior is blank
