@@ -70,7 +70,7 @@ std::string quoted_chars(std::span<const uint8_t> c) {
 // One transaction on the selected port.
 class Transaction {
  public:
-  Transaction(Radio r) : r_(r), l_(r.link), port_(r.link.port), clock_(r.m.clock) {}
+  explicit Transaction(Radio r) : r_(r), l_(r.link), port_(r.link.port), clock_(r.m.clock) {}
 
   int64_t now() { return clock_.now_us(); }
   int64_t units(int n) const { return n * l_.unit_us; }

@@ -167,12 +167,17 @@ TEST(RadioLink, StartUpProgramsThePortAndExitPutsItBack) {
 
 TEST(RadioLink, ServicePathReadsTheSoftwareVersion) {
   VirtualPc pc;
-  pc.radio->set_sw_version("P2.0 ");
-  pc.keys.keys(" ").checkpoint([&] { have_codeplug(pc); }).fn(2).checkpoint([&] {
-    EXPECT_EQ(pc.app->cp.radio_sw_version, "P2.0 ");
-    EXPECT_EQ(pc.radio->count(0x78), 1);
-    EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
-  });
+  pc.keys.keys(" ")
+      .checkpoint([&] {
+        have_codeplug(pc);
+        pc.attach_radio(6).set_sw_version("P2.0 ");  // another radio on the cable
+      })
+      .fn(2)
+      .checkpoint([&] {
+        EXPECT_EQ(pc.app->cp.radio_sw_version, "P2.0 ");
+        EXPECT_EQ(pc.radio->count(0x78), 1);
+        EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
+      });
   pc.run();
 }
 
