@@ -168,6 +168,7 @@ void read_radio_codeplug(App& app, int legend) {
   codeplug::State& cp = app.cp;
   cp.model_text = blank_model;
   show_model(app);
+  ui::window(u, ui::win_work);  // the header leaves the whole screen selected
   cp.codeplug_obtained = false;
 
   codeplug::WorkingImage work(app.m.memory);
@@ -182,6 +183,7 @@ void read_radio_codeplug(App& app, int legend) {
   ui::funkey(u, 10);
   set_message(u, "", "");
   set_status(u, "Reading inventory numbers...", "Please Wait.");
+  app.m.present();  // the bus takes seconds and waits without showing
 
   if (read_identity(app)) {
     set_status(u, "", "");
