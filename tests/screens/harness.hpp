@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.hpp"
 #include "platform/machine.hpp"
@@ -28,6 +29,19 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Keeps the screen of every present() while recording: what a screen shows
+// during a pause (a status text before it is cleared) is gone by the next
+// key wait, where checkpoints look.
+class RecordingDisplay : public platform::NullDisplay {
+ public:
+  void present(const platform::Screen& s) override {
+    NullDisplay::present(s);
+    if (recording) frames.push_back(s);
+  }
+  bool recording = false;
+  std::vector<platform::Screen> frames;
 };
 
 struct HarnessOptions {
@@ -69,7 +83,7 @@ class VirtualPc {
   TempDir dir;
   platform::VirtualClock clock;
   platform::ScriptKeyboard keys{clock};
-  platform::NullDisplay display;
+  RecordingDisplay display;
   platform::CountingSpeaker speaker;
   platform::Disk disk;
   platform::Memory memory;

@@ -1,0 +1,419 @@
+// Programming the codeplug into the radio: the consistency check of the
+// trunking values, the check that the radio is the codeplug's own, and the
+// programming pass.  Before the pass writes anything, the radio's own
+// codeplug is read and kept in a backup file, so a wrong programming can be
+// undone; after it, the written blocks are read back and compared.
+#include "transfer/progcp.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codeplug/checksum.hpp"
+#include "codeplug/fleetmap.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/scale.hpp"
+#include "codeplug/workimg.hpp"
+#include "radio/bus_errs.hpp"
+#include "radio/midlevel.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/ui.hpp"
+
+namespace transfer {
+
+namespace {
+
+namespace L = codeplug::layout;
+
+// The programmed part of the codeplug: 0x030 to 0x1BF in ten blocks.
+constexpr uint16_t program_start = 0x030;
+constexpr int program_block = 40;
+constexpr int program_bytes = 400;
+constexpr int program_blocks = program_bytes / program_block;
+// The backup is read as the codeplug is read: eight blocks of 64.
+constexpr int backup_block = 64;
+
+const std::string failed_text = "Program Codeplug Failed";
+
+void set_status(ui::Ui& u, std::string_view line1, std::string_view line2) {
+  u.status_line1 = std::string(line1);
+  u.status_line2 = std::string(line2);
+  ui::status(u);
+}
+
+void set_message(ui::Ui& u, std::string_view line1, std::string_view line2) {
+  u.msg_line1 = std::string(line1);
+  u.msg_line2 = std::string(line2);
+  ui::message(u);
+}
+
+void wait_for_f10(ui::Ui& u) {
+  u.menu_key = ui::k_none;
+  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
+  u.menu_key = ui::k_none;
+}
+
+// ---- Consistency -----------------------------------------------------------
+
+enum class Consistency { general = 1, general_size_code = 2, emergency = 3, emergency_size_code = 4 };
+
+void consistency_window(App& app, Consistency type, int n) {
+  ui::Ui& u = app.ui;
+  set_message(u, "", "");
+  set_status(u, "", "");
+  ui::funkey(u, 24);
+  ui::pop(u, 9, 7, 70, 18);
+  ui::gotoxy(u, 2, 1);
+  ui::wrstr(u, "                      WARNING");
+  const std::string sys = ui::encint(n, 2, ' ');
+  int first_row = 4;
+  std::vector<std::string> lines;
+  switch (type) {
+    case Consistency::general:
+      lines = {"       Size code, Fleet id and Indiv id not ", "       consistent with one another in",
+               "       General Sys Screen for SYSTEM #" + sys, "       You cannot program codeplug without",
+               "       making them consistent."};
+      break;
+    case Consistency::general_size_code:
+      first_row = 5;
+      lines = {"         Invalid Size code in codeplug for", "                  SYSTEM # " + sys,
+               "         Change it to a valid value."};
+      break;
+    case Consistency::emergency:
+      lines = {"        Size code, Fleet id, Subfleet id and ",
+               "        Indiv id not consistent with one another in ",
+               "        Emergency Options Screen for SYSTEM #" + sys,
+               "        You cannot program codeplug without", "        making them consistent."};
+      break;
+    case Consistency::emergency_size_code:
+      first_row = 5;
+      lines = {"       Invalid Emrg. Size code in codeplug for", "             SYSTEM # " + sys,
+               "       Change it to a valid value."};
+      break;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ui::gotoxy(u, 2, first_row + static_cast<int>(i));
+    ui::wrstr(u, lines[i]);
+  }
+  ui::gotoxy(u, 13, 10);
+  ui::wrstr(u, " PRESS <F10> TO EXIT ");
+  wait_for_f10(u);
+  ui::closepop(u);
+  ui::funkey(u, 10);
+}
+
+codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
+  return codeplug::check_fleet_map(codeplug::fleet_text(fleet_id), codeplug::size_code_letter(size_code),
+                                   indiv_id);
+}
+
+// The default subfleet of an emergency call must exist under the emergency
+// size code; 0 and "disabled" always pass.
+bool emergency_subfleet_fits(const codeplug::sys_rec& s) {
+  if (s.emg_subfleet == 0 || s.emg_subfleet == codeplug::disabled) return true;
+  return s.emg_subfleet <= codeplug::largest_subfleet(s.emg_size_code);
+}
+
+// ---- Radio match -------------------------------------------------------------
+
+void mismatch_window(App& app, int type, std::string_view ours, std::string_view radios) {
+  ui::Ui& u = app.ui;
+  set_message(u, "", "");
+  ui::funkey(u, 24);
+  ui::pop(u, 9, 7, 70, 18);
+  ui::gotoxy(u, 17, 1);
+  ui::wrstr(u, "        WARNING");
+  std::string lines[4];
+  switch (type) {
+    case 1:
+      lines[0] = "The Software Version numbers in the codeplug and";
+      lines[1] = "the radio do not match. You cannot program the radio.";
+      lines[2] = "Software Version number in the codeplug is  ";
+      lines[3] = "Software Version number in the radio is     ";
+      break;
+    case 2:
+      lines[0] = "The Model numbers in the codeplug and the radio";
+      lines[1] = "do not match. You cannot program the radio.";
+      lines[2] = "Model number in the codeplug is  ";
+      lines[3] = "Model number in the radio is     ";
+      break;
+    default:
+      lines[0] = "The Serial numbers in the codeplug and the radio";
+      lines[1] = "do not match. You cannot program the radio.";
+      lines[2] = "Serial number in the codeplug is  ";
+      lines[3] = "Serial number in the radio is     ";
+      break;
+  }
+  lines[2] += ours;
+  lines[3] += radios;
+  for (int i = 0; i < 4; ++i) {
+    ui::gotoxy(u, 2, 3 + i);
+    ui::wrstr(u, lines[i]);
+  }
+  ui::gotoxy(u, 5, 10);
+  ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
+  wait_for_f10(u);
+  ui::closepop(u);
+  ui::funkey(u, 21);
+  ui::normal_colour(u);
+}
+
+bool match_failed(App& app) {
+  radio::bus_errs(app.ui, app.link, app.link.radio_result);
+  return false;
+}
+
+// ---- Programming -------------------------------------------------------------
+
+// Letters, digits and "-" only: the serial number with anything else as "-",
+// or "UNKNOWN" when the radio has none.
+std::string plain_serial(std::string_view serial) {
+  std::string s(serial);
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "UNKNOWN";
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  for (char& c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
+  return s;
+}
+
+// BACKUP on the data drive.
+std::string backup_dir(const App& app) {
+  const std::string& d = app.settings.data_drive;
+  return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "BACKUP";
+}
+
+// "B:BACKUP\<serial>_<yyyymmdd>-<hhmmss>", with "_2", "_3" ... when a
+// backup of that second exists already: an earlier backup is never replaced.
+std::string backup_name(App& app, const codeplug::Image& image) {
+  const std::string serial = plain_serial(
+      radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
+  const platform::DateTime t = app.m.clock.wall();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
+  std::string name = base;
+  for (int k = 2; app.m.disk.exists(name) && k < 100; ++k) name = base + "_" + std::to_string(k);
+  return name;
+}
+
+// What went wrong in a pass, for the status lines (at most 37 characters).
+struct Outcome {
+  int radio_code = 0;  // the command that failed, for its window
+  std::string line1, line2;
+};
+
+// Reads the radio's codeplug, the radio already prepared; 0 or the radio
+// result of the read that failed.
+int read_backup(App& app, codeplug::Image& backup) {
+  ui::Ui& u = app.ui;
+  radio::Link& link = app.link;
+  const radio::Radio r{link, app.m};
+  codeplug::scale_init(app);
+  ui::gotoxy(u, 25, 8);
+  ui::wrstr(u, "Backing up Radio Codeplug ....");
+  const int blocks = codeplug::image_size / backup_block;
+  for (int b = 0; b < blocks; ++b) {
+    app.m.present();
+    radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
+    if (link.radio_result != 0) return link.radio_result;
+    std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
+    codeplug::scale_step(app, b + 1, blocks);
+  }
+  return 0;
+}
+
+// The backup file on the data drive; the io code.
+int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
+  platform::Disk& disk = app.m.disk;
+  int code = disk.make_dir(backup_dir(app));
+  if (code == platform::io::ok) {
+    name = backup_name(app, backup);
+    code = write_file_safely(disk, name, backup.data(), backup.size());
+  }
+  app.ui.io_error = code;
+  return code;
+}
+
+// The ten writes; 0 or the radio result of the write that failed.
+int write_blocks(App& app) {
+  radio::Link& link = app.link;
+  const radio::Radio r{link, app.m};
+  codeplug::scale_init(app);
+  int done = 0;
+  for (int address = program_start; done < program_bytes; address += program_block) {
+    app.m.present();
+    std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
+    radio::write_memory(r, static_cast<uint16_t>(address), program_block);
+    if (link.radio_result != 0) return link.radio_result;
+    codeplug::scale_step(app, done / program_block + 1, program_blocks);
+    done += program_block;
+  }
+  return 0;
+}
+
+// The written blocks read back and compared with the image.
+Outcome verify_blocks(App& app) {
+  ui::Ui& u = app.ui;
+  radio::Link& link = app.link;
+  const radio::Radio r{link, app.m};
+  codeplug::scale_init(app);
+  ui::gotoxy(u, 25, 8);
+  ui::wrstr(u, "Verifying Codeplug Data ....  ");
+  for (int b = 0; b < program_blocks; ++b) {
+    app.m.present();
+    const int address = program_start + b * program_block;
+    radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
+    if (link.radio_result != 0) return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
+    for (int i = 0; i < program_block; ++i) {
+      if (link.radio_buf[static_cast<std::size_t>(i)] != app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
+        return {0, failed_text, text};
+      }
+    }
+    codeplug::scale_step(app, b + 1, program_blocks);
+  }
+  return {};
+}
+
+// Backup, writes and verification, the radio prepared; finish_radio is sent
+// whatever happened, since the pass is open.
+Outcome programming_pass(App& app) {
+  ui::Ui& u = app.ui;
+  const radio::Radio r{app.link, app.m};
+  Outcome out;
+
+  codeplug::WorkingImage backup(app.m.memory);
+  std::string backup_file;
+  if (!backup) {
+    out = {0, "No Backup Saved: Radio Not Programmed", "Not Enough Memory for the Backup"};
+  } else if (int code = read_backup(app, *backup); code != 0) {
+    out = {code, failed_text, "Backup Read Failed, Radio Unchanged"};
+  } else if (int io = save_backup(app, *backup, backup_file); io != platform::io::ok) {
+    out = {0, "No Backup Saved: Radio Not Programmed", ui::io_error_text(io)};
+  } else {
+    ui::gotoxy(u, 9, 10);
+    ui::wrstr(u, "Radio's codeplug kept in " + backup_file);
+    ui::gotoxy(u, 25, 8);
+    ui::wrstr(u, "Programming Codeplug Data ....");
+    if (int code = write_blocks(app); code != 0)
+      out = {code, failed_text, ""};
+    else
+      out = verify_blocks(app);
+  }
+
+  const int failed_code = out.radio_code;
+  radio::finish_radio(r);
+  // A radio that took and kept every byte but did not confirm the end of the
+  // pass has been programmed; it is told all the same.
+  if (out.line1.empty() && app.link.radio_result != 0)
+    out = {app.link.radio_result, "Program Codeplug Complete", "End of Programming Not Confirmed"};
+  else if (failed_code != 0)
+    out.radio_code = failed_code;
+  return out;
+}
+
+}  // namespace
+
+bool consistency_check(App& app) {
+  codeplug::State& cp = app.cp;
+  const bool emergency = codeplug::has_feature(cp.model_text, codeplug::Feature::emg_address_check);
+  bool result = true;
+  for (int n = 1; n <= L::system_count; ++n) {
+    if (!codeplug::system_in_use(cp, n)) continue;
+    const codeplug::sys_rec& s = cp.rdb[n];
+    const codeplug::FleetMap general = fleet_map(s.fleet_id, s.size_code, s.indiv_id);
+    if (general != codeplug::FleetMap::consistent) {
+      result = false;
+      consistency_window(app,
+                         general == codeplug::FleetMap::invalid_size_code ? Consistency::general_size_code
+                                                                          : Consistency::general,
+                         n);
+    }
+    if (!emergency) continue;
+    const codeplug::FleetMap emg = fleet_map(s.emg_fleet_id, s.emg_size_code, s.emg_indiv_id);
+    if (emg == codeplug::FleetMap::invalid_size_code) {
+      result = false;
+      consistency_window(app, Consistency::emergency_size_code, n);
+    } else if (emg == codeplug::FleetMap::inconsistent || !emergency_subfleet_fits(s)) {
+      result = false;
+      consistency_window(app, Consistency::emergency, n);
+    }
+  }
+  return result;
+}
+
+bool radio_match_check(App& app) {
+  codeplug::State& cp = app.cp;
+  const radio::Radio r{app.link, app.m};
+  if (!cp.from_disk) {
+    const std::string version = radio::read_radio_sw_version(r);
+    if (app.link.radio_result != 0) return match_failed(app);
+    if (version != cp.radio_sw_version) {
+      mismatch_window(app, 1, cp.radio_sw_version, version);
+      return false;
+    }
+  }
+  const std::string model = radio::read_model(r);
+  if (app.link.radio_result != 0) return match_failed(app);
+  if (model != cp.model_text) {
+    mismatch_window(app, 2, cp.model_text, model);
+    return false;
+  }
+  const std::string serial = radio::read_serial(r);
+  if (app.link.radio_result != 0) return match_failed(app);
+  const std::string ours = cp.from_disk ? cp.codeplug_serial : cp.serial_text;
+  if (serial != ours) {
+    mismatch_window(app, 3, ours, serial);
+    return false;
+  }
+  return true;
+}
+
+void program_codeplug(App& app, int legend) {
+  ui::Ui& u = app.ui;
+  const radio::Radio r{app.link, app.m};
+
+  const std::string kept = u.screen_title;
+  u.screen_title = "GET/SAVE/PROG:RADIO CODEPLUG";
+  std::string saved;
+  ui::enter(u, saved, "", 10);
+  ui::gotoxy(u, 29, 2);
+  ui::wrstr(u, "PROGRAM CODEPLUG DATA");
+  ui::gotoxy(u, 29, 3);
+  ui::wrstr(u, std::string(21, '\xC4'));
+  codeplug::compute_checksums(app.cp.codeplug_image);
+  set_message(u, "Programming Codeplug ....", "Please wait..");
+  ui::gotoxy(u, 25, 8);
+  ui::wrstr(u, "Programming Codeplug Data ....");
+
+  radio::prepare_radio(r);
+  if (app.link.radio_result != 0) {
+    radio::bus_errs(u, app.link, app.link.radio_result);
+    set_status(u, failed_text, "");
+  } else {
+    const Outcome out = programming_pass(app);
+    set_message(u, "", "");
+    if (out.radio_code != 0) {
+      ui::funkey(u, 24);
+      radio::bus_errs(u, app.link, out.radio_code);
+    }
+    if (out.line1.empty()) {
+      set_status(u, "Program Codeplug Complete", "");
+      ui::gotoxy(u, 25, 8);
+      ui::wrstr(u, "System Data Uploaded to Radio");
+    } else {
+      if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed
+      set_status(u, out.line1, out.line2);
+    }
+  }
+  ui::delay(u, 2000);
+  ui::exit(u, kept, legend);
+}
+
+}  // namespace transfer

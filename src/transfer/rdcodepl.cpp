@@ -1,0 +1,197 @@
+// Reading the codeplug from the radio: the identity reads with their
+// warnings, the eight blocks with the block counter and the progress scale,
+// and the unpacking into the radio database.
+#include "transfer/rdcodepl.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/scale.hpp"
+#include "codeplug/workimg.hpp"
+#include "radio/bus_errs.hpp"
+#include "radio/midlevel.hpp"
+#include "ui/ui.hpp"
+
+namespace transfer {
+
+namespace {
+
+const std::string blank_model(12, ' ');
+
+void show_model(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
+
+void set_status(ui::Ui& u, std::string_view line1, std::string_view line2) {
+  u.status_line1 = std::string(line1);
+  u.status_line2 = std::string(line2);
+  ui::status(u);
+}
+
+void set_message(ui::Ui& u, std::string_view line1, std::string_view line2) {
+  u.msg_line1 = std::string(line1);
+  u.msg_line2 = std::string(line2);
+  ui::message(u);
+}
+
+bool supported_version(std::string_view v) {
+  return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
+}
+
+// Prepares the radio and reads the whole codeplug into work; the radio
+// result of the command that failed, or 0.  A failed block stops the read
+// and leaves the pass open, as the radio expects the next prepare to start
+// over.
+int read_blocks(App& app, codeplug::Image& work) {
+  ui::Ui& u = app.ui;
+  radio::Link& link = app.link;
+  const radio::Radio r{link, app.m};
+  link.radio_result = 0;
+  const int total = radio::codeplug_size();
+  const int size = app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
+  const int blocks = (total + size - 1) / size;
+
+  codeplug::scale_init(app);
+  ui::gotoxy(u, 23, 8);
+  ui::wrstr(u, "Preparing to Read Codeplug...    ");
+  radio::prepare_radio(r);
+  if (link.radio_result != 0) return link.radio_result;
+
+  ui::gotoxy(u, 23, 8);
+  ui::wrstr(u, "Reading Codeplug Block     of    .");
+  ui::gotoxy(u, 53, 8);
+  ui::wrstr(u, ui::encint(blocks, 2, ' '));
+  int offset = 0;
+  do {
+    const int block = offset / size + 1;
+    const int n = std::min(size, total - offset);
+    ui::gotoxy(u, 47, 8);
+    ui::wrstr(u, ui::encint(block, 2, ' '));
+    app.m.present();  // the counter and the scale move while the bus works
+    radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n));
+    if (link.radio_result == 0) {
+      std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
+      codeplug::scale_step(app, block, blocks);
+    }
+    offset += size;
+  } while (link.radio_result == 0 && offset < total);
+  if (link.radio_result == 0) radio::finish_radio(r);
+  return link.radio_result;
+}
+
+// The read itself, on its own screen; the outcome is codeplug_obtained.
+void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
+  ui::Ui& u = app.ui;
+  codeplug::State& cp = app.cp;
+  cp.codeplug_obtained = false;
+  std::string saved;
+  ui::enter(u, saved, ":READ RADIO", 10);
+  ui::gotoxy(u, 30, 2);
+  ui::wrstr(u, "READ RADIO CODEPLUG");
+  ui::gotoxy(u, 30, 3);
+  ui::wrstr(u, std::string(19, '\xC4'));
+  set_message(u, "Reading Codeplug ....", "Please wait..");
+
+  const int result = read_blocks(app, work);
+  if (result != 0) {
+    set_message(u, "", "");
+    radio::bus_errs(u, app.link, result);
+    ui::normal_colour(u);
+    cp.model_text = blank_model;
+    show_model(app);
+  } else {
+    codeplug::unpack(cp, work);
+    cp.codeplug_obtained = true;
+    cp.from_disk = false;
+  }
+  set_message(u, "", "");
+
+  if (cp.codeplug_obtained) {
+    cp.codeplug_image = work;
+    set_status(u, "Codeplug Read Complete", "");
+    ui::gotoxy(u, 23, 8);
+    ui::wrstr(u, "      Codeplug Data downloaded.    ");
+  } else {
+    set_status(u, "Codeplug Read Failed", "");
+  }
+  ui::delay(u, 2000);
+  set_status(u, "", "");
+  ui::exit(u, saved, legend);
+}
+
+// A failed identity read: its window, and nothing more is read.
+bool identity_failed(App& app) {
+  ui::Ui& u = app.ui;
+  set_status(u, "", "");
+  ui::funkey(u, 24);
+  radio::bus_errs(u, app.link, app.link.radio_result);
+  ui::normal_colour(u);
+  return false;
+}
+
+// Serial number, model number and software version, with the warnings of
+// an unknown model and an unsupported version (the read goes on after
+// them); false after a failed read.  A text is taken only from a read that
+// succeeded: a failed one leaves whatever a broken reply put in the buffer.
+bool read_identity(App& app) {
+  ui::Ui& u = app.ui;
+  codeplug::State& cp = app.cp;
+  const radio::Radio r{app.link, app.m};
+
+  const std::string serial = radio::read_serial(r);
+  if (app.link.radio_result != 0) return identity_failed(app);
+  cp.serial_text = serial;
+
+  const std::string model = radio::read_model(r);
+  if (app.link.radio_result != 0) return identity_failed(app);
+  cp.model_text = model;
+  show_model(app);
+  if (!codeplug::find_model(cp.model_text)) ui::newwind(u, 2);
+
+  const std::string version = radio::read_radio_sw_version(r);
+  if (app.link.radio_result != 0) {
+    radio::bus_errs(u, app.link, app.link.radio_result);
+    set_status(u, "", "");
+    cp.model_text = blank_model;
+    show_model(app);
+    return false;
+  }
+  cp.radio_sw_version = version;
+  if (!supported_version(version)) ui::newwind(u, 3, version);
+  return true;
+}
+
+}  // namespace
+
+void read_radio_codeplug(App& app, int legend) {
+  ui::Ui& u = app.ui;
+  codeplug::State& cp = app.cp;
+  cp.model_text = blank_model;
+  show_model(app);
+  ui::window(u, ui::win_work);  // the header leaves the whole screen selected
+  cp.codeplug_obtained = false;
+
+  codeplug::WorkingImage work(app.m.memory);
+  if (!work) {
+    ui::wrstr(u, "Could not be Allocated ");
+    return;
+  }
+  work->fill(0xFF);
+  u.status_line2.clear();
+  ui::status(u);
+
+  ui::funkey(u, 10);
+  set_message(u, "", "");
+  set_status(u, "Reading inventory numbers...", "Please Wait.");
+  app.m.present();  // the bus takes seconds and waits without showing
+
+  if (read_identity(app)) {
+    set_status(u, "", "");
+    read_codeplug_screen(app, 9, *work);
+  }
+
+  set_message(u, "Press Function Key F1-F10 to Select", "");
+  ui::funkey(u, legend);
+}
+
+}  // namespace transfer

@@ -1,0 +1,5 @@
+#pragma once
+// Reading the codeplug from the radio into the work image.
+#include "app/app.hpp"
+
+namespace transfer { void read_radio_codeplug(App& app, int legend); }

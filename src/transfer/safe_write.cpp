@@ -1,0 +1,25 @@
+#include "transfer/safe_write.hpp"
+
+#include <string>
+
+namespace transfer {
+
+namespace io = platform::io;
+
+int write_file_safely(platform::Disk& disk, std::string_view dos_name, const uint8_t* data,
+                      std::size_t n) {
+  // Same name plus a suffix keeps the temporary file in the target's directory,
+  // so the rename is atomic.
+  const std::string tmp = std::string(dos_name) + ".$$$";
+  platform::Disk::File f;
+  if (int r = disk.create(tmp, f); r != io::ok) return r;
+  int r = disk.write(f, data, n);
+  if (r == io::ok) r = disk.flush(f);
+  const int rc = disk.close(f);
+  if (r == io::ok) r = rc;
+  if (r == io::ok) r = disk.rename(tmp, dos_name);
+  if (r != io::ok) disk.remove(tmp);
+  return r;
+}
+
+}  // namespace transfer

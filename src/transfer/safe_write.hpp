@@ -1,0 +1,18 @@
+#pragma once
+// Replacing a file without ever destroying the old one: the data goes to a
+// temporary file in the same directory, is flushed to the medium, and only
+// then is renamed over the name.  On any failure the old file is untouched
+// and the temporary one is gone.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/disk.hpp"
+
+namespace transfer {
+
+// io code (platform::io::ok on success).
+int write_file_safely(platform::Disk& disk, std::string_view dos_name, const uint8_t* data,
+                      std::size_t n);
+
+}  // namespace transfer

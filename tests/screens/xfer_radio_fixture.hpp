@@ -1,0 +1,154 @@
+#pragma once
+// What the read and program scenarios share: the program as the
+// Get/Save/Program menu leaves it before F2 or F8, the frames shown during
+// pauses, the radio's commands, and a wire between the PC and the simulated
+// radio that can go bad the way serial lines do.
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "harness.hpp"
+#include "radio/frame.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+#include "shell/shell.hpp"
+#include "ui/ui.hpp"
+
+namespace xfer_fixture {
+
+using testing_support::VirtualPc;
+
+inline constexpr uint8_t op_prepare = 0x21, op_finish = 0x23, op_write = 0x59, op_read_radio = 0x78,
+                         op_read = 0x79;
+
+// Legends, the frame, the radio link on port 1, and the menu's title and
+// legend: where F2 and F8 start.
+inline void at_menu(App& app) {
+  ui::Ui& u = app.ui;
+  ui::install_critical_handler(u);
+  shell::load_legends(app);
+  ui::normal_colour(u);
+  ui::outline(u);
+  shell::show_model_header(app);
+  radio::set_rsp_start(app.link);
+  radio::uart_init(radio::Radio{app.link, app.m}, 1, radio::rib_baud, radio::rib_lcr);
+  radio::rib_calibrate(radio::Radio{app.link, app.m});
+  u.screen_title = "GET/SAVE/PROG";
+  std::string saved;
+  ui::enter(u, saved, "", 21);
+  u.screen_title = "GET/SAVE/PROG";
+  ui::status(u);
+}
+
+// Screen texts of a recorded frame, 1-based like VirtualPc's.
+inline std::string text(const platform::Screen& s, int col, int row, int len) {
+  return s.text(col - 1, row - 1, len);
+}
+// The first recorded frame whose text at (col, row) starts with want.
+inline const platform::Screen* frame_with(const VirtualPc& pc, int col, int row, std::string_view want) {
+  for (const auto& f : pc.display.frames)
+    if (text(f, col, row, static_cast<int>(want.size())) == want) return &f;
+  return nullptr;
+}
+// Status line 1 is screen row 4 from column 42, line 2 row 5.
+inline const platform::Screen* status_frame(const VirtualPc& pc, std::string_view line1) {
+  return frame_with(pc, 42, 4, line1);
+}
+// Filled cells of the progress scale (screen row 20, columns 10 to 70).
+inline int scale_cells(const platform::Screen& s) {
+  int n = 0;
+  for (int col = 10; col <= 70; ++col) n += s.at(col - 1, 19).ch == 0xB1;
+  return n;
+}
+
+inline std::vector<uint8_t> opcodes(const sim::Radio& r) {
+  std::vector<uint8_t> out;
+  for (const auto& c : r.commands()) out.push_back(c.opcode);
+  return out;
+}
+
+// Every file on the drives, by path below the working directory.
+inline std::vector<std::string> files_on_drives(const VirtualPc& pc) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(pc.home() / "drives"))
+    if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), pc.home()).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The serial line between the PC and the simulated radio, with the faults of
+// a real line: once the radio has taken `after` commands, its responses come
+// as garbage or one character short, or the line is cut and carries nothing
+// either way.
+class Wire : public platform::LineDevice {
+ public:
+  enum class Fault { none, garbage, short_by_one, cut };
+  Wire(sim::Radio& radio, Fault f, int after) : radio_(radio), fault_(f), after_(after) {}
+
+  void from_pc(uint8_t ch, int64_t end_us) override {
+    if (fault_ == Fault::cut && active()) cut_ = true;
+    if (!cut_) radio_.from_pc(ch, end_us);
+  }
+  std::optional<platform::LineChar> peek_to_pc(int64_t horizon_us) override {
+    while (auto c = radio_.peek_to_pc(horizon_us)) {
+      radio_.pop_to_pc();
+      pass(*c);
+    }
+    if (!queue_.empty() && queue_.front().at_us <= horizon_us) return queue_.front();
+    return std::nullopt;
+  }
+  void pop_to_pc() override {
+    if (!queue_.empty()) queue_.pop_front();
+  }
+
+ private:
+  bool active() const { return static_cast<int>(radio_.commands().size()) >= after_; }
+
+  // One character from the radio's side; echoes pass untouched (the PC never
+  // sends the response start character).
+  void pass(platform::LineChar c) {
+    if (cut_) return;
+    if (c.c.ch == radio::frame::response_start && response_.empty()) {
+      response_.push_back(c.c.ch);
+      fault_now_ = active() ? fault_ : Fault::none;
+      return deliver(c);
+    }
+    if (response_.empty()) return deliver(c);
+    response_.push_back(c.c.ch);
+    const std::size_t i = response_.size() - 1;
+    std::size_t total = 0;
+    if (response_.size() >= 7) total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
+    const bool last = total != 0 && response_.size() == total;
+    if (last) response_.clear();
+    if (fault_now_ == Fault::garbage && i >= 11) c.c.ch = static_cast<uint8_t>("~Z\x13q#"[i % 5]);
+    if (fault_now_ == Fault::short_by_one && last) return;
+    deliver(c);
+  }
+  void deliver(platform::LineChar c) {
+    auto pos = std::upper_bound(queue_.begin(), queue_.end(), c.at_us,
+                                [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
+    queue_.insert(pos, c);
+  }
+
+  sim::Radio& radio_;
+  Fault fault_;
+  int after_;
+  bool cut_ = false;
+  Fault fault_now_ = Fault::none;
+  std::vector<uint8_t> response_;
+  std::deque<platform::LineChar> queue_;
+};
+
+// Puts the wire between the PC's port 1 and the radio.
+inline Wire& insert_wire(VirtualPc& pc, std::unique_ptr<Wire>& holder, Wire::Fault f, int after) {
+  holder = std::make_unique<Wire>(*pc.radio, f, after);
+  pc.line = std::make_unique<platform::SimulatedLine>(pc.clock, *holder);
+  pc.machine.serial[0] = pc.line.get();
+  return *holder;
+}
+
+}  // namespace xfer_fixture
