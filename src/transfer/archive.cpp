@@ -72,7 +72,8 @@ void show_model(App& app) {
 }
 
 char drive_letter(std::string_view drive) {
-  return drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+  return drive.empty() ? '\0'
+                       : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
 }
 
 bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
@@ -134,10 +135,14 @@ enum class Prompt { accepted, again, leave };
 // The keys that end the edit of a name, for both prompts.
 Prompt name_key(App& app, ui::key_code key) {
   switch (key) {
-    case ui::k_escape: app.exit_to_main = true; return Prompt::leave;
-    case ui::k_f10: return Prompt::leave;
+    case ui::k_escape:
+      app.exit_to_main = true;
+      return Prompt::leave;
+    case ui::k_f10:
+      return Prompt::leave;
     case ui::k_enter:
-    case ui::k_tab: return Prompt::accepted;
+    case ui::k_tab:
+      return Prompt::accepted;
     default:
       // F1 included: the help menu is not in this program yet.
       ui::beep(app.ui);
@@ -320,7 +325,8 @@ void read_pass(App& app, const std::string& full) {
     cp.archive_name = full;
   } else {
     ui::funkey(u, 7);
-    set_status(u, "", code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
+    set_status(u, "",
+               code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
     wait_for_f10(u);
   }
 }

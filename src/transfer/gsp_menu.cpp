@@ -134,10 +134,16 @@ void get_save_prog_menu(App& app, int legend) {
       case ui::k_f3:
         if (read_disk_file(app, menu_legend)) app.current_system = 1;
         break;
-      case ui::k_f7: stay = save_path(app); break;
-      case ui::k_f8: stay = program_path(app); break;
+      case ui::k_f7:
+        stay = save_path(app);
+        break;
+      case ui::k_f8:
+        stay = program_path(app);
+        break;
       case ui::k_f10:
-      case ui::k_escape: stay = false; break;
+      case ui::k_escape:
+        stay = false;
+        break;
       default:
         // F1 too: the help menu is not in this program yet.
         ui::beep(u);

@@ -31,8 +31,10 @@ inline platform::ScriptKeyboard& to_menu(VirtualPc& pc) { return pc.keys.keys(" 
 // The same with a codeplug in memory as a read leaves it, put there while
 // the main menu waits for its key.
 inline platform::ScriptKeyboard& to_menu_with(VirtualPc& pc, const codeplug::Image& img,
-                                               codeplug_fixture::Source s = {}) {
-  return pc.keys.keys(" ").checkpoint([&pc, img, s] { codeplug_fixture::load(pc.app->cp, img, s); }).fn(3);
+                                              codeplug_fixture::Source s = {}) {
+  return pc.keys.keys(" ")
+      .checkpoint([&pc, img, s] { codeplug_fixture::load(pc.app->cp, img, s); })
+      .fn(3);
 }
 
 // The name typed over the whole 30-character field, then Enter.

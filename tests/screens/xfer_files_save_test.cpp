@@ -106,7 +106,7 @@ TEST(SaveFile, DrivesOfTheDataAndBackupCopies) {
       {"CBC", "B:ARCH1", {"B/ARCH1", "C/ARCH1"}},
       {"CBC", "b:arch1", {"B/ARCH1", "C/ARCH1"}},  // typed in lower case
       {"CDE", "  ARCH1  ", {"D/ARCH1", "E/ARCH1"}},
-      {"CBB", "ARCH1", {"B/ARCH1"}},  // the backup pass writes the same file again
+      {"CBB", "ARCH1", {"B/ARCH1"}},       // the backup pass writes the same file again
       {"CBC", "PRN", {"B/PRN", "C/PRN"}},  // a device name only for reading
   };
   for (const Case& c : cases) {
@@ -174,9 +174,8 @@ TEST(SaveFile, OverwriteWindowAsksFirst) {
     EXPECT_TRUE(legend_shown(pc, 7));
     EXPECT_EQ(pc.read_file(pc.drive('B') / "OLD"), "an older codeplug");
   });
-  pc.keys.enter().keys("n").checkpoint([&] {
-    EXPECT_EQ(pc.read_file(pc.drive('B') / "OLD"), "an older codeplug");
-  });
+  pc.keys.enter().keys("n").checkpoint(
+      [&] { EXPECT_EQ(pc.read_file(pc.drive('B') / "OLD"), "an older codeplug"); });
   pc.keys.enter().keys("y").checkpoint([&] { expect_menu(pc); });
   pc.run();
   EXPECT_EQ(pc.read_file(pc.drive('B') / "OLD"), as_bytes(pc.app->cp.codeplug_image));
@@ -258,8 +257,9 @@ TEST(SaveFile, BackupFailuresLeaveTheDataFileSaved) {
       {"directory missing on the backup drive", "SUB\\ARCH1",
        [](VirtualPc& pc) { std::filesystem::create_directories(pc.drive('B') / "SUB"); },
        "Path Not Found in Backup Disk", "File Not Backedup.", false},
-      {"backup directory read-only", "ARCH1", [](VirtualPc& pc) { pc.disk.set_read_only_dir(3, true); },
-       "Path Not Found in Backup Disk", "File Not Backedup.", false},
+      {"backup directory read-only", "ARCH1",
+       [](VirtualPc& pc) { pc.disk.set_read_only_dir(3, true); }, "Path Not Found in Backup Disk",
+       "File Not Backedup.", false},
       {"backup drive full", "ARCH1", [](VirtualPc& pc) { pc.disk.set_space_left('C', 0); },
        "Insufficient Disk Space", "File Not Backed Up", true},
       {"backup drive fills up", "ARCH1", [](VirtualPc& pc) { pc.disk.set_space_left('C', 100); },

@@ -181,7 +181,9 @@ TEST(GetSaveProgMenu, RadioToFileAndBackIntoTheRadio) {
 // A codeplug from a file goes only into the radio it was read from.
 TEST(GetSaveProgMenu, ProgramRefusesAnotherRadio) {
   VirtualPc pc;
-  to_menu_with(pc, make_image(5, "OTHERRADIO0001")).checkpoint([&] { pc.radio->clear_log(); }).fn(8);
+  to_menu_with(pc, make_image(5, "OTHERRADIO0001"))
+      .checkpoint([&] { pc.radio->clear_log(); })
+      .fn(8);
   pc.keys.checkpoint([&] {
     EXPECT_TRUE(pc.shows("Serial number in the codeplug is  OTHERRADIO0001")) << pc.dump();
     EXPECT_TRUE(pc.shows("Serial number in the radio is     473CFR0815A001"));
