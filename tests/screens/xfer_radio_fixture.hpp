@@ -5,6 +5,9 @@
 // radio that can go bad the way serial lines do.
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,13 +86,16 @@ inline std::vector<std::string> files_on_drives(const VirtualPc& pc) {
 // The serial line between the PC and the simulated radio, with the faults of
 // a real line: once the radio has taken `after` commands, its responses come
 // as garbage or one character short, or the line is cut and carries nothing
-// either way.
+// either way.  `then` runs once at that moment, for changes behind the
+// program's back.
 class Wire : public platform::LineDevice {
  public:
   enum class Fault { none, garbage, short_by_one, cut };
   Wire(sim::Radio& radio, Fault f, int after) : radio_(radio), fault_(f), after_(after) {}
+  std::function<void(sim::Radio&)> then;
 
   void from_pc(uint8_t ch, int64_t end_us) override {
+    if (then && active()) std::exchange(then, nullptr)(radio_);
     if (fault_ == Fault::cut && active()) cut_ = true;
     if (!cut_) radio_.from_pc(ch, end_us);
   }
@@ -114,7 +120,8 @@ class Wire : public platform::LineDevice {
     if (cut_) return;
     if (c.c.ch == radio::frame::response_start && response_.empty()) {
       response_.push_back(c.c.ch);
-      fault_now_ = active() ? fault_ : Fault::none;
+      // The command this answers is already in the radio's log.
+      fault_now_ = static_cast<int>(radio_.commands().size()) > after_ ? fault_ : Fault::none;
       return deliver(c);
     }
     if (response_.empty()) return deliver(c);
