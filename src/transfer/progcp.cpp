@@ -58,7 +58,12 @@ void wait_for_f10(ui::Ui& u) {
 
 // ---- Consistency -----------------------------------------------------------
 
-enum class Consistency { general = 1, general_size_code = 2, emergency = 3, emergency_size_code = 4 };
+enum class Consistency {
+  general = 1,
+  general_size_code = 2,
+  emergency = 3,
+  emergency_size_code = 4
+};
 
 void consistency_window(App& app, Consistency type, int n) {
   ui::Ui& u = app.ui;
@@ -73,9 +78,10 @@ void consistency_window(App& app, Consistency type, int n) {
   std::vector<std::string> lines;
   switch (type) {
     case Consistency::general:
-      lines = {"       Size code, Fleet id and Indiv id not ", "       consistent with one another in",
-               "       General Sys Screen for SYSTEM #" + sys, "       You cannot program codeplug without",
-               "       making them consistent."};
+      lines = {"       Size code, Fleet id and Indiv id not ",
+               "       consistent with one another in",
+               "       General Sys Screen for SYSTEM #" + sys,
+               "       You cannot program codeplug without", "       making them consistent."};
       break;
     case Consistency::general_size_code:
       first_row = 5;
@@ -106,8 +112,8 @@ void consistency_window(App& app, Consistency type, int n) {
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
-  return codeplug::check_fleet_map(codeplug::fleet_text(fleet_id), codeplug::size_code_letter(size_code),
-                                   indiv_id);
+  return codeplug::check_fleet_map(codeplug::fleet_text(fleet_id),
+                                   codeplug::size_code_letter(size_code), indiv_id);
 }
 
 // The default subfleet of an emergency call must exist under the emergency
@@ -193,8 +199,8 @@ std::string backup_name(App& app, const codeplug::Image& image) {
       radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
   const platform::DateTime t = app.m.clock.wall();
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
   std::string name = base;
   for (int k = 2; app.m.disk.exists(name) && k < 100; ++k) name = base + "_" + std::to_string(k);
@@ -268,9 +274,11 @@ Outcome verify_blocks(App& app) {
     app.m.present();
     const int address = program_start + b * program_block;
     radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0) return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
+    if (link.radio_result != 0)
+      return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
     for (int i = 0; i < program_block; ++i) {
-      if (link.radio_buf[static_cast<std::size_t>(i)] != app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
+      if (link.radio_buf[static_cast<std::size_t>(i)] !=
+          app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
         char text[40];
         std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
         return {0, failed_text, text};
@@ -331,8 +339,9 @@ bool consistency_check(App& app) {
     if (general != codeplug::FleetMap::consistent) {
       result = false;
       consistency_window(app,
-                         general == codeplug::FleetMap::invalid_size_code ? Consistency::general_size_code
-                                                                          : Consistency::general,
+                         general == codeplug::FleetMap::invalid_size_code
+                             ? Consistency::general_size_code
+                             : Consistency::general,
                          n);
     }
     if (!emergency) continue;

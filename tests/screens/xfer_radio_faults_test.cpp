@@ -34,7 +34,9 @@ const LineFault faults[] = {
      },
      "> NO RESPONSE <"},
     {"garbage",
-     [](VirtualPc& pc, std::unique_ptr<Wire>& w, int after) { insert_wire(pc, w, Wire::Fault::garbage, after); },
+     [](VirtualPc& pc, std::unique_ptr<Wire>& w, int after) {
+       insert_wire(pc, w, Wire::Fault::garbage, after);
+     },
      "> CHECKSUM ERROR <"},
     {"one character short",
      [](VirtualPc& pc, std::unique_ptr<Wire>& w, int after) {
@@ -47,13 +49,16 @@ const LineFault faults[] = {
      },
      "> BUS COLLISION ERROR <"},
     {"line cut",
-     [](VirtualPc& pc, std::unique_ptr<Wire>& w, int after) { insert_wire(pc, w, Wire::Fault::cut, after); },
+     [](VirtualPc& pc, std::unique_ptr<Wire>& w, int after) {
+       insert_wire(pc, w, Wire::Fault::cut, after);
+     },
      "> POWER FAULT <"},
 };
 
 // Runs f with the fault striking after `after` commands; the fault's window
 // must come and be closed with F10, and the program go on.
-void run_with(VirtualPc& pc, const LineFault& fault, int after, const std::function<void(App&)>& f) {
+void run_with(VirtualPc& pc, const LineFault& fault, int after,
+              const std::function<void(App&)>& f) {
   std::unique_ptr<Wire> wire;
   fault.install(pc, wire, after);
   bool window_seen = false;
@@ -93,8 +98,9 @@ TEST(LineFaults, InTheMiddleOfProgrammingTheRadio) {
     VirtualPc pc;
     pc.display.recording = true;
     const Image old = pc.radio->memory();
-    codeplug_fixture::load(pc.app->cp, old,
-                           {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
+    codeplug_fixture::load(
+        pc.app->cp, old,
+        {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
     for (int a = 0x030; a < 0x1C0; ++a) pc.app->cp.codeplug_image[a] ^= 0x01;
     Image want = pc.app->cp.codeplug_image;
     codeplug::compute_checksums(want);
@@ -120,8 +126,9 @@ TEST(LineFaults, DuringTheBackupNothingIsWrittenAnywhere) {
     SCOPED_TRACE(fault.what);
     VirtualPc pc;
     const Image old = pc.radio->memory();
-    codeplug_fixture::load(pc.app->cp, old,
-                           {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
+    codeplug_fixture::load(
+        pc.app->cp, old,
+        {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
     run_with(pc, fault, 2 + 5, [](App& app) { transfer::program_codeplug(app, 21); });
     EXPECT_EQ(pc.radio->memory(), old);
     EXPECT_EQ(pc.radio->count(op_write), 0);

@@ -7,9 +7,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app.hpp"
@@ -52,7 +52,8 @@ inline std::string text(const platform::Screen& s, int col, int row, int len) {
   return s.text(col - 1, row - 1, len);
 }
 // The first recorded frame whose text at (col, row) starts with want.
-inline const platform::Screen* frame_with(const VirtualPc& pc, int col, int row, std::string_view want) {
+inline const platform::Screen* frame_with(const VirtualPc& pc, int col, int row,
+                                          std::string_view want) {
   for (const auto& f : pc.display.frames)
     if (text(f, col, row, static_cast<int>(want.size())) == want) return &f;
   return nullptr;
@@ -128,7 +129,8 @@ class Wire : public platform::LineDevice {
     response_.push_back(c.c.ch);
     const std::size_t i = response_.size() - 1;
     std::size_t total = 0;
-    if (response_.size() >= 7) total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
+    if (response_.size() >= 7)
+      total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
     const bool last = total != 0 && response_.size() == total;
     if (last) response_.clear();
     if (fault_now_ == Fault::garbage && i >= 11) c.c.ch = static_cast<uint8_t>("~Z\x13q#"[i % 5]);

@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 // The radio's own codeplug in memory, read from it, then edited: a system ID
 // in the programmed part, and a byte outside it that must never be written.
 Image load_and_edit(VirtualPc& pc) {
-  codeplug_fixture::load(pc.app->cp, pc.radio->memory(),
-                         {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
+  codeplug_fixture::load(
+      pc.app->cp, pc.radio->memory(),
+      {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
   Image& img = pc.app->cp.codeplug_image;
   img[0x043] ^= 0x05;
   img[0x0AB] ^= 0x11;
@@ -109,7 +110,8 @@ TEST(ProgramRadio, BackupThenTenWritesThenReadBack) {
   // On disk: the radio's codeplug as it was, by serial number and time.
   const auto files = backups(pc);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("473CFR0815A001_20261222-0930[0-5][0-9]")))
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                               std::regex("473CFR0815A001_20261222-0930[0-5][0-9]")))
       << files[0];
   EXPECT_EQ(pc.read_file(files[0]), bytes(old));
   EXPECT_EQ(files_on_drives(pc).size(), 1u);  // no temporary file left
@@ -126,7 +128,8 @@ TEST(ProgramRadio, BackupThenTenWritesThenReadBack) {
   const platform::Screen* done = status_frame(pc, "Program Codeplug Complete");
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(text(*done, 26, 14, 29), "System Data Uploaded to Radio");
-  EXPECT_EQ(text(*done, 10, 16, 34 + 30), "Radio's codeplug kept in B:BACKUP\\" + files[0].filename().string());
+  EXPECT_EQ(text(*done, 10, 16, 34 + 30),
+            "Radio's codeplug kept in B:BACKUP\\" + files[0].filename().string());
   EXPECT_EQ(scale_cells(*done), 61);
   EXPECT_EQ(text(*done, 42, 2, 30), std::string(30, ' '));
   EXPECT_EQ(status_frame(pc, "Program Codeplug Failed"), nullptr);
@@ -172,7 +175,9 @@ TEST(ProgramRadio, ADifferenceOnReadBackIsReportedWithItsAddress) {
   load_and_edit(pc);
   std::unique_ptr<Wire> wire;
   // After the writes the radio holds a byte other than the one written.
-  insert_wire(pc, wire, Wire::Fault::none, 2 + 8 + 10).then = [](sim::Radio& r) { r.memory()[0x0AD] ^= 0x40; };
+  insert_wire(pc, wire, Wire::Fault::none, 2 + 8 + 10).then = [](sim::Radio& r) {
+    r.memory()[0x0AD] ^= 0x40;
+  };
   ASSERT_TRUE(program(pc).program_returned);
   EXPECT_TRUE(pc.keys.script_done());  // no window to close
   const platform::Screen* failed = status_frame(pc, "Program Codeplug Failed ");
@@ -194,7 +199,9 @@ TEST(ProgramRadio, NoBackupNoProgramming) {
   };
   const Case cases[] = {
       {"backup read fails",
-       [](VirtualPc& pc) { pc.radio->inject({.fault = Fault::bad_checksum, .opcode = op_read, .after = 3}); },
+       [](VirtualPc& pc) {
+         pc.radio->inject({.fault = Fault::bad_checksum, .opcode = op_read, .after = 3});
+       },
        "> CHECKSUM ERROR <", "Program Codeplug Failed", "Backup Read Failed, Radio Unchanged"},
       {"data drive full", [](VirtualPc& pc) { pc.disk.set_space_left('B', 300); }, nullptr,
        "No Backup Saved: Radio Not Programmed", "Device Full."},
