@@ -31,15 +31,22 @@ struct PosixSerial::Counters {
 std::string serial_error_text(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return "Permission denied";
+    case EPERM:
+      return "Permission denied";
     case EBUSY:
-    case EWOULDBLOCK: return "Busy: another program holds it";
-    case ENOENT: return "No such device";
+    case EWOULDBLOCK:
+      return "Busy: another program holds it";
+    case ENOENT:
+      return "No such device";
     case ENXIO:
-    case ENODEV: return "Device not present";
-    case EIO: return "Device disconnected";
-    case ENOTTY: return "Not a serial port";
-    default: return std::strerror(err);
+    case ENODEV:
+      return "Device not present";
+    case EIO:
+      return "Device disconnected";
+    case ENOTTY:
+      return "Not a serial port";
+    default:
+      return std::strerror(err);
   }
 }
 
@@ -238,15 +245,21 @@ bool PosixSerial::wait_input(int64_t deadline_us) {
     if (char_waiting()) return true;
     int64_t left = deadline_us - clock_.now_us();
     if (left <= 0) return false;
+    if (fd_ < 0) {
+      // Nothing can come: the limit simply runs out.
+      clock_.sleep_until_us(deadline_us);
+      if (termination_requested()) terminate_now();
+      return false;
+    }
     pollfd fds[2];
     nfds_t n = 0;
-    if (fd_ >= 0) fds[n++] = {fd_, POLLIN, 0};
+    fds[n++] = {fd_, POLLIN, 0};
     if (signal_fd() >= 0) fds[n++] = {signal_fd(), POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
+    timespec ts{static_cast<time_t>(left / 1'000'000),
+                static_cast<long>((left % 1'000'000) * 1000)};
     int r = ::ppoll(fds, n, &ts, nullptr);
     if (termination_requested()) terminate_now();
-    if (r > 0 && fd_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-        !(fds[0].revents & POLLIN)) {
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
       lost(EIO);  // the far end hung up: nothing will come any more
     }
   }

@@ -4,7 +4,7 @@
 // PARMRK so that every character received carries its error flags.  The
 // device is opened exclusively (TIOCEXCL and a lock) so no second program can
 // talk on the bus, and every wait blocks in ppoll() until the deadline, a
-// character or a signal.
+// character or a signal.  Deadlines are on the Clock given, the real one.
 #include <cstdint>
 #include <deque>
 #include <memory>

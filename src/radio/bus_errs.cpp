@@ -15,16 +15,21 @@ constexpr const char* failed_due = "Communication with radio has failed due to";
 
 std::vector<const char*> lines_of(int code) {
   switch (code) {
-    case 1: return {warning, failed_due, "        > PARITY ERROR <", " ", try_again};
+    case 1:
+      return {warning, failed_due, "        > PARITY ERROR <", " ", try_again};
     case 2:
-      return {warning, failed_due, "        > NO RESPONSE <", " ",
-              "Check that the radio is turned on and the RIB-to-radio", "cable is connected."};
+      return {warning,
+              failed_due,
+              "        > NO RESPONSE <",
+              " ",
+              "Check that the radio is turned on and the RIB-to-radio",
+              "cable is connected."};
     case 3:
-      return {warning, "Radio did not give complete response in time", "    > INNER-BYTE DELAY ERROR <", " ",
-              try_again};
+      return {warning, "Radio did not give complete response in time",
+              "    > INNER-BYTE DELAY ERROR <", " ", try_again};
     case 4:
-      return {warning, "Failed to receive valid response from radio due to", "       > CHECKSUM ERROR <", " ",
-              try_again};
+      return {warning, "Failed to receive valid response from radio due to",
+              "       > CHECKSUM ERROR <", " ", try_again};
     case 5:
       return {warning,
               failed_due,
@@ -33,15 +38,25 @@ std::vector<const char*> lines_of(int code) {
               "Check that the RIB power cord is plugged in and",
               "the RIB-to-computer cable is connected.Check that",
               "the radio is turned on."};
-    case 6: return {warning, failed_due, "     > BUS COLLISION ERROR <", " ", try_again};
-    case 7: return {warning, failed_due, "        > BUS BUSY ERROR <", " ", try_again};
-    case 8: return {warning, "         > NACK ERROR <", " ", try_again};
+    case 6:
+      return {warning, failed_due, "     > BUS COLLISION ERROR <", " ", try_again};
+    case 7:
+      return {warning, failed_due, "        > BUS BUSY ERROR <", " ", try_again};
+    case 8:
+      return {warning, "         > NACK ERROR <", " ", try_again};
     case 9:
-      return {warning, "Programming failed due to", "        > NO-PROG ERROR <", " ",
+      return {warning,
+              "Programming failed due to",
+              "        > NO-PROG ERROR <",
+              " ",
               "Try your last command again.  If this error continues",
               "a technician should examine the codeplug hardware."};
     default:
-      return {" ", " ", "       UNRECOGNIZED ERROR  ", " ", "Report the conditions leading to this to Trunked",
+      return {" ",
+              " ",
+              "       UNRECOGNIZED ERROR  ",
+              " ",
+              "Report the conditions leading to this to Trunked",
               "Tessolin.  Try your last command again."};
   }
 }
@@ -81,7 +96,7 @@ void bus_errs(ui::Ui& u, const Link& link, int code) {
     u.status_line1 = fit("Cannot open " + link.port->device());
     u.status_line2 = fit(link.port->open_error());
     ui::status(u);
-  } else if (!link.port) {
+  } else if (!link.port && link.uart_initialised) {
     u.status_line1 = "No serial port for the RIB";
     ui::status(u);
   }

@@ -38,8 +38,8 @@ inline std::vector<uint8_t> encode(uint8_t start, std::span<const uint8_t> bytes
 // The five header bytes of a request followed by its data.
 inline std::vector<uint8_t> request_bytes(uint16_t opcode, uint8_t length, uint16_t address,
                                           std::span<const uint8_t> data) {
-  std::vector<uint8_t> b = {static_cast<uint8_t>(opcode >> 8), static_cast<uint8_t>(opcode),
-                            length, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+  std::vector<uint8_t> b = {static_cast<uint8_t>(opcode >> 8), static_cast<uint8_t>(opcode), length,
+                            static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
@@ -48,14 +48,17 @@ inline std::vector<uint8_t> request_bytes(uint16_t opcode, uint8_t length, uint1
 constexpr int data_length(uint8_t c5, uint8_t c6) { return (c5 & 0x0F) * 16 + (c6 & 0x0F); }
 
 // Characters of a whole frame for a data length.
-constexpr std::size_t frame_chars(int data_len) { return 11 + 2 * (static_cast<std::size_t>(data_len) + 1); }
+constexpr std::size_t frame_chars(int data_len) {
+  return 11 + 2 * (static_cast<std::size_t>(data_len) + 1);
+}
 
 // The bytes of the characters after the start character, in pairs.
 inline std::vector<uint8_t> decode(std::span<const uint8_t> chars_after_start) {
   std::vector<uint8_t> out;
   out.reserve(chars_after_start.size() / 2);
   for (std::size_t i = 0; i + 1 < chars_after_start.size(); i += 2)
-    out.push_back(static_cast<uint8_t>((chars_after_start[i] - 0x30) * 16 + (chars_after_start[i + 1] - 0x30)));
+    out.push_back(static_cast<uint8_t>((chars_after_start[i] - 0x30) * 16 +
+                                       (chars_after_start[i + 1] - 0x30)));
   return out;
 }
 

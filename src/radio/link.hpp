@@ -29,9 +29,9 @@ struct Link {
   bool uart_initialised = false;  // start-up programmed the port
   uint16_t rib_base = 0x3F8;      // 0x3F8 port 1, 0x2F8 port 2
   platform::SerialPort* port = nullptr;
-  uint8_t lcr_programmed = 0;     // last programmed values, for information
+  uint8_t lcr_programmed = 0;  // last programmed values, for information
   uint16_t divisor_programmed = 0;
-  std::array<bool, 2> saved{};    // the port's settings as found are kept
+  std::array<bool, 2> saved{};  // the port's settings as found are kept
   int shutdown_slot = -1;
 
   // Bus timing (ribio): one delay unit on the Clock, nominally 0.525 ms, and

@@ -15,7 +15,8 @@ constexpr uint8_t start_char = 0x04;
 constexpr int prepare_pause_ms = 1900;
 
 void transact(Radio r, uint16_t addr, uint16_t opcode, int n) {
-  rib_transact(r, r.link.radio_result, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode, start_char, n);
+  rib_transact(r, r.link.radio_result, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
+               start_char, n);
 }
 
 // A plain command of a few data bytes.
@@ -37,7 +38,8 @@ void read_scrambled(Radio r, uint16_t opcode, uint16_t addr, uint16_t count) {
   // buffer; on a failure this runs on whatever the buffer holds.
   int len = b[3];
   for (int i = 0; i + 2 <= len && 7 + i < static_cast<int>(b.size()); ++i)
-    b[static_cast<std::size_t>(i)] = scrambler::descramble(b[static_cast<std::size_t>(7 + i)], b[static_cast<std::size_t>(6 + i)]);
+    b[static_cast<std::size_t>(i)] = scrambler::descramble(b[static_cast<std::size_t>(7 + i)],
+                                                           b[static_cast<std::size_t>(6 + i)]);
 }
 
 bool letter_or_digit(uint8_t c) {
@@ -57,11 +59,16 @@ void write_memory(Radio r, uint16_t addr, uint16_t count) {
   if (l.radio_result == 0 && b[3] == 0x26) l.radio_result = rib_no_prog;
 }
 
-void read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count) { read_scrambled(r, 0x79, addr, count); }
+void read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count) {
+  read_scrambled(r, 0x79, addr, count);
+}
 
-void read_radio_bytes(Radio r, uint16_t addr, uint16_t count) { read_scrambled(r, 0x78, addr, count); }
+void read_radio_bytes(Radio r, uint16_t addr, uint16_t count) {
+  read_scrambled(r, 0x78, addr, count);
+}
 
-void set_softpot(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d1, uint8_t d2, uint8_t d3, uint8_t d4) {
+void set_softpot(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d1, uint8_t d2, uint8_t d3,
+                 uint8_t d4) {
   plain(r, 0x5D, static_cast<uint16_t>(addr_hi * 256 + addr_lo), {d1, d2, d3, d4});
 }
 
@@ -86,8 +93,9 @@ void finish_radio(Radio r) {
 }
 
 std::string model_of_code(uint8_t code) {
-  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
-                                           "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
+                                           "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V",
+                                           "R40TNR2260_V"};
   if (code >= 1 && code <= 7) return models[code - 1];
   return "????????????";
 }

@@ -20,16 +20,26 @@ namespace {
 
 const char* opcode_name(uint16_t op) {
   switch (op) {
-    case 0x21: return "open";
-    case 0x23: return "close";
-    case 0x59: return "write memory";
-    case 0x5A: return "set mode";
-    case 0x5B: return "set frequency";
-    case 0x5D: return "set softpot";
-    case 0x5E: return "set audio path";
-    case 0x78: return "read radio";
-    case 0x79: return "read codeplug";
-    default: return "command";
+    case 0x21:
+      return "open";
+    case 0x23:
+      return "close";
+    case 0x59:
+      return "write memory";
+    case 0x5A:
+      return "set mode";
+    case 0x5B:
+      return "set frequency";
+    case 0x5D:
+      return "set softpot";
+    case 0x5E:
+      return "set audio path";
+    case 0x78:
+      return "read radio";
+    case 0x79:
+      return "read codeplug";
+    default:
+      return "command";
   }
 }
 
@@ -60,7 +70,7 @@ std::string quoted_chars(std::span<const uint8_t> c) {
 // One transaction on the selected port.
 class Transaction {
  public:
-  Transaction(Radio r) : r_(r), l_(r.link), port_(r.link.port), clock_(r.m.clock) {}
+  explicit Transaction(Radio r) : r_(r), l_(r.link), port_(r.link.port), clock_(r.m.clock) {}
 
   int64_t now() { return clock_.now_us(); }
   int64_t units(int n) const { return n * l_.unit_us; }
@@ -97,13 +107,15 @@ class Transaction {
       discard();
       if (port_) port_->write_char(chars[i]);
       if (!wait(now() + units(echo_units) + l_.bus_latency_us)) {
-        note_ = "no echo of character " + std::to_string(i + 1) + " of " + std::to_string(chars.size());
+        note_ =
+            "no echo of character " + std::to_string(i + 1) + " of " + std::to_string(chars.size());
         return rib_no_echo;
       }
       platform::RxChar e = read();
       if (e.error() || e.ch != chars[i]) {
         note_ = "echo of character " + std::to_string(i + 1) + " was " + quoted_chars({&e.ch, 1}) +
-                (e.parity ? " with a parity error" : "") + (e.framing ? " with a framing error" : "") +
+                (e.parity ? " with a parity error" : "") +
+                (e.framing ? " with a framing error" : "") +
                 (e.overrun ? " after an overrun" : "") + ", sent " + quoted_chars({&chars[i], 1});
         return rib_collision;
       }
@@ -156,7 +168,8 @@ class Transaction {
     if (!frame::checksum_ok(bytes_)) return rib_checksum;
     if (bytes_[1] == frame::nack) return rib_nack;
     std::size_t len = bytes_.size() - 1 - frame::header_size;
-    for (std::size_t i = 0; i < frame::header_size + len && i + 1 < buf.size(); ++i) buf[i + 1] = bytes_[i];
+    for (std::size_t i = 0; i < frame::header_size + len && i + 1 < buf.size(); ++i)
+      buf[i + 1] = bytes_[i];
     return rib_ok;
   }
 
@@ -181,17 +194,28 @@ class Transaction {
 
 const char* result_name(int code) {
   switch (code) {
-    case rib_ok: return "ok";
-    case rib_parity: return "parity error";
-    case rib_no_response: return "no response";
-    case rib_gap: return "inner-byte delay";
-    case rib_checksum: return "checksum error";
-    case rib_no_echo: return "no echo (power fault)";
-    case rib_collision: return "bus collision";
-    case rib_busy: return "bus busy";
-    case rib_nack: return "not acknowledged";
-    case rib_no_prog: return "write refused";
-    default: return "unknown";
+    case rib_ok:
+      return "ok";
+    case rib_parity:
+      return "parity error";
+    case rib_no_response:
+      return "no response";
+    case rib_gap:
+      return "inner-byte delay";
+    case rib_checksum:
+      return "checksum error";
+    case rib_no_echo:
+      return "no echo (power fault)";
+    case rib_collision:
+      return "bus collision";
+    case rib_busy:
+      return "bus busy";
+    case rib_nack:
+      return "not acknowledged";
+    case rib_no_prog:
+      return "write refused";
+    default:
+      return "unknown";
   }
 }
 
@@ -205,14 +229,15 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
                   uint16_t opcode, uint8_t start, int n) {
   Transaction t(r);
   n = std::clamp(n, 0, static_cast<int>(buf.size()));
-  std::vector<uint8_t> bytes = frame::request_bytes(opcode, length, address, buf.first(static_cast<std::size_t>(n)));
+  std::vector<uint8_t> bytes =
+      frame::request_bytes(opcode, length, address, buf.first(static_cast<std::size_t>(n)));
   std::vector<uint8_t> chars = frame::encode(start, bytes);
   long no = ++r.link.transactions;
   int64_t began = t.now();
   if (auto* o = t.out()) {
     char head[96];
-    std::snprintf(head, sizeof head, " #%ld 0x%02X %s, address 0x%04X, %d data bytes\n", no, opcode & 0xFF,
-                  opcode_name(opcode), address, n);
+    std::snprintf(head, sizeof head, " #%ld 0x%02X %s, address 0x%04X, %d data bytes\n", no,
+                  opcode & 0xFF, opcode_name(opcode), address, n);
     *o << t.stamp() << head;
   }
 
@@ -225,8 +250,9 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     res = t.quiet_bus();
     if (res == rib_ok) {
       if (auto* o = t.out())
-        *o << t.stamp() << "   attempt " << attempt << " sent     " << hex_bytes(bytes) << ", checksum "
-           << hex_bytes(std::vector<uint8_t>{frame::checksum(bytes)}) << " (" << chars.size() << " characters)\n";
+        *o << t.stamp() << "   attempt " << attempt << " sent     " << hex_bytes(bytes)
+           << ", checksum " << hex_bytes(std::vector<uint8_t>{frame::checksum(bytes)}) << " ("
+           << chars.size() << " characters)\n";
       res = t.send(chars);
     } else {
       t.note_ = "bus never quiet";
@@ -234,7 +260,8 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     if (res == rib_ok) res = t.receive();
     if (res == rib_ok) res = t.decode(buf);
     if (auto* o = t.out()) {
-      if (!t.skipped_.empty()) *o << t.stamp() << "   ignored before start " << quoted_chars(t.skipped_) << "\n";
+      if (!t.skipped_.empty())
+        *o << t.stamp() << "   ignored before start " << quoted_chars(t.skipped_) << "\n";
       if (!t.bytes_.empty())
         *o << t.stamp() << "   attempt " << attempt << " received " << hex_bytes(t.bytes_) << "\n";
       else if (!t.rx_.empty())

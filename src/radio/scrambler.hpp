@@ -11,9 +11,9 @@
 
 namespace radio::scrambler {
 
-inline constexpr uint8_t multiplier = 6;   // a primitive root of 251
+inline constexpr uint8_t multiplier = 6;  // a primitive root of 251
 inline constexpr uint8_t modulus = 251;
-inline constexpr uint8_t key_start = 0x5A; // key_seed at start-up
+inline constexpr uint8_t key_start = 0x5A;  // key_seed at start-up
 inline constexpr uint8_t mask = 0xA5;
 inline constexpr uint8_t addend = 0x3B;
 
@@ -41,7 +41,8 @@ inline void scramble_chain(std::span<uint8_t> bytes) {
 
 // The inverse: plain[i] = descramble(x[i + 1], x[i]); plain holds x.size() - 1.
 inline void descramble_chain(std::span<const uint8_t> x, std::span<uint8_t> plain) {
-  for (std::size_t i = 0; i + 1 < x.size() && i < plain.size(); ++i) plain[i] = descramble(x[i + 1], x[i]);
+  for (std::size_t i = 0; i + 1 < x.size() && i < plain.size(); ++i)
+    plain[i] = descramble(x[i + 1], x[i]);
 }
 
 }  // namespace radio::scrambler

@@ -47,7 +47,8 @@ void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr) {
     else if (!l.port->open_error().empty())
       *l.trace << ": " << l.port->open_error() << "\n";
     else
-      *l.trace << ": " << baud << " baud, line control 0x" << std::hex << int{lcr} << std::dec << "\n";
+      *l.trace << ": " << baud << " baud, line control 0x" << std::hex << int{lcr} << std::dec
+               << "\n";
     l.trace->flush();
   }
 }

@@ -12,21 +12,28 @@ namespace {
 
 // Radio Switch Block bytes 0x030 to 0x03E by model code 1 to 7.
 constexpr std::array<std::array<uint8_t, 15>, 7> switch_blocks = {{
-    {0x10, 0x70, 0x70, 0x70, 0x70, 0x70, 0x01, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TLG
-    {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x02, 0x10, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TSH
-    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TNG
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x54, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TNE
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TSE
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TSY
-    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // TNR
+    {0x10, 0x70, 0x70, 0x70, 0x70, 0x70, 0x01, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TLG
+    {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x02, 0x10, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TSH
+    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TNG
+    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x54, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TNE
+    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x24, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TSE
+    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TSY
+    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF,
+     0x01},  // TNR
 }};
 constexpr std::array<int, 7> system_counts = {1, 6, 2, 3, 3, 3, 2};
 
 // Radio Configuration Block 0x020 to 0x02E: the factory settings with the
 // softpots in the middle of their ranges (phase, Tx data, DTMF, connect tone
 // and high-speed 7 of 15, volume 128 of 255, VCO 15, 14, 13, 12).
-constexpr std::array<uint8_t, 15> config_block = {6,    44,   42,   0x10, 0x88, 0x7F, 0x09, 0xAB,
-                                                  16,   128,  0,    0x88, 0x08, 255,  255};
+constexpr std::array<uint8_t, 15> config_block = {6,  44,  42, 0x10, 0x88, 0x7F, 0x09, 0xAB,
+                                                  16, 128, 0,  0x88, 0x08, 255,  255};
 constexpr std::array<uint8_t, 10> korb_table = {0, 9, 170, 9, 168, 9, 0, 88, 0, 9};
 
 // A channel number into its two bytes: bits 9-3 in the first byte's bits 6-0,
@@ -38,35 +45,95 @@ void put_channel(uint8_t* p, int n, uint8_t low_bits = 0) {
 
 struct SystemPlan {
   int system_id;
-  int size_code;                 // index, A = 0
-  uint16_t unit_id;              // block, fleet and individual bits by the size code
+  int size_code;     // index, A = 0
+  uint16_t unit_id;  // block, fleet and individual bits by the size code
   uint16_t emg_unit_id;
   int control[4];
   int failsoft;
-  int failsoft_sub[6];           // 998: disabled
-  uint8_t features[3];           // bytes 0x08, 0x09, 0x0A
+  int failsoft_sub[6];  // 998: disabled
+  uint8_t features[3];  // bytes 0x08, 0x09, 0x0A
   int timeout;
-  uint8_t emergency;             // byte 0x1B
+  uint8_t emergency;  // byte 0x1B
   int retries;
-  uint8_t subfleets[4];          // slots 1 to 4
+  uint8_t subfleets[4];  // slots 1 to 4
 };
 
 // Three systems of a metropolitan trunked network and three of neighbours.
 //  1: size code B, block 2 fleet 5 unit 17;   2: size code D, block 1 unit 300;
 //  3: size code A, block 3 fleet 40 unit 9;   4 to 6 smaller systems.
 constexpr SystemPlan plans[6] = {
-    {0x2A07, 1, (2 << 13) | (5 << 9) | 17, (2 << 13) | (5 << 9) | 1, {101, 205, 318, 422}, 412,
-     {412, 413, 414, 415, 998, 998}, {0x57, 0x81, 0x41}, 60, 0xB0, 5, {1, 2, 3, 4}},
-    {0x1B3C, 3, (1 << 13) | 300, (1 << 13) | (2 << 9) | 7, {37, 88, 640, 0}, 630,
-     {630, 631, 998, 998, 998, 998}, {0x55, 0x80, 0x01}, 45, 0x30, 3, {5, 9, 12, 2}},
-    {0x0C15, 0, (3 << 13) | (40 << 6) | 9, (3 << 13) | (40 << 6) | (1 << 4) | 2, {512, 513, 514, 515}, 520,
-     {520, 521, 522, 998, 998, 998}, {0x43, 0x00, 0x00}, 30, 0x10, 0, {0, 1, 2, 3}},
-    {0x3301, 1, (0 << 13) | (3 << 9) | 40, (0 << 13) | (3 << 9) | 2, {150, 151, 0, 0}, 152,
-     {998, 998, 998, 998, 998, 998}, {0x41, 0x00, 0x00}, 60, 0x00, 0, {1, 2, 3, 0}},
-    {0x3402, 1, (1 << 13) | (7 << 9) | 12, (1 << 13) | (7 << 9) | 1, {260, 261, 0, 0}, 262,
-     {998, 998, 998, 998, 998, 998}, {0x41, 0x00, 0x00}, 60, 0x00, 0, {1, 2, 3, 0}},
-    {0x3503, 1, (2 << 13) | (1 << 9) | 5, (2 << 13) | (1 << 9) | 1, {700, 701, 0, 0}, 702,
-     {998, 998, 998, 998, 998, 998}, {0x41, 0x00, 0x00}, 60, 0x00, 0, {1, 2, 3, 0}},
+    {0x2A07,
+     1,
+     (2 << 13) | (5 << 9) | 17,
+     (2 << 13) | (5 << 9) | 1,
+     {101, 205, 318, 422},
+     412,
+     {412, 413, 414, 415, 998, 998},
+     {0x57, 0x81, 0x41},
+     60,
+     0xB0,
+     5,
+     {1, 2, 3, 4}},
+    {0x1B3C,
+     3,
+     (1 << 13) | 300,
+     (1 << 13) | (2 << 9) | 7,
+     {37, 88, 640, 0},
+     630,
+     {630, 631, 998, 998, 998, 998},
+     {0x55, 0x80, 0x01},
+     45,
+     0x30,
+     3,
+     {5, 9, 12, 2}},
+    {0x0C15,
+     0,
+     (3 << 13) | (40 << 6) | 9,
+     (3 << 13) | (40 << 6) | (1 << 4) | 2,
+     {512, 513, 514, 515},
+     520,
+     {520, 521, 522, 998, 998, 998},
+     {0x43, 0x00, 0x00},
+     30,
+     0x10,
+     0,
+     {0, 1, 2, 3}},
+    {0x3301,
+     1,
+     (0 << 13) | (3 << 9) | 40,
+     (0 << 13) | (3 << 9) | 2,
+     {150, 151, 0, 0},
+     152,
+     {998, 998, 998, 998, 998, 998},
+     {0x41, 0x00, 0x00},
+     60,
+     0x00,
+     0,
+     {1, 2, 3, 0}},
+    {0x3402,
+     1,
+     (1 << 13) | (7 << 9) | 12,
+     (1 << 13) | (7 << 9) | 1,
+     {260, 261, 0, 0},
+     262,
+     {998, 998, 998, 998, 998, 998},
+     {0x41, 0x00, 0x00},
+     60,
+     0x00,
+     0,
+     {1, 2, 3, 0}},
+    {0x3503,
+     1,
+     (2 << 13) | (1 << 9) | 5,
+     (2 << 13) | (1 << 9) | 1,
+     {700, 701, 0, 0},
+     702,
+     {998, 998, 998, 998, 998, 998},
+     {0x41, 0x00, 0x00},
+     60,
+     0x00,
+     0,
+     {1, 2, 3, 0}},
 };
 
 void put_system(uint8_t* b, const SystemPlan& p, bool six_positions) {
@@ -119,7 +186,10 @@ uint8_t block_checksum(std::span<const uint8_t> covered) {
 }
 
 void fix_checksums(std::span<uint8_t, 512> m) {
-  auto range = [&](int from, int to) { m[static_cast<std::size_t>(to + 1)] = block_checksum(m.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from + 1))); };
+  auto range = [&](int from, int to) {
+    m[static_cast<std::size_t>(to + 1)] = block_checksum(
+        m.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from + 1)));
+  };
   range(0x020, 0x02E);
   range(0x030, 0x03E);
   for (int n = 0; n < 6; ++n) {
@@ -133,7 +203,9 @@ void fix_checksums(std::span<uint8_t, 512> m) {
 }
 
 int systems_of_model(int model_code) {
-  return model_code >= 1 && model_code <= 7 ? system_counts[static_cast<std::size_t>(model_code - 1)] : 0;
+  return model_code >= 1 && model_code <= 7
+             ? system_counts[static_cast<std::size_t>(model_code - 1)]
+             : 0;
 }
 
 Memory default_codeplug(int model_code, std::string_view serial) {
@@ -160,13 +232,15 @@ Memory default_codeplug(int model_code, std::string_view serial) {
       b[0x00] = 0x00;  // not in use
     }
   }
-  for (std::size_t i = 0; i < 14; ++i) m[0x1C0 + i] = i < serial.size() ? static_cast<uint8_t>(serial[i]) : 0;
+  for (std::size_t i = 0; i < 14; ++i)
+    m[0x1C0 + i] = i < serial.size() ? static_cast<uint8_t>(serial[i]) : 0;
   m[0x1CE] = static_cast<uint8_t>(model_code);
   std::copy(korb_table.begin(), korb_table.end(), m.begin() + 0x1D0);
   std::fill(m.begin() + 0x1DB, m.begin() + 0x1E0, uint8_t{0xFF});
   // 0x1E0 to 0x1FF: the radio's own use; not uniform, so that a test sees
   // whether they survive.
-  for (int i = 0; i < 32; ++i) m[static_cast<std::size_t>(0x1E0 + i)] = static_cast<uint8_t>(0xE0 ^ (i * 7));
+  for (int i = 0; i < 32; ++i)
+    m[static_cast<std::size_t>(0x1E0 + i)] = static_cast<uint8_t>(0xE0 ^ (i * 7));
   fix_checksums(m);
   return m;
 }

@@ -19,7 +19,8 @@ constexpr uint16_t version_addr = 0xC04C;
 constexpr std::string_view version_prefix = "KVR350/S ";  // bytes 0 to 8 at 0xC04C
 }  // namespace
 
-Radio::Radio(platform::Clock& clock, int model_code) : clock_(clock), mem_(default_codeplug(model_code)) {
+Radio::Radio(platform::Clock& clock, int model_code)
+    : clock_(clock), mem_(default_codeplug(model_code)) {
   std::copy(version_prefix.begin(), version_prefix.end(), version_block_.begin());
   set_sw_version(default_sw_version);
 }
@@ -34,20 +35,27 @@ void Radio::set_model_code(uint8_t code) {
 }
 
 void Radio::set_serial(std::string_view s) {
-  for (std::size_t i = 0; i < 14; ++i) mem_[0x1C0 + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
+  for (std::size_t i = 0; i < 14; ++i)
+    mem_[0x1C0 + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
   mem_[0x1CF] = block_checksum(std::span<const uint8_t>(mem_).subspan(0x1C0, 15));
 }
 
-std::string Radio::serial() const { return std::string(mem_.begin() + 0x1C0, mem_.begin() + 0x1CE); }
-
-void Radio::set_sw_version(std::string_view v) {
-  for (std::size_t i = 0; i < 5; ++i) version_block_[9 + i] = i < v.size() ? static_cast<uint8_t>(v[i]) : ' ';
+std::string Radio::serial() const {
+  return std::string(mem_.begin() + 0x1C0, mem_.begin() + 0x1CE);
 }
 
-std::string Radio::sw_version() const { return std::string(version_block_.begin() + 9, version_block_.end()); }
+void Radio::set_sw_version(std::string_view v) {
+  for (std::size_t i = 0; i < 5; ++i)
+    version_block_[9 + i] = i < v.size() ? static_cast<uint8_t>(v[i]) : ' ';
+}
+
+std::string Radio::sw_version() const {
+  return std::string(version_block_.begin() + 9, version_block_.end());
+}
 
 uint8_t Radio::radio_byte(uint16_t addr) const {
-  if (addr >= version_addr && addr < version_addr + version_block_.size()) return version_block_[addr - version_addr];
+  if (addr >= version_addr && addr < version_addr + version_block_.size())
+    return version_block_[addr - version_addr];
   return 0xFF;
 }
 
@@ -114,7 +122,8 @@ void Radio::from_pc(uint8_t ch, int64_t end_us) {
     return;
   }
   frame_.push_back(ch);
-  if (frame_.size() == 4) frame_fault_ = fault_for(fr::decode(std::span<const uint8_t>(frame_).subspan(2, 2))[0]);
+  if (frame_.size() == 4)
+    frame_fault_ = fault_for(fr::decode(std::span<const uint8_t>(frame_).subspan(2, 2))[0]);
   if (frame_.size() >= 5 && frame_fault_ == Fault::no_echo) {
     frame_dead_ = true;
     in_frame_ = false;
@@ -135,7 +144,8 @@ void Radio::from_pc(uint8_t ch, int64_t end_us) {
   }
 }
 
-std::vector<uint8_t> Radio::read_bytes(uint8_t opcode, uint16_t address, int count, bool& ok) const {
+std::vector<uint8_t> Radio::read_bytes(uint8_t opcode, uint16_t address, int count,
+                                       bool& ok) const {
   std::vector<uint8_t> out;
   ok = true;
   if (opcode == 0x79 && address + count > static_cast<int>(mem_.size())) {
@@ -161,7 +171,8 @@ void Radio::handle_frame(int64_t end_us) {
   cmd.raw = data;
   cmd.at_us = end_us;
   std::optional<Fault> f = frame_fault_;
-  bool acts = !(f == Fault::no_response || f == Fault::nack || f == Fault::refuse_write || f == Fault::bus_busy);
+  bool acts = !(f == Fault::no_response || f == Fault::nack || f == Fault::refuse_write ||
+                f == Fault::bus_busy);
 
   bool nack = !fr::checksum_ok(bytes) || bytes[0] != 0;
   bool refuse = false;
@@ -230,7 +241,8 @@ void Radio::handle_frame(int64_t end_us) {
           audio_ = AudioPath{cmd.address, data[0]};
         }
         break;
-      default: nack = true;
+      default:
+        nack = true;
     }
   }
   cmd.nacked = nack;
@@ -241,8 +253,8 @@ void Radio::handle_frame(int64_t end_us) {
   respond(end_us, cmd.opcode, cmd.address, nack ? std::vector<uint8_t>{} : reply, nack, f);
 }
 
-void Radio::respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data, bool nack,
-                    std::optional<Fault> f) {
+void Radio::respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data,
+                    bool nack, std::optional<Fault> f) {
   if (f == Fault::no_response) return;
   if (f == Fault::bus_busy) {
     chatter_ = true;

@@ -47,8 +47,8 @@ enum class Fault : int {
 struct FaultPlan {
   Fault fault = Fault::no_response;
   std::optional<uint8_t> opcode = std::nullopt;  // only frames of this opcode; all when empty
-  int after = 0;                  // let this many matching frames through first
-  int times = -1;                 // frames hit; -1: every one from then on
+  int after = 0;                                 // let this many matching frames through first
+  int times = -1;                                // frames hit; -1: every one from then on
 };
 
 // A request the radio took in (checksum right).
@@ -123,8 +123,8 @@ class Radio : public platform::LineDevice {
   std::optional<Fault> fault_for(uint8_t opcode);
   void send(platform::LineChar c);
   void handle_frame(int64_t end_us);
-  void respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data, bool nack,
-               std::optional<Fault> f);
+  void respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data,
+               bool nack, std::optional<Fault> f);
   std::vector<uint8_t> read_bytes(uint8_t opcode, uint16_t address, int count, bool& ok) const;
 
   platform::Clock& clock_;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     if (ec) std::cerr << "kvr350-radiosim: cannot link " << link << ": " << ec.message() << "\n";
   }
   std::cout << server.path() << std::endl;
-  std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \"" << radio.sw_version()
-            << "\", serial \"" << radio.serial().c_str() << "\" on " << server.path() << "\n";
+  std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
+            << radio.sw_version() << "\", serial \"" << radio.serial().c_str() << "\" on "
+            << server.path() << "\n";
   std::atomic<bool> stop{false};
   server.serve(stop);
   if (!link.empty()) {

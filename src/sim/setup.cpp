@@ -7,8 +7,9 @@
 namespace sim {
 
 int parse_model(const std::string& s) {
-  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
-                                           "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
+                                           "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V",
+                                           "R40TNR2260_V"};
   if (s.size() == 1 && s[0] >= '1' && s[0] <= '7') return s[0] - '0';
   for (int i = 0; i < 7; ++i)
     if (s == models[i]) return i + 1;
@@ -16,16 +17,19 @@ int parse_model(const std::string& s) {
 }
 
 bool apply(Radio& radio, const Setup& s, std::string& error) {
-  radio.memory() = default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
+  radio.memory() =
+      default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
   if (s.codeplug) {
     std::ifstream in(*s.codeplug, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
       error = "cannot read codeplug file " + *s.codeplug;
       return false;
     }
     if (bytes.size() != 512) {
-      error = "codeplug file " + *s.codeplug + " holds " + std::to_string(bytes.size()) + " bytes, not 512";
+      error = "codeplug file " + *s.codeplug + " holds " + std::to_string(bytes.size()) +
+              " bytes, not 512";
       return false;
     }
     radio.load(bytes);

@@ -55,9 +55,12 @@ VirtualPc::VirtualPc(HarnessOptions o)
 }
 
 sim::Radio& VirtualPc::attach_radio(int model_code) {
+  auto old = std::move(line);
   radio = std::make_unique<sim::Radio>(clock, model_code);
   line = std::make_unique<platform::SimulatedLine>(clock, *radio);
+  if (old) line->set_settings(old->settings());  // the new radio on the same port
   machine.serial[0] = line.get();
+  if (app && app->link.port == old.get()) app->link.port = line.get();
   return *radio;
 }
 

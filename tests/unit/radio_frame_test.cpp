@@ -13,7 +13,9 @@ namespace fr = radio::frame;
 namespace sc = radio::scrambler;
 
 namespace {
-std::string text(const std::vector<uint8_t>& chars) { return std::string(chars.begin(), chars.end()); }
+std::string text(const std::vector<uint8_t>& chars) {
+  return std::string(chars.begin(), chars.end());
+}
 }  // namespace
 
 TEST(Frame, RequestWithoutDataIsThirteenCharactersAndSumsToZero) {
@@ -107,15 +109,18 @@ TEST(Scrambler, KeysNeverStickAndConsecutiveKeysDiffer) {
 }
 
 TEST(IdentityTexts, ModelCodes) {
-  const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
-                        "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V", "????????????"};
-  for (int code = 0; code <= 8; ++code) EXPECT_EQ(radio::model_of_code(static_cast<uint8_t>(code)), want[code]);
+  const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V",
+                        "R40TNG2260_V", "R40TNE2260_V", "R40TSE2260_V",
+                        "R40TSY2260_V", "R40TNR2260_V", "????????????"};
+  for (int code = 0; code <= 8; ++code)
+    EXPECT_EQ(radio::model_of_code(static_cast<uint8_t>(code)), want[code]);
   EXPECT_EQ(radio::model_of_code(0xFF), "????????????");
 }
 
 TEST(IdentityTexts, SerialKeepsLettersAndDigitsOnly) {
   const uint8_t bytes[14] = {'A', 'B', '-', '1', '2', '3', 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(radio::serial_of_bytes(bytes), "AB 123        ");
-  const uint8_t mixed[14] = {'z', '9', ' ', 0x7F, 0xC1, '0', 'Q', '/', ':', '@', '[', '`', '{', 'a'};
+  const uint8_t mixed[14] = {'z', '9', ' ', 0x7F, 0xC1, '0', 'Q',
+                             '/', ':', '@', '[',  '`',  '{', 'a'};
   EXPECT_EQ(radio::serial_of_bytes(mixed), "z9   0Q      a");
 }

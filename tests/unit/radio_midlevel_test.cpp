@@ -102,7 +102,8 @@ TEST_F(Commands, WritesInAProgrammingPass) {
   EXPECT_TRUE(radio().programming());
   // ten blocks of 40 bytes from 0x030, as programming does
   for (int k = 0; k < 10; ++k) {
-    for (int i = 0; i < 40; ++i) link().radio_buf[1 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(k * 40 + i);
+    for (int i = 0; i < 40; ++i)
+      link().radio_buf[1 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(k * 40 + i);
     radio::write_memory(r, static_cast<uint16_t>(0x030 + 40 * k), 40);
     ASSERT_EQ(link().radio_result, 0) << "block " << k;
   }
@@ -115,7 +116,8 @@ TEST_F(Commands, WritesInAProgrammingPass) {
     EXPECT_EQ(writes[static_cast<std::size_t>(k)].address, 0x030 + 40 * k);
     EXPECT_EQ(writes[static_cast<std::size_t>(k)].count, 40);
   }
-  for (int i = 0; i < 400; ++i) ASSERT_EQ(radio().memory()[0x030 + static_cast<std::size_t>(i)], static_cast<uint8_t>(i));
+  for (int i = 0; i < 400; ++i)
+    ASSERT_EQ(radio().memory()[0x030 + static_cast<std::size_t>(i)], static_cast<uint8_t>(i));
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 0x30, radio().memory().begin()));
   EXPECT_TRUE(std::equal(before.begin() + 0x1C0, before.end(), radio().memory().begin() + 0x1C0));
 }

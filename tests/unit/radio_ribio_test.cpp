@@ -56,22 +56,22 @@ TEST_P(BusFaults, ResultCodeAndAttempts) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, BusFaults,
-    ::testing::Values(FaultCase{"ok", {}, 0, 1},
-                      FaultCase{"parity", {{.fault = Fault::parity_error}}, 1, 5},
-                      FaultCase{"no_response", {{.fault = Fault::no_response}}, 2, 5},
-                      FaultCase{"gap", {{.fault = Fault::slow_gap}}, 3, 5},
-                      FaultCase{"checksum", {{.fault = Fault::bad_checksum}}, 4, 5},
-                      FaultCase{"no_echo", {{.fault = Fault::no_echo}}, 5, 5},
-                      FaultCase{"broken_echo", {{.fault = Fault::broken_echo}}, 6, 5},
-                      FaultCase{"framing", {{.fault = Fault::framing_error}}, 6, 5},
-                      FaultCase{"nack", {{.fault = Fault::nack}}, 8, 5},
-                      // a failure that clears up is retried into a success
-                      FaultCase{"recovers", {{.fault = Fault::parity_error, .times = 4}}, 0, 5},
-                      // the code is that of the last attempt
-                      FaultCase{"last_counts",
-                                {{.fault = Fault::parity_error, .times = 4}, {.fault = Fault::nack, .after = 4}},
-                                8,
-                                5}),
+    ::testing::Values(
+        FaultCase{"ok", {}, 0, 1}, FaultCase{"parity", {{.fault = Fault::parity_error}}, 1, 5},
+        FaultCase{"no_response", {{.fault = Fault::no_response}}, 2, 5},
+        FaultCase{"gap", {{.fault = Fault::slow_gap}}, 3, 5},
+        FaultCase{"checksum", {{.fault = Fault::bad_checksum}}, 4, 5},
+        FaultCase{"no_echo", {{.fault = Fault::no_echo}}, 5, 5},
+        FaultCase{"broken_echo", {{.fault = Fault::broken_echo}}, 6, 5},
+        FaultCase{"framing", {{.fault = Fault::framing_error}}, 6, 5},
+        FaultCase{"nack", {{.fault = Fault::nack}}, 8, 5},
+        // a failure that clears up is retried into a success
+        FaultCase{"recovers", {{.fault = Fault::parity_error, .times = 4}}, 0, 5},
+        // the code is that of the last attempt
+        FaultCase{"last_counts",
+                  {{.fault = Fault::parity_error, .times = 4}, {.fault = Fault::nack, .after = 4}},
+                  8,
+                  5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Bus, UnknownOpcodeIsNotAcknowledged) {
@@ -96,7 +96,9 @@ TEST_F(Bus, BusBusyAfterOneQuietWaitWithoutSending) {
 TEST_F(Bus, SuccessTakesTheWireTimeAndNoMore) {
   int64_t t0 = pc.clock.now_us();
   // read 64 codeplug bytes: 2 data bytes out, key + 64 bytes back
-  ASSERT_EQ(transact(0x79, 0x0000, {0x11, static_cast<uint8_t>(radio::scrambler::scramble(64, 0x11))}), 0);
+  ASSERT_EQ(
+      transact(0x79, 0x0000, {0x11, static_cast<uint8_t>(radio::scrambler::scramble(64, 0x11))}),
+      0);
   int64_t took = pc.clock.now_us() - t0;
   int64_t wire = static_cast<int64_t>(1 + 2 * (2 + 6) + 11 + 2 * (65 + 1)) * char_us;
   EXPECT_GE(took, wire);
@@ -157,7 +159,9 @@ TEST_F(Bus, TraceShowsFramesAttemptsAndResult) {
   ASSERT_EQ(transact(0x5A, 0x2000, {}), 0);
   std::string t = log.str();
   EXPECT_NE(t.find("0x5A set mode, address 0x2000, 0 data bytes"), std::string::npos) << t;
-  EXPECT_NE(t.find("attempt 1 sent     00 5A 00 20 00, checksum 86 (13 characters)"), std::string::npos) << t;
+  EXPECT_NE(t.find("attempt 1 sent     00 5A 00 20 00, checksum 86 (13 characters)"),
+            std::string::npos)
+      << t;
   EXPECT_NE(t.find("attempt 1: 1 parity error"), std::string::npos) << t;
   EXPECT_NE(t.find("attempt 2 received 00 5A 00 20 00 86"), std::string::npos) << t;
   EXPECT_NE(t.find("result 0 ok"), std::string::npos) << t;

@@ -62,12 +62,14 @@ TEST_P(FactoryCodeplug, IsValidAndRealistic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, FactoryCodeplug,
-                         ::testing::Values(ModelCase{1, 0x10, 1}, ModelCase{2, 0x21, 4}, ModelCase{3, 0x11, 2},
-                                           ModelCase{4, 0x54, 3}, ModelCase{5, 0x24, 3}, ModelCase{6, 0x11, 3},
+                         ::testing::Values(ModelCase{1, 0x10, 1}, ModelCase{2, 0x21, 4},
+                                           ModelCase{3, 0x11, 2}, ModelCase{4, 0x54, 3},
+                                           ModelCase{5, 0x24, 3}, ModelCase{6, 0x11, 3},
                                            ModelCase{7, 0x21, 2}));
 
 // Feeds a whole frame to the radio and collects what comes back.
-std::vector<uint8_t> talk(sim::Radio& dev, const std::vector<uint8_t>& chars, int64_t t0 = 1'000'000) {
+std::vector<uint8_t> talk(sim::Radio& dev, const std::vector<uint8_t>& chars,
+                          int64_t t0 = 1'000'000) {
   int64_t t = t0;
   for (uint8_t c : chars) dev.from_pc(c, t += sim::Radio::char_us);
   std::vector<uint8_t> back;
