@@ -192,18 +192,21 @@ std::string backup_dir(const App& app) {
   return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "BACKUP";
 }
 
-// "B:BACKUP\<serial>_<yyyymmdd>-<hhmmss>", with "_2", "_3" ... when a
-// backup of that second exists already: an earlier backup is never replaced.
+// "B:BACKUP\<serial>_<mmddhhmm>": with a serial number of 14 characters the
+// name without its drive is 30 characters, what the archive read prompt
+// takes, so a backup can be read back and programmed again from the
+// program itself.  A second backup within the minute gets "_2", "_3" ...:
+// an earlier backup is never replaced.
 std::string backup_name(App& app, const codeplug::Image& image) {
   const std::string serial = plain_serial(
       radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
   const platform::DateTime t = app.m.clock.wall();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d", t.month % 100, t.day % 100, t.hour % 100,
+                t.minute % 100);
   const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
   std::string name = base;
-  for (int k = 2; app.m.disk.exists(name) && k < 100; ++k) name = base + "_" + std::to_string(k);
+  for (int k = 2; app.m.disk.exists(name); ++k) name = base + "_" + std::to_string(k);
   return name;
 }
 

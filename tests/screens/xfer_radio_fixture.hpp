@@ -155,8 +155,11 @@ class Wire : public platform::LineDevice {
 // Puts the wire between the PC's port 1 and the radio.
 inline Wire& insert_wire(VirtualPc& pc, std::unique_ptr<Wire>& holder, Wire::Fault f, int after) {
   holder = std::make_unique<Wire>(*pc.radio, f, after);
+  auto old = std::move(pc.line);
   pc.line = std::make_unique<platform::SimulatedLine>(pc.clock, *holder);
+  if (old) pc.line->set_settings(old->settings());
   pc.machine.serial[0] = pc.line.get();
+  if (pc.app->link.port == old.get()) pc.app->link.port = pc.line.get();
   return *holder;
 }
 

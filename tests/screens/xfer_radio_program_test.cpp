@@ -108,10 +108,11 @@ TEST(ProgramRadio, BackupThenTenWritesThenReadBack) {
   EXPECT_EQ(log.back().opcode, op_finish);
 
   // On disk: the radio's codeplug as it was, by serial number and time.
+  // The name fits the archive read prompt (30 characters without the drive).
   const auto files = backups(pc);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                               std::regex("473CFR0815A001_20261222-0930[0-5][0-9]")))
+  EXPECT_EQ(("BACKUP\\" + files[0].filename().string()).size(), 30u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("473CFR0815A001_12220930")))
       << files[0];
   EXPECT_EQ(pc.read_file(files[0]), bytes(old));
   EXPECT_EQ(files_on_drives(pc).size(), 1u);  // no temporary file left
@@ -128,7 +129,7 @@ TEST(ProgramRadio, BackupThenTenWritesThenReadBack) {
   const platform::Screen* done = status_frame(pc, "Program Codeplug Complete");
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(text(*done, 26, 14, 29), "System Data Uploaded to Radio");
-  EXPECT_EQ(text(*done, 10, 16, 34 + 30),
+  EXPECT_EQ(text(*done, 10, 16, 34 + 23),
             "Radio's codeplug kept in B:BACKUP\\" + files[0].filename().string());
   EXPECT_EQ(scale_cells(*done), 61);
   EXPECT_EQ(text(*done, 42, 2, 30), std::string(30, ' '));
@@ -251,6 +252,9 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
   VirtualPc pc;
   const Image old = pc.radio->memory();
   load_and_edit(pc);
+  // A backup of this minute is there already.
+  const fs::path earlier = pc.drive('B') / "BACKUP" / "473CFR0815A001_12220930";
+  pc.write_file(earlier, "earlier");
   Image first;
   pc.run_fn([&](App& app) {
     at_menu(app);
@@ -259,9 +263,10 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
     app.cp.codeplug_image[0x050] ^= 0x01;
     transfer::program_codeplug(app, 21);
   });
+  EXPECT_EQ(pc.read_file(earlier), "earlier");
+  EXPECT_EQ(pc.read_file(earlier.string() + "_2"), bytes(old));
   const auto files = backups(pc);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(pc.read_file(files[0]), bytes(old));
-  EXPECT_EQ(pc.read_file(files[1]), bytes(first));
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(pc.read_file(files.back()), bytes(first)) << files.back();
   EXPECT_NE(first, pc.radio->memory());
 }
