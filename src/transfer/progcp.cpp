@@ -210,7 +210,8 @@ std::string backup_name(App& app, const codeplug::Image& image) {
   return name;
 }
 
-// What went wrong in a pass, for the status lines (at most 37 characters).
+// How a pass ended: the window to show, if any, and the status lines (at
+// most 37 characters; none after a complete pass).
 struct Outcome {
   int radio_code = 0;  // the command that failed, for its window
   std::string line1, line2;
@@ -318,14 +319,12 @@ Outcome programming_pass(App& app) {
       out = verify_blocks(app);
   }
 
-  const int failed_code = out.radio_code;
+  // A failure is reported by the command that failed, not by the close.
   radio::finish_radio(r);
   // A radio that took and kept every byte but did not confirm the end of the
-  // pass has been programmed; it is told all the same.
+  // pass has been programmed; the technician is told all the same.
   if (out.line1.empty() && app.link.radio_result != 0)
     out = {app.link.radio_result, "Program Codeplug Complete", "End of Programming Not Confirmed"};
-  else if (failed_code != 0)
-    out.radio_code = failed_code;
   return out;
 }
 

@@ -270,3 +270,18 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
   EXPECT_EQ(pc.read_file(files.back()), bytes(first)) << files.back();
   EXPECT_NE(first, pc.radio->memory());
 }
+
+TEST(ProgramRadio, AnUnconfirmedCloseAfterAVerifiedPassIsToldButNotAFailure) {
+  VirtualPc pc;
+  pc.display.recording = true;
+  const Image old = pc.radio->memory();
+  const Image want = load_and_edit(pc);
+  pc.radio->inject({.fault = Fault::nack, .opcode = op_finish, .after = 1});  // not the prepare's
+  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> NACK ERROR <")) << pc.dump(); }).fn(10);
+  ASSERT_TRUE(program(pc).program_returned);
+  EXPECT_TRUE(pc.keys.script_done());
+  EXPECT_EQ(pc.radio->memory(), radio_after(old, want));
+  const platform::Screen* told = status_frame(pc, "Program Codeplug Complete");
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(text(*told, 42, 5, 32), "End of Programming Not Confirmed");
+}
