@@ -10,6 +10,7 @@
 #include "radio/uartcfg.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
+#include "transfer/gsp_menu.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/ui.hpp"
 
@@ -206,6 +207,10 @@ int mainprgm(App& app) {
       ui::keyin(u, u.menu_key, 7);
       switch (u.menu_key) {
         case ui::k_f2: service_path(app); break;
+        case ui::k_f3:
+          transfer::get_save_prog_menu(app, 2);
+          recheck_codeplug(app);
+          break;
         case ui::k_f4: change_view_path(app); break;
         case ui::k_f5: print_path(app); break;
         case ui::k_f9: setup_screen(app, 2); break;
