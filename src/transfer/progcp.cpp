@@ -58,7 +58,12 @@ void wait_for_f10(ui::Ui& u) {
 
 // ---- Consistency -----------------------------------------------------------
 
-enum class Consistency { general = 1, general_size_code = 2, emergency = 3, emergency_size_code = 4 };
+enum class Consistency {
+  general = 1,
+  general_size_code = 2,
+  emergency = 3,
+  emergency_size_code = 4
+};
 
 void consistency_window(App& app, Consistency type, int n) {
   ui::Ui& u = app.ui;
@@ -73,9 +78,10 @@ void consistency_window(App& app, Consistency type, int n) {
   std::vector<std::string> lines;
   switch (type) {
     case Consistency::general:
-      lines = {"       Size code, Fleet id and Indiv id not ", "       consistent with one another in",
-               "       General Sys Screen for SYSTEM #" + sys, "       You cannot program codeplug without",
-               "       making them consistent."};
+      lines = {"       Size code, Fleet id and Indiv id not ",
+               "       consistent with one another in",
+               "       General Sys Screen for SYSTEM #" + sys,
+               "       You cannot program codeplug without", "       making them consistent."};
       break;
     case Consistency::general_size_code:
       first_row = 5;
@@ -106,8 +112,8 @@ void consistency_window(App& app, Consistency type, int n) {
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
-  return codeplug::check_fleet_map(codeplug::fleet_text(fleet_id), codeplug::size_code_letter(size_code),
-                                   indiv_id);
+  return codeplug::check_fleet_map(codeplug::fleet_text(fleet_id),
+                                   codeplug::size_code_letter(size_code), indiv_id);
 }
 
 // The default subfleet of an emergency call must exist under the emergency
@@ -186,22 +192,26 @@ std::string backup_dir(const App& app) {
   return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "BACKUP";
 }
 
-// "B:BACKUP\<serial>_<yyyymmdd>-<hhmmss>", with "_2", "_3" ... when a
-// backup of that second exists already: an earlier backup is never replaced.
+// "B:BACKUP\<serial>_<mmddhhmm>": with a serial number of 14 characters the
+// name without its drive is 30 characters, what the archive read prompt
+// takes, so a backup can be read back and programmed again from the
+// program itself.  A second backup within the minute gets "_2", "_3" ...:
+// an earlier backup is never replaced.
 std::string backup_name(App& app, const codeplug::Image& image) {
   const std::string serial = plain_serial(
       radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
   const platform::DateTime t = app.m.clock.wall();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d", t.month % 100, t.day % 100, t.hour % 100,
+                t.minute % 100);
   const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
   std::string name = base;
-  for (int k = 2; app.m.disk.exists(name) && k < 100; ++k) name = base + "_" + std::to_string(k);
+  for (int k = 2; app.m.disk.exists(name); ++k) name = base + "_" + std::to_string(k);
   return name;
 }
 
-// What went wrong in a pass, for the status lines (at most 37 characters).
+// How a pass ended: the window to show, if any, and the status lines (at
+// most 37 characters; none after a complete pass).
 struct Outcome {
   int radio_code = 0;  // the command that failed, for its window
   std::string line1, line2;
@@ -268,9 +278,11 @@ Outcome verify_blocks(App& app) {
     app.m.present();
     const int address = program_start + b * program_block;
     radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0) return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
+    if (link.radio_result != 0)
+      return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
     for (int i = 0; i < program_block; ++i) {
-      if (link.radio_buf[static_cast<std::size_t>(i)] != app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
+      if (link.radio_buf[static_cast<std::size_t>(i)] !=
+          app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
         char text[40];
         std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
         return {0, failed_text, text};
@@ -307,14 +319,12 @@ Outcome programming_pass(App& app) {
       out = verify_blocks(app);
   }
 
-  const int failed_code = out.radio_code;
+  // A failure is reported by the command that failed, not by the close.
   radio::finish_radio(r);
   // A radio that took and kept every byte but did not confirm the end of the
-  // pass has been programmed; it is told all the same.
+  // pass has been programmed; the technician is told all the same.
   if (out.line1.empty() && app.link.radio_result != 0)
     out = {app.link.radio_result, "Program Codeplug Complete", "End of Programming Not Confirmed"};
-  else if (failed_code != 0)
-    out.radio_code = failed_code;
   return out;
 }
 
@@ -331,8 +341,9 @@ bool consistency_check(App& app) {
     if (general != codeplug::FleetMap::consistent) {
       result = false;
       consistency_window(app,
-                         general == codeplug::FleetMap::invalid_size_code ? Consistency::general_size_code
-                                                                          : Consistency::general,
+                         general == codeplug::FleetMap::invalid_size_code
+                             ? Consistency::general_size_code
+                             : Consistency::general,
                          n);
     }
     if (!emergency) continue;

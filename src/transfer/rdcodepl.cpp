@@ -48,7 +48,8 @@ int read_blocks(App& app, codeplug::Image& work) {
   const radio::Radio r{link, app.m};
   link.radio_result = 0;
   const int total = radio::codeplug_size();
-  const int size = app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
+  const int size =
+      app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
   const int blocks = (total + size - 1) / size;
 
   codeplug::scale_init(app);

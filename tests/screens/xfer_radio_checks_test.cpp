@@ -32,7 +32,8 @@ Rows window_rows(const VirtualPc& pc) {
 // The expected rows: lines from first_row on, the other rows empty.
 Rows at_rows(int first_row, const std::vector<std::string>& lines) {
   Rows out(8);
-  for (std::size_t i = 0; i < lines.size(); ++i) out.at(static_cast<std::size_t>(first_row - 2) + i) = lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out.at(static_cast<std::size_t>(first_row - 2) + i) = lines[i];
   return out;
 }
 
@@ -40,7 +41,8 @@ Rows at_rows(int first_row, const std::vector<std::string>& lines) {
 // window ignores, then F10.
 void expect_window(VirtualPc& pc, const Rows& rows, int* seen = nullptr) {
   pc.keys.checkpoint([&pc, rows, seen] {
-    EXPECT_EQ(popup_row(pc, 1), "                      WARNING" + std::string(29, ' ')) << pc.dump();
+    EXPECT_EQ(popup_row(pc, 1), "                      WARNING" + std::string(29, ' '))
+        << pc.dump();
     EXPECT_EQ(window_rows(pc), rows) << pc.dump();
     EXPECT_EQ(pc.text(23, 18, 21), " PRESS <F10> TO EXIT ");
     EXPECT_EQ(pc.ch(10, 8), 0xDA);
@@ -48,28 +50,34 @@ void expect_window(VirtualPc& pc, const Rows& rows, int* seen = nullptr) {
     EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[24].upper.substr(0, 30));
     if (seen) ++*seen;
   });
-  pc.keys.keys("x").fn(2).checkpoint([&pc] { EXPECT_EQ(pc.ch(10, 8), 0xDA) << "still open"; }).fn(10);
+  pc.keys.keys("x")
+      .fn(2)
+      .checkpoint([&pc] { EXPECT_EQ(pc.ch(10, 8), 0xDA) << "still open"; })
+      .fn(10);
 }
 
 std::string sys(int n) { return ui::encint(n, 2, ' '); }
 Rows general(int n) {
-  return at_rows(4, {"       Size code, Fleet id and Indiv id not", "       consistent with one another in",
-                     "       General Sys Screen for SYSTEM #" + sys(n), "       You cannot program codeplug without",
-                     "       making them consistent."});
+  return at_rows(
+      4, {"       Size code, Fleet id and Indiv id not", "       consistent with one another in",
+          "       General Sys Screen for SYSTEM #" + sys(n),
+          "       You cannot program codeplug without", "       making them consistent."});
 }
 Rows emergency(int n) {
-  return at_rows(4, {"        Size code, Fleet id, Subfleet id and",
-                     "        Indiv id not consistent with one another in",
-                     "        Emergency Options Screen for SYSTEM #" + sys(n),
-                     "        You cannot program codeplug without", "        making them consistent."});
+  return at_rows(
+      4, {"        Size code, Fleet id, Subfleet id and",
+          "        Indiv id not consistent with one another in",
+          "        Emergency Options Screen for SYSTEM #" + sys(n),
+          "        You cannot program codeplug without", "        making them consistent."});
 }
 Rows size_code(int n) {
-  return at_rows(5, {"         Invalid Size code in codeplug for", "                  SYSTEM # " + sys(n),
-                     "         Change it to a valid value."});
+  return at_rows(
+      5, {"         Invalid Size code in codeplug for", "                  SYSTEM # " + sys(n),
+          "         Change it to a valid value."});
 }
 Rows emg_size_code(int n) {
-  return at_rows(5, {"       Invalid Emrg. Size code in codeplug for", "             SYSTEM # " + sys(n),
-                     "       Change it to a valid value."});
+  return at_rows(5, {"       Invalid Emrg. Size code in codeplug for",
+                     "             SYSTEM # " + sys(n), "       Change it to a valid value."});
 }
 
 bool run_check(VirtualPc& pc, int model_code, const std::function<void(codeplug::State&)>& edit) {
@@ -120,7 +128,8 @@ TEST(ConsistencyCheck, WhichWindowForWhichValues) {
       {"emergency fleet", 5, [](sys_rec& s) { s.emg_fleet_id = 0x080; }, emergency(2)},
       {"emergency subfleet 998 is not limited", 4, [](sys_rec& s) { s.emg_subfleet = 998; }, {}},
       {"emergency subfleet 3 under A", 4, [](sys_rec& s) { s.emg_subfleet = 3; }, {}},
-      {"emergency subfleet 7 under B", 4,
+      {"emergency subfleet 7 under B",
+       4,
        [](sys_rec& s) {
          s.emg_size_code = 1;
          s.emg_subfleet = 7;
@@ -132,7 +141,8 @@ TEST(ConsistencyCheck, WhichWindowForWhichValues) {
          s.emg_subfleet = 8;
        },
        emergency(2)},
-      {"emergency subfleet 15 under D", 4,
+      {"emergency subfleet 15 under D",
+       4,
        [](sys_rec& s) {
          s.emg_size_code = 3;
          s.emg_fleet_id = 0x000;
@@ -184,12 +194,14 @@ TEST(RadioMatchCheck, TheRadioMustBeTheCodeplugsOwn) {
   const Match cases[] = {
       {"same radio", false, [](sim::Radio&) {}, 0, "", ""},
       {"same radio, codeplug from a file", true, [](sim::Radio&) {}, 0, "", ""},
-      {"software version", false, [](sim::Radio& r) { r.set_sw_version("P2.0 "); }, 1, " 2.0 ", "P2.0 "},
-      {"software version, from a file: not compared", true, [](sim::Radio& r) { r.set_sw_version("P2.0 "); },
-       0, "", ""},
-      {"model", false, [](sim::Radio& r) { r.set_model_code(4); }, 2, "R40TSE2260_V", "R40TNE2260_V"},
-      {"serial number", false, [](sim::Radio& r) { r.set_serial("473CFR0815A002"); }, 3, "473CFR0815A001",
-       "473CFR0815A002"},
+      {"software version", false, [](sim::Radio& r) { r.set_sw_version("P2.0 "); }, 1, " 2.0 ",
+       "P2.0 "},
+      {"software version, from a file: not compared", true,
+       [](sim::Radio& r) { r.set_sw_version("P2.0 "); }, 0, "", ""},
+      {"model", false, [](sim::Radio& r) { r.set_model_code(4); }, 2, "R40TSE2260_V",
+       "R40TNE2260_V"},
+      {"serial number", false, [](sim::Radio& r) { r.set_serial("473CFR0815A002"); }, 3,
+       "473CFR0815A001", "473CFR0815A002"},
       {"serial number, from a file", true, [](sim::Radio& r) { r.set_serial("473CFR0815A002"); }, 3,
        "473CFR0815A001", "473CFR0815A002"},
   };
@@ -199,16 +211,18 @@ TEST(RadioMatchCheck, TheRadioMustBeTheCodeplugsOwn) {
   const char* second[] = {"", "the radio do not match. You cannot program the radio.",
                           "do not match. You cannot program the radio.",
                           "do not match. You cannot program the radio."};
-  const char* labels[][2] = {{"", ""},
-                             {"Software Version number in the codeplug is  ",
-                              "Software Version number in the radio is     "},
-                             {"Model number in the codeplug is  ", "Model number in the radio is     "},
-                             {"Serial number in the codeplug is  ", "Serial number in the radio is     "}};
+  const char* labels[][2] = {
+      {"", ""},
+      {"Software Version number in the codeplug is  ",
+       "Software Version number in the radio is     "},
+      {"Model number in the codeplug is  ", "Model number in the radio is     "},
+      {"Serial number in the codeplug is  ", "Serial number in the radio is     "}};
   for (const Match& c : cases) {
     SCOPED_TRACE(c.what);
     VirtualPc pc;
-    codeplug_fixture::load(pc.app->cp, pc.radio->memory(),
-                           {.from_disk = c.from_disk, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
+    codeplug_fixture::load(
+        pc.app->cp, pc.radio->memory(),
+        {.from_disk = c.from_disk, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
     c.change(*pc.radio);
     if (c.type) {
       pc.keys.checkpoint([&] {
@@ -242,8 +256,9 @@ TEST(RadioMatchCheck, TheRadioMustBeTheCodeplugsOwn) {
 TEST(RadioMatchCheck, ACommandFailingShowsItsWindow) {
   for (uint8_t op : {op_read_radio, op_read}) {
     VirtualPc pc;
-    codeplug_fixture::load(pc.app->cp, pc.radio->memory(),
-                           {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
+    codeplug_fixture::load(
+        pc.app->cp, pc.radio->memory(),
+        {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
     pc.radio->inject({.fault = sim::Fault::parity_error, .opcode = op});
     pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> PARITY ERROR <")) << pc.dump(); }).fn(10);
     bool ok = true;

@@ -5,8 +5,11 @@
 // radio that can go bad the way serial lines do.
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app.hpp"
@@ -49,7 +52,8 @@ inline std::string text(const platform::Screen& s, int col, int row, int len) {
   return s.text(col - 1, row - 1, len);
 }
 // The first recorded frame whose text at (col, row) starts with want.
-inline const platform::Screen* frame_with(const VirtualPc& pc, int col, int row, std::string_view want) {
+inline const platform::Screen* frame_with(const VirtualPc& pc, int col, int row,
+                                          std::string_view want) {
   for (const auto& f : pc.display.frames)
     if (text(f, col, row, static_cast<int>(want.size())) == want) return &f;
   return nullptr;
@@ -83,13 +87,16 @@ inline std::vector<std::string> files_on_drives(const VirtualPc& pc) {
 // The serial line between the PC and the simulated radio, with the faults of
 // a real line: once the radio has taken `after` commands, its responses come
 // as garbage or one character short, or the line is cut and carries nothing
-// either way.
+// either way.  `then` runs once at that moment, for changes behind the
+// program's back.
 class Wire : public platform::LineDevice {
  public:
   enum class Fault { none, garbage, short_by_one, cut };
   Wire(sim::Radio& radio, Fault f, int after) : radio_(radio), fault_(f), after_(after) {}
+  std::function<void(sim::Radio&)> then;
 
   void from_pc(uint8_t ch, int64_t end_us) override {
+    if (then && active()) std::exchange(then, nullptr)(radio_);
     if (fault_ == Fault::cut && active()) cut_ = true;
     if (!cut_) radio_.from_pc(ch, end_us);
   }
@@ -114,14 +121,16 @@ class Wire : public platform::LineDevice {
     if (cut_) return;
     if (c.c.ch == radio::frame::response_start && response_.empty()) {
       response_.push_back(c.c.ch);
-      fault_now_ = active() ? fault_ : Fault::none;
+      // The command this answers is already in the radio's log.
+      fault_now_ = static_cast<int>(radio_.commands().size()) > after_ ? fault_ : Fault::none;
       return deliver(c);
     }
     if (response_.empty()) return deliver(c);
     response_.push_back(c.c.ch);
     const std::size_t i = response_.size() - 1;
     std::size_t total = 0;
-    if (response_.size() >= 7) total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
+    if (response_.size() >= 7)
+      total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
     const bool last = total != 0 && response_.size() == total;
     if (last) response_.clear();
     if (fault_now_ == Fault::garbage && i >= 11) c.c.ch = static_cast<uint8_t>("~Z\x13q#"[i % 5]);
@@ -146,8 +155,11 @@ class Wire : public platform::LineDevice {
 // Puts the wire between the PC's port 1 and the radio.
 inline Wire& insert_wire(VirtualPc& pc, std::unique_ptr<Wire>& holder, Wire::Fault f, int after) {
   holder = std::make_unique<Wire>(*pc.radio, f, after);
+  auto old = std::move(pc.line);
   pc.line = std::make_unique<platform::SimulatedLine>(pc.clock, *holder);
+  if (old) pc.line->set_settings(old->settings());
   pc.machine.serial[0] = pc.line.get();
+  if (pc.app->link.port == old.get()) pc.app->link.port = pc.line.get();
   return *holder;
 }
 

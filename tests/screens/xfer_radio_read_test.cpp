@@ -16,7 +16,9 @@ using sim::Fault;
 namespace {
 
 // The counter's numbers stand at columns 47 and 53 of the work window.
-std::string block_counter(int k) { return "Reading Codeplug Block  " + ui::encint(k, 2, ' ') + " of  8 ."; }
+std::string block_counter(int k) {
+  return "Reading Codeplug Block  " + ui::encint(k, 2, ' ') + " of  8 .";
+}
 
 // Back where the menu called: its title and legend, the prompt, a clear
 // work area.
@@ -52,8 +54,9 @@ TEST(ReadRadio, FullReadFillsTheImageWithTheRadiosBytes) {
   EXPECT_EQ(cp.orig_rab, codeplug::decode_softpots(pc.radio->memory()));
 
   // Identity, one pass of eight 64-byte reads, closed.
-  const std::vector<uint8_t> want = {op_read, op_read, op_read_radio, op_finish, op_prepare, op_read, op_read,
-                                     op_read, op_read, op_read, op_read,  op_read,   op_read,    op_finish};
+  const std::vector<uint8_t> want = {op_read, op_read, op_read_radio, op_finish, op_prepare,
+                                     op_read, op_read, op_read,       op_read,   op_read,
+                                     op_read, op_read, op_read,       op_finish};
   EXPECT_EQ(opcodes(*pc.radio), want);
   const auto reads = pc.radio->commands_of(op_read);
   for (int k = 0; k < 8; ++k) {
@@ -156,7 +159,8 @@ TEST(ReadRadio, UnknownModelAndUnsupportedVersionOnlyWarn) {
     pc.attach_radio(c.model_code);
     pc.radio->set_sw_version(c.version);
     pc.keys.checkpoint([&] {
-      EXPECT_EQ(pc.text(9, 10, static_cast<int>(std::string(c.warning).size())), c.warning) << pc.dump();
+      EXPECT_EQ(pc.text(9, 10, static_cast<int>(std::string(c.warning).size())), c.warning)
+          << pc.dump();
       EXPECT_EQ(pc.text(21, 3, 19), std::string("Model: ") + c.model_text);
       EXPECT_TRUE(pc.radio->commands_of(op_prepare).empty());  // before the blocks
     });
@@ -212,7 +216,8 @@ TEST(ReadRadio, AFailedIdentityReadShowsItsWindowAndReadsNoBlock) {
     EXPECT_EQ(pc.radio->count(op_prepare), 0);
     EXPECT_EQ(pc.radio->count(op_finish), 0);
     EXPECT_NE(status_frame(pc, "Reading inventory numbers..."), nullptr);
-    EXPECT_EQ(status_frame(pc, "Codeplug Read Failed"), nullptr);  // the blocks' screen never opened
+    EXPECT_EQ(status_frame(pc, "Codeplug Read Failed"),
+              nullptr);  // the blocks' screen never opened
     EXPECT_EQ(pc.text(21, 3, 19), "Model:             ");
     expect_back_in_menu(pc);
   }
