@@ -78,9 +78,9 @@ char drive_letter(std::string_view drive) {
 
 bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 
-// Blocks of the file on the counter and the scale, as far as `blocks`.
-void count_blocks(App& app, int blocks) {
-  for (int b = 1; b <= blocks; ++b) {
+// The 32 blocks of the file on the counter and the scale.
+void count_blocks(App& app) {
+  for (int b = 1; b <= file_blocks; ++b) {
     ui::gotoxy(app.ui, 47, 8);
     ui::wrstr(app.ui, ui::encint(b, 2, ' '));
     codeplug::scale_step(app, b, file_blocks);
@@ -93,7 +93,7 @@ void count_blocks(App& app, int blocks) {
 int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
   const int code = write_file_safely(app.m.disk, name, buf.data(), buf.size());
   app.ui.io_error = code;
-  if (code == io::ok) count_blocks(app, file_blocks);
+  if (code == io::ok) count_blocks(app);
   return code;
 }
 
