@@ -9,8 +9,13 @@ namespace io = platform::io;
 int write_file_safely(platform::Disk& disk, std::string_view dos_name, const uint8_t* data,
                       std::size_t n) {
   // Same name plus a suffix keeps the temporary file in the target's directory,
-  // so the rename is atomic.
-  const std::string tmp = std::string(dos_name) + ".$$$";
+  // so the rename is atomic; a file of the technician's own that happens to
+  // bear the suffix is never touched.
+  std::string tmp = std::string(dos_name) + ".$$$";
+  for (int i = 1; disk.file_size(tmp) >= 0; ++i) {
+    if (i > 99) return io::in_use;
+    tmp = std::string(dos_name) + ".$" + (i < 10 ? "0" : "") + std::to_string(i);
+  }
   platform::Disk::File f;
   if (int r = disk.create(tmp, f); r != io::ok) return r;
   int r = disk.write(f, data, n);

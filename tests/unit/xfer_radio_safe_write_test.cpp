@@ -25,6 +25,15 @@ TEST(SafeWrite, ReplacesTheOldFileAndLeavesNoTemporaryOne) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pc.drive('B')), {}), 1);
 }
 
+TEST(SafeWrite, AFileBearingTheTemporarySuffixIsNotTouched) {
+  VirtualPc pc;
+  pc.write_file(pc.drive('B') / "CP.$$$", "the technician's own");
+  ASSERT_EQ(write_fresh(pc, "B:CP"), io::ok);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "CP"), fresh);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "CP.$$$"), "the technician's own");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pc.drive('B')), {}), 2);
+}
+
 TEST(SafeWrite, AFailureLeavesTheOldFileByteForByte) {
   struct Case {
     const char* what;
