@@ -78,22 +78,16 @@ char drive_letter(std::string_view drive) {
 
 bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 
-// The 32 blocks of the file on the counter and the scale.
-void count_blocks(App& app) {
-  for (int b = 1; b <= file_blocks; ++b) {
+// Writes one copy of the codeplug in 32 blocks of 16 bytes, the counter and
+// the scale following the blocks; the io code.  The copy replaces the file
+// only when all 512 bytes are written.
+int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
+  const int code = write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
     ui::gotoxy(app.ui, 47, 8);
     ui::wrstr(app.ui, ui::encint(b, 2, ' '));
     codeplug::scale_step(app, b, file_blocks);
-  }
-}
-
-// Writes one copy of the codeplug; the io code.  The bytes replace the file
-// in one safe write, so the counter and the scale go through the 32 blocks
-// only when the file holds them.
-int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
-  const int code = write_file_safely(app.m.disk, name, buf.data(), buf.size());
+  });
   app.ui.io_error = code;
-  if (code == io::ok) count_blocks(app);
   return code;
 }
 

@@ -5,14 +5,17 @@
 // and the temporary one is gone.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/disk.hpp"
 
 namespace transfer {
 
-// io code (platform::io::ok on success).
+// io code (platform::io::ok on success).  The data goes out in blocks of
+// `block` bytes; after each block written, on_block gets its number from 1.
 int write_file_safely(platform::Disk& disk, std::string_view dos_name, const uint8_t* data,
-                      std::size_t n);
+                      std::size_t n, std::size_t block = 0,
+                      const std::function<void(int)>& on_block = {});
 
 }  // namespace transfer

@@ -214,7 +214,9 @@ TEST(SaveFile, FullDiskMidWayKeepsThePreviousFile) {
   const platform::Screen* failed = status_frame(pc, "Codeplug Not Saved to Disk");
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(text(*failed, 2, 5, 25), "SAVE : SAVE DISK CODEPLUG");
-  EXPECT_EQ(scale_cells(*failed), 0);  // no block of it is on the disk
+  // The scale stops where the disk filled: 18 blocks went to the temporary
+  // file (60 x 18 / 32 = 33, and the cell at 0 is filled too).
+  EXPECT_EQ(scale_cells(*failed), 34);
   EXPECT_EQ(pc.read_file(pc.drive('B') / "ARCH1"), as_bytes(pc.app->cp.codeplug_image));
   EXPECT_EQ(pc.read_file(pc.drive('C') / "ARCH1"), as_bytes(pc.app->cp.codeplug_image));
 }
