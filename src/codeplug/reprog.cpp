@@ -22,18 +22,12 @@ struct Block {
   std::span<const uint8_t> bytes;
 };
 
-void clear_status(ui::Ui& u) {
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::status(u);
-}
-
 // The communication error window of a failed command; the reprogramming
 // has failed.
 bool failed(App& app, int code) {
   radio::bus_errs(app.ui, app.link, code);
   ui::normal_colour(app.ui);
-  clear_status(app.ui);
+  ui::set_status(app.ui, "", "");
   ui::funkey(app.ui, 2);
   return true;
 }
@@ -87,7 +81,7 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
   for (int i = 0; i < count; ++i)
     std::copy(blocks[i].bytes.begin(), blocks[i].bytes.end(),
               app.cp.codeplug_image.begin() + blocks[i].address);
-  clear_status(u);
+  ui::set_status(u, "", "");
   return false;
 }
 

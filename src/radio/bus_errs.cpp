@@ -70,12 +70,8 @@ std::string fit(const std::string& s) {
 }  // namespace
 
 void bus_errs(ui::Ui& u, const Link& link, int code) {
-  u.msg_line1.clear();
-  u.msg_line2.clear();
-  ui::message(u);
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::status(u);
+  ui::set_message(u, "", "");
+  ui::set_status(u, "", "");
   ui::funkey(u, 24);
   ui::pop(u, 6, 7, 71, 18);
   int row = 1;

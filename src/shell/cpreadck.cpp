@@ -10,12 +10,8 @@ void read_first(App& app, int n, bool& blocked) {
   if (app.cp.codeplug_obtained) return;
   blocked = true;
   ui::Ui& u = app.ui;
-  u.msg_line1.clear();
-  u.msg_line2.clear();
-  ui::message(u);
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::status(u);
+  ui::set_message(u, "", "");
+  ui::set_status(u, "", "");
   ui::funkey(u, 10);
   ui::pop(u, 8, 7, 70, 18);
   ui::gotoxy(u, 2, 1);

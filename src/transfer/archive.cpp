@@ -39,18 +39,6 @@ constexpr const char* invalid_name = "INVALID FILE NAME";
 constexpr const char* not_saved = "Codeplug Not Saved to Disk";
 const std::string blank_model(12, ' ');
 
-void set_status(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.status_line1 = std::string(line1);
-  u.status_line2 = std::string(line2);
-  ui::status(u);
-}
-
-void set_message(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.msg_line1 = std::string(line1);
-  u.msg_line2 = std::string(line2);
-  ui::message(u);
-}
-
 // A screen of its own: its title in the title area, its legend, the work
 // window cleared.  The caller keeps the title to go back to.
 void open_screen(ui::Ui& u, std::string_view title, int legend) {

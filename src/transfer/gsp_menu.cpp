@@ -39,12 +39,8 @@ constexpr MenuLine menu_lines[] = {
 
 // Nothing to save or program yet: a window until F10.
 void read_first_warning(ui::Ui& u) {
-  u.msg_line1.clear();
-  u.msg_line2.clear();
-  ui::message(u);
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::status(u);
+  ui::set_message(u, "", "");
+  ui::set_status(u, "", "");
   ui::funkey(u, 24);
   ui::pop(u, 9, 7, 70, 18);
   ui::gotoxy(u, 2, 1);

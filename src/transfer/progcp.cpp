@@ -38,18 +38,6 @@ constexpr int backup_block = 64;
 
 const std::string failed_text = "Program Codeplug Failed";
 
-void set_status(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.status_line1 = std::string(line1);
-  u.status_line2 = std::string(line2);
-  ui::status(u);
-}
-
-void set_message(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.msg_line1 = std::string(line1);
-  u.msg_line2 = std::string(line2);
-  ui::message(u);
-}
-
 void wait_for_f10(ui::Ui& u) {
   u.menu_key = ui::k_none;
   while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);

@@ -22,18 +22,6 @@ const std::string blank_model(12, ' ');
 
 void show_model(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
 
-void set_status(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.status_line1 = std::string(line1);
-  u.status_line2 = std::string(line2);
-  ui::status(u);
-}
-
-void set_message(ui::Ui& u, std::string_view line1, std::string_view line2) {
-  u.msg_line1 = std::string(line1);
-  u.msg_line2 = std::string(line2);
-  ui::message(u);
-}
-
 bool supported_version(std::string_view v) {
   return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
 }

@@ -113,6 +113,18 @@ void status(Ui& u) {
   window(u, win_work);
 }
 
+void set_message(Ui& u, std::string_view line1, std::string_view line2) {
+  u.msg_line1 = std::string(line1);
+  u.msg_line2 = std::string(line2);
+  message(u);
+}
+
+void set_status(Ui& u, std::string_view line1, std::string_view line2) {
+  u.status_line1 = std::string(line1);
+  u.status_line2 = std::string(line2);
+  status(u);
+}
+
 void funkey(Ui& u, int n) {
   window(u, win_legend);
   uint8_t saved = u.cur_attr;

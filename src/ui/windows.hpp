@@ -29,6 +29,9 @@ void value_colour(Ui& u);
 void outline(Ui& u);
 void message(Ui& u);
 void status(Ui& u);
+// Set the two message (or status) lines and redraw them.
+void set_message(Ui& u, std::string_view line1, std::string_view line2);
+void set_status(Ui& u, std::string_view line1, std::string_view line2);
 void funkey(Ui& u, int n);
 
 // Waits for one key the mode accepts; beeps at the others.
