@@ -124,61 +124,57 @@ void TerminalDisplay::resized() {
   if (last_) present(*last_);
 }
 
+std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
+  if (function_key) {
+    switch (ch) {
+      case KEY_UP: return Key{0, scan::up};
+      case KEY_DOWN: return Key{0, scan::down};
+      case KEY_LEFT: return Key{0, scan::left};
+      case KEY_RIGHT: return Key{0, scan::right};
+      case KEY_HOME: return Key{0, scan::home};
+      case KEY_END: return Key{0, scan::end};
+      case KEY_PPAGE: return Key{0, scan::pgup};
+      case KEY_NPAGE: return Key{0, scan::pgdn};
+      case KEY_IC: return Key{0, scan::ins};
+      case KEY_DC: return Key{0, scan::del};
+      case KEY_BTAB: return Key{0, scan::shift_tab};
+      case KEY_F(13): return Key{0, scan::shift_f1};  // shift-F1 on most terminals
+      case KEY_F(11): return Key{0, 0x85};
+      case KEY_F(12): return Key{0, 0x86};
+      case KEY_ENTER: return Key{13, 0x1C};
+      case KEY_BACKSPACE: return Key{8, 0x0E};
+      default:
+        if (ch >= static_cast<uint32_t>(KEY_F(1)) && ch <= static_cast<uint32_t>(KEY_F(10)))
+          return Key{0, scan::f(static_cast<int>(ch - KEY_F0))};
+        return std::nullopt;
+    }
+  }
+  switch (ch) {
+    case '\r':
+    case '\n': return Key{13, 0x1C};
+    case '\t': return Key{9, 0x0F};
+    case 127:
+    case 8: return Key{8, 0x0E};
+    case 27: return Key{27, 0x01};
+    default:
+      if (ch < 0x80) return Key{static_cast<uint8_t>(ch), 0};
+      if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) return Key{b, 0};
+      return std::nullopt;
+  }
+}
+
 void TerminalKeyboard::poll_input() {
   for (;;) {
     wint_t ch = 0;
     int r = get_wch(&ch);
     if (r == ERR) return;
-    bool resizing = display_.too_small();
-    if (r == KEY_CODE_YES) {
-      uint8_t s = 0;
-      switch (ch) {
-        case KEY_RESIZE:
-          display_.resized();
-          continue;
-        case KEY_UP: s = scan::up; break;
-        case KEY_DOWN: s = scan::down; break;
-        case KEY_LEFT: s = scan::left; break;
-        case KEY_RIGHT: s = scan::right; break;
-        case KEY_HOME: s = scan::home; break;
-        case KEY_END: s = scan::end; break;
-        case KEY_PPAGE: s = scan::pgup; break;
-        case KEY_NPAGE: s = scan::pgdn; break;
-        case KEY_IC: s = scan::ins; break;
-        case KEY_DC: s = scan::del; break;
-        case KEY_BTAB: s = scan::shift_tab; break;
-        case KEY_F(13): s = scan::shift_f1; break;  // shift-F1 on most terminals
-        case KEY_ENTER:
-          if (!resizing) push({13, 0x1C});
-          continue;
-        case KEY_BACKSPACE:
-          if (!resizing) push({8, 0x0E});
-          continue;
-        default:
-          if (ch >= KEY_F(1) && ch <= KEY_F(10)) s = scan::f(static_cast<int>(ch - KEY_F0));
-          else if (ch == KEY_F(11)) s = 0x85;
-          else if (ch == KEY_F(12)) s = 0x86;
-          break;
-      }
-      if (s && !resizing) push({0, s});
+    if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+      display_.resized();
       continue;
     }
-    if (resizing) continue;  // keys typed at a screen that is not shown are dropped
-    switch (ch) {
-      case '\r':
-      case '\n': push({13, 0x1C}); break;
-      case '\t': push({9, 0x0F}); break;
-      case 127:
-      case 8: push({8, 0x0E}); break;
-      case 27: push({27, 0x01}); break;
-      default: {
-        if (ch < 0x80) {
-          push({static_cast<uint8_t>(ch), 0});
-        } else if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) {
-          push({b, 0});
-        }
-      }
-    }
+    // Keys typed at a screen that is not shown are dropped.
+    if (display_.too_small()) continue;
+    if (auto k = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch))) push(*k);
   }
 }
 

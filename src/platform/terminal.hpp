@@ -1,11 +1,18 @@
 #pragma once
 // The real screen and keyboard: a terminal driven through ncursesw.
+#include <cstdint>
+#include <optional>
+
 #include "platform/clock.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/speaker.hpp"
 
 namespace platform {
+
+// A key as the terminal library reports it (a function key code, or a
+// character) in the PC's terms; nothing for keys the program has no use for.
+std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch);
 
 class TerminalDisplay : public Display {
  public:
