@@ -30,20 +30,38 @@ enum : int {
 constexpr const char* full_color = "FULL COLOR";
 constexpr const char* monochrome = "MONOCHROME";
 
-ui::fld_table fields_from(const Settings& s) {
+const ui::ChoiceList drive_letters{{{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {4, "E"}}, "?", 1};
+const ui::ChoiceList rib_ports{{{1, "1"}, {2, "2"}}, "?"};
+const ui::ChoiceList displays{{{0, full_color}, {1, monochrome}}, "?", 1};
+
+const ui::FieldTable<Settings>& setup_fields() {
   using namespace ui;
-  auto text = [](const std::string& v) { return v.substr(0, 16); };
-  return {
-      {"DISK SELECTION", 8, 2, "", display_only, true, heading_layout, 0},
-      {"Program", 5, 4, "C", hidden, true, heading_layout, 1},
-      {"Data Storage..........", 8, 4, text(s.data_drive), selectable, true, inline_layout, 1},
-      {"Backup Data Storage...", 8, 5, text(s.backup_drive), selectable, true, inline_layout, 1},
-      {"PORT SELECTION", 8, 8, "", display_only, true, heading_layout, 0},
-      {"RIB...", 8, 10, std::to_string(s.rib_port), selectable, true, inline_layout, 3},
-      {"MODEM..", 20, 10, std::to_string(s.modem_port), display_only, true, inline_layout, 0},
-      {"MONITOR SELECTION", 47, 2, "", display_only, true, heading_layout, 0},
-      {"DISPLAY...", 47, 4, text(s.monitor_type), selectable, true, inline_layout, 3},
+  using S = Settings;
+  static const FieldTable<S> table = {
+      {{"DISK SELECTION", 8, 2, "", display_only, true, heading_layout, 0}},
+      {{"Program", 5, 4, "C", hidden, true, heading_layout, 1}},
+      {{"Data Storage..........", 8, 4, " ", selectable, true, inline_layout, 1},
+       bind::text<S>(&S::data_drive),
+       &drive_letters,
+       one_of(drive_letters)},
+      {{"Backup Data Storage...", 8, 5, " ", selectable, true, inline_layout, 1},
+       bind::text<S>(&S::backup_drive),
+       &drive_letters,
+       one_of(drive_letters)},
+      {{"PORT SELECTION", 8, 8, "", display_only, true, heading_layout, 0}},
+      {{"RIB...", 8, 10, " ", selectable, true, inline_layout, 3},
+       bind::decimal<S>(&S::rib_port),
+       &rib_ports,
+       one_of(rib_ports)},
+      {{"MODEM..", 20, 10, " ", display_only, true, inline_layout, 0},
+       bind::decimal<S>(&S::modem_port)},
+      {{"MONITOR SELECTION", 47, 2, "", display_only, true, heading_layout, 0}},
+      {{"DISPLAY...", 47, 4, "          ", selectable, true, inline_layout, 3},
+       bind::text<S>(&S::monitor_type),
+       &displays,
+       one_of(displays)},
   };
+  return table;
 }
 
 const ui::msg_table messages = {"Enter Disk Drive Letter (A to E)", "",
@@ -51,42 +69,24 @@ const ui::msg_table messages = {"Enter Disk Drive Letter (A to E)", "",
 
 class SetupScreen {
  public:
-  explicit SetupScreen(App& app) : app_(app), u_(app.ui), form_(app.ui) {}
+  explicit SetupScreen(App& app) : app_(app), u_(app.ui), form_(app.ui, setup_fields()) {}
 
   void run(int n);
 
  private:
   const std::string& value(int n) const { return form_.field(n).value; }
 
-  void build() {
-    form_.fields = fields_from(app_.settings);
-    form_.messages = messages;
-    form_.rules.assign(field_count, {});
-    for (int f : {f_data, f_backup}) form_.rules[f - 1] = {check_drive(), step_drive()};
-    form_.rules[f_rib - 1] = {check_rib(), step_rib()};
-    form_.rules[f_display - 1] = {check_display(), step_display()};
-  }
-
   void draw();
   void show_saved_status();
   void apply();
-  void set_ports(const char* rib, const char* modem);
-  void switch_colours();
+  void changed(int n);
   void reject();
-
-  ui::FieldCheck check_drive();
-  ui::FieldCheck check_rib();
-  ui::FieldCheck check_display();
-  ui::FieldStep step_drive();
-  ui::FieldStep step_rib();
-  ui::FieldStep step_display();
-
   void save();
   void reload();
 
   App& app_;
   ui::Ui& u_;
-  ui::Form form_;
+  ui::TableForm<Settings> form_;
 };
 
 void SetupScreen::draw() {
@@ -121,33 +121,24 @@ void SetupScreen::show_saved_status() {
 // The form's values become the settings in force.
 void SetupScreen::apply() {
   Settings& s = app_.settings;
+  form_.store(s);
   s.program_drive = value(f_program);
-  s.data_drive = value(f_data);
-  s.backup_drive = value(f_backup);
-  auto port = [](const std::string& text, int& out) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc() && end == text.data() + text.size()) out = v;  // else it stays
-  };
-  port(value(f_rib), s.rib_port);
-  port(value(f_modem), s.modem_port);
-  bool full = value(f_display) == full_color;
+  const bool full = value(f_display) == full_color;
   s.monitor_type = full ? full_color : monochrome;
   u_.colours = full ? full_colours : monochrome_colours;
 }
 
-void SetupScreen::set_ports(const char* rib, const char* modem) {
-  form_.set_value(f_rib, rib);
-  form_.set_value(f_modem, modem);
-  form_.draw_value(f_rib);
-  form_.draw_value(f_modem);
+// What a new value of a field does at once: the other port follows the RIB
+// port and the link moves; the colours change with the display.
+void SetupScreen::changed(int n) {
+  if (n == f_rib) {
+    form_.set_value(f_modem, value(f_rib) == "2" ? "1" : "2");
+    form_.draw_value(f_rib);
+    form_.draw_value(f_modem);
+  }
   apply();
-  reinit_rib_port(app_);
-}
-
-void SetupScreen::switch_colours() {
-  apply();
-  draw();
+  if (n == f_rib) reinit_rib_port(app_);
+  if (n == f_display) draw();
 }
 
 // A typed text that is not taken: the old value stays, and the key becomes
@@ -156,65 +147,6 @@ void SetupScreen::reject() {
   ui::beep(u_);
   --form_.current;
   form_.key = ui::k_enter;
-}
-
-ui::FieldCheck SetupScreen::check_drive() {
-  return [this](ui::Form& f, int n, const std::string& text) {
-    if (text.empty() || text[0] < 'A' || text[0] > 'E') return reject();
-    f.set_value(n, text);
-    apply();
-  };
-}
-
-ui::FieldCheck SetupScreen::check_rib() {
-  return [this](ui::Form&, int, const std::string& text) {
-    if (text == "1")
-      set_ports("1", "2");
-    else if (text == "2")
-      set_ports("2", "1");
-    else
-      reject();
-  };
-}
-
-ui::FieldCheck SetupScreen::check_display() {
-  return [this](ui::Form& f, int n, const std::string& text) {
-    if (text != full_color && text != monochrome) return reject();
-    f.set_value(n, text);
-    switch_colours();
-  };
-}
-
-ui::FieldStep SetupScreen::step_drive() {
-  return [this](ui::Form& f, int n, ui::key_code dir) {
-    static constexpr std::string_view letters = "ABCDE";
-    std::size_t i = letters.find(f.field(n).value);
-    std::string next = "B";
-    if (f.field(n).value.size() == 1 && i != std::string_view::npos)
-      next = letters[dir == ui::k_up ? (i + 1) % 5 : (i + 4) % 5];
-    f.set_value(n, next);
-    f.draw_value(n);
-    apply();
-  };
-}
-
-ui::FieldStep SetupScreen::step_rib() {
-  return [this](ui::Form& f, int n, ui::key_code) {
-    if (f.field(n).value == "1")
-      set_ports("2", "1");
-    else
-      set_ports("1", "2");
-  };
-}
-
-ui::FieldStep SetupScreen::step_display() {
-  return [this](ui::Form& f, int n, ui::key_code) {
-    f.set_value(n, f.field(n).value == monochrome ? full_color : monochrome);
-    switch_colours();
-    u_.status_line1.clear();
-    u_.status_line2.clear();
-    ui::status(u_);
-  };
 }
 
 void SetupScreen::save() {
@@ -232,7 +164,7 @@ void SetupScreen::reload() {
   } else {
     install_defaults(app_);
   }
-  form_.fields = fields_from(app_.settings);
+  form_.load(app_.settings);
   reinit_rib_port(app_);
   draw();
   show_saved_status();
@@ -247,7 +179,10 @@ void SetupScreen::run(int n) {
   u_.msg_line2.clear();
 
   if (form_.reserve(app_.m.memory, field_count, static_cast<int>(messages.size()))) {
-    build();
+    form_.load(app_.settings);
+    form_.messages = messages;
+    form_.on_change = [this](ui::Form&, int f) { changed(f); };
+    form_.on_reject = [this](ui::Form&, const ui::Verdict&) { reject(); };
     u_.last_msgno = -9999;
     draw();
     show_saved_status();

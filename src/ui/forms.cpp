@@ -85,9 +85,36 @@ void Form::on(key_code k, FormAction a) {
   keys_.emplace_back(k, std::move(a));
 }
 
+void Form::take(int n, const Verdict& v) {
+  if (!v.accepted) {
+    if (on_reject)
+      on_reject(*this, v);
+    else
+      reject(v);
+    return;
+  }
+  set_value(n, v.text);
+  if (n != selector) changed = true;
+  if (on_change) on_change(*this, n);
+}
+
+void Form::step_through(int n, const ChoiceList& list, key_code dir) {
+  set_value(n, list.step_text(field(n).value, dir));
+  draw_value(n);
+  if (n != selector) changed = true;
+  if (on_change) on_change(*this, n);
+}
+
+void Form::reject(const Verdict& v) {
+  beep(u);
+  set_status(u, v.why1, v.why2);
+  validation_failed = true;
+}
+
 void Form::run() {
   done = false;
   while (!done) {
+    validation_failed = false;
     if (before_edit) before_edit(*this);
     const int idx = current;
     work = field(idx).value;
@@ -124,8 +151,10 @@ void Form::act() {
       break;
     case k_up:
     case k_down:
-      if (current <= static_cast<int>(rules.size()) &&
-          rules[static_cast<std::size_t>(current - 1)].step)
+      if (typed && !step_after_typing)
+        beep(u);
+      else if (current <= static_cast<int>(rules.size()) &&
+               rules[static_cast<std::size_t>(current - 1)].step)
         rules[static_cast<std::size_t>(current - 1)].step(*this, current, key);
       else
         beep(u);

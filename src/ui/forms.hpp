@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/memory.hpp"
+#include "ui/binding.hpp"
+#include "ui/choice.hpp"
 #include "ui/fields.hpp"
 #include "ui/state.hpp"
+#include "ui/validate.hpp"
 
 namespace ui {
 
@@ -69,11 +72,18 @@ class Form {
   // Stores text at the field's width.
   void set_value(int n, std::string text);
 
-  void next() { next_field(fields, current, count()); }
-  void prev() { prev_field(fields, current, count()); }
+  // Moves among the selectable fields; none while a typed value is being
+  // rejected.
+  void next() {
+    if (!validation_failed) next_field(fields, current, count());
+  }
+  void prev() {
+    if (!validation_failed) prev_field(fields, current, count());
+  }
   // Field 1, then on to the next selectable field: the Home key of a form
   // whose field 1 is a caption.
   void home() {
+    if (validation_failed) return;
     current = 1;
     next();
   }
@@ -97,16 +107,33 @@ class Form {
 
   void run();
 
+  // A validator's verdict on field n: an accepted text is stored (and marks
+  // the form changed, unless n is the selector) and on_change runs; a
+  // rejection goes to on_reject.
+  void take(int n, const Verdict& v);
+  // Up/Down through a choice list: the field shows the next text.
+  void step_through(int n, const ChoiceList& list, key_code dir);
+  // The default rejection: beep, the reason on the status lines, and the
+  // validation-failed flag for the rest of this pass.
+  void reject(const Verdict& v);
+
   Ui& u;
   fld_table fields;
   msg_table messages;
   std::vector<FieldRule> rules;  // by field number - 1; may be shorter
 
   int current = 1;
-  key_code key = k_none;  // the key that ended the last edit
-  std::string work;       // the text of the last edit
-  bool typed = false;     // the last edit changed the text
-  bool done = false;      // set by an action to end run()
+  key_code key = k_none;           // the key that ended the last edit
+  std::string work;                // the text of the last edit
+  bool typed = false;              // the last edit changed the text
+  bool done = false;               // set by an action to end run()
+  bool changed = false;            // an accepted edit or step since the last load
+  bool validation_failed = false;  // a typed text was refused in this pass
+  int selector = 0;                // the field that picks what is shown; its edits change nothing
+
+  // A text typed and then left with Up or Down: by default it is thrown away
+  // and the field steps; forms that refuse both say so here (the key beeps).
+  bool step_after_typing = true;
 
   // Exit keys after which a changed text is not checked (Up and Down step
   // the stored value instead, by default).
@@ -115,12 +142,90 @@ class Form {
   // Screen hooks around each pass: before the edit, after the values have
   // been redrawn, and after the edit and its check, before the key's action.
   FormAction before_edit, values_drawn, after_edit;
+  // After field n took a new value, typed or stepped.
+  std::function<void(Form&, int n)> on_change;
+  // Instead of the default rejection.
+  std::function<void(Form&, const Verdict&)> on_reject;
 
  private:
   void act();
 
   std::vector<std::pair<key_code, FormAction>> keys_;
   platform::Memory::Block field_block_, msg_block_;
+};
+
+// Variants (radio models, software versions) that have a field, as a mask of
+// bits 1 << variant.
+using Variants = uint32_t;
+inline constexpr Variants all_variants = ~Variants{0};
+constexpr Variants variants(std::initializer_list<int> vs) {
+  Variants m = 0;
+  for (int v : vs) m |= Variants{1} << v;
+  return m;
+}
+
+// One row of a screen's field table: the field as drawn, where its value
+// lives in the record the screen edits, its list, its validator and the
+// variants that have it.
+template <class Rec>
+struct FieldDef {
+  fld_rec f;             // label, place, width (the blanks of value), access, layout, prompt
+  Binding<Rec> value{};  // none: a caption, or a value the screen fills itself
+  const ChoiceList* list = nullptr;  // Up and Down step through it; none: they beep
+  Validator check{};                 // none: a typed text is refused
+  Variants shown = all_variants;
+};
+template <class Rec>
+using FieldTable = std::vector<FieldDef<Rec>>;
+
+// A form made from a field table: load() fills the fields from a record
+// (hiding those the variant lacks), store() writes every bound field back.
+template <class Rec>
+class TableForm : public Form {
+ public:
+  TableForm(Ui& ui, const FieldTable<Rec>& defs) : Form(ui), defs_(defs) {}
+
+  const FieldTable<Rec>& defs() const { return defs_; }
+
+  void load(const Rec& r, int variant = 0) {
+    fields.clear();
+    rules.clear();
+    for (const auto& d : defs_) {
+      fld_rec f = d.f;
+      if (d.value) f.value = fit(d.value.load(r), f.value.size());
+      if (!(d.shown & (Variants{1} << variant))) f.access = hidden;
+      fields.push_back(std::move(f));
+      FieldRule rule;
+      if (d.check)
+        rule.check = [&d](Form& form, int n, const std::string& t) { form.take(n, d.check(t)); };
+      if (d.list)
+        rule.step = [&d](Form& form, int n, key_code dir) { form.step_through(n, *d.list, dir); };
+      rules.push_back(std::move(rule));
+    }
+    changed = false;
+  }
+  // Field n alone, from the record.
+  void reload(int n, const Rec& r) {
+    const auto& d = defs_[static_cast<std::size_t>(n - 1)];
+    if (d.value) set_value(n, d.value.load(r));
+  }
+  // Only fields whose text differs from what the record shows are stored,
+  // so a value no field can show in full (or a code outside its list) is
+  // never rewritten by looking at it.
+  void store(Rec& r) const {
+    for (std::size_t i = 0; i < defs_.size(); ++i) {
+      const auto& d = defs_[i];
+      if (d.value && fields[i].value != fit(d.value.load(r), fields[i].value.size()))
+        d.value.store(r, fields[i].value);
+    }
+  }
+
+ private:
+  static std::string fit(std::string t, std::size_t width) {
+    t.resize(width, ' ');
+    return t;
+  }
+  const FieldTable<Rec>& defs_;
 };
 
 }  // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+// ui/validate.hpp: what a screen says of a typed text: accepted, with the
+// text to store (already at the field's form), or rejected with the two
+// reason lines the screen shows on its status lines.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/choice.hpp"
+
+namespace ui {
+
+struct Verdict {
+  bool accepted = false;
+  std::string text;        // accepted: the text to store
+  std::string why1, why2;  // rejected: the reason, at most 37 characters a line
+
+  static Verdict accept(std::string t) { return {true, std::move(t), {}, {}}; }
+  static Verdict reject(std::string l1 = {}, std::string l2 = {}) {
+    return {false, {}, std::move(l1), std::move(l2)};
+  }
+};
+
+using Validator = std::function<Verdict(const std::string& typed)>;
+
+// Stock validators, for the rules that many fields share.
+// The typed text must be one of the list's texts; stored as the list shows it.
+Validator one_of(const ChoiceList& list, std::string why1 = {}, std::string why2 = {});
+// A whole decimal number from lo to hi (blanks around it allowed); stored
+// left-aligned as typed digits.
+Validator whole_number(long lo, long hi, std::string why1 = {}, std::string why2 = {});
+// Exactly digits hexadecimal digits (0-9, A-F); stored as typed.
+Validator hex_digits(int digits, std::string why1 = {}, std::string why2 = {});
+
+// Parsers shared by validators and write-back: the whole text (blanks
+// around it ignored) as a number, or nothing.
+std::optional<long> parse_decimal(std::string_view text);
+std::optional<long> parse_hex(std::string_view text);
+
+}  // namespace ui
