@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "codeplug/checks.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {
@@ -78,36 +79,20 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
   const Text t = text_of(app.cp, n, radio_serial);
   const bool asks = t.offers_reprogramming && !app.cp.from_disk;
 
-  u.msg_line1.clear();
-  u.msg_line2.clear();
-  ui::message(u);
-  ui::funkey(u, 10);
-  ui::pop(u, 6, 7, 69, 19);
-  ui::gotoxy(u, 17, 1);
-  ui::wrstr(u, "        WARNING");
-  for (std::size_t i = 0; i < t.lines.size(); ++i) {
-    ui::gotoxy(u, 2, 3 + static_cast<int>(i));
-    ui::wrstr(u, t.lines[i]);
-  }
-  if (asks) {
-    ui::gotoxy(u, 2, 9);
-    ui::wrstr(u, "PRESS <Y> TO REPROGRAM,");
-    ui::gotoxy(u, 2, 10);
-    ui::wrstr(u, "ANY OTHER KEY TO LEAVE THE CODEPLUG AS IS.");
-  } else {
-    ui::gotoxy(u, 2, 10);
-    ui::wrstr(u, "PRESS ANY KEY TO CONTINUE");
-  }
-
-  const uint8_t ch = ui::readkey_whole(u);
-  const bool yes = asks && (ch == 'Y' || ch == 'y');
+  ui::set_message(u, "", "");
+  ui::Notice w{6, 7, 69, 19, ui::lines_from(2, 3, t.lines), 10};
+  w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
+  if (asks)
+    w.lines.insert(w.lines.end(), {{2, 9, "PRESS <Y> TO REPROGRAM,"},
+                                   {2, 10, "ANY OTHER KEY TO LEAVE THE CODEPLUG AS IS."}});
+  else
+    w.lines.push_back({2, 10, "PRESS ANY KEY TO CONTINUE"});
+  const bool yes = ui::show_notice(u, w).yes() && asks;
 
   u.msg_line1 = "Press Function Key F1-F10 to Select";
   u.msg_line2.clear();
   u.status_line1.clear();
   u.status_line2.clear();
-  ui::closepop(u);
-  ui::normal_colour(u);
   ui::message(u);
   ui::status(u);
   ui::funkey(u, 2);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/serial.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace radio {
@@ -70,22 +71,11 @@ std::string fit(const std::string& s) {
 }  // namespace
 
 void bus_errs(ui::Ui& u, const Link& link, int code) {
-  ui::set_message(u, "", "");
-  ui::set_status(u, "", "");
-  ui::funkey(u, 24);
-  ui::pop(u, 6, 7, 71, 18);
+  ui::Notice w{6, 7, 71, 18, {}, 24, true, {ui::k_f10}};
   int row = 1;
-  for (const char* line : lines_of(code)) {
-    ui::gotoxy(u, 2, row++);
-    ui::wrln(u, line);
-  }
-  ui::gotoxy(u, 5, 10);
-  ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
-  u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
-  ui::closepop(u);
-  u.menu_key = ui::k_none;
-  ui::normal_colour(u);
+  for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});
+  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
+  ui::show_notice(u, w);
   // A port the system would not give us: say which and why, so nobody goes
   // looking for a power cord when it is a matter of permissions.
   if (link.port && !link.port->open_error().empty()) {

@@ -1,6 +1,7 @@
 // The gate before Service, Change/View and Print: a codeplug must be in memory.
 #include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
@@ -10,24 +11,18 @@ void read_first(App& app, int n, bool& blocked) {
   if (app.cp.codeplug_obtained) return;
   blocked = true;
   ui::Ui& u = app.ui;
-  ui::set_message(u, "", "");
-  ui::set_status(u, "", "");
-  ui::funkey(u, 10);
-  ui::pop(u, 8, 7, 70, 18);
-  ui::gotoxy(u, 2, 1);
-  ui::wrstr(u, "                         WARNING");
-  ui::gotoxy(u, 2, 3);
-  ui::wrstr(u, "        You must first read the codeplug before you can");
-  ui::gotoxy(u, 2, 4);
-  ui::wrstr(u, "        align the radio or display the trunking information");
-  ui::gotoxy(u, 2, 5);
-  ui::wrstr(u, "        or print codeplug information.");
-  ui::gotoxy(u, 10, 10);
-  ui::wrstr(u, "PRESS ANY KEY TO CONTINUE");
-  u.menu_key = ui::k_none;
-  ui::readkey_whole(u);
-  ui::closepop(u);
-  ui::normal_colour(u);
+  ui::Notice w{8,
+               7,
+               70,
+               18,
+               {{2, 1, "                         WARNING"},
+                {2, 3, "        You must first read the codeplug before you can"},
+                {2, 4, "        align the radio or display the trunking information"},
+                {2, 5, "        or print codeplug information."},
+                {10, 10, "PRESS ANY KEY TO CONTINUE"}},
+               10,
+               true};
+  ui::show_notice(u, w);
   ui::funkey(u, n);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
@@ -21,18 +22,16 @@ bool read_file(App& app, std::string_view name) {
 void missing_files_warning(App& app) {
   ui::Ui& u = app.ui;
   ui::clrwin(u);
-  ui::pop(u, 9, 7, 70, 18);
-  ui::gotoxy(u, 2, 1);
-  ui::wrstr(u, "                      WARNING");
-  ui::gotoxy(u, 2, 4);
-  ui::wrstr(u, "           ZARN System Files are missing !!!");
-  ui::gotoxy(u, 2, 5);
-  ui::wrstr(u, "           Insert ZARN System Files Diskette in Drive A");
-  ui::gotoxy(u, 12, 10);
-  ui::wrstr(u, " PRESS <F2> TO RETRY, <F10> TO ABORT ");
-  u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f2 && u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
-  ui::closepop(u);
+  ui::Notice w{9,
+               7,
+               70,
+               18,
+               {{2, 1, "                      WARNING"},
+                {2, 4, "           ZARN System Files are missing !!!"},
+                {2, 5, "           Insert ZARN System Files Diskette in Drive A"},
+                {12, 10, " PRESS <F2> TO RETRY, <F10> TO ABORT "}}};
+  w.end_keys = {ui::k_f2, ui::k_f10};
+  u.menu_key = ui::show_notice(u, w).key;
 }
 }  // namespace
 
@@ -42,7 +41,8 @@ void read_legend_text(App& app, std::string_view text) {
   auto next_line = [&](std::string& out) {
     if (pos >= text.size()) return false;
     std::size_t end = text.find('\n', pos);
-    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out = std::string(line.substr(0, 80));

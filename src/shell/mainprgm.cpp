@@ -12,30 +12,12 @@
 #include "shell/shell.hpp"
 #include "transfer/gsp_menu.hpp"
 #include "ui/disp_lib.hpp"
+#include "ui/menu.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
 
 namespace {
-constexpr const char* select_prompt = "Press Function Key F1-F10 to Select";
-
-struct MenuLine {
-  int row;
-  const char* text;
-};
-constexpr MenuLine main_menu_lines[] = {
-    {3, "F1  - Help"},
-    {4, "F2  - Service "},
-    {5, "F3  - Get/Save/Program Codeplug Data"},
-    {6, "F4  - Change/View Codeplug Data"},
-    {7, "F5  - Print Codeplug Data"},
-    {8, "F6  "},
-    {9, "F7  "},
-    {10, "F8  "},
-    {11, "F9  - Setup Computer Configuration "},
-    {12, "F10 - Exit Radio Programmer - Return to DOS"},
-};
-
 void service_path(App& app) {
   bool blocked = false;
   read_first(app, 2, blocked);
@@ -80,6 +62,38 @@ void print_path(App& app) {
   codeplug::model_version_check(app, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
   // The codeplug printout runs here.
+}
+
+void main_menu(App& app) {
+  auto then_stay = [](auto&& step) {
+    return [step] {
+      step();
+      return ui::MenuFlow::stay;
+    };
+  };
+  const ui::Menu menu{
+      "MAIN MENU",
+      2,
+      {"F1  - Help", "F2  - Service ", "F3  - Get/Save/Program Codeplug Data",
+       "F4  - Change/View Codeplug Data", "F5  - Print Codeplug Data", "F6  ", "F7  ", "F8  ",
+       "F9  - Setup Computer Configuration ", "F10 - Exit Radio Programmer - Return to DOS"},
+      {{ui::k_f2, then_stay([&app] { service_path(app); })},
+       {ui::k_f3, then_stay([&app] {
+          transfer::get_save_prog_menu(app, 2);
+          recheck_codeplug(app);
+        })},
+       {ui::k_f4, then_stay([&app] { change_view_path(app); })},
+       {ui::k_f5, then_stay([&app] { print_path(app); })},
+       {ui::k_f9, then_stay([&app] { setup_screen(app, 2); })},
+       {ui::k_f10,
+        [&app] {
+          confirm_exit(app);
+          return app.ui.menu_key == ui::k_leave ? ui::MenuFlow::leave : ui::MenuFlow::stay;
+        }}},
+      [&app] { app.exit_to_main = false; },
+      true,
+  };
+  ui::menu_loop(app.ui, menu, nullptr);
 }
 
 void startup(App& app) {
@@ -136,7 +150,7 @@ void confirm_exit(App& app) {
     ui::clrwin(u);
   } else {
     u.menu_key = ui::k_none;
-    u.msg_line1 = select_prompt;
+    u.msg_line1 = ui::select_prompt;
     u.msg_line2.clear();
     ui::enter(u, u.saved_title, "", 2);
   }
@@ -169,7 +183,7 @@ int mainprgm(App& app) {
     // 12
     u.status_line1.clear();
     u.status_line2.clear();
-    u.msg_line1 = select_prompt;
+    u.msg_line1 = ui::select_prompt;
     u.msg_line2.clear();
     app.cp.radio_sw_version = "     ";
     app.cp.data_version = "     ";
@@ -184,7 +198,8 @@ int mainprgm(App& app) {
     show_model_header(app);
     // 16 to 18: the radio link
     radio::set_rsp_start(app.link);
-    radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+    radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud,
+                     radio::rib_lcr);
     radio::rib_calibrate(radio::Radio{app.link, app.m});
     // 19, 20
     app.current_system = 1;
@@ -192,32 +207,7 @@ int mainprgm(App& app) {
     ui::message(u);
     ui::status(u);
 
-    while (u.menu_key != ui::k_leave) {
-      u.screen_title = "MAIN MENU";
-      app.exit_to_main = false;
-      u.msg_line1 = select_prompt;
-      u.msg_line2.clear();
-      ui::message(u);
-      ui::status(u);
-      for (const auto& l : main_menu_lines) {
-        ui::gotoxy(u, 9, l.row);
-        ui::wrstr(u, l.text);
-      }
-      ui::message(u);
-      ui::keyin(u, u.menu_key, 7);
-      switch (u.menu_key) {
-        case ui::k_f2: service_path(app); break;
-        case ui::k_f3:
-          transfer::get_save_prog_menu(app, 2);
-          recheck_codeplug(app);
-          break;
-        case ui::k_f4: change_view_path(app); break;
-        case ui::k_f5: print_path(app); break;
-        case ui::k_f9: setup_screen(app, 2); break;
-        case ui::k_f10: confirm_exit(app); break;
-        default: ui::beep(u); break;
-      }
-    }
+    main_menu(app);
   }
 
   // Shutdown

@@ -21,6 +21,7 @@
 #include "platform/disk.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/editfld.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -70,11 +71,12 @@ bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] =
 // the scale following the blocks; the io code.  The copy replaces the file
 // only when all 512 bytes are written.
 int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
-  const int code = write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
-    ui::gotoxy(app.ui, 47, 8);
-    ui::wrstr(app.ui, ui::encint(b, 2, ' '));
-    codeplug::scale_step(app, b, file_blocks);
-  });
+  const int code =
+      write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
+        ui::gotoxy(app.ui, 47, 8);
+        ui::wrstr(app.ui, ui::encint(b, 2, ' '));
+        codeplug::scale_step(app, b, file_blocks);
+      });
   app.ui.io_error = code;
   return code;
 }
@@ -88,26 +90,21 @@ void no_space(ui::Ui& u) {
 // The overwrite window; true when the technician answers Y.
 bool overwrite_accepted(ui::Ui& u) {
   set_message(u, "", "");
-  ui::funkey(u, 10);
-  ui::pop(u, 9, 7, 74, 18);
-  ui::gotoxy(u, 2, 1);
-  ui::wrstr(u, "                      WARNING");
-  ui::gotoxy(u, 2, 4);
-  ui::wrstr(u, "           File already exists, and will be");
-  ui::gotoxy(u, 2, 5);
-  ui::wrstr(u, "           overwritten should you choose to");
-  ui::gotoxy(u, 2, 6);
-  ui::wrstr(u, "           continue.                   ");
-  ui::gotoxy(u, 10, 10);
-  ui::wrstr(u, "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT");
-  const uint8_t ch = ui::readkey_whole(u);
-  const bool yes = ch == 'Y' || ch == 'y';
+  const ui::Notice w{9,
+                     7,
+                     74,
+                     18,
+                     {{2, 1, "                      WARNING"},
+                      {2, 4, "           File already exists, and will be"},
+                      {2, 5, "           overwritten should you choose to"},
+                      {2, 6, "           continue.                   "},
+                      {10, 10, "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT"}},
+                     10};
+  const bool yes = ui::show_notice(u, w).yes();
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
     ui::funkey(u, 7);
   }
-  ui::closepop(u);
-  ui::normal_colour(u);
   return yes;
 }
 
@@ -248,16 +245,6 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
   }
 }
 
-void wait_for_f10(ui::Ui& u) {
-  for (;;) {
-    ui::key_code k = ui::k_none;
-    ui::keyin(u, k, 7);
-    if (k == ui::k_f10) break;
-    ui::beep(u);
-  }
-  u.menu_key = ui::k_none;
-}
-
 // Reads the file into a working image; a file of 512 bytes or more becomes
 // the codeplug in memory, a shorter one changes nothing.
 void read_pass(App& app, const std::string& full) {
@@ -309,7 +296,7 @@ void read_pass(App& app, const std::string& full) {
     ui::funkey(u, 7);
     set_status(u, "",
                code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
-    wait_for_f10(u);
+    ui::wait_keys(u, {ui::k_f10}, true);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "transfer/archive.hpp"
 #include "transfer/progcp.hpp"
 #include "transfer/rdcodepl.hpp"
+#include "ui/menu.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -20,44 +22,22 @@ namespace {
 
 constexpr int menu_legend = 21;
 
-struct MenuLine {
-  int row;
-  const char* text;
-};
-constexpr MenuLine menu_lines[] = {
-    {3, "F1  - Help"},
-    {4, "F2  - Read Codeplug Data from Radio"},
-    {5, "F3  - Get Codeplug Data from Disk File"},
-    {6, "F4  "},
-    {7, "F5  "},
-    {8, "F6  "},
-    {9, "F7  - Save Codeplug Data to Disk File "},
-    {10, "F8  - Program System Data into Radio "},
-    {11, "F9  "},
-    {12, "F10 - Exit to Main Menu"},
-};
-
 // Nothing to save or program yet: a window until F10.
 void read_first_warning(ui::Ui& u) {
-  ui::set_message(u, "", "");
-  ui::set_status(u, "", "");
-  ui::funkey(u, 24);
-  ui::pop(u, 9, 7, 70, 18);
-  ui::gotoxy(u, 2, 1);
-  ui::wrstr(u, "                      WARNING");
-  ui::gotoxy(u, 2, 4);
-  ui::wrstr(u, "           You must first read the codeplug");
-  ui::gotoxy(u, 2, 5);
-  ui::wrstr(u, "           from either the radio or the disk");
-  ui::gotoxy(u, 2, 6);
-  ui::wrstr(u, "           before you can program it into a radio.");
-  ui::gotoxy(u, 10, 10);
-  ui::wrstr(u, "PRESS <F10> TO EXIT FROM THIS OPTION");
-  ui::key_code k = ui::k_none;
-  while (k != ui::k_f10) ui::keyin(u, k, 7);
-  ui::closepop(u);
+  const ui::Notice w{9,
+                     7,
+                     70,
+                     18,
+                     {{2, 1, "                      WARNING"},
+                      {2, 4, "           You must first read the codeplug"},
+                      {2, 5, "           from either the radio or the disk"},
+                      {2, 6, "           before you can program it into a radio."},
+                      {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
+                     24,
+                     true,
+                     {ui::k_f10}};
+  ui::show_notice(u, w);
   ui::funkey(u, menu_legend);
-  ui::normal_colour(u);
 }
 
 // The edited database packed into codeplug_image with fresh checksums;
@@ -68,6 +48,7 @@ bool pack_image(App& app) {
   ui::Ui& u = app.ui;
   codeplug::WorkingImage buf(app.m.memory);
   if (!buf) {
+    ui::gotoxy(u, 9, 13);
     ui::wrstr(u, "Could not allocate " + std::to_string(codeplug::image_size));
     return false;
   }
@@ -105,48 +86,30 @@ bool program_path(App& app) {
 }  // namespace
 
 void get_save_prog_menu(App& app, int legend) {
-  ui::Ui& u = app.ui;
-  const std::string kept = u.screen_title;
-  u.screen_title = "GET/SAVE/PROG";
-  std::string unused;
-  ui::enter(u, unused, "", menu_legend);
-
-  bool stay = true;
-  while (stay && !app.exit_to_main) {
-    u.msg_line1 = "Press Function Key F1-F10 to Select";
-    u.msg_line2.clear();
-    ui::message(u);
-    for (const auto& l : menu_lines) {
-      ui::gotoxy(u, 9, l.row);
-      ui::wrstr(u, l.text);
-    }
-    ui::keyin(u, u.menu_key, 7);
-    ui::gotoxy(u, 9, 13);
-    switch (u.menu_key) {
-      case ui::k_f2:
-        read_radio_codeplug(app, menu_legend);
-        if (app.cp.codeplug_obtained) app.current_system = 1;
-        break;
-      case ui::k_f3:
-        if (read_disk_file(app, menu_legend)) app.current_system = 1;
-        break;
-      case ui::k_f7:
-        stay = save_path(app);
-        break;
-      case ui::k_f8:
-        stay = program_path(app);
-        break;
-      case ui::k_f10:
-      case ui::k_escape:
-        stay = false;
-        break;
-      default:
-        // F1 too: the help menu is not in this program yet.
-        ui::beep(u);
-        break;
-    }
-  }
-  ui::exit(u, kept, legend);
+  auto obtained = [&app](bool got) {
+    if (got) app.current_system = 1;
+    return ui::MenuFlow::stay;
+  };
+  auto go_on = [](bool stay) { return stay ? ui::MenuFlow::stay : ui::MenuFlow::leave; };
+  const ui::Menu menu{
+      "GET/SAVE/PROG",
+      menu_legend,
+      {"F1  - Help", "F2  - Read Codeplug Data from Radio",
+       "F3  - Get Codeplug Data from Disk File", "F4  ", "F5  ", "F6  ",
+       "F7  - Save Codeplug Data to Disk File ", "F8  - Program System Data into Radio ", "F9  ",
+       "F10 - Exit to Main Menu"},
+      {{ui::k_f2,
+        [&] {
+          read_radio_codeplug(app, menu_legend);
+          return obtained(app.cp.codeplug_obtained);
+        }},
+       {ui::k_f3, [&] { return obtained(read_disk_file(app, menu_legend)); }},
+       {ui::k_f7, [&] { return go_on(save_path(app)); }},
+       {ui::k_f8, [&] { return go_on(program_path(app)); }},
+       {ui::k_f10, [] { return ui::MenuFlow::leave; }},
+       {ui::k_escape, [] { return ui::MenuFlow::leave; }}},
+  };
+  ui::run_menu(app.ui, menu, legend, &app.exit_to_main);
 }
 
 }  // namespace transfer

@@ -20,6 +20,7 @@
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "transfer/safe_write.hpp"
+#include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -38,12 +39,6 @@ constexpr int backup_block = 64;
 
 const std::string failed_text = "Program Codeplug Failed";
 
-void wait_for_f10(ui::Ui& u) {
-  u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
-  u.menu_key = ui::k_none;
-}
-
 // ---- Consistency -----------------------------------------------------------
 
 enum class Consistency {
@@ -55,12 +50,6 @@ enum class Consistency {
 
 void consistency_window(App& app, Consistency type, int n) {
   ui::Ui& u = app.ui;
-  set_message(u, "", "");
-  set_status(u, "", "");
-  ui::funkey(u, 24);
-  ui::pop(u, 9, 7, 70, 18);
-  ui::gotoxy(u, 2, 1);
-  ui::wrstr(u, "                      WARNING");
   const std::string sys = ui::encint(n, 2, ' ');
   int first_row = 4;
   std::vector<std::string> lines;
@@ -88,14 +77,10 @@ void consistency_window(App& app, Consistency type, int n) {
                "       Change it to a valid value."};
       break;
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    ui::gotoxy(u, 2, first_row + static_cast<int>(i));
-    ui::wrstr(u, lines[i]);
-  }
-  ui::gotoxy(u, 13, 10);
-  ui::wrstr(u, " PRESS <F10> TO EXIT ");
-  wait_for_f10(u);
-  ui::closepop(u);
+  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), 24, true, {ui::k_f10}};
+  w.lines.insert(w.lines.begin(), {2, 1, "                      WARNING"});
+  w.lines.push_back({13, 10, " PRESS <F10> TO EXIT "});
+  ui::show_notice(u, w);
   ui::funkey(u, 10);
 }
 
@@ -115,11 +100,6 @@ bool emergency_subfleet_fits(const codeplug::sys_rec& s) {
 
 void mismatch_window(App& app, int type, std::string_view ours, std::string_view radios) {
   ui::Ui& u = app.ui;
-  set_message(u, "", "");
-  ui::funkey(u, 24);
-  ui::pop(u, 9, 7, 70, 18);
-  ui::gotoxy(u, 17, 1);
-  ui::wrstr(u, "        WARNING");
   std::string lines[4];
   switch (type) {
     case 1:
@@ -143,16 +123,14 @@ void mismatch_window(App& app, int type, std::string_view ours, std::string_view
   }
   lines[2] += ours;
   lines[3] += radios;
-  for (int i = 0; i < 4; ++i) {
-    ui::gotoxy(u, 2, 3 + i);
-    ui::wrstr(u, lines[i]);
-  }
-  ui::gotoxy(u, 5, 10);
-  ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
-  wait_for_f10(u);
-  ui::closepop(u);
+  set_message(u, "", "");
+  ui::Notice w{
+      9,  7,     70,         18, ui::lines_from(2, 3, {lines[0], lines[1], lines[2], lines[3]}),
+      24, false, {ui::k_f10}};
+  w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
+  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
+  ui::show_notice(u, w);
   ui::funkey(u, 21);
-  ui::normal_colour(u);
 }
 
 bool match_failed(App& app) {

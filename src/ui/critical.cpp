@@ -1,5 +1,6 @@
 #include <string>
 
+#include "ui/notice.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/warnings.hpp"
 #include "ui/windows.hpp"
@@ -7,15 +8,10 @@
 namespace ui {
 
 namespace {
-// A text of L characters centred in the 50 interior columns.
-void centred(Ui& u, int row, std::string_view text) {
-  gotoxy(u, 26 - static_cast<int>(text.size()) / 2, row);
-  wrstr(u, text);
-}
-
 std::string right(int v, int width) {
   std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  if (static_cast<int>(s.size()) < width)
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
   return s;
 }
 
@@ -33,63 +29,92 @@ struct Listed {
 };
 
 constexpr Listed listed[] = {
-    {19, "Attempt to Write to Write Protected Disk !!", "Remove Write Protect Tab And Re-Insert Disk Into",
-     "Disk Drive. When Ready", "Press F2-Retry or F10-Abort", {true, false, true}},
-    {21, "Disk/Device Not Ready !!", "", "When Ready", "Press F2-Retry or F10-Abort", {true, false, true}},
-    {25, "Head Seek Error !!", "Retry Operation or Continue", "When Ready", "Press F2-Retry or F8-Continue",
-     {true, true, false}},
-    {26, "Unknown Disk Type !!", "Insert a Newly Formatted Disk Into Disk Drive.", "When Ready",
-     "Press F2-Retry or F10-Abort", {true, false, true}},
-    {27, "Sector Not Found !!", "Insert a Newly Formatted Disk Into Disk Drive.", "When Ready",
-     "Press F2-Retry or F10-Abort", {true, false, true}},
-    {28, "Printer Out Of Paper !!", "Load Paper into Printer.", "When Ready", "Press F2-Retry or F10-Abort",
+    {19,
+     "Attempt to Write to Write Protected Disk !!",
+     "Remove Write Protect Tab And Re-Insert Disk Into",
+     "Disk Drive. When Ready",
+     "Press F2-Retry or F10-Abort",
      {true, false, true}},
-    {29, "Printer Offline or Powered off !!", "Make Printer Online and ", "When Ready",
-     "Press F2-Retry or F10-Abort", {true, false, true}},
+    {21,
+     "Disk/Device Not Ready !!",
+     "",
+     "When Ready",
+     "Press F2-Retry or F10-Abort",
+     {true, false, true}},
+    {25,
+     "Head Seek Error !!",
+     "Retry Operation or Continue",
+     "When Ready",
+     "Press F2-Retry or F8-Continue",
+     {true, true, false}},
+    {26,
+     "Unknown Disk Type !!",
+     "Insert a Newly Formatted Disk Into Disk Drive.",
+     "When Ready",
+     "Press F2-Retry or F10-Abort",
+     {true, false, true}},
+    {27,
+     "Sector Not Found !!",
+     "Insert a Newly Formatted Disk Into Disk Drive.",
+     "When Ready",
+     "Press F2-Retry or F10-Abort",
+     {true, false, true}},
+    {28,
+     "Printer Out Of Paper !!",
+     "Load Paper into Printer.",
+     "When Ready",
+     "Press F2-Retry or F10-Abort",
+     {true, false, true}},
+    {29,
+     "Printer Offline or Powered off !!",
+     "Make Printer Online and ",
+     "When Ready",
+     "Press F2-Retry or F10-Abort",
+     {true, false, true}},
 };
+// The system-error notice: white on red, texts centred.
+Notice error_notice(Ui& u, std::vector<NoticeLine> lines) {
+  return {
+      14, 9, 66, 20, std::move(lines), 0, false, {}, std::pair<int, int>{u.colours.value_fg, 4}};
+}
 }  // namespace
 
 platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e) {
-  pop(u, 14, 9, 66, 20);
-  color(u, u.colours.value_fg, 4);
-  clrwin(u);
-  centred(u, 1, "A System Error Has Been Encountered");
-  centred(u, 2, "  <----------------------------------->  ");
-  centred(u, 4, "Error Code - " + right(e.code, 3));
-
+  std::vector<NoticeLine> lines = {{0, 1, "A System Error Has Been Encountered"},
+                                   {0, 2, "  <----------------------------------->  "},
+                                   {0, 4, "Error Code - " + right(e.code, 3)}};
   Answers allowed;
   const Listed* row = nullptr;
   for (const auto& l : listed)
     if (l.code == e.code) row = &l;
   if (row) {
-    centred(u, 6, row->row6);
-    centred(u, 7, row->row7);
-    centred(u, 8, row->row8);
-    centred(u, 9, row->prompt);
+    lines.insert(lines.end(),
+                 {{0, 6, row->row6}, {0, 7, row->row7}, {0, 8, row->row8}, {0, 9, row->prompt}});
     allowed = row->answers;
   } else {
-    if (e.code == 31) centred(u, 1, "     General System Failure !!     ");
-    centred(u, 2, "Record The Error Code, Class, & Locus And");
-    centred(u, 3, "Contact Vantexor Tessolin Division");
-    centred(u, 6, "Error Class - " + right(e.error_class, 4));
-    centred(u, 7, "Recommended Action - " + right(e.action, 4));
-    centred(u, 8, "Locus - " + right(e.locus, 4));
-    centred(u, 9, "Press F10 to Return to DOS");
+    if (e.code == 31) lines.push_back({0, 1, "     General System Failure !!     "});
+    lines.insert(lines.end(), {{0, 2, "Record The Error Code, Class, & Locus And"},
+                               {0, 3, "Contact Vantexor Tessolin Division"},
+                               {0, 6, "Error Class - " + right(e.error_class, 4)},
+                               {0, 7, "Recommended Action - " + right(e.action, 4)},
+                               {0, 8, "Locus - " + right(e.locus, 4)},
+                               {0, 9, "Press F10 to Return to DOS"}});
     allowed.abort = true;
   }
+  open_notice(u, error_notice(u, std::move(lines)));
 
-  for (;;) {
-    key_code k = k_none;
-    keyin(u, k, 7);
-    if (k == k_f2 && allowed.retry) {
+  std::vector<key_code> answers;
+  if (allowed.retry) answers.push_back(k_f2);
+  if (allowed.fail) answers.push_back(k_f8);
+  if (allowed.abort) answers.push_back(k_f10);
+  switch (wait_keys(u, answers, true)) {
+    case k_f2:
       closepop(u);
       return platform::CriticalAnswer::retry;
-    }
-    if (k == k_f8 && allowed.fail) {
+    case k_f8:
       closepop(u);
       return platform::CriticalAnswer::fail;
-    }
-    if (k == k_f10 && allowed.abort) {
+    default:
       window(u, win_full);
       color(u, 7, 0);
       clrwin(u);
@@ -98,14 +123,12 @@ platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e)
       u.m.present();
       if (u.m.end_program) u.m.end_program(1);
       return platform::CriticalAnswer::abort;
-    }
-    beep(u);
-    u.menu_key = k_none;
   }
 }
 
 void install_critical_handler(Ui& u) {
-  u.m.disk.set_critical_hook([&u](const platform::CriticalError& e) { return critical_error(u, e); });
+  u.m.disk.set_critical_hook(
+      [&u](const platform::CriticalError& e) { return critical_error(u, e); });
 }
 
 std::string io_error_text(int code) {
@@ -137,18 +160,15 @@ void iochk(Ui& u, bool& failed, int clear) {
 }
 
 void runerror(Ui& u, std::string_view message, int code) {
-  pop(u, 14, 9, 66, 20);
-  color(u, u.colours.value_fg, 4);
-  clrwin(u);
   if (message.size() > 64) message = message.substr(0, 64);
-  centred(u, 1, "A Run Time Error Has Occurred");
-  centred(u, 2, message);
-  centred(u, 3, "Error Code - " + right(code, 4));
-  centred(u, 5, "Contact Vantexor Tessolin Division");
-  centred(u, 6, "Be Prepared To Give Full Details Which");
-  centred(u, 7, "Lead Up To This Error.");
-  centred(u, 8, "(Menu Path, Function Attempted, etc...)");
-  centred(u, 9, "Press Any Key to Return to DOS");
+  open_notice(u, error_notice(u, {{0, 1, "A Run Time Error Has Occurred"},
+                                  {0, 2, std::string(message)},
+                                  {0, 3, "Error Code - " + right(code, 4)},
+                                  {0, 5, "Contact Vantexor Tessolin Division"},
+                                  {0, 6, "Be Prepared To Give Full Details Which"},
+                                  {0, 7, "Lead Up To This Error."},
+                                  {0, 8, "(Menu Path, Function Attempted, etc...)"},
+                                  {0, 9, "Press Any Key to Return to DOS"}}));
   normal_colour(u);
   readkey_whole(u);
   closepop(u);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/notice.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/warnings.hpp"
 #include "ui/windows.hpp"
@@ -43,10 +44,12 @@ std::vector<std::string> lines_of(int n, std::string_view version) {
               "ON could damage the radio hardware."};
     case 5:
       return {warning_title, "You entered a value greater than the maximum.",
-              "Your softpot attenuation has been equated to", "the maximum possible attenuation value."};
+              "Your softpot attenuation has been equated to",
+              "the maximum possible attenuation value."};
     case 6:
       return {warning_title, "You entered a value less than the minimum.",
-              "Your softpot attenuation has been equated to", "the minimum possible attenuation value."};
+              "Your softpot attenuation has been equated to",
+              "the minimum possible attenuation value."};
     default:
       return {};
   }
@@ -54,20 +57,13 @@ std::vector<std::string> lines_of(int n, std::string_view version) {
 }  // namespace
 
 void newwind(Ui& u, int n, std::string_view version) {
-  pop(u, 6, 7, 69, 19);
+  Notice w{6, 7, 69, 19, {}};
   auto lines = lines_of(n, version);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    gotoxy(u, 2, static_cast<int>(i) + 1);
-    wrstr(u, lines[i]);
-  }
-  gotoxy(u, 5, 11);
-  wrstr(u, "    PRESS ANY KEY TO CONTINUE    ");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].empty()) w.lines.push_back({2, static_cast<int>(i) + 1, lines[i]});
+  w.lines.push_back({5, 11, "    PRESS ANY KEY TO CONTINUE    "});
   u.menu_key = k_none;
-  readkey_whole(u);
-  closepop(u);
-  normal_colour(u);
-  u.menu_key = k_none;
+  show_notice(u, w);
 }
 
 }  // namespace ui

@@ -1,0 +1,64 @@
+#include "ui/notice.hpp"
+
+#include <algorithm>
+
+#include "ui/screen_io.hpp"
+#include "ui/windows.hpp"
+
+namespace ui {
+
+std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::string>& texts) {
+  std::vector<NoticeLine> out;
+  for (const auto& t : texts) out.push_back({col, row++, t});
+  return out;
+}
+
+key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others) {
+  u.menu_key = k_none;
+  for (;;) {
+    key_code k = k_none;
+    keyin(u, k, 7);
+    if (std::find(keys.begin(), keys.end(), k) != keys.end()) {
+      u.menu_key = k_none;
+      return k;
+    }
+    if (beep_others) beep(u);
+  }
+}
+
+void open_notice(Ui& u, const Notice& n) {
+  if (n.clear_texts) {
+    set_message(u, "", "");
+    set_status(u, "", "");
+  }
+  if (n.legend) funkey(u, n.legend);
+  pop(u, n.x1, n.y1, n.x2, n.y2);
+  if (n.colours) {
+    color(u, n.colours->first, n.colours->second);
+    clrwin(u);
+  }
+  const int width = n.x2 - n.x1 - 2;
+  for (const auto& l : n.lines) {
+    int col = l.col;
+    if (col == 0) col = std::max(1, width / 2 + 1 - static_cast<int>(l.text.size()) / 2);
+    gotoxy(u, col, l.row);
+    wrstr(u, l.text);
+  }
+}
+
+NoticeAnswer show_notice(Ui& u, const Notice& n) {
+  open_notice(u, n);
+  NoticeAnswer a;
+  if (n.end_keys.empty()) {
+    u.menu_key = k_none;
+    a.ch = readkey_whole(u);
+  } else {
+    a.key = wait_keys(u, n.end_keys);
+  }
+  closepop(u);
+  normal_colour(u);
+  u.menu_key = k_none;
+  return a;
+}
+
+}  // namespace ui

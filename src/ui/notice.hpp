@@ -1,0 +1,50 @@
+#pragma once
+// ui/notice.hpp: a pop-up notice as data: its rectangle, its lines, the
+// legend set while it is up and the keys that end it; and the one way to
+// wait for a key out of a few.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/keys.hpp"
+#include "ui/state.hpp"
+
+namespace ui {
+
+struct NoticeLine {
+  int col;  // in the pop-up's interior; 0: centred on the row
+  int row;
+  std::string text;
+};
+
+struct Notice {
+  int x1, y1, x2, y2;                          // the rectangle as pop() takes it
+  std::vector<NoticeLine> lines;               // the body and the footer
+  int legend = 0;                              // shown while the notice is up (0: left as it is)
+  bool clear_texts = false;                    // message and status lines cleared first
+  std::vector<key_code> end_keys;              // mode 7 keys that end it; empty: any key
+  std::optional<std::pair<int, int>> colours;  // interior fg, bg instead of the pop-up colours
+};
+
+// Lines under one another from (col, row).
+std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::string>& texts);
+
+struct NoticeAnswer {
+  key_code key = k_none;  // the end key (end_keys), else k_none
+  uint8_t ch = 0;         // the character read (any-key notices), 0 for an extended key
+  bool yes() const { return ch == 'Y' || ch == 'y'; }
+};
+
+// Opens the notice, waits for a key that ends it, closes it (the covered
+// screen comes back) and sets the normal colours.
+NoticeAnswer show_notice(Ui& u, const Notice& n);
+// The notice drawn and left open (for a caller that waits its own way).
+void open_notice(Ui& u, const Notice& n);
+
+// Reads keys (mode 7) until one of keys comes; returns it.  Other keys are
+// ignored, or beep.  menu_key is k_none afterwards.
+key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others = false);
+inline void wait_for_f10(Ui& u) { wait_keys(u, {k_f10}); }
+
+}  // namespace ui
