@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "codeplug/checks.hpp"
+#include "ui/menu.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
@@ -89,13 +90,7 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
     w.lines.push_back({2, 10, "PRESS ANY KEY TO CONTINUE"});
   const bool yes = ui::show_notice(u, w).yes() && asks;
 
-  u.msg_line1 = "Press Function Key F1-F10 to Select";
-  u.msg_line2.clear();
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::message(u);
-  ui::status(u);
-  ui::funkey(u, 2);
+  ui::menu_texts(u, 2);
   return yes;
 }
 

@@ -5,6 +5,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "ui/menu.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {
@@ -12,13 +13,7 @@ namespace codeplug {
 void verify_checksums(App& app) {
   verify_blocks(app.cp);
   ui::Ui& u = app.ui;
-  u.msg_line1 = "Press Function Key F1-F10 to Select";
-  u.msg_line2.clear();
-  u.status_line1.clear();
-  u.status_line2.clear();
-  ui::message(u);
-  ui::status(u);
-  ui::funkey(u, 2);
+  ui::menu_texts(u, 2);
 }
 
 void reunpack(App& app) {

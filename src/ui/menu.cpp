@@ -5,6 +5,12 @@
 
 namespace ui {
 
+void menu_texts(Ui& u, int legend) {
+  set_message(u, select_prompt, "");
+  set_status(u, "", "");
+  funkey(u, legend);
+}
+
 void menu_loop(Ui& u, const Menu& m, const bool* unwind) {
   for (;;) {
     if (unwind && *unwind) return;

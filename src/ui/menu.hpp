@@ -27,6 +27,10 @@ struct Menu {
   bool redraw_status = false;       // the title area and status lines are redrawn each pass
 };
 
+// Back to a menu's texts after a window: the select prompt, clear status
+// lines, the menu's legend set.
+void menu_texts(Ui& u, int legend);
+
 // The passes of a menu: select prompt, the lines, one key (mode 7), its
 // action; until an action says leave or *unwind (exit_to_main) is set.
 void menu_loop(Ui& u, const Menu& m, const bool* unwind);

@@ -86,6 +86,32 @@ bool VirtualPc::shows(std::string_view s) const {
   return false;
 }
 
+std::string VirtualPc::screen_text() const {
+  std::string out;
+  for (int r = 1; r <= 25; ++r) {
+    std::string line = row(r);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool VirtualPc::shows_legend(int n) const {
+  const auto& l = app->ui.legend[static_cast<std::size_t>(n)];
+  auto fit = [](std::string s) {
+    s.resize(80, ' ');
+    return s;
+  };
+  // The bottom-right cell is written only for the legends that carry an "S".
+  return fit(l.upper) == legend_upper() &&
+         fit(l.lower).substr(0, 79) == legend_lower().substr(0, 79);
+}
+
+platform::ScriptKeyboard& VirtualPc::at_main_menu(const codeplug::Image& img,
+                                                  const codeplug_fixture::Source& s) {
+  return keys.keys(" ").checkpoint([this, img, s] { codeplug_fixture::load(app->cp, img, s); });
+}
+
 std::string VirtualPc::dump() const {
   std::string out;
   for (int r = 1; r <= 25; ++r) {

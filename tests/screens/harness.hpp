@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "codeplug_fixture.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_keyboard.hpp"
 #include "platform/serial_sim.hpp"
@@ -67,16 +68,36 @@ class VirtualPc {
   Result run_fn(F&& f);
 
   // The screen, 1-based like the technician sees it.
-  std::string row(int r) const;                      // the whole row, 80 characters
+  std::string row(int r) const;  // the whole row, 80 characters
   std::string text(int col, int row, int len) const;
   uint8_t attr(int col, int row) const;
   uint8_t ch(int col, int row) const;
-  bool shows(std::string_view s) const;              // anywhere on the screen
-  std::string dump() const;                          // for failure messages
+  bool shows(std::string_view s) const;  // anywhere on the screen
+  std::string dump() const;              // for failure messages
+  // The whole screen, 25 lines without trailing blanks, each ending in a
+  // line feed: compare it with a golden text.
+  std::string screen_text() const;
+
+  // The work window (screen columns 2 to 79, rows 7 to 21), 1-based inside
+  // it, as the screens place their texts.
+  std::string work_text(int col, int row, int len) const { return text(col + 1, row + 6, len); }
+  std::string work_row(int row) const { return text(2, row + 6, 78); }
+  // The legend lines shown (rows 24 and 25) and whether they are legend set n.
+  std::string legend_upper() const { return row(24); }
+  std::string legend_lower() const { return row(25); }
+  bool shows_legend(int n) const;
+
+  // Starts the program, passes the title screen and puts img into memory as
+  // a read from a file (or the radio) leaves it, so that the next keys of
+  // the script act on the main menu.
+  platform::ScriptKeyboard& at_main_menu(const codeplug::Image& img,
+                                         const codeplug_fixture::Source& s = {});
 
   int beeps() const { return speaker.count; }
   std::filesystem::path home() const { return dir.path(); }
-  std::filesystem::path drive(char letter) const { return dir.path() / "drives" / std::string(1, letter); }
+  std::filesystem::path drive(char letter) const {
+    return dir.path() / "drives" / std::string(1, letter);
+  }
   void write_file(const std::filesystem::path& p, std::string_view bytes) const;
   std::string read_file(const std::filesystem::path& p) const;
 

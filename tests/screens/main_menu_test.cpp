@@ -1,6 +1,8 @@
 // Start-up, the title screen, the main menu and the exit confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.hpp"
 #include "platform/keyboard.hpp"
 
@@ -38,7 +40,8 @@ void expect_main_menu(const VirtualPc& pc) {
 TEST(TitleScreen, ShowsTextsAtTheirPlacesAndAnyKeyLeavesIt) {
   VirtualPc pc;
   bool seen = false;
-  pc.keys.checkpoint([&] {
+  pc.keys
+      .checkpoint([&] {
         seen = true;
         EXPECT_EQ(pc.row(9), std::string(34, ' ') + "VANTEXOR INC." + std::string(33, ' '));
         EXPECT_EQ(pc.text(20, 17, 42), "VANTEXOR AREA ENGINEERING SERVICE SOFTWARE");
@@ -178,8 +181,29 @@ TEST(LegendFile, MissingFileWarningRetriesAndAborts) {
 TEST(LegendFile, RetryFindsTheDisketteInDriveA) {
   VirtualPc pc(HarnessOptions{.legend_file = false});
   pc.keys
-      .checkpoint([&] { pc.write_file(pc.drive('A') / "flines.dta", testing_support::shipped_legend_file()); })
+      .checkpoint([&] {
+        pc.write_file(pc.drive('A') / "flines.dta", testing_support::shipped_legend_file());
+      })
       .fn(2)
       .checkpoint([&] { EXPECT_TRUE(pc.shows("VANTEXOR INC.")) << pc.dump(); });
+  pc.run();
+}
+
+TEST(MainMenu, WithACodeplugInMemoryTheExitConfirmationComesBackToTheMenu) {
+  VirtualPc pc;
+  const auto img = codeplug_fixture::make_image(5);
+  pc.at_main_menu(img).fn(10).checkpoint([&] {
+    EXPECT_TRUE(pc.shows_legend(10)) << pc.dump();
+    EXPECT_EQ(pc.work_text(25, 7, 30), "Are You Sure You Wish To Exit?");
+  });
+  pc.keys.keys("n").checkpoint([&] {
+    EXPECT_TRUE(pc.shows_legend(2)) << pc.dump();
+    EXPECT_FALSE(pc.shows_legend(10));
+    EXPECT_EQ(pc.work_row(3).substr(8, 10), "F1  - Help");
+    EXPECT_TRUE(pc.app->cp.codeplug_obtained);
+    const std::string screen = pc.screen_text();
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+    EXPECT_NE(screen.find("\n\xBAMAIN MENU "), std::string::npos) << screen;
+  });
   pc.run();
 }
