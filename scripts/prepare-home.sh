@@ -7,4 +7,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$home/HELP"
 for d in A B C D E; do mkdir -p "$home/drives/$d"; done
 cp "$top/data/flines.dta" "$home/"
-if ls "$top/data/HELP/"* >/dev/null 2>&1; then cp "$top/data/HELP/"* "$home/HELP/"; fi
+# The help files keep the exact names (case included) that the screens ask for.
+cp "$top/data/HELP/"* "$home/HELP/"
