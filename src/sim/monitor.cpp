@@ -16,8 +16,10 @@ struct PathInfo {
   const char* pot;   // the attenuation the TX ON line shows
 };
 constexpr PathInfo paths[] = {
-    {0x0000, 0x00, "NORMAL", "VCO"},          {0x0100, 0x30, "PHASE TONE", "PHASE"},
-    {0x0300, 0x0A, "DTMF", "DTMF"},           {0x0200, 0x0C, "DATA", "DATA"},
+    {0x0000, 0x00, "NORMAL", "VCO"},
+    {0x0100, 0x30, "PHASE TONE", "PHASE"},
+    {0x0300, 0x0A, "DTMF", "DTMF"},
+    {0x0200, 0x0C, "DATA", "DATA"},
     {0x0100, 0x02, "HIGH SPEED DATA", "HIGH SPEED"},
 };
 

@@ -114,14 +114,14 @@ struct AlignmentState {
 // One change the radio went through, for whoever shows it.
 struct Event {
   enum class Kind {
-    mode,            // the mode changed
-    frequency,       // the frequency word changed
-    audio,           // the audio path changed
-    softpot,         // some softpot register changed
-    pass_open,       // 0x21: a programming pass began
-    pass_closed,     // 0x23 ended one
-    write,           // a codeplug block was written
-    write_refused,   // a write outside a pass or past the memory's end
+    mode,           // the mode changed
+    frequency,      // the frequency word changed
+    audio,          // the audio path changed
+    softpot,        // some softpot register changed
+    pass_open,      // 0x21: a programming pass began
+    pass_closed,    // 0x23 ended one
+    write,          // a codeplug block was written
+    write_refused,  // a write outside a pass or past the memory's end
   };
   Kind kind;
   AlignmentState before;
@@ -203,8 +203,7 @@ class Radio : public platform::LineDevice {
   platform::Clock& clock_;
   Memory mem_{};
   std::array<uint8_t, 14> version_block_{};
-  void tell(Event::Kind kind, const AlignmentState& before, uint16_t address = 0,
-            int count = 0);
+  void tell(Event::Kind kind, const AlignmentState& before, uint16_t address = 0, int count = 0);
 
   AlignmentState align_;
   std::function<void(const Event&)> on_event_;

@@ -1,11 +1,13 @@
 // kvr350-radiosim: the simulated radio on a pseudo-terminal.  Prints the
 // terminal's path on the first line of its output, then serves the radio
 // until it is interrupted, printing each change of the radio's alignment
-// state and each codeplug write on a line of its own (unless --quiet).  The service program is pointed at the path with
+// state and each codeplug write on a line of its own (unless --quiet).  The service program is
+// pointed at the path with
 // --port1 PATH (or --port2 PATH with the RIB port set to 2).
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
   }
 
   platform::install_signal_handlers();
+  // A reader of the printed lines that goes away must not take the radio
+  // with it: the lines are then dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
   sim::Radio radio(clock, setup.model_code);
   std::string error;
