@@ -59,6 +59,10 @@ uint8_t Radio::radio_byte(uint16_t addr) const {
   return 0xFF;
 }
 
+void Radio::tell(Event::Kind kind, const AlignmentState& before, uint16_t address, int count) {
+  if (on_event_) on_event_(Event{kind, before, align_, address, count});
+}
+
 std::vector<Command> Radio::commands_of(uint8_t opcode) const {
   std::vector<Command> out;
   for (const auto& c : log_)
@@ -177,13 +181,20 @@ void Radio::handle_frame(int64_t end_us) {
   bool nack = !fr::checksum_ok(bytes) || bytes[0] != 0;
   bool refuse = false;
   std::vector<uint8_t> reply;
+  const AlignmentState before = align_;
   if (!nack) {
     switch (cmd.opcode) {
       case 0x21:
-        if (acts) programming_ = true;
+        if (acts && !programming_) {
+          programming_ = true;
+          tell(Event::Kind::pass_open, before);
+        }
         break;
       case 0x23:
-        if (acts) programming_ = false;
+        if (acts && programming_) {
+          programming_ = false;
+          tell(Event::Kind::pass_closed, before);
+        }
         break;
       case 0x59: {
         if (n < 1) {
@@ -196,8 +207,10 @@ void Radio::handle_frame(int64_t end_us) {
         cmd.data = plain;
         if (!programming_ || cmd.address + plain.size() > mem_.size()) {
           refuse = true;
+          if (acts) tell(Event::Kind::write_refused, before, cmd.address, cmd.count);
         } else if (acts) {
           std::copy(plain.begin(), plain.end(), mem_.begin() + cmd.address);
+          tell(Event::Kind::write, before, cmd.address, cmd.count);
         }
         break;
       }
@@ -222,23 +235,38 @@ void Radio::handle_frame(int64_t end_us) {
         break;
       }
       case 0x5A:
-        if (acts) mode_ = static_cast<uint8_t>(cmd.address >> 8);
+        if (acts && align_.mode != cmd.address >> 8) {
+          align_.mode = static_cast<uint8_t>(cmd.address >> 8);
+          tell(Event::Kind::mode, before);
+        }
         break;
       case 0x5B:
-        if (acts) frequency_ = cmd.address;
+        if (acts && align_.frequency.word != cmd.address) {
+          align_.frequency.word = cmd.address;
+          tell(Event::Kind::frequency, before);
+        }
         break;
       case 0x5D:
         if (n != 4) {
           nack = true;
         } else if (acts) {
           softpots_[cmd.address] = {data[0], data[1], data[2], data[3]};
+          Softpot pot{cmd.address, data[0], data[1], data[2], data[3]};
+          if (align_.softpot != pot) {
+            align_.softpot = pot;
+            tell(Event::Kind::softpot, before);
+          }
         }
         break;
       case 0x5E:
         if (n < 1) {
           nack = true;
         } else if (acts) {
-          audio_ = AudioPath{cmd.address, data[0]};
+          AudioPath path{cmd.address, data[0]};
+          if (align_.audio != path) {
+            align_.audio = path;
+            tell(Event::Kind::audio, before);
+          }
         }
         break;
       default:

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -62,6 +63,73 @@ struct Command {
   bool nacked = false;
 };
 
+// The softpot registers as one 0x5D frame sets them: the control byte (low
+// byte of the operand) and four data bytes.  The radio holds attenuations
+// inverted, so each decoder gives back the attenuation a screen shows.
+struct Softpot {
+  uint16_t address = 0;  // 0x2A in the high byte, the control byte in the low
+  uint8_t vco = 0;
+  uint8_t mode = 0;        // 0x58: receiver audio open; 9: closed
+  uint8_t phase_data = 0;  // phase in the high nibble, data in the low
+  uint8_t volume = 0;
+
+  uint8_t control() const { return static_cast<uint8_t>(address); }
+  int vco_attenuation() const { return 31 - vco; }  // below 0 for a register above 31
+  // Control bit 2 carries the phase attenuation's fifth bit.
+  int phase_attenuation() const { return (15 - (phase_data >> 4)) + (control() & 4 ? 16 : 0); }
+  int data_attenuation() const { return 15 - (phase_data & 0x0F); }
+  int volume_attenuation() const { return 255 - volume; }
+  bool rx_audio_open() const { return mode == 0x58; }
+  bool operator==(const Softpot&) const = default;
+};
+
+struct AudioPath {
+  uint16_t address;
+  uint8_t value;
+  bool operator==(const AudioPath&) const = default;
+};
+
+// The frequency word: bit 15 set for a transmit channel counted from
+// 806.0125 MHz, clear for a receive channel from 851.0125 MHz; the other 15
+// bits are 32 times the number of 25 kHz steps above that base.
+struct FrequencyWord {
+  uint16_t word = 0;
+  bool transmit() const { return word & 0x8000; }
+  // Exact, in hundredths of a hertz (one count is 781.25 Hz).
+  int64_t centihertz() const {
+    return (transmit() ? 80'601'250'000 : 85'101'250'000) + int64_t{word & 0x7FFF} * 78'125;
+  }
+  double mhz() const { return static_cast<double>(centihertz()) / 1e8; }
+};
+
+// What the radio was last told during alignment.
+struct AlignmentState {
+  uint8_t mode = 0x20;  // 0x20 transmitter off, 0x40 and 0x48 keyed
+  FrequencyWord frequency{};
+  std::optional<AudioPath> audio;  // none sent since power-on
+  std::optional<Softpot> softpot;  // no frame since power-on
+  bool keyed() const { return mode == 0x40 || mode == 0x48; }
+};
+
+// One change the radio went through, for whoever shows it.
+struct Event {
+  enum class Kind {
+    mode,           // the mode changed
+    frequency,      // the frequency word changed
+    audio,          // the audio path changed
+    softpot,        // some softpot register changed
+    pass_open,      // 0x21: a programming pass began
+    pass_closed,    // 0x23 ended one
+    write,          // a codeplug block was written
+    write_refused,  // a write outside a pass or past the memory's end
+  };
+  Kind kind;
+  AlignmentState before;
+  AlignmentState after;
+  uint16_t address = 0;  // writes: where and how many bytes
+  int count = 0;
+};
+
 class Radio : public platform::LineDevice {
  public:
   explicit Radio(platform::Clock& clock, int model_code = default_model_code);
@@ -83,15 +151,20 @@ class Radio : public platform::LineDevice {
   uint8_t radio_byte(uint16_t addr) const;
 
   // Alignment state.
-  uint8_t mode() const { return mode_; }
-  uint16_t frequency() const { return frequency_; }
-  struct AudioPath {
-    uint16_t address;
-    uint8_t value;
-  };
-  std::optional<AudioPath> audio_path() const { return audio_; }
+  const AlignmentState& alignment() const { return align_; }
+  uint8_t mode() const { return align_.mode; }
+  bool keyed() const { return align_.keyed(); }
+  uint16_t frequency() const { return align_.frequency.word; }
+  double frequency_mhz() const { return align_.frequency.mhz(); }
+  std::optional<AudioPath> audio_path() const { return align_.audio; }
+  const std::optional<Softpot>& softpot() const { return align_.softpot; }
+  // The data of the last 0x5D frame of each operand.
   const std::map<uint16_t, std::array<uint8_t, 4>>& softpots() const { return softpots_; }
   bool programming() const { return programming_; }
+
+  // Called for every change of the alignment state, every start and end of
+  // a programming pass and every memory write, as the frame is taken in.
+  void on_event(std::function<void(const Event&)> f) { on_event_ = std::move(f); }
 
   // What came in.
   const std::vector<Command>& commands() const { return log_; }
@@ -130,9 +203,10 @@ class Radio : public platform::LineDevice {
   platform::Clock& clock_;
   Memory mem_{};
   std::array<uint8_t, 14> version_block_{};
-  uint8_t mode_ = 0x20;
-  uint16_t frequency_ = 0;
-  std::optional<AudioPath> audio_;
+  void tell(Event::Kind kind, const AlignmentState& before, uint16_t address = 0, int count = 0);
+
+  AlignmentState align_;
+  std::function<void(const Event&)> on_event_;
   std::map<uint16_t, std::array<uint8_t, 4>> softpots_;
   bool programming_ = false;
   uint8_t key_seed_ = 0x33;  // the radio's own key generator

@@ -1,10 +1,13 @@
 // kvr350-radiosim: the simulated radio on a pseudo-terminal.  Prints the
 // terminal's path on the first line of its output, then serves the radio
-// until it is interrupted.  The service program is pointed at the path with
+// until it is interrupted, printing each change of the radio's alignment
+// state and each codeplug write on a line of its own (unless --quiet).  The service program is
+// pointed at the path with
 // --port1 PATH (or --port2 PATH with the RIB port set to 2).
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/shutdown.hpp"
+#include "sim/monitor.hpp"
 #include "sim/pty_server.hpp"
 #include "sim/setup.hpp"
 
@@ -31,6 +35,7 @@ const char* usage =
     "                    4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
     "                    8 NACK, 9 write refused\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
+    "  --quiet           print only the terminal's path, not what the radio is told\n"
     "  --help            show this text\n";
 }
 
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
   sim::Setup setup;
   std::string link;
   double turnaround_ms = 5;
+  bool quiet = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string* {
@@ -78,6 +84,8 @@ int main(int argc, char** argv) {
         std::cerr << "kvr350-radiosim: --fault wants a number, not '" << *v << "'\n";
         return 2;
       }
+    } else if (a == "--quiet" || a == "-q") {
+      quiet = true;
     } else if (a == "--link" && (v = value())) {
       link = *v;
     } else {
@@ -87,6 +95,9 @@ int main(int argc, char** argv) {
   }
 
   platform::install_signal_handlers();
+  // A reader of the printed lines that goes away must not take the radio
+  // with it: the lines are then dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
   sim::Radio radio(clock, setup.model_code);
   std::string error;
@@ -110,6 +121,12 @@ int main(int argc, char** argv) {
   std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
             << radio.sw_version() << "\", serial \"" << radio.serial().c_str() << "\" on "
             << server.path() << "\n";
+  if (!quiet) {
+    radio.on_event([](const sim::Event& e) {
+      std::string line = sim::describe(e);
+      if (!line.empty()) std::cout << line << std::endl;
+    });
+  }
   std::atomic<bool> stop{false};
   server.serve(stop);
   if (!link.empty()) {
