@@ -1,0 +1,16 @@
+#pragma once
+// report/help.hpp: the help menu and the help viewer.  F1 on every menu
+// and screen calls helpmenu with the screen's item title, help file and
+// page count; the caller's legend set comes back when it closes.  Esc
+// inside sets exit_to_main, and the caller unwinds to the main menu.
+#include <string_view>
+
+struct App;
+
+namespace report {
+
+void helpmenu(App& app, int legend, std::string_view title, std::string_view file, int pages);
+// The viewer: one help file from HELP\ a page at a time.
+void readhelp(App& app, int legend, int pages, std::string_view file);
+
+}  // namespace report
