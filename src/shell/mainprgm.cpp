@@ -8,6 +8,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "report/help.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "transfer/gsp_menu.hpp"
@@ -77,7 +78,11 @@ void main_menu(App& app) {
       {"F1  - Help", "F2  - Service ", "F3  - Get/Save/Program Codeplug Data",
        "F4  - Change/View Codeplug Data", "F5  - Print Codeplug Data", "F6  ", "F7  ", "F8  ",
        "F9  - Setup Computer Configuration ", "F10 - Exit Radio Programmer - Return to DOS"},
-      {{ui::k_f2, then_stay([&app] { service_path(app); })},
+      {{ui::k_f1, then_stay([&app] {
+          report::helpmenu(app, 2, "Main Menu Help", "mainmenu.hlp", 12);
+          if (app.exit_to_main) ui::funkey(app.ui, 2);
+        })},
+       {ui::k_f2, then_stay([&app] { service_path(app); })},
        {ui::k_f3, then_stay([&app] {
           transfer::get_save_prog_menu(app, 2);
           recheck_codeplug(app);

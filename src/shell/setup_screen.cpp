@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "report/help.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "ui/disp_lib.hpp"
@@ -199,8 +200,13 @@ void SetupScreen::run(int n) {
       ui::status(u_);
     };
     form_.on(ui::k_home, [](ui::Form& f) { f.home(); });
-    // Help comes with the help menu; until then the key is refused.
-    form_.on(ui::k_f1, [this](ui::Form&) { ui::beep(u_); });
+    form_.on(ui::k_f1, [this](ui::Form& f) {
+      report::helpmenu(app_, 27, "Color and Configuration Help", "config.hlp", 4);
+      if (app_.exit_to_main)
+        f.done = true;
+      else
+        f.draw_all();
+    });
     form_.on(ui::k_f8, [this](ui::Form&) { save(); });
     form_.on(ui::k_f9, [this](ui::Form&) { reload(); });
     form_.on(ui::k_f10, [](ui::Form& f) { f.done = true; });

@@ -19,6 +19,7 @@
 #include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
+#include "report/help.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/editfld.hpp"
 #include "ui/notice.hpp"
@@ -111,9 +112,25 @@ bool overwrite_accepted(ui::Ui& u) {
 // What ended a name prompt.
 enum class Prompt { accepted, again, leave };
 
+// The help of a name prompt.
+struct PromptHelp {
+  const char* title;
+  const char* file;
+};
+constexpr PromptHelp save_help{"Save Disk File Menu Help", "disksv.hlp"};
+constexpr PromptHelp read_help{"Read Disk File Menu Help", "diskrd.hlp"};
+constexpr int prompt_legend = 7;
+
 // The keys that end the edit of a name, for both prompts.
-Prompt name_key(App& app, ui::key_code key) {
+Prompt name_key(App& app, ui::key_code key, const PromptHelp& help) {
   switch (key) {
+    case ui::k_f1:
+      report::helpmenu(app, prompt_legend, help.title, help.file, 1);
+      if (app.exit_to_main) return Prompt::leave;
+      ui::funkey(app.ui, prompt_legend);
+      set_message(app.ui, name_prompt1, name_prompt2);
+      set_status(app.ui, "", "");
+      return Prompt::again;
     case ui::k_escape:
       app.exit_to_main = true;
       return Prompt::leave;
@@ -123,7 +140,6 @@ Prompt name_key(App& app, ui::key_code key) {
     case ui::k_tab:
       return Prompt::accepted;
     default:
-      // F1 included: the help menu is not in this program yet.
       ui::beep(app.ui);
       return Prompt::again;
   }
@@ -139,7 +155,7 @@ bool save_name_prompt(App& app, std::string& name, std::string& full) {
     ui::key_code key = ui::k_none;
     ui::editfld(u, name, true, name_width, 42, 8, key);
     set_status(u, "", "");
-    const Prompt p = name_key(app, key);
+    const Prompt p = name_key(app, key, save_help);
     if (p == Prompt::leave) return false;
     if (p == Prompt::again) continue;
 
@@ -216,7 +232,7 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
     ui::key_code key = ui::k_none;
     ui::editfld(u, name, true, name_width, 47, 8, key);
     set_status(u, "", "");
-    const Prompt p = name_key(app, key);
+    const Prompt p = name_key(app, key, read_help);
     if (p == Prompt::leave) return false;
     if (p == Prompt::again) continue;
 

@@ -9,6 +9,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "report/help.hpp"
 #include "transfer/archive.hpp"
 #include "transfer/progcp.hpp"
 #include "transfer/rdcodepl.hpp"
@@ -98,7 +99,12 @@ void get_save_prog_menu(App& app, int legend) {
        "F3  - Get Codeplug Data from Disk File", "F4  ", "F5  ", "F6  ",
        "F7  - Save Codeplug Data to Disk File ", "F8  - Program System Data into Radio ", "F9  ",
        "F10 - Exit to Main Menu"},
-      {{ui::k_f2,
+      {{ui::k_f1,
+        [&] {
+          report::helpmenu(app, menu_legend, "Get/Save/Prog Menu Help", "load.hlp", 2);
+          return ui::MenuFlow::stay;
+        }},
+       {ui::k_f2,
         [&] {
           read_radio_codeplug(app, menu_legend);
           return obtained(app.cp.codeplug_obtained);

@@ -47,6 +47,7 @@ class RecordingDisplay : public platform::NullDisplay {
 
 struct HarnessOptions {
   bool legend_file = true;   // the shipped flines.dta in the working directory
+  bool help_files = true;    // the shipped help files in HELP/
   bool install_file = true;  // a default INSTALL.DTA, so start-up goes to the title
   bool radio = true;         // a simulated radio (R40TSE2260_V) on port 1
 };

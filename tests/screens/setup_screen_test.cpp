@@ -371,9 +371,25 @@ TEST_F(SetupScreenTest, F10AndEscReturnToTheMainMenu) {
   }
 }
 
-TEST_F(SetupScreenTest, F1AndOtherKeysBeep) {
-  open().fn(1).fn(2).ext(scan::pgdn).checkpoint([&] {
-    EXPECT_EQ(pc.beeps(), 3);
+TEST_F(SetupScreenTest, F1OpensTheHelpMenuAndComesBackToTheFields) {
+  open().fn(1).checkpoint([&] {
+    EXPECT_EQ(pc.text(2, 5, 25), "SETUP CONFIGURATION:HELP ");
+    EXPECT_EQ(pc.work_text(9, 7, 34), "F5  - Color and Configuration Help");
+    EXPECT_TRUE(pc.shows_legend(18));
+  });
+  pc.keys.fn(10).checkpoint([&] {
+    EXPECT_TRUE(pc.shows_legend(27));
+    EXPECT_EQ(pc.text(2, 5, 20), "SETUP CONFIGURATION ");
+    EXPECT_TRUE(pc.shows("Data Storage.........."));
+    EXPECT_TRUE(pc.shows("DISPLAY..."));
+    EXPECT_EQ(pc.beeps(), 0);
+  });
+  pc.run();
+}
+
+TEST_F(SetupScreenTest, OtherKeysBeep) {
+  open().fn(2).ext(scan::pgdn).checkpoint([&] {
+    EXPECT_EQ(pc.beeps(), 2);
     EXPECT_EQ(pc.text(2, 5, 19), "SETUP CONFIGURATION");
     expect_cursor(pc, data_value, "nothing moved");
   });

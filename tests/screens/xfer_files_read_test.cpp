@@ -143,7 +143,11 @@ TEST(ReadFile, RefusedMissingAndEmptyFiles) {
     expect_at(pc, 42, 5, "DATA FILE IS EMPTY");
     EXPECT_TRUE(legend_shown(pc, 7));
   });
-  pc.keys.fn(1).checkpoint([&] { EXPECT_EQ(pc.beeps(), 1); });  // no help yet
+  pc.keys.fn(1).checkpoint([&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Read Disk File Menu Help"); });
+  pc.keys.fn(10).checkpoint([&] {
+    EXPECT_TRUE(legend_shown(pc, 7));
+    EXPECT_EQ(pc.beeps(), 0);
+  });
   pc.keys.esc().checkpoint([&] { expect_main_menu(pc); });
   pc.run();
   EXPECT_FALSE(pc.app->cp.codeplug_obtained);

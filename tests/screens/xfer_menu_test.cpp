@@ -46,8 +46,8 @@ TEST(GetSaveProgMenu, ChoicesAndTheKeysThatOnlyBeep) {
       EXPECT_EQ(pc.text(42, 3, 30), std::string(30, ' '));
       EXPECT_EQ(pc.text(42, 4, 30), std::string(30, ' '));
     });
-    pc.keys.fn(1).fn(4).fn(5).fn(6).fn(9).enter().checkpoint([&] {
-      EXPECT_EQ(pc.beeps(), 6);
+    pc.keys.fn(4).fn(5).fn(6).fn(9).enter().checkpoint([&] {
+      EXPECT_EQ(pc.beeps(), 5);
       expect_menu(pc);
     });
     if (esc)
