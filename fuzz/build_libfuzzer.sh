@@ -30,8 +30,9 @@ rm -f "$work/libkvr.a"
 # shellcheck disable=SC2046
 ar rcs "$work/libkvr.a" $(cat "$work/objects")
 
+curses=$(pkg-config --libs ncursesw 2>/dev/null || echo "-lncursesw -ltinfo")
 for name in "$@"; do
   # shellcheck disable=SC2086
   "$cxx" $flags -fsanitize=fuzzer "$src/fuzz/${name}_fuzz.cpp" "$work/libkvr.a" \
-    -lncursesw -ltinfo -o "$work/${name}_fuzz"
+    $curses -o "$work/${name}_fuzz"
 done
