@@ -28,6 +28,8 @@ inline constexpr uint8_t pgdn = 0x51;
 inline constexpr uint8_t ins = 0x52;
 inline constexpr uint8_t del = 0x53;
 inline constexpr uint8_t shift_f1 = 0x54;
+inline constexpr uint8_t f11 = 0x85;
+inline constexpr uint8_t f12 = 0x86;
 constexpr uint8_t f(int n) { return static_cast<uint8_t>(f1 + n - 1); }
 }  // namespace scan
 

@@ -139,8 +139,8 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
       case KEY_DC: return Key{0, scan::del};
       case KEY_BTAB: return Key{0, scan::shift_tab};
       case KEY_F(13): return Key{0, scan::shift_f1};  // shift-F1 on most terminals
-      case KEY_F(11): return Key{0, 0x85};
-      case KEY_F(12): return Key{0, 0x86};
+      case KEY_F(11): return Key{0, scan::f11};
+      case KEY_F(12): return Key{0, scan::f12};
       case KEY_ENTER: return Key{13, 0x1C};
       case KEY_BACKSPACE: return Key{8, 0x0E};
       default:
@@ -156,6 +156,10 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
     case 127:
     case 8: return Key{8, 0x0E};
     case 27: return Key{27, 0x01};
+    // NUL (Ctrl-@, Ctrl-Space) would reach the buffer as 0 with scan code
+    // 0, the start of an extended key that is none; the program has no use
+    // for it.
+    case 0: return std::nullopt;
     default:
       if (ch < 0x80) return Key{static_cast<uint8_t>(ch), 0};
       if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) return Key{b, 0};

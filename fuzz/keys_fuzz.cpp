@@ -1,0 +1,74 @@
+// Arbitrary key codes from the terminal library, typed in any order and at
+// any pace: every key decoded is one the keyboard buffer hands over in the
+// PC's way, a character that is not 0, or 0 followed by the scan code of an
+// extended key the program knows.
+//
+// Input: records of four bytes.  Byte 0: bit 0 the library's function-key
+// flag; bit 1 a raw 24-bit code in bytes 1 to 3; otherwise a function key
+// code from the library's range, or a character (bytes 1 and 2, a Unicode
+// code point of the first plane); bit 7 the program reads every waiting key.
+#include <algorithm>
+#include <array>
+
+#include "fuzz_target.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/terminal.hpp"
+// After the program's headers: the library's macros would clash with them.
+#include <curses.h>
+
+namespace {
+
+namespace scan = platform::scan;
+
+constexpr std::array<uint8_t, 24> extended = {
+    scan::shift_tab, scan::f(1), scan::f(2), scan::f(3), scan::f(4),  scan::f(5),
+    scan::f(6),      scan::f(7), scan::f(8), scan::f(9), scan::f(10), scan::f11,
+    scan::f12,       scan::home, scan::end,  scan::up,   scan::down,  scan::left,
+    scan::right,     scan::pgup, scan::pgdn, scan::ins,  scan::del,   scan::shift_f1};
+
+// Keys arrive only through push(); nothing to wait for.
+class Buffer : public platform::Keyboard {
+ protected:
+  void poll_input() override {}
+  void wait_input(std::optional<int64_t>) override {}
+  int64_t now_us() override { return 0; }
+};
+
+bool known_extended(uint8_t s) {
+  return std::find(extended.begin(), extended.end(), s) != extended.end();
+}
+
+void read_all(Buffer& kb) {
+  while (kb.keypressed()) {
+    if (kb.readkey() != 0) continue;
+    fuzz_require(kb.keypressed());  // the scan code follows at once
+    fuzz_require(known_extended(kb.readkey()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzInput in{data, size};
+  Buffer kb;
+  while (!in.empty()) {
+    const uint8_t how = in.next();
+    const uint32_t b1 = in.next(), b2 = in.next(), b3 = in.next();
+    const bool function_key = how & 1;
+    uint32_t code;
+    if (how & 2)
+      code = b1 << 16 | b2 << 8 | b3;
+    else if (function_key)
+      code = static_cast<uint32_t>(KEY_MIN) + (b1 << 8 | b2) % (KEY_MAX - KEY_MIN + 1);
+    else
+      code = b1 << 8 | b2;
+    if (auto k = platform::decode_terminal_key(function_key, code)) {
+      fuzz_require(k->ch != 0 || known_extended(k->scan));
+      kb.push(*k);
+    }
+    fuzz_require(kb.buffered() <= platform::Keyboard::buffer_size);
+    if (how & 0x80) read_all(kb);
+  }
+  read_all(kb);
+  return 0;
+}
