@@ -92,11 +92,21 @@ void TerminalDisplay::draw(const Screen& s) {
   }
   if (s.cursor_visible() && s.cursor_col() >= 0 && s.cursor_col() < Screen::cols &&
       s.cursor_row() >= 0 && s.cursor_row() < Screen::rows) {
-    curs_set(s.cursor_start() >= 10 ? 2 : 1);
+    show_cursor(s.cursor_start() >= 10 ? 2 : 1);
     move(s.cursor_row(), s.cursor_col());
   } else {
-    curs_set(0);
+    show_cursor(0);
   }
+}
+
+void TerminalDisplay::show_cursor(int level) {
+  if (level == cursor_level_) return;
+  // On some terminals the "very visible" sequence only changes the cursor's
+  // look and leaves a hidden cursor hidden: showing it goes through the
+  // normal cursor first.
+  if (level > 0 && cursor_level_ == 0) curs_set(1);
+  if (level != 1 || cursor_level_ != 0) curs_set(level);
+  cursor_level_ = level;
 }
 
 void TerminalDisplay::present(const Screen& s) {
@@ -106,7 +116,7 @@ void TerminalDisplay::present(const Screen& s) {
   shown_version_ = s.version();
   if (too_small()) {
     erase();
-    curs_set(0);
+    show_cursor(0);
     std::string m1 = "This program needs a terminal of at least 80 x 25.";
     std::string m2 = "Now " + std::to_string(COLS) + " x " + std::to_string(LINES) +
                      ": please enlarge the window.";

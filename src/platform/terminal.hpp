@@ -28,7 +28,9 @@ class TerminalDisplay : public Display {
   void draw(const Screen& s);
   short pair_for(uint8_t attr);
   int attr_for(uint8_t attr);
+  void show_cursor(int level);  // 0 hidden, 1 normal, 2 block
   bool open_ = false;
+  int cursor_level_ = 0;
   bool colour_ = false;
   bool bright_ = false;  // 16 foreground colours available
   uint64_t shown_version_ = 0;
