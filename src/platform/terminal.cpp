@@ -67,14 +67,24 @@ short TerminalDisplay::pair_for(uint8_t attr) {
 }
 
 int TerminalDisplay::attr_for(uint8_t attr) {
-  int a = A_NORMAL;
-  if (attr & 0x80) a |= A_BLINK;
-  if (colour_) {
-    if (!bright_ && (attr & 0x08)) a |= A_BOLD;
-    return a;
+  if (!colour_) return mono_attr(attr);
+  int a = attr & 0x80 ? A_BLINK : A_NORMAL;
+  if (!bright_ && (attr & 0x08)) a |= A_BOLD;
+  return a;
+}
+
+int mono_attr(uint8_t attr) {
+  // A monochrome adapter knows only black on white, white on black and
+  // underline: a colour background such as blue is shown as black, not as
+  // reverse video, so colours from a colour installation read as normal
+  // text.
+  int a = attr & 0x80 ? A_BLINK : A_NORMAL;
+  switch (attr & 0x77) {
+    case 0x00: return a | A_INVIS;
+    case 0x70: return a | A_REVERSE;
+    default: break;
   }
-  // Monochrome: light backgrounds become reverse video, intensity bold.
-  if ((attr & 0x70) != 0) a |= A_REVERSE;
+  if ((attr & 0x07) == 0x01) a |= A_UNDERLINE;
   if (attr & 0x08) a |= A_BOLD;
   return a;
 }
@@ -83,9 +93,12 @@ void TerminalDisplay::draw(const Screen& s) {
   for (int r = 0; r < Screen::rows; ++r) {
     for (int c = 0; c < Screen::cols; ++c) {
       const Cell& cell = s.at(c, r);
-      wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+      int a = attr_for(cell.attr);
+      // Not every terminal can hide text: invisible cells are drawn blank.
+      bool hidden = a & A_INVIS;
+      wchar_t w[2] = {static_cast<wchar_t>(hidden ? U' ' : cp437_to_unicode(cell.ch)), 0};
       cchar_t cc;
-      setcchar(&cc, w, static_cast<attr_t>(attr_for(cell.attr)), colour_ ? pair_for(cell.attr) : 0,
+      setcchar(&cc, w, static_cast<attr_t>(a & ~A_INVIS), colour_ ? pair_for(cell.attr) : 0,
                nullptr);
       mvadd_wch(r, c, &cc);
     }

@@ -14,6 +14,10 @@ namespace platform {
 // character) in the PC's terms; nothing for keys the program has no use for.
 std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch);
 
+// The video attributes (curses A_ bits) of a cell's attribute byte on a
+// monochrome display; A_INVIS for a cell that shows nothing.
+int mono_attr(uint8_t attr);
+
 class TerminalDisplay : public Display {
  public:
   // Takes over the terminal; restored by close() or at shutdown.
