@@ -1,11 +1,15 @@
 #include "platform/terminal.hpp"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/cp437.hpp"
@@ -14,6 +18,13 @@
 namespace platform {
 
 namespace {
+bool locale_can_write(char32_t u) {
+  if (u < 0x80) return true;
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  return std::wcrtomb(buf, static_cast<wchar_t>(u), &st) != static_cast<std::size_t>(-1);
+}
+
 // PC colour numbers (blue = 1, red = 4) to curses colour numbers.
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -21,6 +32,8 @@ constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
 
 TerminalDisplay::TerminalDisplay(bool mono) {
   std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   initscr();
   cbreak();  // Ctrl-C still interrupts; the program then ends cleanly
   noecho();
@@ -79,11 +92,8 @@ int mono_attr(uint8_t attr) {
   // reverse video, so colours from a colour installation read as normal
   // text.
   int a = attr & 0x80 ? A_BLINK : A_NORMAL;
-  switch (attr & 0x77) {
-    case 0x00: return a | A_INVIS;
-    case 0x70: return a | A_REVERSE;
-    default: break;
-  }
+  if ((attr & 0x77) == 0x00) return a | A_INVIS;
+  if ((attr & 0x77) == 0x70) return a | A_REVERSE;
   if ((attr & 0x07) == 0x01) a |= A_UNDERLINE;
   if (attr & 0x08) a |= A_BOLD;
   return a;
@@ -94,12 +104,23 @@ void TerminalDisplay::draw(const Screen& s) {
     for (int c = 0; c < Screen::cols; ++c) {
       const Cell& cell = s.at(c, r);
       int a = attr_for(cell.attr);
+      short pair = colour_ ? pair_for(cell.attr) : 0;
       // Not every terminal can hide text: invisible cells are drawn blank.
       bool hidden = a & A_INVIS;
-      wchar_t w[2] = {static_cast<wchar_t>(hidden ? U' ' : cp437_to_unicode(cell.ch)), 0};
+      a &= ~A_INVIS;
+      char32_t u = hidden ? U' ' : cp437_to_unicode(cell.ch);
+      if (!unicode_ && !hidden) {
+        // Lines and shades from the terminal's own line-drawing set; other
+        // glyphs the locale cannot write become '?'.
+        if (char acs = cp437_line_drawing(cell.ch)) {
+          mvaddch(r, c, NCURSES_ACS(acs) | static_cast<chtype>(a) | COLOR_PAIR(pair));
+          continue;
+        }
+        if (!locale_can_write(u)) u = U'?';
+      }
+      wchar_t w[2] = {static_cast<wchar_t>(u), 0};
       cchar_t cc;
-      setcchar(&cc, w, static_cast<attr_t>(a & ~A_INVIS), colour_ ? pair_for(cell.attr) : 0,
-               nullptr);
+      setcchar(&cc, w, static_cast<attr_t>(a), pair, nullptr);
       mvadd_wch(r, c, &cc);
     }
   }

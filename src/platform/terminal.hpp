@@ -37,6 +37,7 @@ class TerminalDisplay : public Display {
   int cursor_level_ = 0;
   bool colour_ = false;
   bool bright_ = false;  // 16 foreground colours available
+  bool unicode_ = true;  // the locale writes UTF-8
   uint64_t shown_version_ = 0;
   const Screen* last_ = nullptr;
   int shutdown_slot_ = -1;
