@@ -18,6 +18,16 @@
 namespace platform {
 
 namespace {
+// The PC's function keys: F1 to F10, then F11 and F12, by modifier.
+enum { plain_group, shift_group, ctrl_group, ctrl_shift_group, alt_group, alt_shift_group };
+uint8_t function_scan(int group, int n) {
+  if (group == ctrl_shift_group) group = ctrl_group;
+  if (group == alt_shift_group) group = alt_group;
+  static constexpr uint8_t f1[] = {scan::f1, 0x54, 0x5E, 0, 0x68};  // F1 of each group
+  static constexpr uint8_t f11[] = {0x85, 0x87, 0x89, 0, 0x8B};     // F11; F12 follows
+  return static_cast<uint8_t>(n <= 10 ? f1[group] + n - 1 : f11[group] + n - 11);
+}
+
 bool locale_can_write(char32_t u) {
   if (u < 0x80) return true;
   char buf[MB_LEN_MAX];
@@ -182,16 +192,32 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
       case KEY_IC: return Key{0, scan::ins};
       case KEY_DC: return Key{0, scan::del};
       case KEY_BTAB: return Key{0, scan::shift_tab};
-      case KEY_F(13): return Key{0, scan::shift_f1};  // shift-F1 on most terminals
-      case KEY_F(11): return Key{0, 0x85};
-      case KEY_F(12): return Key{0, 0x86};
+      // Shifted keys the terminal has its own codes for are the plain keys,
+      // as on the PC.
+      case KEY_SR: return Key{0, scan::up};
+      case KEY_SF: return Key{0, scan::down};
+      case KEY_SLEFT: return Key{0, scan::left};
+      case KEY_SRIGHT: return Key{0, scan::right};
+      case KEY_SHOME: return Key{0, scan::home};
+      case KEY_SEND: return Key{0, scan::end};
+      case KEY_SPREVIOUS: return Key{0, scan::pgup};
+      case KEY_SNEXT: return Key{0, scan::pgdn};
+      case KEY_SIC: return Key{0, scan::ins};
+      case KEY_SDC: return Key{0, scan::del};
       case KEY_ENTER: return Key{13, 0x1C};
       case KEY_BACKSPACE: return Key{8, 0x0E};
-      default:
-        if (ch >= static_cast<uint32_t>(KEY_F(1)) && ch <= static_cast<uint32_t>(KEY_F(10)))
-          return Key{0, scan::f(static_cast<int>(ch - KEY_F0))};
-        return std::nullopt;
+      default: break;
     }
+    if (ch >= modified_key_base && ch < modified_key_base + modified_keys().size())
+      return modified_keys()[ch - modified_key_base].key;
+    // F13 and up as terminfo numbers them: twelve keys each with shift,
+    // ctrl, ctrl-shift, alt and alt-shift.  The PC has no ctrl-shift or
+    // alt-shift function keys; ctrl and alt win, as in its keyboard BIOS.
+    if (ch >= static_cast<uint32_t>(KEY_F(1)) && ch <= static_cast<uint32_t>(KEY_F(63))) {
+      int n = static_cast<int>(ch - KEY_F0) - 1;
+      return Key{0, function_scan(n / 12, n % 12 + 1)};
+    }
+    return std::nullopt;
   }
   switch (ch) {
     case '\r':
@@ -207,25 +233,102 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
   }
 }
 
+const std::vector<ModifiedKey>& modified_keys() {
+  static const std::vector<ModifiedKey> table = [] {
+    std::vector<ModifiedKey> t;
+    // The modifier parameter: 2 shift, 3 alt, 4 alt-shift, 5 ctrl,
+    // 6 ctrl-shift, 7 ctrl-alt, 8 all three.
+    for (int m = 2; m <= 8; ++m) {
+      int group = m == 2 ? shift_group : (m == 5 || m == 6) ? ctrl_group : alt_group;
+      const std::string p = ";" + std::to_string(m);
+      // F1 to F4 are CSI 1;m P to S, the others CSI number;m ~.
+      static constexpr int number[12] = {0, 0, 0, 0, 15, 17, 18, 19, 20, 21, 23, 24};
+      for (int n = 1; n <= 12; ++n) {
+        std::string seq = n <= 4 ? "\033[1" + p + "PQRS"[n - 1]
+                                 : "\033[" + std::to_string(number[n - 1]) + p + "~";
+        t.push_back({seq, Key{0, function_scan(group, n)}});
+      }
+      struct Cursor {
+        const char* code;  // after CSI 1;m, or the number before ;m~
+        bool letter;
+        uint8_t plain, ctrl, alt;
+      };
+      static constexpr Cursor cursor[] = {
+          {"A", true, scan::up, 0x8D, 0x98},    {"B", true, scan::down, 0x91, 0xA0},
+          {"C", true, scan::right, 0x74, 0x9D}, {"D", true, scan::left, 0x73, 0x9B},
+          {"H", true, scan::home, 0x77, 0x97},  {"F", true, scan::end, 0x75, 0x9F},
+          {"2", false, scan::ins, 0x92, 0xA2},  {"3", false, scan::del, 0x93, 0xA3},
+          {"5", false, scan::pgup, 0x84, 0x99}, {"6", false, scan::pgdn, 0x76, 0xA1},
+      };
+      for (const Cursor& c : cursor) {
+        std::string seq =
+            c.letter ? "\033[1" + p + c.code : "\033[" + std::string(c.code) + p + "~";
+        uint8_t sc = group == ctrl_group ? c.ctrl : group == alt_group ? c.alt : c.plain;
+        t.push_back({seq, Key{0, sc}});
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+void EscapeDigits::feed(const Key& k, int64_t now_us, std::vector<Key>& out) {
+  if (esc_until_) {
+    esc_until_.reset();
+    if (k.ch >= '0' && k.ch <= '9') {
+      out.push_back(Key{0, scan::f(k.ch == '0' ? 10 : k.ch - '0')});
+      return;
+    }
+    out.push_back(Key{27, 0x01});
+  }
+  if (k.ch == 27) {
+    esc_until_ = now_us + pause_us;
+    return;
+  }
+  out.push_back(k);
+}
+
+void EscapeDigits::expire(int64_t now_us, std::vector<Key>& out) {
+  if (esc_until_ && now_us >= *esc_until_) {
+    esc_until_.reset();
+    out.push_back(Key{27, 0x01});
+  }
+}
+
+TerminalKeyboard::TerminalKeyboard(TerminalDisplay& d, Clock& c) : display_(d), clock_(c) {
+  const auto& t = modified_keys();
+  for (std::size_t i = 0; i < t.size(); ++i)
+    define_key(t[i].sequence.c_str(), static_cast<int>(modified_key_base + i));
+}
+
 void TerminalKeyboard::poll_input() {
+  std::vector<Key> keys;
   for (;;) {
     wint_t ch = 0;
     int r = get_wch(&ch);
-    if (r == ERR) return;
+    if (r == ERR) break;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
       display_.resized();
       continue;
     }
     // Keys typed at a screen that is not shown are dropped.
-    if (display_.too_small()) continue;
-    if (auto k = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch))) push(*k);
+    if (display_.too_small()) {
+      escape_.reset();
+      continue;
+    }
+    if (auto k = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch)))
+      escape_.feed(*k, clock_.now_us(), keys);
   }
+  escape_.expire(clock_.now_us(), keys);
+  for (const Key& k : keys) push(k);
 }
 
 void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
   int n = signal_fd() >= 0 ? 2 : 1;
   int timeout = -1;
+  // A lone Esc is settled when its pause is over.
+  if (auto e = escape_.deadline(); e && (!deadline_us || *e < *deadline_us)) deadline_us = e;
   if (deadline_us) {
     int64_t d = *deadline_us - clock_.now_us();
     timeout = d <= 0 ? 0 : static_cast<int>((d + 999) / 1000);
