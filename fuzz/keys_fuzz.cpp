@@ -20,11 +20,14 @@ namespace {
 
 namespace scan = platform::scan;
 
-constexpr std::array<uint8_t, 24> extended = {
-    scan::shift_tab, scan::f(1), scan::f(2), scan::f(3), scan::f(4),  scan::f(5),
-    scan::f(6),      scan::f(7), scan::f(8), scan::f(9), scan::f(10), scan::f11,
-    scan::f12,       scan::home, scan::end,  scan::up,   scan::down,  scan::left,
-    scan::right,     scan::pgup, scan::pgdn, scan::ins,  scan::del,   scan::shift_f1};
+// The extended keys of the PC keyboard: shift-Tab, F1 to F10 alone and
+// with shift, ctrl and alt, the cursor block alone and with ctrl or alt,
+// F11 and F12 with their modifiers.
+bool pc_extended(uint8_t s) {
+  return s == scan::shift_tab || (s >= scan::f(1) && s <= scan::f(10)) ||
+         (s >= scan::home && s <= scan::del && s != 0x4A && s != 0x4C && s != 0x4E) ||
+         (s >= scan::shift_f1 && s <= 0x77) || (s >= 0x84 && s <= 0xA5);
+}
 
 // Keys arrive only through push(); nothing to wait for.
 class Buffer : public platform::Keyboard {
@@ -34,9 +37,7 @@ class Buffer : public platform::Keyboard {
   int64_t now_us() override { return 0; }
 };
 
-bool known_extended(uint8_t s) {
-  return std::find(extended.begin(), extended.end(), s) != extended.end();
-}
+bool known_extended(uint8_t s) { return pc_extended(s); }
 
 void read_all(Buffer& kb) {
   while (kb.keypressed()) {

@@ -1,6 +1,7 @@
 #include "platform/cp437.hpp"
 
 #include <array>
+#include <string_view>
 
 namespace platform {
 
@@ -36,6 +37,42 @@ uint8_t unicode_to_cp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
   for (int i = 0; i < 128; ++i)
     if (high[i] == u) return static_cast<uint8_t>(0x80 + i);
+  return 0;
+}
+
+char cp437_line_drawing(uint8_t ch) {
+  struct Group {
+    char letter;
+    std::string_view glyphs;
+  };
+  static constexpr Group groups[] = {
+      {'q', "\xC4\xCD"},                  // horizontal
+      {'x', "\xB3\xBA"},                  // vertical
+      {'l', "\xDA\xC9\xD5\xD6"},          // top left
+      {'k', "\xBF\xBB\xB8\xB7"},          // top right
+      {'m', "\xC0\xC8\xD4\xD3"},          // bottom left
+      {'j', "\xD9\xBC\xBE\xBD"},          // bottom right
+      {'t', "\xC3\xCC\xC6\xC7"},          // tee to the right
+      {'u', "\xB4\xB9\xB5\xB6"},          // tee to the left
+      {'w', "\xC2\xCB\xD1\xD2"},          // tee down
+      {'v', "\xC1\xCA\xCF\xD0"},          // tee up
+      {'n', "\xC5\xCE\xD7\xD8"},          // cross
+      {'a', "\xB0\xB1\xB2"},              // shades
+      {'0', "\xDB\xDC\xDD\xDE\xDF\xFE"},  // blocks
+      {'+', "\x10\x1A"},                  // arrows right, left, up, down
+      {',', "\x11\x1B"},
+      {'-', "\x18\x1E"},
+      {'.', "\x19\x1F"},
+      {'~', "\x07\xF9\xFA"},  // bullets
+      {'f', "\xF8"},          // degree
+      {'g', "\xF1"},          // plus or minus
+      {'y', "\xF3"},          // less or equal
+      {'z', "\xF2"},          // greater or equal
+      {'{', "\xE3"},          // pi
+      {'}', "\x9C"},          // pound
+  };
+  for (const Group& g : groups)
+    if (g.glyphs.find(static_cast<char>(ch)) != std::string_view::npos) return g.letter;
   return 0;
 }
 

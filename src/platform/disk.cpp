@@ -58,11 +58,40 @@ int Disk::resolve(std::string_view name, fs::path& out) const {
     if (c == '\\') c = '/';
   while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
   if (rest.empty()) return io::invalid_name;
-  // A DOS name never leaves its drive.
-  for (const auto& part : fs::path(rest))
+  // A DOS name never leaves its drive; each part names whatever entry
+  // matches it in any case.
+  fs::path p = dirs_[d];
+  for (const auto& part : fs::path(rest)) {
     if (part == "..") return io::invalid_name;
-  out = dirs_[d] / rest;
+    if (part.empty() || part == ".") continue;
+    p /= host_entry(p, part.string());
+  }
+  out = std::move(p);
   return io::ok;
+}
+
+namespace {
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+}  // namespace
+
+std::string Disk::host_entry(const fs::path& dir, const std::string& part) {
+  // DOS names have one case: the upper-case entry first, then the name as
+  // written, then any other spelling (the least in byte order, so the choice
+  // does not depend on the directory's order).  A new name is upper case.
+  const std::string want = upper(part);
+  std::error_code ec;
+  if (fs::exists(dir / want, ec)) return want;
+  if (part != want && fs::exists(dir / part, ec)) return part;
+  std::string best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (upper(n) == want && (best.empty() || n < best)) best = std::move(n);
+  }
+  return best.empty() ? want : best;
 }
 
 int Disk::critical(int code) {

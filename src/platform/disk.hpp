@@ -68,7 +68,8 @@ class Disk {
   // Drive of a DOS name: 1 = A ... 5 = E, 0 = the working directory, -1 for
   // a letter that is no drive of this machine.
   static int drive_of(std::string_view name);
-  // Host path of a DOS name ("B:CODEPLUG", "HELP\MAIN.HLP"); io code.
+  // Host path of a DOS name ("B:CODEPLUG", "HELP\MAIN.HLP"), found in any
+  // case; a name that is not there yet is upper case.  io code.
   int resolve(std::string_view name, std::filesystem::path& out) const;
 
   class File {
@@ -128,6 +129,8 @@ class Disk {
   int check_writable(int drive);                    // write-protect loop, then access
   int critical(int code);                           // io code after the answer
   static int from_errno(int e);
+  // The entry of dir that the DOS name part stands for.
+  static std::string host_entry(const std::filesystem::path& dir, const std::string& part);
 
   std::filesystem::path current_;
   std::array<std::filesystem::path, 6> dirs_;

@@ -1,11 +1,15 @@
 #include "platform/terminal.hpp"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/cp437.hpp"
@@ -14,6 +18,23 @@
 namespace platform {
 
 namespace {
+// The PC's function keys: F1 to F10, then F11 and F12, by modifier.
+enum { plain_group, shift_group, ctrl_group, ctrl_shift_group, alt_group, alt_shift_group };
+uint8_t function_scan(int group, int n) {
+  if (group == ctrl_shift_group) group = ctrl_group;
+  if (group == alt_shift_group) group = alt_group;
+  static constexpr uint8_t f1[] = {scan::f1, 0x54, 0x5E, 0, 0x68};  // F1 of each group
+  static constexpr uint8_t f11[] = {0x85, 0x87, 0x89, 0, 0x8B};     // F11; F12 follows
+  return static_cast<uint8_t>(n <= 10 ? f1[group] + n - 1 : f11[group] + n - 11);
+}
+
+bool locale_can_write(char32_t u) {
+  if (u < 0x80) return true;
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  return std::wcrtomb(buf, static_cast<wchar_t>(u), &st) != static_cast<std::size_t>(-1);
+}
+
 // PC colour numbers (blue = 1, red = 4) to curses colour numbers.
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -21,6 +42,8 @@ constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
 
 TerminalDisplay::TerminalDisplay(bool mono) {
   std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   initscr();
   cbreak();  // Ctrl-C still interrupts; the program then ends cleanly
   noecho();
@@ -67,14 +90,21 @@ short TerminalDisplay::pair_for(uint8_t attr) {
 }
 
 int TerminalDisplay::attr_for(uint8_t attr) {
-  int a = A_NORMAL;
-  if (attr & 0x80) a |= A_BLINK;
-  if (colour_) {
-    if (!bright_ && (attr & 0x08)) a |= A_BOLD;
-    return a;
-  }
-  // Monochrome: light backgrounds become reverse video, intensity bold.
-  if ((attr & 0x70) != 0) a |= A_REVERSE;
+  if (!colour_) return mono_attr(attr);
+  int a = attr & 0x80 ? A_BLINK : A_NORMAL;
+  if (!bright_ && (attr & 0x08)) a |= A_BOLD;
+  return a;
+}
+
+int mono_attr(uint8_t attr) {
+  // A monochrome adapter knows only black on white, white on black and
+  // underline: a colour background such as blue is shown as black, not as
+  // reverse video, so colours from a colour installation read as normal
+  // text.
+  int a = attr & 0x80 ? A_BLINK : A_NORMAL;
+  if ((attr & 0x77) == 0x00) return a | A_INVIS;
+  if ((attr & 0x77) == 0x70) return a | A_REVERSE;
+  if ((attr & 0x07) == 0x01) a |= A_UNDERLINE;
   if (attr & 0x08) a |= A_BOLD;
   return a;
 }
@@ -83,20 +113,44 @@ void TerminalDisplay::draw(const Screen& s) {
   for (int r = 0; r < Screen::rows; ++r) {
     for (int c = 0; c < Screen::cols; ++c) {
       const Cell& cell = s.at(c, r);
-      wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+      int a = attr_for(cell.attr);
+      short pair = colour_ ? pair_for(cell.attr) : 0;
+      // Not every terminal can hide text: invisible cells are drawn blank.
+      bool hidden = a & A_INVIS;
+      a &= ~A_INVIS;
+      char32_t u = hidden ? U' ' : cp437_to_unicode(cell.ch);
+      if (!unicode_ && !hidden) {
+        // Lines and shades from the terminal's own line-drawing set; other
+        // glyphs the locale cannot write become '?'.
+        if (char acs = cp437_line_drawing(cell.ch)) {
+          mvaddch(r, c, NCURSES_ACS(acs) | static_cast<chtype>(a) | COLOR_PAIR(pair));
+          continue;
+        }
+        if (!locale_can_write(u)) u = U'?';
+      }
+      wchar_t w[2] = {static_cast<wchar_t>(u), 0};
       cchar_t cc;
-      setcchar(&cc, w, static_cast<attr_t>(attr_for(cell.attr)), colour_ ? pair_for(cell.attr) : 0,
-               nullptr);
+      setcchar(&cc, w, static_cast<attr_t>(a), pair, nullptr);
       mvadd_wch(r, c, &cc);
     }
   }
   if (s.cursor_visible() && s.cursor_col() >= 0 && s.cursor_col() < Screen::cols &&
       s.cursor_row() >= 0 && s.cursor_row() < Screen::rows) {
-    curs_set(s.cursor_start() >= 10 ? 2 : 1);
+    show_cursor(s.cursor_start() >= 10 ? 2 : 1);
     move(s.cursor_row(), s.cursor_col());
   } else {
-    curs_set(0);
+    show_cursor(0);
   }
+}
+
+void TerminalDisplay::show_cursor(int level) {
+  if (level == cursor_level_) return;
+  // On some terminals the "very visible" sequence only changes the cursor's
+  // look and leaves a hidden cursor hidden: showing it goes through the
+  // normal cursor first.
+  if (level > 0 && cursor_level_ == 0) curs_set(1);
+  if (level != 1 || cursor_level_ != 0) curs_set(level);
+  cursor_level_ = level;
 }
 
 void TerminalDisplay::present(const Screen& s) {
@@ -106,7 +160,7 @@ void TerminalDisplay::present(const Screen& s) {
   shown_version_ = s.version();
   if (too_small()) {
     erase();
-    curs_set(0);
+    show_cursor(0);
     std::string m1 = "This program needs a terminal of at least 80 x 25.";
     std::string m2 = "Now " + std::to_string(COLS) + " x " + std::to_string(LINES) +
                      ": please enlarge the window.";
@@ -138,16 +192,32 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
       case KEY_IC: return Key{0, scan::ins};
       case KEY_DC: return Key{0, scan::del};
       case KEY_BTAB: return Key{0, scan::shift_tab};
-      case KEY_F(13): return Key{0, scan::shift_f1};  // shift-F1 on most terminals
-      case KEY_F(11): return Key{0, scan::f11};
-      case KEY_F(12): return Key{0, scan::f12};
+      // Shifted keys the terminal has its own codes for are the plain keys,
+      // as on the PC.
+      case KEY_SR: return Key{0, scan::up};
+      case KEY_SF: return Key{0, scan::down};
+      case KEY_SLEFT: return Key{0, scan::left};
+      case KEY_SRIGHT: return Key{0, scan::right};
+      case KEY_SHOME: return Key{0, scan::home};
+      case KEY_SEND: return Key{0, scan::end};
+      case KEY_SPREVIOUS: return Key{0, scan::pgup};
+      case KEY_SNEXT: return Key{0, scan::pgdn};
+      case KEY_SIC: return Key{0, scan::ins};
+      case KEY_SDC: return Key{0, scan::del};
       case KEY_ENTER: return Key{13, 0x1C};
       case KEY_BACKSPACE: return Key{8, 0x0E};
-      default:
-        if (ch >= static_cast<uint32_t>(KEY_F(1)) && ch <= static_cast<uint32_t>(KEY_F(10)))
-          return Key{0, scan::f(static_cast<int>(ch - KEY_F0))};
-        return std::nullopt;
+      default: break;
     }
+    if (ch >= modified_key_base && ch < modified_key_base + modified_keys().size())
+      return modified_keys()[ch - modified_key_base].key;
+    // F13 and up as terminfo numbers them: twelve keys each with shift,
+    // ctrl, ctrl-shift, alt and alt-shift.  The PC has no ctrl-shift or
+    // alt-shift function keys; ctrl and alt win, as in its keyboard BIOS.
+    if (ch >= static_cast<uint32_t>(KEY_F(1)) && ch <= static_cast<uint32_t>(KEY_F(63))) {
+      int n = static_cast<int>(ch - KEY_F0) - 1;
+      return Key{0, function_scan(n / 12, n % 12 + 1)};
+    }
+    return std::nullopt;
   }
   switch (ch) {
     case '\r':
@@ -167,25 +237,102 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
   }
 }
 
+const std::vector<ModifiedKey>& modified_keys() {
+  static const std::vector<ModifiedKey> table = [] {
+    std::vector<ModifiedKey> t;
+    // The modifier parameter: 2 shift, 3 alt, 4 alt-shift, 5 ctrl,
+    // 6 ctrl-shift, 7 ctrl-alt, 8 all three.
+    for (int m = 2; m <= 8; ++m) {
+      int group = m == 2 ? shift_group : (m == 5 || m == 6) ? ctrl_group : alt_group;
+      const std::string p = ";" + std::to_string(m);
+      // F1 to F4 are CSI 1;m P to S, the others CSI number;m ~.
+      static constexpr int number[12] = {0, 0, 0, 0, 15, 17, 18, 19, 20, 21, 23, 24};
+      for (int n = 1; n <= 12; ++n) {
+        std::string seq = n <= 4 ? "\033[1" + p + "PQRS"[n - 1]
+                                 : "\033[" + std::to_string(number[n - 1]) + p + "~";
+        t.push_back({seq, Key{0, function_scan(group, n)}});
+      }
+      struct Cursor {
+        const char* code;  // after CSI 1;m, or the number before ;m~
+        bool letter;
+        uint8_t plain, ctrl, alt;
+      };
+      static constexpr Cursor cursor[] = {
+          {"A", true, scan::up, 0x8D, 0x98},    {"B", true, scan::down, 0x91, 0xA0},
+          {"C", true, scan::right, 0x74, 0x9D}, {"D", true, scan::left, 0x73, 0x9B},
+          {"H", true, scan::home, 0x77, 0x97},  {"F", true, scan::end, 0x75, 0x9F},
+          {"2", false, scan::ins, 0x92, 0xA2},  {"3", false, scan::del, 0x93, 0xA3},
+          {"5", false, scan::pgup, 0x84, 0x99}, {"6", false, scan::pgdn, 0x76, 0xA1},
+      };
+      for (const Cursor& c : cursor) {
+        std::string seq =
+            c.letter ? "\033[1" + p + c.code : "\033[" + std::string(c.code) + p + "~";
+        uint8_t sc = group == ctrl_group ? c.ctrl : group == alt_group ? c.alt : c.plain;
+        t.push_back({seq, Key{0, sc}});
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+void EscapeDigits::feed(const Key& k, int64_t now_us, std::vector<Key>& out) {
+  if (esc_until_) {
+    esc_until_.reset();
+    if (k.ch >= '0' && k.ch <= '9') {
+      out.push_back(Key{0, scan::f(k.ch == '0' ? 10 : k.ch - '0')});
+      return;
+    }
+    out.push_back(Key{27, 0x01});
+  }
+  if (k.ch == 27) {
+    esc_until_ = now_us + pause_us;
+    return;
+  }
+  out.push_back(k);
+}
+
+void EscapeDigits::expire(int64_t now_us, std::vector<Key>& out) {
+  if (esc_until_ && now_us >= *esc_until_) {
+    esc_until_.reset();
+    out.push_back(Key{27, 0x01});
+  }
+}
+
+TerminalKeyboard::TerminalKeyboard(TerminalDisplay& d, Clock& c) : display_(d), clock_(c) {
+  const auto& t = modified_keys();
+  for (std::size_t i = 0; i < t.size(); ++i)
+    define_key(t[i].sequence.c_str(), static_cast<int>(modified_key_base + i));
+}
+
 void TerminalKeyboard::poll_input() {
+  std::vector<Key> keys;
   for (;;) {
     wint_t ch = 0;
     int r = get_wch(&ch);
-    if (r == ERR) return;
+    if (r == ERR) break;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
       display_.resized();
       continue;
     }
     // Keys typed at a screen that is not shown are dropped.
-    if (display_.too_small()) continue;
-    if (auto k = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch))) push(*k);
+    if (display_.too_small()) {
+      escape_.reset();
+      continue;
+    }
+    if (auto k = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch)))
+      escape_.feed(*k, clock_.now_us(), keys);
   }
+  escape_.expire(clock_.now_us(), keys);
+  for (const Key& k : keys) push(k);
 }
 
 void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
   int n = signal_fd() >= 0 ? 2 : 1;
   int timeout = -1;
+  // A lone Esc is settled when its pause is over.
+  if (auto e = escape_.deadline(); e && (!deadline_us || *e < *deadline_us)) deadline_us = e;
   if (deadline_us) {
     int64_t d = *deadline_us - clock_.now_us();
     timeout = d <= 0 ? 0 : static_cast<int>((d + 999) / 1000);

@@ -29,13 +29,15 @@ wait_for() {
   fail "timed out waiting for: $1"
 }
 # start a shell in an 80x25 (or given) terminal that runs the program and
-# then records its exit status and the terminal modes
+# then records its exit status and the terminal modes; RUN_ENV (assignments
+# such as TERM=vt100) and RUN_ARGS (options) go on its command line, QUIET=
+# lets it ring the bell
 start() {
   local cols=${1:-80} rows=${2:-25}
   cat > "$WORK/run.sh" <<EOS
 cd "$WORK/home"
 stty -a > "$WORK/stty.before"
-"$BIN" --home "$WORK/home" --no-beep
+${RUN_ENV:-} "$BIN" --home "$WORK/home" ${QUIET---no-beep} ${RUN_ARGS:-}
 echo "status=\$?" > "$WORK/status"
 stty -a > "$WORK/stty.after"
 echo "SHELL PROMPT BACK"

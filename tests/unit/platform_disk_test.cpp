@@ -49,6 +49,61 @@ TEST(Disk, CanCreateLeavesAnExistingFileAlone) {
   EXPECT_FALSE(std::filesystem::exists(pc.drive('B') / "NEW"));
 }
 
+// A name finds its file whatever the case of either; a new name is upper case.
+TEST(Disk, NamesAreFoundInAnyCase) {
+  VirtualPc pc;
+  namespace fs = std::filesystem;
+  pc.write_file(pc.drive('B') / "test1", "lower");
+  pc.write_file(pc.home() / "notes.dta", "settings");
+  fs::create_directories(pc.drive('B') / "backup");
+  pc.write_file(pc.drive('B') / "backup" / "Old_1", "kept");
+
+  EXPECT_TRUE(pc.disk.exists("B:TEST1"));
+  EXPECT_TRUE(pc.disk.exists("b:Test1"));
+  EXPECT_EQ(pc.disk.file_size("B:TEST1"), 5);
+  std::string text;
+  EXPECT_EQ(pc.disk.read_all("NOTES.DTA", text), platform::io::ok);
+  EXPECT_EQ(text, "settings");
+  EXPECT_EQ(pc.disk.read_all("B:BACKUP\\OLD_1", text), platform::io::ok);
+  EXPECT_EQ(text, "kept");
+
+  // Writing, the overwrite test and replacing go to the file that is there.
+  platform::Disk::File f;
+  ASSERT_EQ(pc.disk.create("B:TEST1", f), platform::io::ok);
+  EXPECT_EQ(pc.disk.write(f, "new", 3), platform::io::ok);
+  EXPECT_EQ(pc.disk.close(f), platform::io::ok);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "test1"), "new");
+  EXPECT_FALSE(fs::exists(pc.drive('B') / "TEST1"));
+  EXPECT_EQ(pc.disk.can_create("B:TEST1"), platform::io::ok);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "test1"), "new");
+  ASSERT_EQ(pc.disk.create("B:TEST1.TMP", f), platform::io::ok);
+  EXPECT_EQ(pc.disk.close(f), platform::io::ok);
+  EXPECT_TRUE(fs::exists(pc.drive('B') / "TEST1.TMP"));  // new names in upper case
+  EXPECT_EQ(pc.disk.rename("B:TEST1.TMP", "B:TEST1"), platform::io::ok);
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "test1"), "");
+  EXPECT_EQ(pc.disk.remove("B:Test1"), platform::io::ok);
+  EXPECT_FALSE(fs::exists(pc.drive('B') / "test1"));
+
+  // A new file in an existing directory of another case.
+  ASSERT_EQ(pc.disk.create("B:BACKUP\\NEW_2", f), platform::io::ok);
+  EXPECT_EQ(pc.disk.close(f), platform::io::ok);
+  EXPECT_TRUE(fs::exists(pc.drive('B') / "backup" / "NEW_2"));
+  EXPECT_EQ(pc.disk.make_dir("B:Backup"), platform::io::ok);
+  EXPECT_FALSE(fs::exists(pc.drive('B') / "BACKUP"));
+}
+
+TEST(Disk, TheUpperCaseEntryWinsOverOtherSpellings) {
+  VirtualPc pc;
+  pc.write_file(pc.drive('C') / "Test1", "mixed");
+  pc.write_file(pc.drive('C') / "test1", "lower");
+  std::string text;
+  EXPECT_EQ(pc.disk.read_all("c:tEST1", text), platform::io::ok);
+  EXPECT_EQ(text, "mixed");  // no upper-case entry: the least spelling, whatever the order
+  pc.write_file(pc.drive('C') / "TEST1", "upper");
+  EXPECT_EQ(pc.disk.read_all("C:test1", text), platform::io::ok);
+  EXPECT_EQ(text, "upper");
+}
+
 TEST(Memory, BudgetRefusesBlocks) {
   platform::Memory mem(1024);
   void* a = mem.dosalloc(512);  // 33 paragraphs

@@ -1,6 +1,10 @@
 // The terminal's keys in the PC's terms.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/terminal.hpp"
 // After the program's headers: the library's macros would clash with them.
 #include <curses.h>
@@ -58,4 +62,103 @@ TEST(TerminalKeys, EveryKeyReachesTheBufferWhole) {
   }
   EXPECT_EQ(platform::decode_terminal_key(true, KEY_F(11))->scan, scan::f11);
   EXPECT_EQ(platform::decode_terminal_key(true, KEY_F(12))->scan, scan::f12);
+}
+
+// Every function key with shift, ctrl or alt and ctrl or alt with the
+// cursor keys has a scan code of its own, so the key reader can refuse it.
+TEST(TerminalKeys, ModifiedKeysHaveThePcScanCodes) {
+  struct Case {
+    int code;
+    uint8_t scan;
+  } numbered[] = {
+      // terminfo's F13 and up: shift, ctrl, ctrl-shift, alt, alt-shift
+      {KEY_F(11), 0x85}, {KEY_F(12), 0x86}, {KEY_F(14), 0x55}, {KEY_F(22), 0x5D},
+      {KEY_F(23), 0x87}, {KEY_F(25), 0x5E}, {KEY_F(34), 0x67}, {KEY_F(36), 0x8A},
+      {KEY_F(37), 0x5E}, {KEY_F(49), 0x68}, {KEY_F(58), 0x71}, {KEY_F(60), 0x8C},
+      {KEY_F(61), 0x68}, {KEY_SLEFT, scan::left}, {KEY_SR, scan::up}, {KEY_SNEXT, scan::pgdn},
+  };
+  for (const auto& c : numbered) {
+    auto k = platform::decode_terminal_key(true, static_cast<uint32_t>(c.code));
+    ASSERT_TRUE(k) << c.code;
+    EXPECT_EQ(k->ch, 0) << c.code;
+    EXPECT_EQ(k->scan, c.scan) << c.code;
+  }
+  EXPECT_FALSE(platform::decode_terminal_key(true, KEY_F(64)));
+
+  const auto& table = platform::modified_keys();
+  auto scan_of = [&](std::string_view seq) -> int {
+    for (std::size_t i = 0; i < table.size(); ++i)
+      if (table[i].sequence == seq) {
+        auto k = platform::decode_terminal_key(
+            true, platform::modified_key_base + static_cast<uint32_t>(i));
+        return k && k->ch == 0 ? k->scan : -1;
+      }
+    return -2;  // not in the table
+  };
+  struct Seq {
+    const char* seq;
+    int scan;
+  } sequences[] = {
+      {"\033[1;2Q", 0x55},   {"\033[1;2S", 0x57},  {"\033[15;2~", 0x58}, {"\033[21;2~", 0x5D},
+      {"\033[1;5P", 0x5E},   {"\033[21;5~", 0x67}, {"\033[1;3P", 0x68},  {"\033[20;3~", 0x70},
+      {"\033[24;5~", 0x8A},  {"\033[1;5D", 0x73},  {"\033[1;5C", 0x74},  {"\033[1;5A", 0x8D},
+      {"\033[1;5B", 0x91},   {"\033[1;5H", 0x77},  {"\033[1;5F", 0x75},  {"\033[5;5~", 0x84},
+      {"\033[6;5~", 0x76},   {"\033[3;5~", 0x93},  {"\033[1;3A", 0x98},  {"\033[1;3B", 0xA0},
+      {"\033[1;6D", 0x73},   {"\033[1;7D", 0x9B},  {"\033[1;2D", scan::left},
+      {"\033[1;2A", scan::up},
+  };
+  for (const auto& s : sequences) EXPECT_EQ(scan_of(s.seq), s.scan) << s.seq + 1;
+  // One key per sequence: a second binding would replace the first.
+  std::set<std::string> seen;
+  for (const auto& m : table) EXPECT_TRUE(seen.insert(m.sequence).second) << m.sequence.substr(1);
+}
+
+TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
+  using platform::EscapeDigits;
+  using platform::Key;
+  constexpr int64_t pause = EscapeDigits::pause_us;
+  const Key esc{27, 0x01};
+  auto ch = [](uint8_t c) { return Key{c, 0}; };
+  auto fn = [](int n) { return Key{0, scan::f(n)}; };
+  struct Step {
+    Key key;  // ch 0 and scan 0: no key, only time passes
+    int64_t at;
+  };
+  const Key none{0, 0};
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<Key> want;
+  } cases[] = {
+      {"Esc 1", {{esc, 0}, {ch('1'), pause / 2}}, {fn(1)}},
+      {"Esc 9", {{esc, 0}, {ch('9'), pause - 1}}, {fn(9)}},
+      {"Esc 0", {{esc, 0}, {ch('0'), 10}}, {fn(10)}},
+      {"Esc alone", {{esc, 0}, {none, pause - 1}, {none, pause}}, {esc}},
+      {"Esc, pause, 5", {{esc, 0}, {none, pause}, {ch('5'), pause + 1}}, {esc, ch('5')}},
+      {"Esc y", {{esc, 0}, {ch('y'), 10}}, {esc, ch('y')}},
+      {"Esc Esc 2", {{esc, 0}, {esc, 10}, {ch('2'), 20}}, {esc, fn(2)}},
+      {"Esc F2", {{esc, 0}, {fn(2), 10}}, {esc, fn(2)}},
+      {"a digit alone", {{ch('7'), 0}, {none, 2 * pause}}, {ch('7')}},
+  };
+  for (const auto& c : cases) {
+    EscapeDigits e;
+    std::vector<Key> out;
+    for (const Step& s : c.steps) {
+      if (s.key.ch || s.key.scan) e.feed(s.key, s.at, out);
+      e.expire(s.at, out);
+    }
+    ASSERT_EQ(out.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].ch, c.want[i].ch) << c.what << " key " << i;
+      EXPECT_EQ(out[i].scan, c.want[i].scan) << c.what << " key " << i;
+    }
+    EXPECT_FALSE(e.deadline()) << c.what;
+  }
+  // The keyboard's wait ends when the pause does.
+  EscapeDigits e;
+  std::vector<Key> out;
+  e.feed(esc, 1000, out);
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(e.deadline());
+  EXPECT_EQ(*e.deadline(), 1000 + pause);
 }
