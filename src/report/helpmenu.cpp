@@ -41,8 +41,8 @@ void helpmenu(App& app, int legend, std::string_view title, std::string_view fil
   const ui::Menu menu{
       "",
       help_menu_legend,
-      {"F1  ", "F2  ", "F3  ", "F4  ", item, "F6  - Keyboard Definitions", "F7  - Inventory Numbers", "F8  ",
-       "F9  ", "F10 - Exit"},
+      {"F1  ", "F2  ", "F3  ", "F4  ", item, "F6  - Keyboard Definitions",
+       "F7  - Inventory Numbers", "F8  ", "F9  ", "F10 - Exit"},
       {{ui::k_f5, stay([&] { readhelp(app, help_menu_legend, pages, file); })},
        {ui::k_f6, stay([&] { fixed_file(app, 2, "KEYDEFS.HLP"); })},
        {ui::k_f7, stay([&] { fixed_file(app, 1, "INVENNUM.HLP"); })},

@@ -86,7 +86,7 @@ class Viewer {
   void indicator();
   void show(const Page& p);
   void turn_to(int page);
-  bool inside_keys();   // false when done
+  bool inside_keys();  // false when done
   bool end_keys();
   void print();
   void inventory_numbers();
@@ -143,15 +143,24 @@ bool Viewer::inside_keys() {
   for (;;) {
     ui::keyin(u_, u_.menu_key, 7);
     switch (u_.menu_key) {
-      case ui::k_f9: print(); break;
-      case ui::k_f10: return false;
-      case ui::k_escape: leave_to_main(); return false;
-      case ui::k_pgdn: turn_to(page_ + 1); return true;
+      case ui::k_f9:
+        print();
+        break;
+      case ui::k_f10:
+        return false;
+      case ui::k_escape:
+        leave_to_main();
+        return false;
+      case ui::k_pgdn:
+        turn_to(page_ + 1);
+        return true;
       case ui::k_pgup:
         ui::set_status(u_, "", "");
         turn_to(page_ == 1 ? count_ : page_ - 1);
         return true;
-      default: ui::beep(u_); break;
+      default:
+        ui::beep(u_);
+        break;
     }
   }
 }
@@ -161,9 +170,14 @@ bool Viewer::end_keys() {
   for (;;) {
     ui::keyin(u_, u_.menu_key, 7);
     switch (u_.menu_key) {
-      case ui::k_f9: print(); break;
-      case ui::k_f10: return false;
-      case ui::k_escape: leave_to_main(); return false;
+      case ui::k_f9:
+        print();
+        break;
+      case ui::k_f10:
+        return false;
+      case ui::k_escape:
+        leave_to_main();
+        return false;
       case ui::k_pgup:
       case ui::k_pgdn:
         if (count_ == 1) {
@@ -173,7 +187,9 @@ bool Viewer::end_keys() {
         ui::set_status(u_, "", "");
         turn_to(u_.menu_key == ui::k_pgdn ? 1 : page_ == 1 ? count_ : page_ - 1);
         return true;
-      default: ui::beep(u_); break;
+      default:
+        ui::beep(u_);
+        break;
     }
   }
 }
@@ -219,7 +235,8 @@ void Viewer::inventory_numbers() {
         got = radio::read_radio_sw_version(r);
         if (!failed()) {
           version = got;
-          if (version != " 1.0 " && version != " 2.0 " && version != "P2.0 ") ui::newwind(u_, 3, version);
+          if (version != " 1.0 " && version != " 2.0 " && version != "P2.0 ")
+            ui::newwind(u_, 3, version);
         }
       }
     }

@@ -49,7 +49,8 @@ VirtualPc::VirtualPc(HarnessOptions o)
   fs::create_directories(dir.path() / "HELP");
   if (o.legend_file) write_file(dir.path() / "flines.dta", shipped_legend_file());
   if (o.help_files)
-    std::filesystem::copy(std::filesystem::path(KVR_SOURCE_DIR) / "data" / "HELP", dir.path() / "HELP");
+    std::filesystem::copy(std::filesystem::path(KVR_SOURCE_DIR) / "data" / "HELP",
+                          dir.path() / "HELP");
   if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
   machine.end_program = [](int status) { throw ProgramEnded{status}; };
   if (o.radio) attach_radio();
