@@ -15,13 +15,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/serial_sim.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "sim/radio.hpp"
+#include "state/app.hpp"
 #include "transfer/rdcodepl.hpp"
 
 namespace {

@@ -111,7 +111,6 @@ struct State {
   int model_index = 7;  // of model_text; 7 and class 4 for an unknown model
   int model_class = 4;
 
-  int scale_pos = 0;  // cells of the progress scale filled so far
   int read_block_size = 64;
   std::string archive_name;
 };

@@ -19,17 +19,17 @@ void set_frequency(Radio r, uint16_t word);
 void set_mode(Radio r, uint8_t p);
 void prepare_radio(Radio r);
 void finish_radio(Radio r);
-std::string read_model(Radio r);             // 12 characters
+// The model code byte of the identity block; its number comes from the
+// program's model table (radio_model.hpp of the program state).
+uint8_t read_model_code(Radio r);
 std::string read_serial(Radio r);            // 14 characters
 std::string read_radio_sw_version(Radio r);  // 5 characters
 void set_rsp_start(Link& link);
 std::string codeplug_version_text();
 int codeplug_size();
 
-// The texts of the identity reads: the model number of a model code (1 to 7,
-// anything else "????????????") and a serial number of 14 characters, every
+// The serial number text of the identity read: 14 characters, every
 // character that is not a letter or a digit shown as a blank.
-std::string model_of_code(uint8_t code);
 std::string serial_of_bytes(std::span<const uint8_t> bytes);
 
 }  // namespace radio

@@ -1,6 +1,6 @@
 // The gate before Service, Change/View and Print: a codeplug must be in memory.
-#include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {

@@ -1,8 +1,8 @@
 // The function-key legend file: the only system file the program insists on.
 #include <string>
 
-#include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
@@ -42,7 +42,8 @@ void read_legend_text(App& app, std::string_view text) {
   auto next_line = [&](std::string& out) {
     if (pos >= text.size()) return false;
     std::size_t end = text.find('\n', pos);
-    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out = std::string(line.substr(0, 80));

@@ -2,14 +2,14 @@
 // shutdown.
 #include <string>
 
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "transfer/gsp_menu.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/ui.hpp"
@@ -110,8 +110,6 @@ void frame(App& app) {
 }
 }  // namespace
 
-void show_model_header(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
-
 void recheck_codeplug(App& app) {
   if (!app.cp.codeplug_obtained) return;
   show_model_header(app);
@@ -161,7 +159,7 @@ int mainprgm(App& app) {
     }
     // 7
     app.cp.read_block_size = 64;
-    app.link.key_seed = radio::scrambler::key_start;
+    app.link.key_seed = wire::scrambler::key_start;
     app.cp.invalid_systems = 0;
     frame(app);
     // 11

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {

@@ -3,6 +3,8 @@
 // title screen and the read-first gate.
 #include <string_view>
 
+#include "state/model_header.hpp"
+
 struct App;
 
 namespace shell {
@@ -15,8 +17,6 @@ void read_legend_text(App& app, std::string_view text);
 void title_screen(App& app);
 void read_first(App& app, int n, bool& blocked);
 
-// The model header of the frame, from the codeplug state.
-void show_model_header(App& app);
 // After the Get/Save/Program menu returns: a codeplug in memory has its
 // model header redrawn and its checksums verified again.
 void recheck_codeplug(App& app);

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
-#include "radio/frame.hpp"
-#include "radio/scrambler.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
+#include "wire/scrambler.hpp"
 
 namespace sim {
 
-namespace fr = radio::frame;
-namespace sc = radio::scrambler;
+namespace fr = wire::frame;
+namespace sc = wire::scrambler;
+namespace op = wire::opcode;
 
 namespace {
 constexpr int64_t frame_timeout_us = 100'000;  // a pause this long abandons a frame
 constexpr int64_t slow_gap_us = 30'000;
 constexpr uint8_t chatter_char = 0x55;
-constexpr int refusal_data = 0x26;  // the refusal reply's length byte is its marker
+constexpr int refusal_data = op::refusal_length;  // the refusal reply's length byte is its marker
 constexpr uint16_t version_addr = 0xC04C;
 constexpr std::string_view version_prefix = "KVR350/S ";  // bytes 0 to 8 at 0xC04C
 }  // namespace
@@ -148,13 +150,13 @@ std::vector<uint8_t> Radio::read_bytes(uint8_t opcode, uint16_t address, int cou
                                        bool& ok) const {
   std::vector<uint8_t> out;
   ok = true;
-  if (opcode == 0x79 && address + count > static_cast<int>(mem_.size())) {
+  if (opcode == op::read_codeplug && address + count > static_cast<int>(mem_.size())) {
     ok = false;
     return out;
   }
   for (int i = 0; i < count; ++i) {
     auto a = static_cast<uint16_t>(address + i);
-    out.push_back(opcode == 0x79 ? mem_[a] : radio_byte(a));
+    out.push_back(opcode == op::read_codeplug ? mem_[a] : radio_byte(a));
   }
   return out;
 }
@@ -179,13 +181,13 @@ void Radio::handle_frame(int64_t end_us) {
   std::vector<uint8_t> reply;
   if (!nack) {
     switch (cmd.opcode) {
-      case 0x21:
+      case op::pass_open:
         if (acts) programming_ = true;
         break;
-      case 0x23:
+      case op::pass_close:
         if (acts) programming_ = false;
         break;
-      case 0x59: {
+      case op::write_memory: {
         if (n < 1) {
           nack = true;
           break;
@@ -201,8 +203,8 @@ void Radio::handle_frame(int64_t end_us) {
         }
         break;
       }
-      case 0x78:
-      case 0x79: {
+      case op::read_radio:
+      case op::read_codeplug: {
         if (n < 2) {
           nack = true;
           break;
@@ -221,20 +223,20 @@ void Radio::handle_frame(int64_t end_us) {
         sc::scramble_chain(reply);
         break;
       }
-      case 0x5A:
+      case op::set_mode:
         if (acts) mode_ = static_cast<uint8_t>(cmd.address >> 8);
         break;
-      case 0x5B:
+      case op::set_frequency:
         if (acts) frequency_ = cmd.address;
         break;
-      case 0x5D:
+      case op::set_softpot:
         if (n != 4) {
           nack = true;
         } else if (acts) {
           softpots_[cmd.address] = {data[0], data[1], data[2], data[3]};
         }
         break;
-      case 0x5E:
+      case op::set_audio_path:
         if (n < 1) {
           nack = true;
         } else if (acts) {

@@ -16,11 +16,12 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
+#include "state/model_header.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/editfld.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -55,7 +56,7 @@ void heading(ui::Ui& u, std::string_view text) {
 }
 
 void show_model(App& app) {
-  ui::model_header(app.ui, app.family_name, app.cp.model_text);
+  show_model_header(app);
   ui::window(app.ui, ui::win_work);  // the header leaves the whole screen selected
 }
 
@@ -70,11 +71,12 @@ bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] =
 // the scale following the blocks; the io code.  The copy replaces the file
 // only when all 512 bytes are written.
 int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
-  const int code = write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
-    ui::gotoxy(app.ui, 47, 8);
-    ui::wrstr(app.ui, ui::encint(b, 2, ' '));
-    codeplug::scale_step(app, b, file_blocks);
-  });
+  const int code =
+      write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
+        ui::gotoxy(app.ui, 47, 8);
+        ui::wrstr(app.ui, ui::encint(b, 2, ' '));
+        ui::scale_step(app.ui, b, file_blocks);
+      });
   app.ui.io_error = code;
   return code;
 }
@@ -185,7 +187,7 @@ void backup_pass(App& app, std::string_view typed, const codeplug::Image& buf) {
   const std::string name =
       backup_archive_name(typed, app.settings.data_drive, app.settings.backup_drive);
   if (name.empty()) return;
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 29, 8);
   ui::wrstr(u, "Uploading Codeplug Data ... ");
   u.io_error = app.m.disk.can_create(name);
@@ -272,7 +274,7 @@ void read_pass(App& app, const std::string& full) {
     return;
   }
   buf->fill(0xFF);
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 29, 8);
   ui::wrstr(u, "    Reading Codeplug Data ... ");
   set_message(u, "Reading Codeplug from Disk ...", "Please wait..");
@@ -286,7 +288,7 @@ void read_pass(App& app, const std::string& full) {
     std::size_t got = 0;
     code = disk.read(f, buf->data() + total, file_block, got);
     total += got;
-    if (got > 0) codeplug::scale_step(app, b, file_blocks);
+    if (got > 0) ui::scale_step(app.ui, b, file_blocks);
     if (got < file_block) break;
   }
   if (f.is_open()) disk.close(f);
@@ -362,7 +364,7 @@ void save_disk_file(App& app, int legend) {
     ui::wrstr(u, failure);
   } else {
     *buf = cp.codeplug_image;
-    codeplug::scale_init(app);
+    ui::scale_init(app.ui);
     ui::gotoxy(u, 29, 8);
     ui::wrstr(u, "Uploading Codeplug Data ... ");
     set_message(u, "Writing Codeplug to Disk ...", "Please Wait");

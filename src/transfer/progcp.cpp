@@ -15,11 +15,12 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/radio_model.hpp"
 #include "transfer/safe_write.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -211,7 +212,7 @@ int read_backup(App& app, codeplug::Image& backup) {
   ui::Ui& u = app.ui;
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Backing up Radio Codeplug ....");
   const int blocks = codeplug::image_size / backup_block;
@@ -220,7 +221,7 @@ int read_backup(App& app, codeplug::Image& backup) {
     radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
     if (link.radio_result != 0) return link.radio_result;
     std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
-    codeplug::scale_step(app, b + 1, blocks);
+    ui::scale_step(app.ui, b + 1, blocks);
   }
   return 0;
 }
@@ -241,14 +242,14 @@ int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
 int write_blocks(App& app) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   int done = 0;
   for (int address = program_start; done < program_bytes; address += program_block) {
     app.m.present();
     std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
     radio::write_memory(r, static_cast<uint16_t>(address), program_block);
     if (link.radio_result != 0) return link.radio_result;
-    codeplug::scale_step(app, done / program_block + 1, program_blocks);
+    ui::scale_step(app.ui, done / program_block + 1, program_blocks);
     done += program_block;
   }
   return 0;
@@ -259,7 +260,7 @@ Outcome verify_blocks(App& app) {
   ui::Ui& u = app.ui;
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Verifying Codeplug Data ....  ");
   for (int b = 0; b < program_blocks; ++b) {
@@ -276,7 +277,7 @@ Outcome verify_blocks(App& app) {
         return {0, failed_text, text};
       }
     }
-    codeplug::scale_step(app, b + 1, program_blocks);
+    ui::scale_step(app.ui, b + 1, program_blocks);
   }
   return {};
 }

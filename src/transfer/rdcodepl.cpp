@@ -8,10 +8,12 @@
 
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/model_header.hpp"
+#include "state/radio_model.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -19,8 +21,6 @@ namespace transfer {
 namespace {
 
 const std::string blank_model(12, ' ');
-
-void show_model(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
 
 bool supported_version(std::string_view v) {
   return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
@@ -40,7 +40,7 @@ int read_blocks(App& app, codeplug::Image& work) {
       app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
   const int blocks = (total + size - 1) / size;
 
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Preparing to Read Codeplug...    ");
   radio::prepare_radio(r);
@@ -60,7 +60,7 @@ int read_blocks(App& app, codeplug::Image& work) {
     radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n));
     if (link.radio_result == 0) {
       std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
-      codeplug::scale_step(app, block, blocks);
+      ui::scale_step(app.ui, block, blocks);
     }
     offset += size;
   } while (link.radio_result == 0 && offset < total);
@@ -87,7 +87,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
     radio::bus_errs(u, app.link, result);
     ui::normal_colour(u);
     cp.model_text = blank_model;
-    show_model(app);
+    show_model_header(app);
   } else {
     codeplug::unpack(cp, work);
     cp.codeplug_obtained = true;
@@ -134,7 +134,7 @@ bool read_identity(App& app) {
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return identity_failed(app);
   cp.model_text = model;
-  show_model(app);
+  show_model_header(app);
   if (!codeplug::find_model(cp.model_text)) ui::newwind(u, 2);
 
   const std::string version = radio::read_radio_sw_version(r);
@@ -142,7 +142,7 @@ bool read_identity(App& app) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, "", "");
     cp.model_text = blank_model;
-    show_model(app);
+    show_model_header(app);
     return false;
   }
   cp.radio_sw_version = version;
@@ -156,7 +156,7 @@ void read_radio_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   cp.model_text = blank_model;
-  show_model(app);
+  show_model_header(app);
   ui::window(u, ui::win_work);  // the header leaves the whole screen selected
   cp.codeplug_obtained = false;
 

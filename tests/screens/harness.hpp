@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_keyboard.hpp"
 #include "platform/serial_sim.hpp"
 #include "sim/radio.hpp"
+#include "state/app.hpp"
 
 namespace testing_support {
 
@@ -67,16 +67,18 @@ class VirtualPc {
   Result run_fn(F&& f);
 
   // The screen, 1-based like the technician sees it.
-  std::string row(int r) const;                      // the whole row, 80 characters
+  std::string row(int r) const;  // the whole row, 80 characters
   std::string text(int col, int row, int len) const;
   uint8_t attr(int col, int row) const;
   uint8_t ch(int col, int row) const;
-  bool shows(std::string_view s) const;              // anywhere on the screen
-  std::string dump() const;                          // for failure messages
+  bool shows(std::string_view s) const;  // anywhere on the screen
+  std::string dump() const;              // for failure messages
 
   int beeps() const { return speaker.count; }
   std::filesystem::path home() const { return dir.path(); }
-  std::filesystem::path drive(char letter) const { return dir.path() / "drives" / std::string(1, letter); }
+  std::filesystem::path drive(char letter) const {
+    return dir.path() / "drives" / std::string(1, letter);
+  }
   void write_file(const std::filesystem::path& p, std::string_view bytes) const;
   std::string read_file(const std::filesystem::path& p) const;
 

@@ -86,7 +86,7 @@ TEST(LineFaults, InTheMiddleOfAReadFromTheRadio) {
     // Identity (3), prepare (2), three blocks: the fourth block is hit.
     run_with(pc, fault, 3 + 2 + 3, [](App& app) { transfer::read_radio_codeplug(app, 21); });
     EXPECT_FALSE(pc.app->cp.codeplug_obtained);
-    EXPECT_EQ(pc.app->cp.scale_pos, 22);
+    EXPECT_EQ(pc.app->ui.scale_pos, 22);
     EXPECT_NE(status_frame(pc, "Codeplug Read Failed"), nullptr);
     EXPECT_TRUE(files_on_drives(pc).empty());
   }
@@ -106,7 +106,7 @@ TEST(LineFaults, InTheMiddleOfProgrammingTheRadio) {
     codeplug::compute_checksums(want);
     // Prepare (2), the backup (8), three writes: the fourth write is hit.
     run_with(pc, fault, 2 + 8 + 3, [](App& app) { transfer::program_codeplug(app, 21); });
-    EXPECT_EQ(pc.app->cp.scale_pos, 18);
+    EXPECT_EQ(pc.app->ui.scale_pos, 18);
     EXPECT_NE(status_frame(pc, "Program Codeplug Failed"), nullptr);
 
     // The first three blocks are in, the last six untouched; the fourth may

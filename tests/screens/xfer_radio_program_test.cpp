@@ -148,7 +148,7 @@ TEST(ProgramRadio, AFailedFourthWriteClosesThePassAndLeavesTheFirstThree) {
   pc.radio->inject({.fault = Fault::refuse_write, .opcode = op_write, .after = 3});
   pc.keys.checkpoint([&] {
     EXPECT_TRUE(pc.shows("> NO-PROG ERROR <")) << pc.dump();
-    EXPECT_EQ(pc.app->cp.scale_pos, 18);
+    EXPECT_EQ(pc.app->ui.scale_pos, 18);
     EXPECT_EQ(scale_cells(pc.machine.screen), 19);
     EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[24].upper.substr(0, 30));
     EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);  // before the window

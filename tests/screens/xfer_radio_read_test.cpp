@@ -127,7 +127,7 @@ TEST(ReadRadio, AFailedBlockOrPrepareStopsTheReadAndLosesTheOldCodeplug) {
     EXPECT_EQ(frame_with(pc, 24, 14, block_counter(c.blocks_read + 2)), nullptr);
     const platform::Screen* failed = status_frame(pc, "Codeplug Read Failed");
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(cp.scale_pos, c.scale);
+    EXPECT_EQ(pc.app->ui.scale_pos, c.scale);
     EXPECT_EQ(scale_cells(*failed), c.scale > 0 ? c.scale + 1 : 0);
     EXPECT_EQ(text(*failed, 21, 3, 19), "Model:             ");
 

@@ -7,6 +7,8 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/radio_model.hpp"
+#include "wire/opcodes.hpp"
 
 using sim::Fault;
 
@@ -40,12 +42,12 @@ TEST_F(Commands, IdentityReads) {
     radio().set_model_code(code);
     EXPECT_EQ(radio::read_model(r), "????????????");
   }
-  auto reads = radio().commands_of(0x79);
+  auto reads = radio().commands_of(wire::opcode::read_codeplug);
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads[0].address, 0x01C0);
   EXPECT_EQ(reads[0].count, 16);
-  EXPECT_EQ(radio().commands_of(0x78).at(0).address, 0xC04C);
-  EXPECT_EQ(radio().commands_of(0x78).at(0).count, 14);
+  EXPECT_EQ(radio().commands_of(wire::opcode::read_radio).at(0).address, 0xC04C);
+  EXPECT_EQ(radio().commands_of(wire::opcode::read_radio).at(0).count, 14);
 }
 
 TEST_F(Commands, IdentityReadsFailWithTheResultCode) {
@@ -62,7 +64,7 @@ TEST_F(Commands, ReadTheWholeCodeplugInEightBlocks) {
     std::copy_n(link().radio_buf.begin(), 64, image.begin() + 64 * b);
   }
   EXPECT_EQ(image, radio().memory());
-  EXPECT_EQ(radio().count(0x79), 8);
+  EXPECT_EQ(radio().count(wire::opcode::read_codeplug), 8);
 }
 
 TEST_F(Commands, ConsecutiveCommandsDrawDifferentKeys) {
@@ -74,14 +76,15 @@ TEST_F(Commands, ConsecutiveCommandsDrawDifferentKeys) {
   auto log = radio().commands();
   std::vector<uint8_t> keys;
   for (const auto& c : log)
-    if (c.opcode == 0x79 || c.opcode == 0x59) keys.push_back(c.raw.at(0));
+    if (c.opcode == wire::opcode::read_codeplug || c.opcode == wire::opcode::write_memory)
+      keys.push_back(c.raw.at(0));
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_NE(keys[0], keys[1]);
   EXPECT_NE(keys[1], keys[2]);
 }
 
 TEST_F(Commands, FailAtBlockN) {
-  radio().inject({.fault = Fault::nack, .opcode = 0x79, .after = 3});
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::read_codeplug, .after = 3});
   for (int b = 0; b < 8; ++b) {
     radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
     if (b < 3) {
@@ -110,7 +113,7 @@ TEST_F(Commands, WritesInAProgrammingPass) {
   radio::finish_radio(r);
   EXPECT_EQ(link().radio_result, 0);
   EXPECT_FALSE(radio().programming());
-  auto writes = radio().commands_of(0x59);
+  auto writes = radio().commands_of(wire::opcode::write_memory);
   ASSERT_EQ(writes.size(), 10u);
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(writes[static_cast<std::size_t>(k)].address, 0x030 + 40 * k);
@@ -130,7 +133,7 @@ TEST_F(Commands, RefusedWriteIsResultNine) {
   EXPECT_EQ(radio().memory(), before);
 
   radio::prepare_radio(r);
-  radio().inject({.fault = Fault::refuse_write, .opcode = 0x59});
+  radio().inject({.fault = Fault::refuse_write, .opcode = wire::opcode::write_memory});
   link().radio_buf[1] = 0x55;
   radio::write_memory(r, 0x020, 1);
   EXPECT_EQ(link().radio_result, radio::rib_no_prog);
@@ -138,18 +141,18 @@ TEST_F(Commands, RefusedWriteIsResultNine) {
 }
 
 TEST_F(Commands, RefusalReplyToAnythingButAWriteIsSuccess) {
-  radio().inject({.fault = Fault::refuse_write, .opcode = 0x5A});
+  radio().inject({.fault = Fault::refuse_write, .opcode = wire::opcode::set_mode});
   radio::set_mode(r, 0x20);
   EXPECT_EQ(link().radio_result, 0);
-  EXPECT_EQ(link().radio_buf[3], 0x26);
+  EXPECT_EQ(link().radio_buf[3], wire::opcode::refusal_length);
 }
 
 TEST_F(Commands, PrepareReportsTheOpeningCommandOnly) {
-  radio().inject({.fault = Fault::nack, .opcode = 0x23});
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::pass_close});
   radio::prepare_radio(r);
   EXPECT_EQ(link().radio_result, 0);
   radio().clear_faults();
-  radio().inject({.fault = Fault::nack, .opcode = 0x21});
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::pass_open});
   radio::prepare_radio(r);
   EXPECT_EQ(link().radio_result, radio::rib_nack);
   int64_t t0 = pc.clock.now_us();

@@ -15,6 +15,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/radio_model.hpp"
 
 #ifdef KVR_RADIOSIM
 

@@ -1,12 +1,11 @@
-#include "codeplug/scale.hpp"
+#include "ui/scale.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "app/app.hpp"
-#include "ui/ui.hpp"
+#include "ui/screen_io.hpp"
 
-namespace codeplug {
+namespace ui {
 
 namespace {
 constexpr int first_col = 9;
@@ -16,36 +15,35 @@ constexpr char tick = '\xB3';
 constexpr char filled_cell = '\xB1';
 }  // namespace
 
-void scale_init(App& app) {
-  ui::Ui& u = app.ui;
-  ui::gotoxy(u, first_col, 14);
-  ui::wrstr(u, std::string(cells, empty_cell));
+void scale_init(Ui& u) {
+  gotoxy(u, first_col, 14);
+  wrstr(u, std::string(cells, empty_cell));
   struct Mark {
     int col;
     const char* text;
   };
   for (const Mark& m :
        {Mark{9, "0%"}, Mark{23, "25%"}, Mark{38, "50%"}, Mark{53, "75%"}, Mark{68, "100%"}}) {
-    ui::gotoxy(u, m.col, 13);
-    ui::wrstr(u, m.text);
+    gotoxy(u, m.col, 13);
+    wrstr(u, m.text);
   }
   for (int col : {9, 24, 39, 54, 69}) {
-    ui::gotoxy(u, col, 14);
-    ui::wrstr(u, std::string(1, tick));
+    gotoxy(u, col, 14);
+    wrstr(u, std::string(1, tick));
   }
-  app.cp.scale_pos = 0;
+  u.scale_pos = 0;
 }
 
-void scale_step(App& app, int done, int total) {
+void scale_step(Ui& u, int done, int total) {
   if (total <= 0) return;
   // Never past the right-hand tick, whatever the caller counts.
   const int p = std::clamp(cells * done / total, 0, cells);
-  int& pos = app.cp.scale_pos;
+  int& pos = u.scale_pos;
   if (p >= pos) {
-    ui::gotoxy(app.ui, first_col + pos, 14);
-    ui::wrstr(app.ui, std::string(static_cast<std::size_t>(p - pos + 1), filled_cell));
+    gotoxy(u, first_col + pos, 14);
+    wrstr(u, std::string(static_cast<std::size_t>(p - pos + 1), filled_cell));
   }
   pos = p;
 }
 
-}  // namespace codeplug
+}  // namespace ui

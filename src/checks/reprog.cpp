@@ -3,12 +3,12 @@
 #include <span>
 #include <string>
 
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {

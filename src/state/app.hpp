@@ -6,7 +6,7 @@
 #include "codeplug/state.hpp"
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
-#include "shell/settings.hpp"
+#include "state/settings.hpp"
 #include "ui/state.hpp"
 
 struct App {
