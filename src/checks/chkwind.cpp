@@ -81,7 +81,7 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
   u.msg_line1.clear();
   u.msg_line2.clear();
   ui::message(u);
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   ui::pop(u, 6, 7, 69, 19);
   ui::gotoxy(u, 17, 1);
   ui::wrstr(u, "        WARNING");
@@ -110,7 +110,7 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
   ui::normal_colour(u);
   ui::message(u);
   ui::status(u);
-  ui::funkey(u, 2);
+  ui::funkey(u, ui::legend::main_menu);
   return yes;
 }
 

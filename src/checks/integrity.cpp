@@ -18,7 +18,7 @@ void verify_checksums(App& app) {
   u.status_line2.clear();
   ui::message(u);
   ui::status(u);
-  ui::funkey(u, 2);
+  ui::funkey(u, ui::legend::main_menu);
 }
 
 void reunpack(App& app) {

@@ -28,7 +28,7 @@ bool failed(App& app, int code) {
   radio::bus_errs(app.ui, app.link, code);
   ui::normal_colour(app.ui);
   ui::set_status(app.ui, "", "");
-  ui::funkey(app.ui, 2);
+  ui::funkey(app.ui, ui::legend::main_menu);
   return true;
 }
 

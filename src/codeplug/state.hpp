@@ -1,5 +1,5 @@
 #pragma once
-// The codeplug in memory and what travels with it: the image, the decoded
+// codeplug/state.hpp: the codeplug in memory and what travels with it: the image, the decoded
 // radio database of six trunked systems, the softpot records and the flags
 // of the checks.
 #include <array>

@@ -72,7 +72,7 @@ std::string fit(const std::string& s) {
 void bus_errs(ui::Ui& u, const Link& link, int code) {
   ui::set_message(u, "", "");
   ui::set_status(u, "", "");
-  ui::funkey(u, 24);
+  ui::funkey(u, ui::legend::error_window);
   ui::pop(u, 6, 7, 71, 18);
   int row = 1;
   for (const char* line : lines_of(code)) {
@@ -82,7 +82,7 @@ void bus_errs(ui::Ui& u, const Link& link, int code) {
   ui::gotoxy(u, 5, 10);
   ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
   u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
+  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, ui::key_mode::function_keys);
   ui::closepop(u);
   u.menu_key = ui::k_none;
   ui::normal_colour(u);

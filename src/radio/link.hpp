@@ -1,5 +1,5 @@
 #pragma once
-// State of the radio link: the selected port, the bus timing, the
+// radio/link.hpp: state of the radio link: the selected port, the bus timing, the
 // transaction buffer and the result of the last radio command.
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The radio command set: one operation per kind of request, each one bus
+// radio/midlevel.hpp: the radio command set: one operation per kind of request, each one bus
 // transaction leaving its result in link.radio_result (0 = success).
 #include <cstdint>
 #include <span>

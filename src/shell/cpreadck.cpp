@@ -12,7 +12,7 @@ void read_first(App& app, int n, bool& blocked) {
   ui::Ui& u = app.ui;
   ui::set_message(u, "", "");
   ui::set_status(u, "", "");
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   ui::pop(u, 8, 7, 70, 18);
   ui::gotoxy(u, 2, 1);
   ui::wrstr(u, "                         WARNING");

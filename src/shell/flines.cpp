@@ -31,7 +31,8 @@ void missing_files_warning(App& app) {
   ui::gotoxy(u, 12, 10);
   ui::wrstr(u, " PRESS <F2> TO RETRY, <F10> TO ABORT ");
   u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f2 && u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
+  while (u.menu_key != ui::k_f2 && u.menu_key != ui::k_f10)
+    ui::keyin(u, u.menu_key, ui::key_mode::function_keys);
   ui::closepop(u);
 }
 }  // namespace

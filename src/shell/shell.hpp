@@ -1,5 +1,5 @@
 #pragma once
-// The program shell: start-up, the main menu and exit, the legend file, the
+// shell/shell.hpp: the program shell: start-up, the main menu and exit, the legend file, the
 // title screen and the read-first gate.
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated radio and its interface box, the far end of a serial line.
+// sim/radio.hpp: the simulated radio and its interface box, the far end of a serial line.
 // The RIB echoes every character; the radio parses request frames, answers
 // after a short turnaround with response frames, and keeps a codeplug memory,
 // its identity and the alignment state.  Faults come on demand.

@@ -1,5 +1,5 @@
 #pragma once
-// The whole program state in one object, so that tests can run many
+// state/app.hpp: the whole program state in one object, so that tests can run many
 // independent programs in one process.
 #include <string>
 

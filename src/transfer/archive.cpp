@@ -17,6 +17,7 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "platform/disk.hpp"
 #include "state/model_header.hpp"
 #include "transfer/safe_write.hpp"
@@ -52,7 +53,7 @@ void heading(ui::Ui& u, std::string_view text) {
   ui::gotoxy(u, 30, 2);
   ui::wrstr(u, text);
   ui::gotoxy(u, 30, 3);
-  ui::wrstr(u, std::string(19, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(19, platform::cp437::line_h));
 }
 
 void show_model(App& app) {
@@ -90,7 +91,7 @@ void no_space(ui::Ui& u) {
 // The overwrite window; true when the technician answers Y.
 bool overwrite_accepted(ui::Ui& u) {
   set_message(u, "", "");
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   ui::pop(u, 9, 7, 74, 18);
   ui::gotoxy(u, 2, 1);
   ui::wrstr(u, "                      WARNING");
@@ -106,7 +107,7 @@ bool overwrite_accepted(ui::Ui& u) {
   const bool yes = ch == 'Y' || ch == 'y';
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
-    ui::funkey(u, 7);
+    ui::funkey(u, ui::legend::file_name_prompt);
   }
   ui::closepop(u);
   ui::normal_colour(u);
@@ -227,7 +228,7 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
 
     const std::string typed = trim_name(name);
     if (refused_for_reading(typed)) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, "", invalid_name);
       continue;
     }
@@ -237,12 +238,12 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
     show_model(app);
     cp.codeplug_obtained = false;
     if (!ui::exist(u, full)) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, full, "DATA FILE DOES NOT EXIST");
       continue;
     }
     if (app.m.disk.file_size(full) == 0) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, "", "DATA FILE IS EMPTY");
       continue;
     }
@@ -253,7 +254,7 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
 void wait_for_f10(ui::Ui& u) {
   for (;;) {
     ui::key_code k = ui::k_none;
-    ui::keyin(u, k, 7);
+    ui::keyin(u, k, ui::key_mode::function_keys);
     if (k == ui::k_f10) break;
     ui::beep(u);
   }
@@ -308,7 +309,7 @@ void read_pass(App& app, const std::string& full) {
     codeplug::unpack(cp, *buf);
     cp.archive_name = full;
   } else {
-    ui::funkey(u, 7);
+    ui::funkey(u, ui::legend::file_name_prompt);
     set_status(u, "",
                code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
     wait_for_f10(u);

@@ -1,5 +1,5 @@
 #pragma once
-// Codeplug archive files: the 512 bytes of the image, nothing else, saved on
+// transfer/archive.hpp: codeplug archive files: the 512 bytes of the image, nothing else, saved on
 // the data drive with a copy on the backup drive, and read back.
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #pragma once
-// The Get/Save/Program menu: where a codeplug comes in from the radio or a
+// transfer/gsp_menu.hpp: the Get/Save/Program menu: where a codeplug comes in from the radio or a
 // file and goes out to a file or the radio.
 #include "state/app.hpp"
 

@@ -16,6 +16,7 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "state/radio_model.hpp"
@@ -41,7 +42,7 @@ const std::string failed_text = "Program Codeplug Failed";
 
 void wait_for_f10(ui::Ui& u) {
   u.menu_key = ui::k_none;
-  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, 7);
+  while (u.menu_key != ui::k_f10) ui::keyin(u, u.menu_key, ui::key_mode::function_keys);
   u.menu_key = ui::k_none;
 }
 
@@ -58,7 +59,7 @@ void consistency_window(App& app, Consistency type, int n) {
   ui::Ui& u = app.ui;
   set_message(u, "", "");
   set_status(u, "", "");
-  ui::funkey(u, 24);
+  ui::funkey(u, ui::legend::error_window);
   ui::pop(u, 9, 7, 70, 18);
   ui::gotoxy(u, 2, 1);
   ui::wrstr(u, "                      WARNING");
@@ -97,7 +98,7 @@ void consistency_window(App& app, Consistency type, int n) {
   ui::wrstr(u, " PRESS <F10> TO EXIT ");
   wait_for_f10(u);
   ui::closepop(u);
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
@@ -117,7 +118,7 @@ bool emergency_subfleet_fits(const codeplug::sys_rec& s) {
 void mismatch_window(App& app, int type, std::string_view ours, std::string_view radios) {
   ui::Ui& u = app.ui;
   set_message(u, "", "");
-  ui::funkey(u, 24);
+  ui::funkey(u, ui::legend::error_window);
   ui::pop(u, 9, 7, 70, 18);
   ui::gotoxy(u, 17, 1);
   ui::wrstr(u, "        WARNING");
@@ -152,7 +153,7 @@ void mismatch_window(App& app, int type, std::string_view ours, std::string_view
   ui::wrstr(u, "    PRESS <F10> TO EXIT    ");
   wait_for_f10(u);
   ui::closepop(u);
-  ui::funkey(u, 21);
+  ui::funkey(u, ui::legend::get_save_program);
   ui::normal_colour(u);
 }
 
@@ -382,11 +383,11 @@ void program_codeplug(App& app, int legend) {
   const std::string kept = u.screen_title;
   u.screen_title = "GET/SAVE/PROG:RADIO CODEPLUG";
   std::string saved;
-  ui::enter(u, saved, "", 10);
+  ui::enter(u, saved, "", ui::legend::notice);
   ui::gotoxy(u, 29, 2);
   ui::wrstr(u, "PROGRAM CODEPLUG DATA");
   ui::gotoxy(u, 29, 3);
-  ui::wrstr(u, std::string(21, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(21, platform::cp437::line_h));
   codeplug::compute_checksums(app.cp.codeplug_image);
   set_message(u, "Programming Codeplug ....", "Please wait..");
   ui::gotoxy(u, 25, 8);
@@ -400,7 +401,7 @@ void program_codeplug(App& app, int legend) {
     const Outcome out = programming_pass(app);
     set_message(u, "", "");
     if (out.radio_code != 0) {
-      ui::funkey(u, 24);
+      ui::funkey(u, ui::legend::error_window);
       radio::bus_errs(u, app.link, out.radio_code);
     }
     if (out.line1.empty()) {

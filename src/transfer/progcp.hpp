@@ -1,5 +1,5 @@
 #pragma once
-// Checks before programming and programming the codeplug into the radio.
+// transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
 #include "state/app.hpp"
 
 namespace transfer {

@@ -9,6 +9,7 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "state/model_header.hpp"
@@ -74,11 +75,11 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   codeplug::State& cp = app.cp;
   cp.codeplug_obtained = false;
   std::string saved;
-  ui::enter(u, saved, ":READ RADIO", 10);
+  ui::enter(u, saved, ":READ RADIO", ui::legend::notice);
   ui::gotoxy(u, 30, 2);
   ui::wrstr(u, "READ RADIO CODEPLUG");
   ui::gotoxy(u, 30, 3);
-  ui::wrstr(u, std::string(19, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(19, platform::cp437::line_h));
   set_message(u, "Reading Codeplug ....", "Please wait..");
 
   const int result = read_blocks(app, work);
@@ -112,7 +113,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 bool identity_failed(App& app) {
   ui::Ui& u = app.ui;
   set_status(u, "", "");
-  ui::funkey(u, 24);
+  ui::funkey(u, ui::legend::error_window);
   radio::bus_errs(u, app.link, app.link.radio_result);
   ui::normal_colour(u);
   return false;
@@ -169,14 +170,14 @@ void read_radio_codeplug(App& app, int legend) {
   u.status_line2.clear();
   ui::status(u);
 
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   set_message(u, "", "");
   set_status(u, "Reading inventory numbers...", "Please Wait.");
   app.m.present();  // the bus takes seconds and waits without showing
 
   if (read_identity(app)) {
     set_status(u, "", "");
-    read_codeplug_screen(app, 9, *work);
+    read_codeplug_screen(app, ui::legend::reading_radio, *work);
   }
 
   set_message(u, "Press Function Key F1-F10 to Select", "");

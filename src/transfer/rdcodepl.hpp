@@ -1,5 +1,5 @@
 #pragma once
-// Reading the codeplug from the radio into the work image.
+// transfer/rdcodepl.hpp: reading the codeplug from the radio into the work image.
 #include "state/app.hpp"
 
 namespace transfer {

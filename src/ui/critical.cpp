@@ -80,7 +80,7 @@ platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e)
 
   for (;;) {
     key_code k = k_none;
-    keyin(u, k, 7);
+    keyin(u, k, key_mode::function_keys);
     if (k == k_f2 && allowed.retry) {
       closepop(u);
       return platform::CriticalAnswer::retry;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/cp437.hpp"
 #include "ui/screen_io.hpp"
 
 namespace ui {
@@ -10,14 +11,14 @@ namespace ui {
 namespace {
 constexpr int first_col = 9;
 constexpr int cells = 60;
-constexpr char empty_cell = '\xC4';
-constexpr char tick = '\xB3';
-constexpr char filled_cell = '\xB1';
+constexpr uint8_t empty_cell = platform::cp437::line_h;
+constexpr uint8_t tick = platform::cp437::line_v;
+constexpr uint8_t filled_cell = platform::cp437::shade_medium;
 }  // namespace
 
 void scale_init(Ui& u) {
   gotoxy(u, first_col, 14);
-  wrstr(u, std::string(cells, empty_cell));
+  wrstr(u, platform::cp437::run(cells, empty_cell));
   struct Mark {
     int col;
     const char* text;
@@ -29,7 +30,7 @@ void scale_init(Ui& u) {
   }
   for (int col : {9, 24, 39, 54, 69}) {
     gotoxy(u, col, 14);
-    wrstr(u, std::string(1, tick));
+    wrstr(u, platform::cp437::run(1, tick));
   }
   u.scale_pos = 0;
 }
@@ -41,7 +42,7 @@ void scale_step(Ui& u, int done, int total) {
   int& pos = u.scale_pos;
   if (p >= pos) {
     gotoxy(u, first_col + pos, 14);
-    wrstr(u, std::string(static_cast<std::size_t>(p - pos + 1), filled_cell));
+    wrstr(u, platform::cp437::run(static_cast<std::size_t>(p - pos + 1), filled_cell));
   }
   pos = p;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The state of the text user interface: current attribute and window, the
+// ui/state.hpp: the state of the text user interface: current attribute and window, the
 // screen texts, colours, legends, the pop-up save area and the transmitter
 // time-out timer.  One per program.
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-// Failure and warning screens: the six numbered warning windows, the
+// ui/warnings.hpp: failure and warning screens: the six numbered warning windows, the
 // critical-error screen for disk and printer failures, the I/O error texts
 // and the fatal run-time error screen.
 #include <string>

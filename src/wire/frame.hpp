@@ -1,5 +1,5 @@
 #pragma once
-// The bus frame format, shared by the program and the simulated radio.
+// wire/frame.hpp: the bus frame format, shared by the program and the simulated radio.
 // A frame is a start character and then bytes (five header bytes, data, a
 // checksum), every byte sent as two characters 0x30 + nibble, high first.
 // The checksum makes header, data and checksum sum to 0 mod 256.

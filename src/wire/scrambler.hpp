@@ -1,5 +1,5 @@
 #pragma once
-// The command scrambler of memory reads and writes, shared by the program and
+// wire/scrambler.hpp: the command scrambler of memory reads and writes, shared by the program and
 // the simulated radio (both ends must use the same constants).
 //
 // Keys come from a multiplicative generator modulo the prime 251 with a

@@ -48,7 +48,7 @@ Image radio_after(const Image& old, const Image& want, int end = 0x1C0) {
 VirtualPc::Result program(VirtualPc& pc) {
   return pc.run_fn([](App& app) {
     at_menu(app);
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
   });
 }
 
@@ -258,10 +258,10 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
   Image first;
   pc.run_fn([&](App& app) {
     at_menu(app);
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
     first = pc.radio->memory();
     app.cp.codeplug_image[0x050] ^= 0x01;
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
   });
   EXPECT_EQ(pc.read_file(earlier), "earlier");
   EXPECT_EQ(pc.read_file(earlier.string() + "_2"), bytes(old));

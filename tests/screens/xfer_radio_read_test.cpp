@@ -40,7 +40,7 @@ TEST(ReadRadio, FullReadFillsTheImageWithTheRadiosBytes) {
   const auto r = pc.run_fn([](App& app) {
     at_menu(app);
     app.cp.from_disk = true;  // a file was read before
-    transfer::read_radio_codeplug(app, 21);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
   });
   ASSERT_TRUE(r.program_returned);
   EXPECT_TRUE(cp.codeplug_obtained);
@@ -114,7 +114,7 @@ TEST(ReadRadio, AFailedBlockOrPrepareStopsTheReadAndLosesTheOldCodeplug) {
     pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> NO RESPONSE <")) << pc.dump(); }).fn(10);
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -167,7 +167,7 @@ TEST(ReadRadio, UnknownModelAndUnsupportedVersionOnlyWarn) {
     pc.keys.keys(" ");
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -205,7 +205,7 @@ TEST(ReadRadio, AFailedIdentityReadShowsItsWindowAndReadsNoBlock) {
     pc.keys.fn(10);
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -228,7 +228,7 @@ TEST(ReadRadio, NoMemoryForTheWorkingImage) {
   pc.memory.set_budget(100);
   const auto r = pc.run_fn([](App& app) {
     at_menu(app);
-    transfer::read_radio_codeplug(app, 21);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
   });
   ASSERT_TRUE(r.program_returned);
   EXPECT_EQ(pc.text(2, 7, 23), "Could not be Allocated ");
