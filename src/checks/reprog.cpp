@@ -47,8 +47,7 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
     return true;
   }
 
-  radio::prepare_radio(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (const int code = radio::prepare_radio(r); code != 0) return failed(app, code);
   u.status_line1 = "INITIALIZING RADIO.";
   u.status_line2 = "Please Wait...";
   ui::status(u);
@@ -65,17 +64,15 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
   for (int i = 0; i < count; ++i) {
     const Block& b = blocks[i];
     std::copy(b.bytes.begin(), b.bytes.end(), link.radio_buf.begin() + 1);
-    radio::write_memory(r, b.address, static_cast<uint16_t>(b.bytes.size()));
-    if (link.radio_result != 0) {
+    if (const int code = radio::write_memory(r, b.address, static_cast<uint16_t>(b.bytes.size()));
+        code != 0) {
       // Close the pass all the same, so the radio is not left in it; the
       // window reports the write that failed.
-      const int code = link.radio_result;
-      radio::finish_radio(r);
+      (void)radio::finish_radio(r);
       return failed(app, code);
     }
   }
-  radio::finish_radio(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (const int code = radio::finish_radio(r); code != 0) return failed(app, code);
 
   // The image follows the radio, all four tracking bytes included.
   for (int i = 0; i < count; ++i)

@@ -226,8 +226,8 @@ void rib_calibrate(Radio r) {
   r.link.unit_us = 525;
 }
 
-void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address, uint8_t length,
-                  uint16_t opcode, uint8_t start, int n) {
+int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length, uint16_t opcode,
+                 uint8_t start, int n) {
   Transaction t(r);
   n = std::clamp(n, 0, static_cast<int>(buf.size()));
   std::vector<uint8_t> bytes =
@@ -272,7 +272,6 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     }
     if (res == rib_ok || res == rib_busy) break;
   }
-  result = res;
   if (auto* o = t.out()) {
     char tail[96];
     std::snprintf(tail, sizeof tail, " #%ld result %d %s, %.1f ms\n", no, res, result_name(res),
@@ -280,6 +279,7 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     *o << t.stamp() << tail;
     o->flush();
   }
+  return res;
 }
 
 }  // namespace radio

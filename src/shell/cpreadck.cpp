@@ -5,10 +5,8 @@
 
 namespace shell {
 
-void read_first(App& app, int n, bool& blocked) {
-  blocked = false;
-  if (app.cp.codeplug_obtained) return;
-  blocked = true;
+bool read_first(App& app, int n) {
+  if (app.cp.codeplug_obtained) return false;
   ui::Ui& u = app.ui;
   ui::set_message(u, "", "");
   ui::set_status(u, "", "");
@@ -29,6 +27,7 @@ void read_first(App& app, int n, bool& blocked) {
   ui::closepop(u);
   ui::normal_colour(u);
   ui::funkey(u, n);
+  return true;
 }
 
 }  // namespace shell

@@ -37,8 +37,7 @@ constexpr MenuLine main_menu_lines[] = {
 };
 
 void service_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_service);
@@ -59,8 +58,7 @@ void service_path(App& app) {
 }
 
 void change_view_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_view);
@@ -71,8 +69,7 @@ void change_view_path(App& app) {
 }
 
 void print_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_print);

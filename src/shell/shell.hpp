@@ -15,7 +15,9 @@ void confirm_exit(App& app);
 void load_legends(App& app);
 void read_legend_text(App& app, std::string_view text);
 void title_screen(App& app);
-void read_first(App& app, int n, bool& blocked);
+// True (blocked) when no codeplug is in memory, after the warning; n is the
+// legend set to show again.
+[[nodiscard]] bool read_first(App& app, int n);
 
 // After the Get/Save/Program menu returns: a codeplug in memory has its
 // model header redrawn and its checksums verified again.

@@ -146,14 +146,11 @@ void Radio::from_pc(uint8_t ch, int64_t end_us) {
   }
 }
 
-std::vector<uint8_t> Radio::read_bytes(uint8_t opcode, uint16_t address, int count,
-                                       bool& ok) const {
+std::optional<std::vector<uint8_t>> Radio::read_bytes(uint8_t opcode, uint16_t address,
+                                                      int count) const {
+  if (opcode == op::read_codeplug && address + count > static_cast<int>(mem_.size()))
+    return std::nullopt;
   std::vector<uint8_t> out;
-  ok = true;
-  if (opcode == op::read_codeplug && address + count > static_cast<int>(mem_.size())) {
-    ok = false;
-    return out;
-  }
   for (int i = 0; i < count; ++i) {
     auto a = static_cast<uint16_t>(address + i);
     out.push_back(opcode == op::read_codeplug ? mem_[a] : radio_byte(a));
@@ -212,14 +209,13 @@ void Radio::handle_frame(int64_t end_us) {
         int count = sc::descramble(data[1], data[0]);
         cmd.count = count;
         cmd.data.clear();
-        bool ok = true;
-        std::vector<uint8_t> plain = read_bytes(cmd.opcode, cmd.address, count, ok);
-        if (!ok || count > 254) {
+        std::optional<std::vector<uint8_t>> plain = read_bytes(cmd.opcode, cmd.address, count);
+        if (!plain || count > 254) {
           nack = true;
           break;
         }
         reply.push_back(sc::next_key(key_seed_));
-        reply.insert(reply.end(), plain.begin(), plain.end());
+        reply.insert(reply.end(), plain->begin(), plain->end());
         sc::scramble_chain(reply);
         break;
       }

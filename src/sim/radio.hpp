@@ -125,7 +125,8 @@ class Radio : public platform::LineDevice {
   void handle_frame(int64_t end_us);
   void respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data,
                bool nack, std::optional<Fault> f);
-  std::vector<uint8_t> read_bytes(uint8_t opcode, uint16_t address, int count, bool& ok) const;
+  // The bytes of a read, or nothing when it runs past the codeplug memory.
+  std::optional<std::vector<uint8_t>> read_bytes(uint8_t opcode, uint16_t address, int count) const;
 
   platform::Clock& clock_;
   Memory mem_{};

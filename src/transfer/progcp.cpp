@@ -219,8 +219,10 @@ int read_backup(App& app, codeplug::Image& backup) {
   const int blocks = codeplug::image_size / backup_block;
   for (int b = 0; b < blocks; ++b) {
     app.m.present();
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
-    if (link.radio_result != 0) return link.radio_result;
+    if (const int code =
+            radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
+        code != 0)
+      return code;
     std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
     ui::scale_step(app.ui, b + 1, blocks);
   }
@@ -248,8 +250,9 @@ int write_blocks(App& app) {
   for (int address = program_start; done < program_bytes; address += program_block) {
     app.m.present();
     std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
-    radio::write_memory(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0) return link.radio_result;
+    if (const int code = radio::write_memory(r, static_cast<uint16_t>(address), program_block);
+        code != 0)
+      return code;
     ui::scale_step(app.ui, done / program_block + 1, program_blocks);
     done += program_block;
   }
@@ -267,9 +270,10 @@ Outcome verify_blocks(App& app) {
   for (int b = 0; b < program_blocks; ++b) {
     app.m.present();
     const int address = program_start + b * program_block;
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0)
-      return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
+    if (const int code =
+            radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
+        code != 0)
+      return {code, failed_text, "Could Not Read Back to Verify"};
     for (int i = 0; i < program_block; ++i) {
       if (link.radio_buf[static_cast<std::size_t>(i)] !=
           app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
@@ -310,11 +314,11 @@ Outcome programming_pass(App& app) {
   }
 
   // A failure is reported by the command that failed, not by the close.
-  radio::finish_radio(r);
+  const int closed = radio::finish_radio(r);
   // A radio that took and kept every byte but did not confirm the end of the
   // pass has been programmed; the technician is told all the same.
-  if (out.line1.empty() && app.link.radio_result != 0)
-    out = {app.link.radio_result, "Program Codeplug Complete", "End of Programming Not Confirmed"};
+  if (out.line1.empty() && closed != 0)
+    out = {closed, "Program Codeplug Complete", "End of Programming Not Confirmed"};
   return out;
 }
 
@@ -393,8 +397,7 @@ void program_codeplug(App& app, int legend) {
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Programming Codeplug Data ....");
 
-  radio::prepare_radio(r);
-  if (app.link.radio_result != 0) {
+  if (radio::prepare_radio(r) != 0) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {

@@ -44,8 +44,7 @@ int read_blocks(App& app, codeplug::Image& work) {
   ui::scale_init(app.ui);
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Preparing to Read Codeplug...    ");
-  radio::prepare_radio(r);
-  if (link.radio_result != 0) return link.radio_result;
+  if (const int code = radio::prepare_radio(r); code != 0) return code;
 
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Reading Codeplug Block     of    .");
@@ -58,14 +57,15 @@ int read_blocks(App& app, codeplug::Image& work) {
     ui::gotoxy(u, 47, 8);
     ui::wrstr(u, ui::encint(block, 2, ' '));
     app.m.present();  // the counter and the scale move while the bus works
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n));
-    if (link.radio_result == 0) {
+    if (radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n)) ==
+        0) {
       std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
       ui::scale_step(app.ui, block, blocks);
     }
     offset += size;
   } while (link.radio_result == 0 && offset < total);
-  if (link.radio_result == 0) radio::finish_radio(r);
+  // A failed close is the read's failure too.
+  if (link.radio_result == 0) return radio::finish_radio(r);
   return link.radio_result;
 }
 

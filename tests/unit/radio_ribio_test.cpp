@@ -7,6 +7,7 @@
 #include "harness.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 
 using sim::Fault;
@@ -30,10 +31,9 @@ class Bus : public ::testing::Test {
   }
   int transact(uint16_t opcode, uint16_t addr, std::vector<uint8_t> data) {
     std::copy(data.begin(), data.end(), buf.begin());
-    int result = -1;
     int n = static_cast<int>(data.size());
-    radio::rib_transact(r, result, buf, addr, static_cast<uint8_t>(n), opcode, 0x04, n);
-    return result;
+    return radio::rib_transact(r, buf, addr, static_cast<uint8_t>(n), opcode,
+                               wire::frame::request_start, n);
   }
   testing_support::VirtualPc pc;
   radio::Radio r{pc.app->link, pc.machine};
