@@ -15,14 +15,15 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/serial_sim.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "sim/radio.hpp"
+#include "state/app.hpp"
 #include "transfer/rdcodepl.hpp"
+#include "ui/legends.hpp"
 
 namespace {
 
@@ -147,7 +148,7 @@ void measure(benchmark::State& state, double pauses_ms, F exchange) {
 // finish, the status pause.
 void full_codeplug_read(benchmark::State& state) {
   measure(state, 1900 + 1900 + 2000, [](Rig& rig) {
-    transfer::read_radio_codeplug(*rig.app, 21);
+    transfer::read_radio_codeplug(*rig.app, ui::legend::get_save_program);
     return rig.app->cp.codeplug_obtained && rig.app->cp.codeplug_image == rig.radio.memory();
   });
 }
@@ -155,8 +156,7 @@ void full_codeplug_read(benchmark::State& state) {
 // One 64-byte block: short enough for a smoke run.
 void one_block_read(benchmark::State& state) {
   measure(state, 0, [](Rig& rig) {
-    radio::read_codeplug_bytes(radio::Radio{rig.app->link, rig.machine}, 0, 64);
-    return rig.app->link.radio_result == 0;
+    return radio::read_codeplug_bytes(radio::Radio{rig.app->link, rig.machine}, 0, 64) == 0;
   });
 }
 

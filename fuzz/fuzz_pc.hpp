@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "platform/clock.hpp"
 #include "platform/disk.hpp"
 #include "platform/machine.hpp"

@@ -29,10 +29,12 @@
 #include "platform/script_keyboard.hpp"
 #include "platform/serial.hpp"
 #include "platform/serial_sim.hpp"
-#include "radio/frame.hpp"
+#include "wire/frame.hpp"
 #include "radio/link.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
+#include "codeplug/models.hpp"
+#include "state/radio_model.hpp"
 
 namespace {
 
@@ -83,7 +85,7 @@ class HostileLine : public platform::SerialPort {
     rx_.pop_front();
     // The start character counts whatever its line status: only the
     // characters after it are checked for line errors.
-    if (c.ch == radio::frame::response_start) ++starts_read_;
+    if (c.ch == wire::frame::response_start) ++starts_read_;
     return c;
   }
 
@@ -172,7 +174,7 @@ class HostileLine : public platform::SerialPort {
 int64_t transaction_limit_us(const radio::Link& l, int n) {
   const int64_t u = l.unit_us;
   const int64_t request_chars = 11 + 2 * (n + 1);
-  const int64_t response_chars = static_cast<int64_t>(radio::frame::frame_chars(255));
+  const int64_t response_chars = static_cast<int64_t>(wire::frame::frame_chars(255));
   const int64_t attempt =
       radio::busy_units * u + request_chars * (radio::echo_units * u + l.bus_latency_us) +
       radio::start_units * u + response_chars * (radio::gap_units * u + l.bus_latency_us);
@@ -214,13 +216,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool plain = false;  // the response header stays in radio_buf[1..5]
     std::string text;
     std::size_t text_len = 0;
+    int returned = -1;  // what a command hands back, for those that do
     switch (op % 12) {
       case 0: {
         const uint16_t addr = in.word();
         const uint16_t count = in.next();
         for (int i = 1; i <= count; ++i)
           link.radio_buf[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
-        radio::write_memory(r, addr, count);
+        returned = radio::write_memory(r, addr, count);
         request_bytes = std::min<int>(count, 254) + 1;
         writes = true;
         break;
@@ -228,45 +231,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 1: {
         const uint16_t addr = in.word();
         const uint8_t count = in.next();
-        radio::read_codeplug_bytes(r, addr, count);
+        returned = radio::read_codeplug_bytes(r, addr, count);
         break;
       }
       case 2: {
         const uint16_t addr = in.word();
         const uint8_t count = in.next();
-        radio::read_radio_bytes(r, addr, count);
+        returned = radio::read_radio_bytes(r, addr, count);
         break;
       }
       case 3: {
         uint8_t p[6];
         for (auto& b : p) b = in.next();
-        radio::set_softpot(r, p[0], p[1], p[2], p[3], p[4], p[5]);
+        returned = radio::set_softpot(r, p[0], p[1], p[2], p[3], p[4], p[5]);
         plain = true;
         break;
       }
       case 4: {
         uint8_t p[3];
         for (auto& b : p) b = in.next();
-        radio::set_audio_path(r, p[0], p[1], p[2]);
+        returned = radio::set_audio_path(r, p[0], p[1], p[2]);
         plain = true;
         break;
       }
       case 5:
-        radio::set_frequency(r, in.word());
+        returned = radio::set_frequency(r, in.word());
         plain = true;
         break;
       case 6:
-        radio::set_mode(r, in.next());
+        returned = radio::set_mode(r, in.next());
         plain = true;
         break;
       case 7:
-        radio::prepare_radio(r);
+        returned = radio::prepare_radio(r);
         transactions = 2;
         pauses_ms = 1900;
         plain = true;
         break;
       case 8:
-        radio::finish_radio(r);
+        returned = radio::finish_radio(r);
         pauses_ms = 1900;
         plain = true;
         break;
@@ -285,18 +288,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     const int res = link.radio_result;
+    if (returned >= 0) fuzz_require(returned == res);
     fuzz_require(res >= radio::rib_ok && res <= (writes ? radio::rib_no_prog : radio::rib_nack));
     // Success needs a response that began with the start character.
     if (res == radio::rib_ok) {
       fuzz_require(line.starts_read() > starts_before);
-      if (plain) fuzz_require(link.radio_buf[2] != radio::frame::nack);
+      if (plain) fuzz_require(link.radio_buf[2] != wire::frame::nack);
     }
     fuzz_require(clock.now_us() - began <=
                  transactions * transaction_limit_us(link, request_bytes) + pauses_ms * 1000);
     if (text_len) fuzz_require(text.size() == text_len);
     if (op % 12 == 9) {
       bool known = text == "????????????";
-      for (uint8_t code = 1; code <= 7; ++code) known = known || text == radio::model_of_code(code);
+      for (uint8_t code = 1; code <= 7; ++code) known = known || text == codeplug::model_text_of_code(code);
       fuzz_require(known);
     }
     if (op % 12 == 10) fuzz_require(std::all_of(text.begin(), text.end(), letter_digit_or_blank));

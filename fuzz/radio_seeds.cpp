@@ -4,12 +4,12 @@
 #include <random>
 
 #include "fuzz_target.hpp"
-#include "radio/frame.hpp"
-#include "radio/scrambler.hpp"
+#include "wire/frame.hpp"
+#include "wire/scrambler.hpp"
 
 namespace {
 
-namespace fr = radio::frame;
+namespace fr = wire::frame;
 
 struct Session {
   std::vector<uint8_t> out;
@@ -47,7 +47,7 @@ struct Session {
     for (auto& b : d) b = random_byte();
     d[0] = static_cast<uint8_t>(1 + random_byte() % 250);
     if (count >= 15) d[15] = static_cast<uint8_t>(1 + random_byte() % 7);  // a model code
-    radio::scrambler::scramble_chain(d);
+    wire::scrambler::scramble_chain(d);
     return d;
   }
 

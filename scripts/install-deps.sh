@@ -1,8 +1,16 @@
 #!/bin/sh
-# Installs the build and test tools on a fresh Debian machine (as root).
+# Installs what the program needs on a fresh Debian machine (as root).
+#   install-deps.sh run    building and running the program
+#   install-deps.sh test   the above and the test tools (default)
 # Does nothing when everything is already there.
 set -e
-pkgs="cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev"
+run_pkgs="cmake ninja-build g++ libncurses-dev"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev"
+case "${1:-test}" in
+  run) pkgs="$run_pkgs" ;;
+  test) pkgs="$run_pkgs $test_pkgs" ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -1,10 +1,10 @@
 // kvr350: the service program on a real terminal.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,14 +12,14 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/app.hpp"
 #include "app/options.hpp"
 #include "platform/serial_posix.hpp"
 #include "platform/serial_sim.hpp"
 #include "platform/shutdown.hpp"
 #include "platform/terminal.hpp"
-#include "sim/setup.hpp"
 #include "shell/shell.hpp"
+#include "sim/setup.hpp"
+#include "state/app.hpp"
 #include "ui/warnings.hpp"
 
 namespace {
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   platform::Disk disk(home);
   for (int i = 0; i < 5; ++i)
     if (opt.drives[static_cast<std::size_t>(i)])
-      disk.map_drive(static_cast<char>('A' + i), fs::absolute(*opt.drives[static_cast<std::size_t>(i)]));
+      disk.map_drive(static_cast<char>('A' + i),
+                     fs::absolute(*opt.drives[static_cast<std::size_t>(i)]));
   platform::Memory memory;
   platform::TerminalDisplay display(opt.mono);
   platform::TerminalKeyboard keyboard(display, clock);

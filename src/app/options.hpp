@@ -1,5 +1,5 @@
 #pragma once
-// The command line of the program.
+// app/options.hpp: the command line of the program.
 #include <array>
 #include <optional>
 #include <string>
@@ -8,8 +8,8 @@
 namespace app {
 
 struct Options {
-  std::string home;                                   // work in this directory
-  std::array<std::optional<std::string>, 5> drives;   // --drive X=DIR, A to E
+  std::string home;                                  // work in this directory
+  std::array<std::optional<std::string>, 5> drives;  // --drive X=DIR, A to E
   bool no_beep = false;
   bool mono = false;
   bool help = false;
@@ -18,13 +18,13 @@ struct Options {
   // The radio link.
   std::string port1 = "/dev/ttyS0";
   std::string port2 = "/dev/ttyS1";
-  bool sim = false;                        // the built-in simulated radio on port 1
-  int sim_model = 5;                       // model code 1 to 7
+  bool sim = false;   // the built-in simulated radio on port 1
+  int sim_model = 5;  // model code 1 to 7
   std::string sim_version = " 2.0 ";
   std::optional<std::string> sim_serial;
   std::optional<std::string> sim_codeplug;
-  double bus_latency_ms = 0;               // extra echo and gap allowance
-  std::string trace;                       // log of every bus frame
+  double bus_latency_ms = 0;  // extra echo and gap allowance
+  std::string trace;          // log of every bus frame
 };
 
 // Parses argv; on a bad option returns false with a message in error.

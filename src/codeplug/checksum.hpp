@@ -1,5 +1,5 @@
 #pragma once
-// Block checksums, the default blocks of a reprogramming and the pure part
+// codeplug/checksum.hpp: block checksums, the default blocks of a reprogramming and the pure part
 // of the verification (status flags and damaged systems).
 #include <array>
 #include <cstdint>

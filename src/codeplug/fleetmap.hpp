@@ -1,5 +1,5 @@
 #pragma once
-// The fleet map rule: whether a size code, a fleet and an individual ID fit
+// codeplug/fleetmap.hpp: the fleet map rule: whether a size code, a fleet and an individual ID fit
 // together.  Used by the general and emergency screens and by the checks
 // before a codeplug is saved or programmed.
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// Where everything lives in the 512-byte codeplug image: the block map, the
+// codeplug/layout.hpp: where everything lives in the 512-byte codeplug image: the block map, the
 // checksummed ranges, the bytes and bit fields of each block, and the default
 // blocks written when a radio is reprogrammed.  Values here read like the
 // layout tables; the encodings themselves are in packer.

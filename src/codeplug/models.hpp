@@ -1,5 +1,5 @@
 #pragma once
-// The seven radio models of the family: the one table every module asks
+// codeplug/models.hpp: the seven radio models of the family: the one table every module asks
 // what a model has (systems, subfleet switch layout, features, the Radio
 // Switch Block it carries).
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-// Field packing between the codeplug image and the radio database: unit ID
+// codeplug/packer.hpp: field packing between the codeplug image and the radio database: unit ID
 // words by size code, channel numbers, subfleet slots, softpots, and the two
 // whole conversions unpack and pack.
 #include <array>

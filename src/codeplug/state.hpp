@@ -1,5 +1,5 @@
 #pragma once
-// The codeplug in memory and what travels with it: the image, the decoded
+// codeplug/state.hpp: the codeplug in memory and what travels with it: the image, the decoded
 // radio database of six trunked systems, the softpot records and the flags
 // of the checks.
 #include <array>
@@ -111,7 +111,6 @@ struct State {
   int model_index = 7;  // of model_text; 7 and class 4 for an unknown model
   int model_class = 4;
 
-  int scale_pos = 0;  // cells of the progress scale filled so far
   int read_block_size = 64;
   std::string archive_name;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A 512-byte working image taken from operating-system memory for the length
+// codeplug/workimg.hpp: a 512-byte working image taken from operating-system memory for the length
 // of one operation (a read, a save, a programming, a reprogramming) and
 // released when it goes out of scope.
 #include <new>

@@ -1,5 +1,5 @@
 #pragma once
-// Time: a monotonic clock for every wait of the program and the wall clock
+// platform/clock.hpp: time: a monotonic clock for every wait of the program and the wall clock
 // for dates.  The virtual clock lets tests run minutes of waiting at once.
 #include <cstdint>
 
@@ -12,9 +12,9 @@ struct DateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual int64_t now_us() = 0;                    // monotonic microseconds
-  virtual void sleep_until_us(int64_t t) = 0;      // returns at or after t
-  virtual DateTime wall() = 0;                     // local date and time
+  virtual int64_t now_us() = 0;                // monotonic microseconds
+  virtual void sleep_until_us(int64_t t) = 0;  // returns at or after t
+  virtual DateTime wall() = 0;                 // local date and time
   void sleep_us(int64_t d) { sleep_until_us(now_us() + d); }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// DOS drives on a Linux file system.  Drive letters A to E are directories
+// platform/disk.hpp: DOS drives on a Linux file system.  Drive letters A to E are directories
 // (default drives/X under the working directory); a name without a drive is
 // in the working directory.  A missing drive directory is a drive that is not
 // ready, a write-protected drive is read-only, a full file system is a full
@@ -125,9 +125,9 @@ class Disk {
 
  private:
   int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
-  int check_ready(int drive);                       // not-ready loop
-  int check_writable(int drive);                    // write-protect loop, then access
-  int critical(int code);                           // io code after the answer
+  int check_ready(int drive);                      // not-ready loop
+  int check_writable(int drive);                   // write-protect loop, then access
+  int critical(int code);                          // io code after the answer
   static int from_errno(int e);
   // The entry of dir that the DOS name part stands for.
   static std::string host_entry(const std::filesystem::path& dir, const std::string& part);

@@ -1,5 +1,5 @@
 #pragma once
-// Shows the Screen somewhere.  The program calls present() only when it is
+// platform/display.hpp: shows the Screen somewhere.  The program calls present() only when it is
 // about to wait, so a frame is drawn once however many cells changed.
 #include "platform/screen.hpp"
 

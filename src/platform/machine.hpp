@@ -1,5 +1,5 @@
 #pragma once
-// The machine the program runs on: every piece of the PC it uses.  Real and
+// platform/machine.hpp: the machine the program runs on: every piece of the PC it uses.  Real and
 // virtual backends plug in here; the program sees only this.
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Operating-system memory blocks (dosalloc/dosfree).  Tests give the heap a
+// platform/memory.hpp: operating-system memory blocks (dosalloc/dosfree).  Tests give the heap a
 // budget to drive the "could not allocate" paths.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The text screen: 80x25 cells of a code page 437 character and an attribute
+// platform/screen.hpp: the text screen: 80x25 cells of a code page 437 character and an attribute
 // byte, the cursor and the border colour.  Everything the program draws goes
 // here; only a Display shows it.
 #include <array>
@@ -35,7 +35,10 @@ class Screen {
   uint8_t cursor_start() const { return cursor_start_; }
   uint8_t cursor_end() const { return cursor_end_; }
 
-  void set_border(uint8_t colour) { border_ = colour & 0x0F; ++version_; }
+  void set_border(uint8_t colour) {
+    border_ = colour & 0x0F;
+    ++version_;
+  }
   uint8_t border() const { return border_; }
 
   // Test and print helpers: the characters of a row or part of it.

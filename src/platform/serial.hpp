@@ -1,5 +1,5 @@
 #pragma once
-// The serial ports of the radio link.  The program sees a UART: line settings
+// platform/serial.hpp: the serial ports of the radio link.  The program sees a UART: line settings
 // it can save, program and restore, a transmit register and a receive side
 // that hands over one character at a time with its line status flags.
 // Waiting for a character blocks until a deadline on the platform Clock.

@@ -1,5 +1,5 @@
 #pragma once
-// A real serial port on Linux: termios2 so that 952 baud can be set as a
+// platform/serial_posix.hpp: a real serial port on Linux: termios2 so that 952 baud can be set as a
 // number (BOTHER), 7 data bits, even parity, one stop bit, raw, with INPCK and
 // PARMRK so that every character received carries its error flags.  The
 // device is opened exclusively (TIOCEXCL and a lock) so no second program can

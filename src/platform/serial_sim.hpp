@@ -1,9 +1,8 @@
 #pragma once
-// A serial line joined in-process to a device at its far end (the simulated
-// radio), timed by the machine's Clock: every character spends 10.5 ms on the
-// wire in each direction.  Waiting moves the Clock to the moment the next
-// character is complete, so on the virtual clock a whole exchange takes no
-// real time and its virtual duration is that of the wire.
+// platform/serial_sim.hpp: a serial line joined in-process to a device at its far end (the
+// simulated radio), timed by the machine's Clock: every character spends 10.5 ms on the wire in
+// each direction.  Waiting moves the Clock to the moment the next character is complete, so on the
+// virtual clock a whole exchange takes no real time and its virtual duration is that of the wire.
 #include <cstdint>
 #include <deque>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// Whatever way the program ends, the terminal and the serial ports go back
+// platform/shutdown.hpp: whatever way the program ends, the terminal and the serial ports go back
 // to the state they were found in.  Restorers run once, in reverse order.
 #include <functional>
 

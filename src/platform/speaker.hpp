@@ -1,5 +1,5 @@
 #pragma once
-// The PC speaker: one short tone per beep.
+// platform/speaker.hpp: the PC speaker: one short tone per beep.
 namespace platform {
 
 class Speaker {

@@ -1,5 +1,5 @@
 #pragma once
-// The real screen and keyboard: a terminal driven through ncursesw.
+// platform/terminal.hpp: the real screen and keyboard: a terminal driven through ncursesw.
 #include <cstdint>
 #include <optional>
 #include <string>

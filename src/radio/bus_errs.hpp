@@ -1,5 +1,5 @@
 #pragma once
-// The communication error windows: one modal window per result code, closed
+// radio/bus_errs.hpp: the communication error windows: one modal window per result code, closed
 // only by F10.  Used by every screen after a radio command fails.
 #include "radio/link.hpp"
 

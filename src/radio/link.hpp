@@ -1,11 +1,12 @@
 #pragma once
-// State of the radio link: the selected port, the bus timing, the
+// radio/link.hpp: state of the radio link: the selected port, the bus timing, the
 // transaction buffer and the result of the last radio command.
 #include <array>
 #include <cstdint>
 #include <iosfwd>
 
-#include "radio/scrambler.hpp"
+#include "wire/frame.hpp"
+#include "wire/scrambler.hpp"
 
 namespace platform {
 struct Machine;
@@ -22,8 +23,8 @@ struct Link {
 
   std::array<uint8_t, 301> radio_buf{};
   int radio_result = 0;
-  uint8_t rsp_start = 0x1C;
-  uint8_t key_seed = scrambler::key_start;
+  uint8_t rsp_start = wire::frame::response_start;
+  uint8_t key_seed = wire::scrambler::key_start;
 
   // Port selection (uartcfg).
   bool uart_initialised = false;  // start-up programmed the port

@@ -6,40 +6,44 @@
 
 #include "platform/machine.hpp"
 #include "radio/ribio.hpp"
-#include "radio/scrambler.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
+#include "wire/scrambler.hpp"
 
 namespace radio {
 
 namespace {
-constexpr uint8_t start_char = 0x04;
+namespace op = wire::opcode;
 constexpr int prepare_pause_ms = 1900;
 
-void transact(Radio r, uint16_t addr, uint16_t opcode, int n) {
-  rib_transact(r, r.link.radio_result, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
-               start_char, n);
+int transact(Radio r, uint16_t addr, uint16_t opcode, int n) {
+  r.link.radio_result = rib_transact(r, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
+                                     wire::frame::request_start, n);
+  return r.link.radio_result;
 }
 
 // A plain command of a few data bytes.
-void plain(Radio r, uint16_t opcode, uint16_t addr, std::initializer_list<uint8_t> data) {
+int plain(Radio r, uint16_t opcode, uint16_t addr, std::initializer_list<uint8_t> data) {
   r.link.radio_result = 0;
   std::copy(data.begin(), data.end(), r.link.radio_buf.begin());
-  transact(r, addr, opcode, static_cast<int>(data.size()));
+  return transact(r, addr, opcode, static_cast<int>(data.size()));
 }
 
-void read_scrambled(Radio r, uint16_t opcode, uint16_t addr, uint16_t count) {
+int read_scrambled(Radio r, uint16_t opcode, uint16_t addr, uint16_t count) {
   Link& l = r.link;
   auto& b = l.radio_buf;
   l.radio_result = 0;
   std::fill(b.begin() + 1, b.end(), uint8_t{0});
-  b[0] = scrambler::next_key(l.key_seed);
-  b[1] = scrambler::scramble(static_cast<uint8_t>(count), b[0]);
-  transact(r, addr, opcode, 2);
+  b[0] = wire::scrambler::next_key(l.key_seed);
+  b[1] = wire::scrambler::scramble(static_cast<uint8_t>(count), b[0]);
+  const int result = transact(r, addr, opcode, 2);
   // A key byte and L - 1 chained bytes, descrambled to the front of the
   // buffer; on a failure this runs on whatever the buffer holds.
   int len = b[3];
   for (int i = 0; i + 2 <= len && 7 + i < static_cast<int>(b.size()); ++i)
-    b[static_cast<std::size_t>(i)] = scrambler::descramble(b[static_cast<std::size_t>(7 + i)],
-                                                           b[static_cast<std::size_t>(6 + i)]);
+    b[static_cast<std::size_t>(i)] = wire::scrambler::descramble(
+        b[static_cast<std::size_t>(7 + i)], b[static_cast<std::size_t>(6 + i)]);
+  return result;
 }
 
 bool letter_or_digit(uint8_t c) {
@@ -47,57 +51,55 @@ bool letter_or_digit(uint8_t c) {
 }
 }  // namespace
 
-void write_memory(Radio r, uint16_t addr, uint16_t count) {
+int write_memory(Radio r, uint16_t addr, uint16_t count) {
   Link& l = r.link;
   auto& b = l.radio_buf;
   l.radio_result = 0;
   // count + 1 must fit the header's length byte.
   count = std::min<uint16_t>(count, 254);
-  b[0] = scrambler::next_key(l.key_seed);
-  scrambler::scramble_chain(std::span<uint8_t>(b.data(), count + 1u));
-  transact(r, addr, 0x59, count + 1);
-  if (l.radio_result == 0 && b[3] == 0x26) l.radio_result = rib_no_prog;
+  b[0] = wire::scrambler::next_key(l.key_seed);
+  wire::scrambler::scramble_chain(std::span<uint8_t>(b.data(), count + 1u));
+  if (transact(r, addr, op::write_memory, count + 1) == rib_ok && b[3] == op::refusal_length)
+    l.radio_result = rib_no_prog;
+  return l.radio_result;
 }
 
-void read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count) {
-  read_scrambled(r, 0x79, addr, count);
+int read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count) {
+  return read_scrambled(r, op::read_codeplug, addr, count);
 }
 
-void read_radio_bytes(Radio r, uint16_t addr, uint16_t count) {
-  read_scrambled(r, 0x78, addr, count);
+int read_radio_bytes(Radio r, uint16_t addr, uint16_t count) {
+  return read_scrambled(r, op::read_radio, addr, count);
 }
 
-void set_softpot(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d1, uint8_t d2, uint8_t d3,
-                 uint8_t d4) {
-  plain(r, 0x5D, static_cast<uint16_t>(addr_hi * 256 + addr_lo), {d1, d2, d3, d4});
+int set_softpot(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d1, uint8_t d2, uint8_t d3,
+                uint8_t d4) {
+  return plain(r, op::set_softpot, static_cast<uint16_t>(addr_hi * 256 + addr_lo),
+               {d1, d2, d3, d4});
 }
 
-void set_audio_path(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d) {
+int set_audio_path(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d) {
   std::fill(r.link.radio_buf.begin() + 1, r.link.radio_buf.end(), uint8_t{0});
-  plain(r, 0x5E, static_cast<uint16_t>(addr_hi * 256 + addr_lo), {d});
+  return plain(r, op::set_audio_path, static_cast<uint16_t>(addr_hi * 256 + addr_lo), {d});
 }
 
-void set_frequency(Radio r, uint16_t word) { plain(r, 0x5B, word, {}); }
+int set_frequency(Radio r, uint16_t word) { return plain(r, op::set_frequency, word, {}); }
 
-void set_mode(Radio r, uint8_t p) { plain(r, 0x5A, static_cast<uint16_t>(p * 256), {}); }
+int set_mode(Radio r, uint8_t p) {
+  return plain(r, op::set_mode, static_cast<uint16_t>(p * 256), {});
+}
 
-void prepare_radio(Radio r) {
-  plain(r, 0x23, 0, {});
+int prepare_radio(Radio r) {
+  // A failed close is not told apart: the open's result is the command's.
+  (void)plain(r, op::pass_close, 0, {});
   r.m.sleep_ms(prepare_pause_ms);
-  plain(r, 0x21, 0, {});
+  return plain(r, op::pass_open, 0, {});
 }
 
-void finish_radio(Radio r) {
-  plain(r, 0x23, 0, {});
+int finish_radio(Radio r) {
+  const int result = plain(r, op::pass_close, 0, {});
   r.m.sleep_ms(prepare_pause_ms);
-}
-
-std::string model_of_code(uint8_t code) {
-  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
-                                           "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V",
-                                           "R40TNR2260_V"};
-  if (code >= 1 && code <= 7) return models[code - 1];
-  return "????????????";
+  return result;
 }
 
 std::string serial_of_bytes(std::span<const uint8_t> bytes) {
@@ -109,23 +111,24 @@ std::string serial_of_bytes(std::span<const uint8_t> bytes) {
   return s;
 }
 
-std::string read_model(Radio r) {
-  read_codeplug_bytes(r, 0x01C0, 16);
-  return model_of_code(r.link.radio_buf[14]);
+uint8_t read_model_code(Radio r) {
+  // The result stays in link.radio_result for the caller to check.
+  (void)read_codeplug_bytes(r, 0x01C0, 16);
+  return r.link.radio_buf[14];
 }
 
 std::string read_serial(Radio r) {
-  read_codeplug_bytes(r, 0x01C0, 16);
+  (void)read_codeplug_bytes(r, 0x01C0, 16);
   return serial_of_bytes(std::span<const uint8_t>(r.link.radio_buf.data(), 14));
 }
 
 std::string read_radio_sw_version(Radio r) {
-  read_radio_bytes(r, 0xC04C, 14);
+  (void)read_radio_bytes(r, 0xC04C, 14);
   const auto& b = r.link.radio_buf;
   return std::string(b.begin() + 9, b.begin() + 14);
 }
 
-void set_rsp_start(Link& link) { link.rsp_start = 0x1C; }
+void set_rsp_start(Link& link) { link.rsp_start = wire::frame::response_start; }
 
 std::string codeplug_version_text() { return "D01.00.00"; }
 

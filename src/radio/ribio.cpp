@@ -12,7 +12,8 @@
 
 #include "platform/machine.hpp"
 #include "platform/serial.hpp"
-#include "radio/frame.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
 
 namespace radio {
 
@@ -20,23 +21,23 @@ namespace {
 
 const char* opcode_name(uint16_t op) {
   switch (op) {
-    case 0x21:
+    case wire::opcode::pass_open:
       return "open";
-    case 0x23:
+    case wire::opcode::pass_close:
       return "close";
-    case 0x59:
+    case wire::opcode::write_memory:
       return "write memory";
-    case 0x5A:
+    case wire::opcode::set_mode:
       return "set mode";
-    case 0x5B:
+    case wire::opcode::set_frequency:
       return "set frequency";
-    case 0x5D:
+    case wire::opcode::set_softpot:
       return "set softpot";
-    case 0x5E:
+    case wire::opcode::set_audio_path:
       return "set audio path";
-    case 0x78:
+    case wire::opcode::read_radio:
       return "read radio";
-    case 0x79:
+    case wire::opcode::read_codeplug:
       return "read codeplug";
     default:
       return "command";
@@ -159,16 +160,16 @@ class Transaction {
     }
     rx_.push_back(l_.rsp_start);
     if (int res = receive_chars(10)) return res;
-    int len = frame::data_length(rx_[5], rx_[6]);
+    int len = wire::frame::data_length(rx_[5], rx_[6]);
     return receive_chars(2 * (static_cast<std::size_t>(len) + 1));
   }
 
   int decode(std::span<uint8_t> buf) {
-    bytes_ = frame::decode(std::span<const uint8_t>(rx_).subspan(1));
-    if (!frame::checksum_ok(bytes_)) return rib_checksum;
-    if (bytes_[1] == frame::nack) return rib_nack;
-    std::size_t len = bytes_.size() - 1 - frame::header_size;
-    for (std::size_t i = 0; i < frame::header_size + len && i + 1 < buf.size(); ++i)
+    bytes_ = wire::frame::decode(std::span<const uint8_t>(rx_).subspan(1));
+    if (!wire::frame::checksum_ok(bytes_)) return rib_checksum;
+    if (bytes_[1] == wire::frame::nack) return rib_nack;
+    std::size_t len = bytes_.size() - 1 - wire::frame::header_size;
+    for (std::size_t i = 0; i < wire::frame::header_size + len && i + 1 < buf.size(); ++i)
       buf[i + 1] = bytes_[i];
     return rib_ok;
   }
@@ -225,13 +226,13 @@ void rib_calibrate(Radio r) {
   r.link.unit_us = 525;
 }
 
-void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address, uint8_t length,
-                  uint16_t opcode, uint8_t start, int n) {
+int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length, uint16_t opcode,
+                 uint8_t start, int n) {
   Transaction t(r);
   n = std::clamp(n, 0, static_cast<int>(buf.size()));
   std::vector<uint8_t> bytes =
-      frame::request_bytes(opcode, length, address, buf.first(static_cast<std::size_t>(n)));
-  std::vector<uint8_t> chars = frame::encode(start, bytes);
+      wire::frame::request_bytes(opcode, length, address, buf.first(static_cast<std::size_t>(n)));
+  std::vector<uint8_t> chars = wire::frame::encode(start, bytes);
   long no = ++r.link.transactions;
   int64_t began = t.now();
   if (auto* o = t.out()) {
@@ -251,7 +252,7 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     if (res == rib_ok) {
       if (auto* o = t.out())
         *o << t.stamp() << "   attempt " << attempt << " sent     " << hex_bytes(bytes)
-           << ", checksum " << hex_bytes(std::vector<uint8_t>{frame::checksum(bytes)}) << " ("
+           << ", checksum " << hex_bytes(std::vector<uint8_t>{wire::frame::checksum(bytes)}) << " ("
            << chars.size() << " characters)\n";
       res = t.send(chars);
     } else {
@@ -271,7 +272,6 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     }
     if (res == rib_ok || res == rib_busy) break;
   }
-  result = res;
   if (auto* o = t.out()) {
     char tail[96];
     std::snprintf(tail, sizeof tail, " #%ld result %d %s, %.1f ms\n", no, res, result_name(res),
@@ -279,6 +279,7 @@ void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address
     *o << t.stamp() << tail;
     o->flush();
   }
+  return res;
 }
 
 }  // namespace radio

@@ -1,5 +1,5 @@
 #pragma once
-// The bus transaction driver: one request frame out with echo checking, one
+// radio/ribio.hpp: the bus transaction driver: one request frame out with echo checking, one
 // response frame back, checked, with up to five attempts.  Every limit is a
 // number of delay units (0.525 ms) measured on the platform Clock.
 #include <cstdint>
@@ -32,11 +32,11 @@ inline constexpr int attempts = 5;
 // The delay unit: 0.525 ms of the platform Clock, which has microseconds.
 void rib_calibrate(Radio r);
 
-// One transaction.  buf[0..n-1] is the request data; on success buf[1..5]
+// One transaction; returns its result code.  buf[0..n-1] is the request data; on success buf[1..5]
 // holds the response header and buf[6..5+L] its data (cut to the buffer).
 // length goes into header byte 3; callers pass n for it.
-void rib_transact(Radio r, int& result, std::span<uint8_t> buf, uint16_t address, uint8_t length,
-                  uint16_t opcode, uint8_t start, int n);
+[[nodiscard]] int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length,
+                               uint16_t opcode, uint8_t start, int n);
 
 // What a result code means, for the trace.
 const char* result_name(int code);

@@ -2,7 +2,7 @@
 // the inventory numbers.
 #include <string>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "report/help.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "report/help.hpp"
+#include "state/radio_model.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
 

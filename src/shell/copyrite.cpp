@@ -1,8 +1,8 @@
 // The title screen, shown once after start-up.
 #include <string>
 
-#include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {

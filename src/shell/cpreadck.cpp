@@ -1,15 +1,13 @@
 // The gate before Service, Change/View and Print: a codeplug must be in memory.
-#include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
 
-void read_first(App& app, int n, bool& blocked) {
-  blocked = false;
-  if (app.cp.codeplug_obtained) return;
-  blocked = true;
+bool read_first(App& app, int n) {
+  if (app.cp.codeplug_obtained) return false;
   ui::Ui& u = app.ui;
   ui::Notice w{8,
                7,
@@ -24,6 +22,7 @@ void read_first(App& app, int n, bool& blocked) {
                true};
   ui::show_notice(u, w);
   ui::funkey(u, n);
+  return true;
 }
 
 }  // namespace shell

@@ -1,8 +1,8 @@
 // The function-key legend file: the only system file the program insists on.
 #include <string>
 
-#include "app/app.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 

@@ -2,8 +2,7 @@
 // shutdown.
 #include <string>
 
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
@@ -11,6 +10,7 @@
 #include "report/help.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "transfer/gsp_menu.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/menu.hpp"
@@ -20,8 +20,7 @@ namespace shell {
 
 namespace {
 void service_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_service);
@@ -42,8 +41,7 @@ void service_path(App& app) {
 }
 
 void change_view_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_view);
@@ -54,8 +52,7 @@ void change_view_path(App& app) {
 }
 
 void print_path(App& app) {
-  bool blocked = false;
-  read_first(app, 2, blocked);
+  bool blocked = read_first(app, 2);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_print);
@@ -129,8 +126,6 @@ void frame(App& app) {
 }
 }  // namespace
 
-void show_model_header(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
-
 void recheck_codeplug(App& app) {
   if (!app.cp.codeplug_obtained) return;
   show_model_header(app);
@@ -180,7 +175,7 @@ int mainprgm(App& app) {
     }
     // 7
     app.cp.read_block_size = 64;
-    app.link.key_seed = radio::scrambler::key_start;
+    app.link.key_seed = wire::scrambler::key_start;
     app.cp.invalid_systems = 0;
     frame(app);
     // 11

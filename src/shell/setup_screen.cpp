@@ -3,10 +3,11 @@
 #include <charconv>
 #include <string>
 
-#include "app/app.hpp"
 #include "report/help.hpp"
+#include "state/app.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/forms.hpp"
 #include "ui/ui.hpp"

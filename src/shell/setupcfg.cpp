@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
@@ -144,9 +144,7 @@ void read_install(App& app) {
   Staging st;
   u.io_error = app.m.disk.read_all(install_file, text);
   if (u.io_error == platform::io::ok && !parse(text, st)) u.io_error = platform::io::data_format;
-  bool failed = false;
-  ui::iochk(u, failed, 0);
-  if (failed) {
+  if (ui::iochk(u, 0)) {
     u.status_line1 = "Error reading install file.";
     keep_status(app, true);
     return;
@@ -172,8 +170,7 @@ void save_install(App& app) {
   u.status_line1 = "Saving Install File ...";
   ui::status(u);
   u.io_error = write_file(app.m.disk, text);
-  bool failed = false;
-  ui::iochk(u, failed, 0);
+  const bool failed = ui::iochk(u, 0);
   if (failed) u.status_line1 = "Error writing to Install file.";
   keep_status(app, failed);
 }

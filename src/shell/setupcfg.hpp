@@ -1,5 +1,5 @@
 #pragma once
-// The installation file "INSTALL.DTA" (colours, drives, serial ports) and the
+// shell/setupcfg.hpp: the installation file "INSTALL.DTA" (colours, drives, serial ports) and the
 // SETUP CONFIGURATION screen that changes it.
 #include <string_view>
 

@@ -1,7 +1,9 @@
 #pragma once
-// The program shell: start-up, the main menu and exit, the legend file, the
+// shell/shell.hpp: the program shell: start-up, the main menu and exit, the legend file, the
 // title screen and the read-first gate.
 #include <string_view>
+
+#include "state/model_header.hpp"
 
 struct App;
 
@@ -13,10 +15,10 @@ void confirm_exit(App& app);
 void load_legends(App& app);
 void read_legend_text(App& app, std::string_view text);
 void title_screen(App& app);
-void read_first(App& app, int n, bool& blocked);
+// True (blocked) when no codeplug is in memory, after the warning; n is the
+// legend set to show again.
+[[nodiscard]] bool read_first(App& app, int n);
 
-// The model header of the frame, from the codeplug state.
-void show_model_header(App& app);
 // After the Get/Save/Program menu returns: a codeplug in memory has its
 // model header redrawn and its checksums verified again.
 void recheck_codeplug(App& app);

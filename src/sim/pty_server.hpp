@@ -1,5 +1,5 @@
 #pragma once
-// The simulated radio on a pseudo-terminal, so that the program's real serial
+// sim/pty_server.hpp: the simulated radio on a pseudo-terminal, so that the program's real serial
 // code can talk to it: the program opens the terminal's slave side like any
 // serial device, and characters are timed here as on the bus (10.5 ms each,
 // echo included).  Parity and framing errors cannot cross a pseudo-terminal;

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
-#include "radio/frame.hpp"
-#include "radio/scrambler.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
+#include "wire/scrambler.hpp"
 
 namespace sim {
 
-namespace fr = radio::frame;
-namespace sc = radio::scrambler;
+namespace fr = wire::frame;
+namespace sc = wire::scrambler;
+namespace op = wire::opcode;
 
 namespace {
 constexpr int64_t frame_timeout_us = 100'000;  // a pause this long abandons a frame
 constexpr int64_t slow_gap_us = 30'000;
 constexpr uint8_t chatter_char = 0x55;
-constexpr int refusal_data = 0x26;  // the refusal reply's length byte is its marker
+constexpr int refusal_data = op::refusal_length;  // the refusal reply's length byte is its marker
 constexpr uint16_t version_addr = 0xC04C;
 constexpr std::string_view version_prefix = "KVR350/S ";  // bytes 0 to 8 at 0xC04C
 }  // namespace
@@ -148,17 +150,14 @@ void Radio::from_pc(uint8_t ch, int64_t end_us) {
   }
 }
 
-std::vector<uint8_t> Radio::read_bytes(uint8_t opcode, uint16_t address, int count,
-                                       bool& ok) const {
+std::optional<std::vector<uint8_t>> Radio::read_bytes(uint8_t opcode, uint16_t address,
+                                                      int count) const {
+  if (opcode == op::read_codeplug && address + count > static_cast<int>(mem_.size()))
+    return std::nullopt;
   std::vector<uint8_t> out;
-  ok = true;
-  if (opcode == 0x79 && address + count > static_cast<int>(mem_.size())) {
-    ok = false;
-    return out;
-  }
   for (int i = 0; i < count; ++i) {
     auto a = static_cast<uint16_t>(address + i);
-    out.push_back(opcode == 0x79 ? mem_[a] : radio_byte(a));
+    out.push_back(opcode == op::read_codeplug ? mem_[a] : radio_byte(a));
   }
   return out;
 }
@@ -184,19 +183,19 @@ void Radio::handle_frame(int64_t end_us) {
   const AlignmentState before = align_;
   if (!nack) {
     switch (cmd.opcode) {
-      case 0x21:
+      case op::pass_open:
         if (acts && !programming_) {
           programming_ = true;
           tell(Event::Kind::pass_open, before);
         }
         break;
-      case 0x23:
+      case op::pass_close:
         if (acts && programming_) {
           programming_ = false;
           tell(Event::Kind::pass_closed, before);
         }
         break;
-      case 0x59: {
+      case op::write_memory: {
         if (n < 1) {
           nack = true;
           break;
@@ -214,8 +213,8 @@ void Radio::handle_frame(int64_t end_us) {
         }
         break;
       }
-      case 0x78:
-      case 0x79: {
+      case op::read_radio:
+      case op::read_codeplug: {
         if (n < 2) {
           nack = true;
           break;
@@ -223,30 +222,29 @@ void Radio::handle_frame(int64_t end_us) {
         int count = sc::descramble(data[1], data[0]);
         cmd.count = count;
         cmd.data.clear();
-        bool ok = true;
-        std::vector<uint8_t> plain = read_bytes(cmd.opcode, cmd.address, count, ok);
-        if (!ok || count > 254) {
+        std::optional<std::vector<uint8_t>> plain = read_bytes(cmd.opcode, cmd.address, count);
+        if (!plain || count > 254) {
           nack = true;
           break;
         }
         reply.push_back(sc::next_key(key_seed_));
-        reply.insert(reply.end(), plain.begin(), plain.end());
+        reply.insert(reply.end(), plain->begin(), plain->end());
         sc::scramble_chain(reply);
         break;
       }
-      case 0x5A:
+      case op::set_mode:
         if (acts && align_.mode != cmd.address >> 8) {
           align_.mode = static_cast<uint8_t>(cmd.address >> 8);
           tell(Event::Kind::mode, before);
         }
         break;
-      case 0x5B:
+      case op::set_frequency:
         if (acts && align_.frequency.word != cmd.address) {
           align_.frequency.word = cmd.address;
           tell(Event::Kind::frequency, before);
         }
         break;
-      case 0x5D:
+      case op::set_softpot:
         if (n != 4) {
           nack = true;
         } else if (acts) {
@@ -258,7 +256,7 @@ void Radio::handle_frame(int64_t end_us) {
           }
         }
         break;
-      case 0x5E:
+      case op::set_audio_path:
         if (n < 1) {
           nack = true;
         } else if (acts) {

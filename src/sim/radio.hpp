@@ -1,5 +1,5 @@
 #pragma once
-// The simulated radio and its interface box, the far end of a serial line.
+// sim/radio.hpp: the simulated radio and its interface box, the far end of a serial line.
 // The RIB echoes every character; the radio parses request frames, answers
 // after a short turnaround with response frames, and keeps a codeplug memory,
 // its identity and the alignment state.  Faults come on demand.
@@ -198,7 +198,8 @@ class Radio : public platform::LineDevice {
   void handle_frame(int64_t end_us);
   void respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vector<uint8_t> data,
                bool nack, std::optional<Fault> f);
-  std::vector<uint8_t> read_bytes(uint8_t opcode, uint16_t address, int count, bool& ok) const;
+  // The bytes of a read, or nothing when it runs past the codeplug memory.
+  std::optional<std::vector<uint8_t>> read_bytes(uint8_t opcode, uint16_t address, int count) const;
 
   platform::Clock& clock_;
   Memory mem_{};

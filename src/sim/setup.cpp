@@ -7,12 +7,9 @@
 namespace sim {
 
 int parse_model(const std::string& s) {
-  static constexpr const char* models[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
-                                           "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V",
-                                           "R40TNR2260_V"};
   if (s.size() == 1 && s[0] >= '1' && s[0] <= '7') return s[0] - '0';
   for (int i = 0; i < 7; ++i)
-    if (s == models[i]) return i + 1;
+    if (s == model_numbers[static_cast<std::size_t>(i)]) return i + 1;
   return 0;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// How a simulated radio is set up from the command line of either program.
+// sim/setup.hpp: how a simulated radio is set up from the command line of either program.
 #include <optional>
 #include <string>
 

@@ -16,13 +16,15 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "platform/disk.hpp"
 #include "report/help.hpp"
+#include "state/model_header.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/editfld.hpp"
 #include "ui/notice.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -53,11 +55,11 @@ void heading(ui::Ui& u, std::string_view text) {
   ui::gotoxy(u, 30, 2);
   ui::wrstr(u, text);
   ui::gotoxy(u, 30, 3);
-  ui::wrstr(u, std::string(19, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(19, platform::cp437::line_h));
 }
 
 void show_model(App& app) {
-  ui::model_header(app.ui, app.family_name, app.cp.model_text);
+  show_model_header(app);
   ui::window(app.ui, ui::win_work);  // the header leaves the whole screen selected
 }
 
@@ -76,7 +78,7 @@ int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
       write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
         ui::gotoxy(app.ui, 47, 8);
         ui::wrstr(app.ui, ui::encint(b, 2, ' '));
-        codeplug::scale_step(app, b, file_blocks);
+        ui::scale_step(app.ui, b, file_blocks);
       });
   app.ui.io_error = code;
   return code;
@@ -104,7 +106,7 @@ bool overwrite_accepted(ui::Ui& u) {
   const bool yes = ui::show_notice(u, w).yes();
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
-    ui::funkey(u, 7);
+    ui::funkey(u, ui::legend::file_name_prompt);
   }
   return yes;
 }
@@ -198,7 +200,7 @@ void backup_pass(App& app, std::string_view typed, const codeplug::Image& buf) {
   const std::string name =
       backup_archive_name(typed, app.settings.data_drive, app.settings.backup_drive);
   if (name.empty()) return;
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 29, 8);
   ui::wrstr(u, "Uploading Codeplug Data ... ");
   u.io_error = app.m.disk.can_create(name);
@@ -238,7 +240,7 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
 
     const std::string typed = trim_name(name);
     if (refused_for_reading(typed)) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, "", invalid_name);
       continue;
     }
@@ -248,12 +250,12 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
     show_model(app);
     cp.codeplug_obtained = false;
     if (!ui::exist(u, full)) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, full, "DATA FILE DOES NOT EXIST");
       continue;
     }
     if (app.m.disk.file_size(full) == 0) {
-      ui::funkey(u, 7);
+      ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, "", "DATA FILE IS EMPTY");
       continue;
     }
@@ -275,7 +277,7 @@ void read_pass(App& app, const std::string& full) {
     return;
   }
   buf->fill(0xFF);
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 29, 8);
   ui::wrstr(u, "    Reading Codeplug Data ... ");
   set_message(u, "Reading Codeplug from Disk ...", "Please wait..");
@@ -289,7 +291,7 @@ void read_pass(App& app, const std::string& full) {
     std::size_t got = 0;
     code = disk.read(f, buf->data() + total, file_block, got);
     total += got;
-    if (got > 0) codeplug::scale_step(app, b, file_blocks);
+    if (got > 0) ui::scale_step(app.ui, b, file_blocks);
     if (got < file_block) break;
   }
   if (f.is_open()) disk.close(f);
@@ -309,7 +311,7 @@ void read_pass(App& app, const std::string& full) {
     codeplug::unpack(cp, *buf);
     cp.archive_name = full;
   } else {
-    ui::funkey(u, 7);
+    ui::funkey(u, ui::legend::file_name_prompt);
     set_status(u, "",
                code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
     ui::wait_keys(u, {ui::k_f10}, true);
@@ -365,7 +367,7 @@ void save_disk_file(App& app, int legend) {
     ui::wrstr(u, failure);
   } else {
     *buf = cp.codeplug_image;
-    codeplug::scale_init(app);
+    ui::scale_init(app.ui);
     ui::gotoxy(u, 29, 8);
     ui::wrstr(u, "Uploading Codeplug Data ... ");
     set_message(u, "Writing Codeplug to Disk ...", "Please Wait");

@@ -1,10 +1,10 @@
 #pragma once
-// Codeplug archive files: the 512 bytes of the image, nothing else, saved on
+// transfer/archive.hpp: codeplug archive files: the 512 bytes of the image, nothing else, saved on
 // the data drive with a copy on the backup drive, and read back.
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace transfer {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The Get/Save/Program menu: where a codeplug comes in from the radio or a
+// transfer/gsp_menu.hpp: the Get/Save/Program menu: where a codeplug comes in from the radio or a
 // file and goes out to a file or the radio.
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace transfer {
 

@@ -15,12 +15,14 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/radio_model.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -189,16 +191,18 @@ int read_backup(App& app, codeplug::Image& backup) {
   ui::Ui& u = app.ui;
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Backing up Radio Codeplug ....");
   const int blocks = codeplug::image_size / backup_block;
   for (int b = 0; b < blocks; ++b) {
     app.m.present();
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
-    if (link.radio_result != 0) return link.radio_result;
+    if (const int code =
+            radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
+        code != 0)
+      return code;
     std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
-    codeplug::scale_step(app, b + 1, blocks);
+    ui::scale_step(app.ui, b + 1, blocks);
   }
   return 0;
 }
@@ -219,14 +223,15 @@ int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
 int write_blocks(App& app) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   int done = 0;
   for (int address = program_start; done < program_bytes; address += program_block) {
     app.m.present();
     std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
-    radio::write_memory(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0) return link.radio_result;
-    codeplug::scale_step(app, done / program_block + 1, program_blocks);
+    if (const int code = radio::write_memory(r, static_cast<uint16_t>(address), program_block);
+        code != 0)
+      return code;
+    ui::scale_step(app.ui, done / program_block + 1, program_blocks);
     done += program_block;
   }
   return 0;
@@ -237,15 +242,16 @@ Outcome verify_blocks(App& app) {
   ui::Ui& u = app.ui;
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Verifying Codeplug Data ....  ");
   for (int b = 0; b < program_blocks; ++b) {
     app.m.present();
     const int address = program_start + b * program_block;
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
-    if (link.radio_result != 0)
-      return {link.radio_result, failed_text, "Could Not Read Back to Verify"};
+    if (const int code =
+            radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
+        code != 0)
+      return {code, failed_text, "Could Not Read Back to Verify"};
     for (int i = 0; i < program_block; ++i) {
       if (link.radio_buf[static_cast<std::size_t>(i)] !=
           app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
@@ -254,7 +260,7 @@ Outcome verify_blocks(App& app) {
         return {0, failed_text, text};
       }
     }
-    codeplug::scale_step(app, b + 1, program_blocks);
+    ui::scale_step(app.ui, b + 1, program_blocks);
   }
   return {};
 }
@@ -286,11 +292,11 @@ Outcome programming_pass(App& app) {
   }
 
   // A failure is reported by the command that failed, not by the close.
-  radio::finish_radio(r);
+  const int closed = radio::finish_radio(r);
   // A radio that took and kept every byte but did not confirm the end of the
   // pass has been programmed; the technician is told all the same.
-  if (out.line1.empty() && app.link.radio_result != 0)
-    out = {app.link.radio_result, "Program Codeplug Complete", "End of Programming Not Confirmed"};
+  if (out.line1.empty() && closed != 0)
+    out = {closed, "Program Codeplug Complete", "End of Programming Not Confirmed"};
   return out;
 }
 
@@ -359,25 +365,24 @@ void program_codeplug(App& app, int legend) {
   const std::string kept = u.screen_title;
   u.screen_title = "GET/SAVE/PROG:RADIO CODEPLUG";
   std::string saved;
-  ui::enter(u, saved, "", 10);
+  ui::enter(u, saved, "", ui::legend::notice);
   ui::gotoxy(u, 29, 2);
   ui::wrstr(u, "PROGRAM CODEPLUG DATA");
   ui::gotoxy(u, 29, 3);
-  ui::wrstr(u, std::string(21, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(21, platform::cp437::line_h));
   codeplug::compute_checksums(app.cp.codeplug_image);
   set_message(u, "Programming Codeplug ....", "Please wait..");
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Programming Codeplug Data ....");
 
-  radio::prepare_radio(r);
-  if (app.link.radio_result != 0) {
+  if (radio::prepare_radio(r) != 0) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
     const Outcome out = programming_pass(app);
     set_message(u, "", "");
     if (out.radio_code != 0) {
-      ui::funkey(u, 24);
+      ui::funkey(u, ui::legend::error_window);
       radio::bus_errs(u, app.link, out.radio_code);
     }
     if (out.line1.empty()) {

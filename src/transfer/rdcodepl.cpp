@@ -8,10 +8,13 @@
 
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug/workimg.hpp"
+#include "platform/cp437.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/model_header.hpp"
+#include "state/radio_model.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
@@ -19,8 +22,6 @@ namespace transfer {
 namespace {
 
 const std::string blank_model(12, ' ');
-
-void show_model(App& app) { ui::model_header(app.ui, app.family_name, app.cp.model_text); }
 
 bool supported_version(std::string_view v) {
   return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
@@ -40,11 +41,10 @@ int read_blocks(App& app, codeplug::Image& work) {
       app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
   const int blocks = (total + size - 1) / size;
 
-  codeplug::scale_init(app);
+  ui::scale_init(app.ui);
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Preparing to Read Codeplug...    ");
-  radio::prepare_radio(r);
-  if (link.radio_result != 0) return link.radio_result;
+  if (const int code = radio::prepare_radio(r); code != 0) return code;
 
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Reading Codeplug Block     of    .");
@@ -57,14 +57,15 @@ int read_blocks(App& app, codeplug::Image& work) {
     ui::gotoxy(u, 47, 8);
     ui::wrstr(u, ui::encint(block, 2, ' '));
     app.m.present();  // the counter and the scale move while the bus works
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n));
-    if (link.radio_result == 0) {
+    if (radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n)) ==
+        0) {
       std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
-      codeplug::scale_step(app, block, blocks);
+      ui::scale_step(app.ui, block, blocks);
     }
     offset += size;
   } while (link.radio_result == 0 && offset < total);
-  if (link.radio_result == 0) radio::finish_radio(r);
+  // A failed close is the read's failure too.
+  if (link.radio_result == 0) return radio::finish_radio(r);
   return link.radio_result;
 }
 
@@ -74,11 +75,11 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   codeplug::State& cp = app.cp;
   cp.codeplug_obtained = false;
   std::string saved;
-  ui::enter(u, saved, ":READ RADIO", 10);
+  ui::enter(u, saved, ":READ RADIO", ui::legend::notice);
   ui::gotoxy(u, 30, 2);
   ui::wrstr(u, "READ RADIO CODEPLUG");
   ui::gotoxy(u, 30, 3);
-  ui::wrstr(u, std::string(19, '\xC4'));
+  ui::wrstr(u, platform::cp437::run(19, platform::cp437::line_h));
   set_message(u, "Reading Codeplug ....", "Please wait..");
 
   const int result = read_blocks(app, work);
@@ -87,7 +88,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
     radio::bus_errs(u, app.link, result);
     ui::normal_colour(u);
     cp.model_text = blank_model;
-    show_model(app);
+    show_model_header(app);
   } else {
     codeplug::unpack(cp, work);
     cp.codeplug_obtained = true;
@@ -112,7 +113,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 bool identity_failed(App& app) {
   ui::Ui& u = app.ui;
   set_status(u, "", "");
-  ui::funkey(u, 24);
+  ui::funkey(u, ui::legend::error_window);
   radio::bus_errs(u, app.link, app.link.radio_result);
   ui::normal_colour(u);
   return false;
@@ -134,7 +135,7 @@ bool read_identity(App& app) {
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return identity_failed(app);
   cp.model_text = model;
-  show_model(app);
+  show_model_header(app);
   if (!codeplug::find_model(cp.model_text)) ui::newwind(u, 2);
 
   const std::string version = radio::read_radio_sw_version(r);
@@ -142,7 +143,7 @@ bool read_identity(App& app) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, "", "");
     cp.model_text = blank_model;
-    show_model(app);
+    show_model_header(app);
     return false;
   }
   cp.radio_sw_version = version;
@@ -156,7 +157,7 @@ void read_radio_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   cp.model_text = blank_model;
-  show_model(app);
+  show_model_header(app);
   ui::window(u, ui::win_work);  // the header leaves the whole screen selected
   cp.codeplug_obtained = false;
 
@@ -169,14 +170,14 @@ void read_radio_codeplug(App& app, int legend) {
   u.status_line2.clear();
   ui::status(u);
 
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   set_message(u, "", "");
   set_status(u, "Reading inventory numbers...", "Please Wait.");
   app.m.present();  // the bus takes seconds and waits without showing
 
   if (read_identity(app)) {
     set_status(u, "", "");
-    read_codeplug_screen(app, 9, *work);
+    read_codeplug_screen(app, ui::legend::reading_radio, *work);
   }
 
   set_message(u, "Press Function Key F1-F10 to Select", "");

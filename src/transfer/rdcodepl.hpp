@@ -1,5 +1,7 @@
 #pragma once
-// Reading the codeplug from the radio into the work image.
-#include "app/app.hpp"
+// transfer/rdcodepl.hpp: reading the codeplug from the radio into the work image.
+#include "state/app.hpp"
 
-namespace transfer { void read_radio_codeplug(App& app, int legend); }
+namespace transfer {
+void read_radio_codeplug(App& app, int legend);
+}

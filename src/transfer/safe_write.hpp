@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file without ever destroying the old one: the data goes to a
+// transfer/safe_write.hpp: replacing a file without ever destroying the old one: the data goes to a
 // temporary file in the same directory, is flushed to the medium, and only
 // then is renamed over the name.  On any failure the old file is untouched
 // and the temporary one is gone.

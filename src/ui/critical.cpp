@@ -152,11 +152,11 @@ std::string io_error_text(int code) {
   return code == 0 ? "" : "Unknown I/O error.";
 }
 
-void iochk(Ui& u, bool& failed, int clear) {
-  failed = u.io_error != 0;
-  if (!failed) return;
+bool iochk(Ui& u, int clear) {
+  if (u.io_error == 0) return false;
   if (clear == 1) clrwin(u);
   u.status_line2 = io_error_text(u.io_error);
+  return true;
 }
 
 void runerror(Ui& u, std::string_view message, int code) {

@@ -33,32 +33,34 @@ constexpr BandPlan splinter{806.000, 824.975, 851.000, 869.975};
 
 // A receive frequency: clamp into the receive band, and lift a transmit
 // frequency to its paired receive frequency.
-void to_receive(Ui& u, const BandPlan& b, double& f, bool& ok) {
+bool to_receive(Ui& u, const BandPlan& b, double& f) {
   if (f > b.high) f = b.high;
   if (f > b.gap_top && f < b.base) f = b.base;
   if (f >= b.low && f <= b.gap_top) f += 45.0;
-  ok = !(f < b.low);
+  const bool ok = !(f < b.low);
   if (!ok) beep(u);
+  return ok;
 }
 }  // namespace
 
-void norm_tx_freq(Ui& u, double& f, bool& ok) {
+bool norm_tx_freq(Ui& u, double& f) {
   const BandPlan& b = standard;
   if (f < b.low) f = b.low;
   if (f > b.gap_top && f < b.base) f = b.gap_top;
   if (f >= b.base && f <= b.high) f -= 45.0;
-  ok = !(f > b.high);
+  const bool ok = !(f > b.high);
   if (!ok) beep(u);
+  return ok;
 }
 
-void norm_rx_freq(Ui& u, double& f, bool& ok) { to_receive(u, standard, f, ok); }
-void norm_splinter_freq(Ui& u, double& f, bool& ok) { to_receive(u, splinter, f, ok); }
+bool norm_rx_freq(Ui& u, double& f) { return to_receive(u, standard, f); }
+bool norm_splinter_freq(Ui& u, double& f) { return to_receive(u, splinter, f); }
 
-void on_raster(double f, bool& ok) {
+bool on_raster(double f) {
   auto frac = [](double x) { return x - std::trunc(x); };
   double a = 806.0125 / 0.025;
   double b = f / 0.025;
-  ok = std::fabs(frac(a) - frac(b)) < 1e-5;
+  return std::fabs(frac(a) - frac(b)) < 1e-5;
 }
 
 }  // namespace ui

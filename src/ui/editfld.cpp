@@ -88,17 +88,17 @@ struct Editor {
     uint8_t c = readkey(u);
     if (upper) c = upcase(c);
     switch (c) {
-      case 8:
+      case platform::ascii::backspace:
         delete_at_p();
         if (p > 1) --p;
         return false;
-      case 9:
+      case platform::ascii::tab:
         key = k_tab;
         return true;
-      case 13:
+      case platform::ascii::enter:
         key = k_enter;
         return true;
-      case 27:
+      case platform::ascii::escape:
         key = k_escape;
         return true;
       case 0:

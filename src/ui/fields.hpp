@@ -1,5 +1,5 @@
 #pragma once
-// On-screen field records and the field table of a form.  Fields are
+// ui/fields.hpp: on-screen field records and the field table of a form.  Fields are
 // numbered from 1; table[0] is field 1.
 #include <cstdint>
 #include <span>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.hpp"
 #include "ui/editfld.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/windows.hpp"
@@ -33,7 +34,7 @@ void dispform(Ui& u, const fld_table& t, int first, int last, bool values_only) 
       wrstr(u, f.label);
       if (f.layout == heading_layout) {
         gotoxy(u, f.col, f.row + 1);
-        wrstr(u, std::string(f.label.size(), '\xC4'));
+        wrstr(u, platform::cp437::run(f.label.size(), platform::cp437::line_h));
       }
     }
     value_colour(u);

@@ -1,5 +1,5 @@
 #pragma once
-// Fill-in forms: drawing a field table, editing one field in place, and the
+// ui/forms.hpp: fill-in forms: drawing a field table, editing one field in place, and the
 // form loop that every form screen drives with its own fields, checks and
 // keys, so that a screen is mostly a description.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The program's key codes, as the key reader and the field editor report them.
+// ui/keys.hpp: the program's key codes, as the key reader and the field editor report them.
 #include <cstdint>
 
 namespace ui {
@@ -36,5 +36,14 @@ enum key_code : uint8_t {
 };
 
 constexpr key_code k_fn(int n) { return static_cast<key_code>(k_f1 + n - 1); }
+
+// The modes of the key reader keyin: which keys each accepts.
+namespace key_mode {
+inline constexpr int cursor_pad = 1;           // arrows, the digits 8 2 6 4 as arrows, Esc
+inline constexpr int arrows_or_no = 2;         // arrows and N (modes 3 to 5 accept the same)
+inline constexpr int help_exit_or_no = 6;      // F1, F10 and N only
+inline constexpr int function_keys = 7;        // F1 to F10, Tab, Enter, Esc, arrows, pages, 8, 2
+inline constexpr int function_keys_timed = 8;  // as 7, ending at the transmitter time-out
+}  // namespace key_mode
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 #pragma once
-// Screen and keyboard primitives: cursor, writing in the current window with
+// ui/screen_io.hpp: screen and keyboard primitives: cursor, writing in the current window with
 // wrap and scroll, clearing, keyboard polling, the beep and a few operating
 // system services.  Coordinates are 1-based and relative to the window.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The state of the text user interface: current attribute and window, the
+// ui/state.hpp: the state of the text user interface: current attribute and window, the
 // screen texts, colours, legends, the pop-up save area and the transmitter
 // time-out timer.  One per program.
 #include <array>
@@ -70,7 +70,8 @@ struct Ui {
   int last_msgno = -9999;
   PopupSave popup;
   TxTimer tx_timer;
-  int io_error = 0;  // code of the last trapped file operation
+  int io_error = 0;   // code of the last trapped file operation
+  int scale_pos = 0;  // cells of the progress scale filled so far
 };
 
 }  // namespace ui

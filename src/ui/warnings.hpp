@@ -1,5 +1,5 @@
 #pragma once
-// Failure and warning screens: the six numbered warning windows, the
+// ui/warnings.hpp: failure and warning screens: the six numbered warning windows, the
 // critical-error screen for disk and printer failures, the I/O error texts
 // and the fatal run-time error screen.
 #include <string>
@@ -18,9 +18,9 @@ platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e)
 void install_critical_handler(Ui& u);
 
 std::string io_error_text(int code);
-// failed := io_error is not 0; then status_line2 gets its text (clear = 1
+// Failed: io_error is not 0; then status_line2 gets its text (clear = 1
 // also clears the work window).  The caller redraws the status lines.
-void iochk(Ui& u, bool& failed, int clear);
+[[nodiscard]] bool iochk(Ui& u, int clear);
 
 // The run-time error screen; ends the program.
 void runerror(Ui& u, std::string_view message, int code);

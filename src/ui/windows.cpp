@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "platform/cp437.hpp"
+#include "platform/keyboard.hpp"
 #include "ui/screen_io.hpp"
 
 namespace ui {
+
+namespace g = platform::cp437;
 
 namespace {
 struct WinDef {
@@ -56,22 +60,22 @@ void outline(Ui& u) {
   window(u, win_full);
   color(u, u.colours.frame_fg, u.colours.background);
   for (int c = 1; c <= 79; ++c) {
-    put_at(u, c, 1, 0xCD);
-    put_at(u, c, 6, 0xCD);
+    put_at(u, c, 1, g::dbl_h);
+    put_at(u, c, 6, g::dbl_h);
   }
-  put_at(u, 1, 1, 0xC9);
-  put_at(u, 80, 1, 0xBB);
-  put_at(u, 1, 6, 0xCC);
-  put_at(u, 41, 1, 0xCB);
-  put_at(u, 80, 6, 0xB9);
-  put_at(u, 41, 6, 0xCA);
+  put_at(u, 1, 1, g::dbl_tl);
+  put_at(u, 80, 1, g::dbl_tr);
+  put_at(u, 1, 6, g::dbl_tee_right);
+  put_at(u, 41, 1, g::dbl_tee_down);
+  put_at(u, 80, 6, g::dbl_tee_left);
+  put_at(u, 41, 6, g::dbl_tee_up);
   for (int r = 2; r <= 5; ++r)
-    for (int c : {1, 41, 80}) put_at(u, c, r, 0xBA);
+    for (int c : {1, 41, 80}) put_at(u, c, r, g::dbl_v);
   for (int r = 7; r <= 21; ++r)
-    for (int c : {1, 80}) put_at(u, c, r, 0xBA);
-  for (int c = 2; c <= 79; ++c) put_at(u, c, 22, 0xC4);
-  put_at(u, 1, 22, 0xD3);
-  put_at(u, 80, 22, 0xBD);
+    for (int c : {1, 80}) put_at(u, c, r, g::dbl_v);
+  for (int c = 2; c <= 79; ++c) put_at(u, c, 22, g::line_h);
+  put_at(u, 1, 22, g::dbl_v_single_bl);
+  put_at(u, 80, 22, g::dbl_v_single_br);
   gotoxy(u, 2, 2);
   color(u, u.colours.title_fg, u.colours.background);
   wrstr(u, "VANTEXOR Radio Service Software        ");
@@ -139,7 +143,8 @@ void funkey(Ui& u, int n) {
   gotoxy(u, 1, 3);
   // The bottom-right cell is left to putlast, so a lower line never scrolls.
   wrstr(u, std::string_view(l.lower).substr(0, std::min<std::size_t>(l.lower.size(), 79)));
-  if (n == 3 || n == 15) putlast(u, 'S');
+  // Legend 15 has no screen yet but keeps its mark.
+  if (n == legend::setup_first_start || n == 15) putlast(u, 'S');
   u.cur_attr = saved;
   window(u, win_work);
 }
@@ -165,22 +170,24 @@ int64_t tx_timer_deadline(Ui& u) {
 }
 
 namespace {
+namespace scan = platform::scan;
+namespace ascii = platform::ascii;
 // The key tables of the reader's modes.  Returns true and sets key when the
 // mode accepts the key.
 bool accept(int mode, bool extended, uint8_t c, key_code& key) {
   auto arrows = [&](uint8_t s) {
     switch (s) {
-      case 0x48: key = k_up; return true;
-      case 0x50: key = k_down; return true;
-      case 0x4D: key = k_right; return true;
-      case 0x4B: key = k_left; return true;
+      case scan::up: key = k_up; return true;
+      case scan::down: key = k_down; return true;
+      case scan::right: key = k_right; return true;
+      case scan::left: key = k_left; return true;
       default: return false;
     }
   };
-  if (mode == 1) {
+  if (mode == key_mode::cursor_pad) {
     if (extended) return arrows(c);
     switch (c) {
-      case 27: key = k_escape; return true;
+      case ascii::escape: key = k_escape; return true;
       case '8': key = k_up; return true;
       case '2': key = k_down; return true;
       case '6': key = k_right; return true;
@@ -188,7 +195,7 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
       default: return false;
     }
   }
-  if (mode >= 2 && mode <= 5) {
+  if (mode >= key_mode::arrows_or_no && mode < key_mode::help_exit_or_no) {
     if (extended) return arrows(c);
     if (c == 'N') {
       key = k_no;
@@ -196,10 +203,10 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
     }
     return false;
   }
-  if (mode == 6) {
+  if (mode == key_mode::help_exit_or_no) {
     if (extended) {
-      if (c == 0x3B) key = k_f1;
-      else if (c == 0x44) key = k_f10;
+      if (c == scan::f1) key = k_f1;
+      else if (c == scan::f10) key = k_f10;
       else return false;
       return true;
     }
@@ -209,31 +216,31 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
     }
     return false;
   }
-  // modes 7 and 8
+  // function_keys and function_keys_timed
   if (extended) {
-    if (c >= 0x3B && c <= 0x44) {
-      key = static_cast<key_code>(k_f1 + (c - 0x3B));
+    if (c >= scan::f1 && c <= scan::f10) {
+      key = static_cast<key_code>(k_f1 + (c - scan::f1));
       return true;
     }
     switch (c) {
-      case 0x0F: key = k_shift_tab; return true;
-      case 0x1B: key = k_escape; return true;
-      case 0x48: key = k_up; return true;
-      case 0x49: key = k_pgup; return true;
-      case 0x4B: key = k_left; return true;
-      case 0x4D: key = k_right; return true;
-      case 0x50: key = k_down; return true;
-      case 0x51: key = k_pgdn; return true;
-      case 0x54: key = k_shift_f1; return true;
-      case 0xA0: key = k_up; return true;
-      case 0xA4: key = k_down; return true;
+      case scan::shift_tab: key = k_shift_tab; return true;
+      case scan::escape: key = k_escape; return true;
+      case scan::up: key = k_up; return true;
+      case scan::pgup: key = k_pgup; return true;
+      case scan::left: key = k_left; return true;
+      case scan::right: key = k_right; return true;
+      case scan::down: key = k_down; return true;
+      case scan::pgdn: key = k_pgdn; return true;
+      case scan::shift_f1: key = k_shift_f1; return true;
+      case scan::extra_up: key = k_up; return true;
+      case scan::extra_down: key = k_down; return true;
       default: return false;
     }
   }
   switch (c) {
-    case 9: key = k_tab; return true;
-    case 13: key = k_enter; return true;
-    case 27: key = k_escape; return true;
+    case ascii::tab: key = k_tab; return true;
+    case ascii::enter: key = k_enter; return true;
+    case ascii::escape: key = k_escape; return true;
     case '2': key = k_two; return true;
     case '8': key = k_eight; return true;
     default: return false;
@@ -244,7 +251,7 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
 void keyin(Ui& u, key_code& key, int mode) {
   bufclear(u);
   for (;;) {
-    if (mode == 8 && tx_timer_count(u)) {
+    if (mode == key_mode::function_keys_timed && tx_timer_count(u)) {
       key = k_timeout;
       return;
     }
@@ -260,7 +267,9 @@ void keyin(Ui& u, key_code& key, int mode) {
       beep(u);
       continue;
     }
-    u.m.wait_key(mode == 8 ? std::optional<int64_t>(tx_timer_deadline(u)) : std::nullopt);
+    u.m.wait_key(mode == key_mode::function_keys_timed
+                     ? std::optional<int64_t>(tx_timer_deadline(u))
+                     : std::nullopt);
   }
 }
 
@@ -316,16 +325,16 @@ void pop(Ui& u, int x1, int y1, int x2, int y2) {
   int w = p.rect.width();
   int h = p.rect.height();
   for (int c = 0; c < w; ++c) {
-    uint8_t top = c == 0 ? 0xDA : (c == w - 1 ? 0xBF : 0xC4);
+    uint8_t top = c == 0 ? g::corner_tl : (c == w - 1 ? g::corner_tr : g::line_h);
     s.put(p.rect.left + c, p.rect.top, {top, u.cur_attr});
   }
   for (int r = 1; r < h - 1; ++r) {
-    s.put(p.rect.left, p.rect.top + r, {0xB3, u.cur_attr});
-    s.put(p.rect.right, p.rect.top + r, {0xB3, u.cur_attr});
+    s.put(p.rect.left, p.rect.top + r, {g::line_v, u.cur_attr});
+    s.put(p.rect.right, p.rect.top + r, {g::line_v, u.cur_attr});
   }
   for (int c = 0; c < w - 1; ++c)
-    s.put(p.rect.left + c, p.rect.bottom, {static_cast<uint8_t>(c == 0 ? 0xC0 : 0xC4), u.cur_attr});
-  putlast(u, 0xD9);
+    s.put(p.rect.left + c, p.rect.bottom, {c == 0 ? g::corner_bl : g::line_h, u.cur_attr});
+  putlast(u, g::corner_br);
   u.win = {p.rect.left + 1, p.rect.top + 1, p.rect.right - 1, p.rect.bottom - 1};
   gotoxy(u, 1, 1);
   clrwin(u);

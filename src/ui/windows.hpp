@@ -1,10 +1,11 @@
 #pragma once
-// The fixed screen layout: ten windows, colours, the frame, the message and
+// ui/windows.hpp: the fixed screen layout: ten windows, colours, the frame, the message and
 // status lines, the function-key legends, pop-ups that restore what they
 // cover, the key reader and the entry and exit steps of every menu.
 #include <string>
 #include <string_view>
 
+#include "ui/legends.hpp"
 #include "ui/state.hpp"
 
 namespace ui {

@@ -8,15 +8,15 @@
 #include <iterator>
 #include <string>
 
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
-#include "codeplug/scale.hpp"
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
+#include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
 using codeplug::Image;
@@ -406,7 +406,7 @@ TEST(ProgressScale, EightBlocks) {
   VirtualPc pc;
   pc.run_fn([&](App& app) {
     ui::window(app.ui, ui::win_work);  // screen column = window column + 1, row + 6
-    codeplug::scale_init(app);
+    ui::scale_init(app.ui);
     const std::string gap(12, ' ');
     EXPECT_EQ(pc.text(10, 19, 63), "0%" + gap + "25%" + gap + "50%" + gap + "75%" + gap + "100%");
     for (int col = 10; col <= 69; ++col) {
@@ -416,8 +416,8 @@ TEST(ProgressScale, EightBlocks) {
     EXPECT_EQ(pc.ch(70, 20), 0xB3);
     const int reach[8] = {7, 15, 22, 30, 37, 45, 52, 60};
     for (int k = 1; k <= 8; ++k) {
-      codeplug::scale_step(app, k, 8);
-      EXPECT_EQ(app.cp.scale_pos, reach[k - 1]);
+      ui::scale_step(app.ui, k, 8);
+      EXPECT_EQ(app.ui.scale_pos, reach[k - 1]);
       for (int col = 10; col <= 10 + reach[k - 1]; ++col)
         ASSERT_EQ(pc.ch(col, 20), 0xB1) << k << " " << col;
       if (k < 8) {
@@ -432,17 +432,17 @@ TEST(ProgressScale, AStepBackWritesNothing) {
   VirtualPc pc;
   pc.run_fn([&](App& app) {
     ui::window(app.ui, ui::win_work);
-    codeplug::scale_init(app);
-    codeplug::scale_step(app, 5, 10);
+    ui::scale_init(app.ui);
+    ui::scale_step(app.ui, 5, 10);
     const std::string before = pc.row(20);
-    codeplug::scale_step(app, 2, 10);
+    ui::scale_step(app.ui, 2, 10);
     EXPECT_EQ(pc.row(20), before);
-    EXPECT_EQ(app.cp.scale_pos, 12);
-    codeplug::scale_step(app, 3, 10);  // from the moved-back position again
+    EXPECT_EQ(app.ui.scale_pos, 12);
+    ui::scale_step(app.ui, 3, 10);  // from the moved-back position again
     EXPECT_EQ(pc.row(20), before);
-    codeplug::scale_step(app, 1, 0);  // nothing to count
-    codeplug::scale_step(app, 99, 10);
-    EXPECT_EQ(app.cp.scale_pos, 60);
+    ui::scale_step(app.ui, 1, 0);  // nothing to count
+    ui::scale_step(app.ui, 99, 10);
+    EXPECT_EQ(app.ui.scale_pos, 60);
     EXPECT_EQ(pc.ch(71, 20), ' ');
   });
 }

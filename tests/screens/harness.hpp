@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
 #include "codeplug_fixture.hpp"
+#include "state/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_keyboard.hpp"
 #include "platform/serial_sim.hpp"
 #include "sim/radio.hpp"
+#include "state/app.hpp"
 
 namespace testing_support {
 

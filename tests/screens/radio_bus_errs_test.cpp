@@ -12,6 +12,7 @@
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
 #include "ui/ui.hpp"
+#include "wire/opcodes.hpp"
 
 using testing_support::VirtualPc;
 namespace scan = platform::scan;
@@ -176,7 +177,7 @@ TEST(RadioLink, ServicePathReadsTheSoftwareVersion) {
       .fn(2)
       .checkpoint([&] {
         EXPECT_EQ(pc.app->cp.radio_sw_version, "P2.0 ");
-        EXPECT_EQ(pc.radio->count(0x78), 1);
+        EXPECT_EQ(pc.radio->count(wire::opcode::read_radio), 1);
         EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
       });
   pc.run();
@@ -190,7 +191,7 @@ TEST(RadioLink, ServicePathShowsTheFailureAndGoesBackToTheMainMenu) {
       .fn(2)
       .checkpoint([&] {
         EXPECT_TRUE(pc.shows("        > NO RESPONSE <")) << pc.dump();
-        EXPECT_EQ(pc.radio->count(0x78), 5);  // five attempts, none answered
+        EXPECT_EQ(pc.radio->count(wire::opcode::read_radio), 5);  // five attempts, none answered
       })
       .fn(10)
       .checkpoint([&] {

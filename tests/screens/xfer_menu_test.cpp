@@ -10,6 +10,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "sim/default_codeplug.hpp"
+#include "wire/opcodes.hpp"
 #include "xfer_files_fixture.hpp"
 
 using namespace xfer_files;
@@ -18,7 +19,7 @@ using codeplug_fixture::make_image;
 
 namespace {
 
-constexpr uint8_t op_write = 0x59;
+constexpr uint8_t op_write = wire::opcode::write_memory;
 
 void expect_menu_lines(const VirtualPc& pc) {
   const char* lines[] = {"F1  - Help",

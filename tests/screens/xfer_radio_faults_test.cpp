@@ -84,9 +84,10 @@ TEST(LineFaults, InTheMiddleOfAReadFromTheRadio) {
     VirtualPc pc;
     pc.display.recording = true;
     // Identity (3), prepare (2), three blocks: the fourth block is hit.
-    run_with(pc, fault, 3 + 2 + 3, [](App& app) { transfer::read_radio_codeplug(app, 21); });
+    run_with(pc, fault, 3 + 2 + 3,
+             [](App& app) { transfer::read_radio_codeplug(app, ui::legend::get_save_program); });
     EXPECT_FALSE(pc.app->cp.codeplug_obtained);
-    EXPECT_EQ(pc.app->cp.scale_pos, 22);
+    EXPECT_EQ(pc.app->ui.scale_pos, 22);
     EXPECT_NE(status_frame(pc, "Codeplug Read Failed"), nullptr);
     EXPECT_TRUE(files_on_drives(pc).empty());
   }
@@ -105,8 +106,9 @@ TEST(LineFaults, InTheMiddleOfProgrammingTheRadio) {
     Image want = pc.app->cp.codeplug_image;
     codeplug::compute_checksums(want);
     // Prepare (2), the backup (8), three writes: the fourth write is hit.
-    run_with(pc, fault, 2 + 8 + 3, [](App& app) { transfer::program_codeplug(app, 21); });
-    EXPECT_EQ(pc.app->cp.scale_pos, 18);
+    run_with(pc, fault, 2 + 8 + 3,
+             [](App& app) { transfer::program_codeplug(app, ui::legend::get_save_program); });
+    EXPECT_EQ(pc.app->ui.scale_pos, 18);
     EXPECT_NE(status_frame(pc, "Program Codeplug Failed"), nullptr);
 
     // The first three blocks are in, the last six untouched; the fourth may
@@ -129,7 +131,8 @@ TEST(LineFaults, DuringTheBackupNothingIsWrittenAnywhere) {
     codeplug_fixture::load(
         pc.app->cp, old,
         {.from_disk = false, .radio_sw_version = " 2.0 ", .serial_text = "473CFR0815A001"});
-    run_with(pc, fault, 2 + 5, [](App& app) { transfer::program_codeplug(app, 21); });
+    run_with(pc, fault, 2 + 5,
+             [](App& app) { transfer::program_codeplug(app, ui::legend::get_save_program); });
     EXPECT_EQ(pc.radio->memory(), old);
     EXPECT_EQ(pc.radio->count(op_write), 0);
     EXPECT_TRUE(files_on_drives(pc).empty());

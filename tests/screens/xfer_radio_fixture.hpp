@@ -12,22 +12,25 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.hpp"
 #include "frames.hpp"
 #include "harness.hpp"
-#include "radio/frame.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "shell/shell.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
 
 namespace xfer_fixture {
 
 using testing_support::VirtualPc;
 
-inline constexpr uint8_t op_prepare = 0x21, op_finish = 0x23, op_write = 0x59, op_read_radio = 0x78,
-                         op_read = 0x79;
+inline constexpr uint8_t op_prepare = wire::opcode::pass_open, op_finish = wire::opcode::pass_close,
+                         op_write = wire::opcode::write_memory,
+                         op_read_radio = wire::opcode::read_radio,
+                         op_read = wire::opcode::read_codeplug;
 
 // Legends, the frame, the radio link on port 1, and the menu's title and
 // legend: where F2 and F8 start.
@@ -37,7 +40,7 @@ inline void at_menu(App& app) {
   shell::load_legends(app);
   ui::normal_colour(u);
   ui::outline(u);
-  shell::show_model_header(app);
+  show_model_header(app);
   radio::set_rsp_start(app.link);
   radio::uart_init(radio::Radio{app.link, app.m}, 1, radio::rib_baud, radio::rib_lcr);
   radio::rib_calibrate(radio::Radio{app.link, app.m});
@@ -103,7 +106,7 @@ class Wire : public platform::LineDevice {
   // sends the response start character).
   void pass(platform::LineChar c) {
     if (cut_) return;
-    if (c.c.ch == radio::frame::response_start && response_.empty()) {
+    if (c.c.ch == wire::frame::response_start && response_.empty()) {
       response_.push_back(c.c.ch);
       // The command this answers is already in the radio's log.
       fault_now_ = static_cast<int>(radio_.commands().size()) > after_ ? fault_ : Fault::none;
@@ -114,7 +117,7 @@ class Wire : public platform::LineDevice {
     const std::size_t i = response_.size() - 1;
     std::size_t total = 0;
     if (response_.size() >= 7)
-      total = radio::frame::frame_chars(radio::frame::data_length(response_[5], response_[6]));
+      total = wire::frame::frame_chars(wire::frame::data_length(response_[5], response_[6]));
     const bool last = total != 0 && response_.size() == total;
     if (last) response_.clear();
     if (fault_now_ == Fault::garbage && i >= 11) c.c.ch = static_cast<uint8_t>("~Z\x13q#"[i % 5]);

@@ -48,7 +48,7 @@ Image radio_after(const Image& old, const Image& want, int end = 0x1C0) {
 VirtualPc::Result program(VirtualPc& pc) {
   return pc.run_fn([](App& app) {
     at_menu(app);
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
   });
 }
 
@@ -148,7 +148,7 @@ TEST(ProgramRadio, AFailedFourthWriteClosesThePassAndLeavesTheFirstThree) {
   pc.radio->inject({.fault = Fault::refuse_write, .opcode = op_write, .after = 3});
   pc.keys.checkpoint([&] {
     EXPECT_TRUE(pc.shows("> NO-PROG ERROR <")) << pc.dump();
-    EXPECT_EQ(pc.app->cp.scale_pos, 18);
+    EXPECT_EQ(pc.app->ui.scale_pos, 18);
     EXPECT_EQ(scale_cells(pc.machine.screen), 19);
     EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[24].upper.substr(0, 30));
     EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);  // before the window
@@ -258,10 +258,10 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
   Image first;
   pc.run_fn([&](App& app) {
     at_menu(app);
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
     first = pc.radio->memory();
     app.cp.codeplug_image[0x050] ^= 0x01;
-    transfer::program_codeplug(app, 21);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
   });
   EXPECT_EQ(pc.read_file(earlier), "earlier");
   EXPECT_EQ(pc.read_file(earlier.string() + "_2"), bytes(old));

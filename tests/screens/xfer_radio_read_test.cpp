@@ -40,7 +40,7 @@ TEST(ReadRadio, FullReadFillsTheImageWithTheRadiosBytes) {
   const auto r = pc.run_fn([](App& app) {
     at_menu(app);
     app.cp.from_disk = true;  // a file was read before
-    transfer::read_radio_codeplug(app, 21);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
   });
   ASSERT_TRUE(r.program_returned);
   EXPECT_TRUE(cp.codeplug_obtained);
@@ -114,7 +114,7 @@ TEST(ReadRadio, AFailedBlockOrPrepareStopsTheReadAndLosesTheOldCodeplug) {
     pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> NO RESPONSE <")) << pc.dump(); }).fn(10);
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -127,7 +127,7 @@ TEST(ReadRadio, AFailedBlockOrPrepareStopsTheReadAndLosesTheOldCodeplug) {
     EXPECT_EQ(frame_with(pc, 24, 14, block_counter(c.blocks_read + 2)), nullptr);
     const platform::Screen* failed = status_frame(pc, "Codeplug Read Failed");
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(cp.scale_pos, c.scale);
+    EXPECT_EQ(pc.app->ui.scale_pos, c.scale);
     EXPECT_EQ(scale_cells(*failed), c.scale > 0 ? c.scale + 1 : 0);
     EXPECT_EQ(text(*failed, 21, 3, 19), "Model:             ");
 
@@ -167,7 +167,7 @@ TEST(ReadRadio, UnknownModelAndUnsupportedVersionOnlyWarn) {
     pc.keys.keys(" ");
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -205,7 +205,7 @@ TEST(ReadRadio, AFailedIdentityReadShowsItsWindowAndReadsNoBlock) {
     pc.keys.fn(10);
     const auto r = pc.run_fn([](App& app) {
       at_menu(app);
-      transfer::read_radio_codeplug(app, 21);
+      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
     });
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
@@ -228,7 +228,7 @@ TEST(ReadRadio, NoMemoryForTheWorkingImage) {
   pc.memory.set_budget(100);
   const auto r = pc.run_fn([](App& app) {
     at_menu(app);
-    transfer::read_radio_codeplug(app, 21);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
   });
   ASSERT_TRUE(r.program_returned);
   EXPECT_EQ(pc.text(2, 7, 23), "Could not be Allocated ");

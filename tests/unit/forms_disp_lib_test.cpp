@@ -7,7 +7,7 @@
 using testing_support::VirtualPc;
 
 TEST(FrequencyNormalisers, MoveIntoTheBandOrRefuse) {
-  using Norm = void (*)(ui::Ui&, double&, bool&);
+  using Norm = bool (*)(ui::Ui&, double&);
   struct Case {
     const char* name;
     Norm norm;
@@ -34,8 +34,7 @@ TEST(FrequencyNormalisers, MoveIntoTheBandOrRefuse) {
   for (const auto& c : cases) {
     VirtualPc pc;
     double f = c.in;
-    bool ok = !c.ok;
-    c.norm(pc.app->ui, f, ok);
+    const bool ok = c.norm(pc.app->ui, f);
     EXPECT_NEAR(f, c.want, 1e-9) << c.name;
     EXPECT_EQ(ok, c.ok) << c.name;
     EXPECT_EQ(pc.beeps(), c.ok ? 0 : 1) << c.name;
@@ -51,9 +50,7 @@ TEST(OnRaster, QuarterStepsFrom806_0125) {
       {806.0, false},   {806.02, false},  {851.0, false},   {851.02, false},  {806.0126, false},
   };
   for (const auto& c : cases) {
-    bool ok = !c.ok;
-    ui::on_raster(c.f, ok);
-    EXPECT_EQ(ok, c.ok) << c.f;
+    EXPECT_EQ(ui::on_raster(c.f), c.ok) << c.f;
   }
 }
 

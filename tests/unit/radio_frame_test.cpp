@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "radio/frame.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
 #include "radio/midlevel.hpp"
-#include "radio/scrambler.hpp"
+#include "sim/default_codeplug.hpp"
+#include "wire/frame.hpp"
+#include "wire/scrambler.hpp"
 
-namespace fr = radio::frame;
-namespace sc = radio::scrambler;
+namespace fr = wire::frame;
+namespace sc = wire::scrambler;
 
 namespace {
 std::string text(const std::vector<uint8_t>& chars) {
@@ -112,9 +115,19 @@ TEST(IdentityTexts, ModelCodes) {
   const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V",
                         "R40TNG2260_V", "R40TNE2260_V", "R40TSE2260_V",
                         "R40TSY2260_V", "R40TNR2260_V", "????????????"};
-  for (int code = 0; code <= 8; ++code)
-    EXPECT_EQ(radio::model_of_code(static_cast<uint8_t>(code)), want[code]);
-  EXPECT_EQ(radio::model_of_code(0xFF), "????????????");
+  for (int code = 0; code <= 8; ++code) EXPECT_EQ(codeplug::model_text_of_code(code), want[code]);
+  EXPECT_EQ(codeplug::model_text_of_code(0xFF), "????????????");
+}
+
+// The simulated radio keeps its own copies; they must not drift from the
+// program's tables.
+TEST(IdentityTexts, SimulatedRadioAgreesWithTheModelTable) {
+  for (int code = 1; code <= 7; ++code)
+    EXPECT_EQ(sim::model_numbers[static_cast<std::size_t>(code - 1)],
+              codeplug::model_text_of_code(code))
+        << code;
+  EXPECT_EQ(sim::tracking_text, codeplug::layout::tracking_text);
+  EXPECT_EQ(sim::tracking_bytes, codeplug::layout::tracking_bytes);
 }
 
 TEST(IdentityTexts, SerialKeepsLettersAndDigitsOnly) {

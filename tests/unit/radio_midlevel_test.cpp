@@ -7,6 +7,8 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/radio_model.hpp"
+#include "wire/opcodes.hpp"
 
 using sim::Fault;
 
@@ -40,12 +42,12 @@ TEST_F(Commands, IdentityReads) {
     radio().set_model_code(code);
     EXPECT_EQ(radio::read_model(r), "????????????");
   }
-  auto reads = radio().commands_of(0x79);
+  auto reads = radio().commands_of(wire::opcode::read_codeplug);
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads[0].address, 0x01C0);
   EXPECT_EQ(reads[0].count, 16);
-  EXPECT_EQ(radio().commands_of(0x78).at(0).address, 0xC04C);
-  EXPECT_EQ(radio().commands_of(0x78).at(0).count, 14);
+  EXPECT_EQ(radio().commands_of(wire::opcode::read_radio).at(0).address, 0xC04C);
+  EXPECT_EQ(radio().commands_of(wire::opcode::read_radio).at(0).count, 14);
 }
 
 TEST_F(Commands, IdentityReadsFailWithTheResultCode) {
@@ -57,37 +59,39 @@ TEST_F(Commands, IdentityReadsFailWithTheResultCode) {
 TEST_F(Commands, ReadTheWholeCodeplugInEightBlocks) {
   std::array<uint8_t, 512> image{};
   for (int b = 0; b < 8; ++b) {
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
-    ASSERT_EQ(link().radio_result, 0) << "block " << b;
+    ASSERT_EQ(radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64), 0) << "block " << b;
     std::copy_n(link().radio_buf.begin(), 64, image.begin() + 64 * b);
   }
   EXPECT_EQ(image, radio().memory());
-  EXPECT_EQ(radio().count(0x79), 8);
+  EXPECT_EQ(radio().count(wire::opcode::read_codeplug), 8);
 }
 
 TEST_F(Commands, ConsecutiveCommandsDrawDifferentKeys) {
-  radio::read_codeplug_bytes(r, 0, 16);
-  radio::read_codeplug_bytes(r, 0, 16);
+  ASSERT_EQ(radio::read_codeplug_bytes(r, 0, 16), 0);
+  ASSERT_EQ(radio::read_codeplug_bytes(r, 0, 16), 0);
   link().radio_buf[1] = 7;
-  radio::prepare_radio(r);
-  radio::write_memory(r, 0x1E0, 1);
+  ASSERT_EQ(radio::prepare_radio(r), 0);
+  ASSERT_EQ(radio::write_memory(r, 0x1E0, 1), 0);
   auto log = radio().commands();
   std::vector<uint8_t> keys;
   for (const auto& c : log)
-    if (c.opcode == 0x79 || c.opcode == 0x59) keys.push_back(c.raw.at(0));
+    if (c.opcode == wire::opcode::read_codeplug || c.opcode == wire::opcode::write_memory)
+      keys.push_back(c.raw.at(0));
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_NE(keys[0], keys[1]);
   EXPECT_NE(keys[1], keys[2]);
 }
 
 TEST_F(Commands, FailAtBlockN) {
-  radio().inject({.fault = Fault::nack, .opcode = 0x79, .after = 3});
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::read_codeplug, .after = 3});
   for (int b = 0; b < 8; ++b) {
-    radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
+    const int result = radio::read_codeplug_bytes(r, static_cast<uint16_t>(64 * b), 64);
+    // The result is returned and kept for the screens that read it later.
+    EXPECT_EQ(link().radio_result, result) << "block " << b;
     if (b < 3) {
-      EXPECT_EQ(link().radio_result, 0) << "block " << b;
+      EXPECT_EQ(result, 0) << "block " << b;
     } else {
-      EXPECT_EQ(link().radio_result, radio::rib_nack) << "block " << b;
+      EXPECT_EQ(result, radio::rib_nack) << "block " << b;
       break;
     }
   }
@@ -96,21 +100,19 @@ TEST_F(Commands, FailAtBlockN) {
 TEST_F(Commands, WritesInAProgrammingPass) {
   auto before = radio().memory();
   int64_t t0 = pc.clock.now_us();
-  radio::prepare_radio(r);
-  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_EQ(radio::prepare_radio(r), 0);
   EXPECT_GE(pc.clock.now_us() - t0, 1'900'000);
   EXPECT_TRUE(radio().programming());
   // ten blocks of 40 bytes from 0x030, as programming does
   for (int k = 0; k < 10; ++k) {
     for (int i = 0; i < 40; ++i)
       link().radio_buf[1 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(k * 40 + i);
-    radio::write_memory(r, static_cast<uint16_t>(0x030 + 40 * k), 40);
-    ASSERT_EQ(link().radio_result, 0) << "block " << k;
+    ASSERT_EQ(radio::write_memory(r, static_cast<uint16_t>(0x030 + 40 * k), 40), 0)
+        << "block " << k;
   }
-  radio::finish_radio(r);
-  EXPECT_EQ(link().radio_result, 0);
+  EXPECT_EQ(radio::finish_radio(r), 0);
   EXPECT_FALSE(radio().programming());
-  auto writes = radio().commands_of(0x59);
+  auto writes = radio().commands_of(wire::opcode::write_memory);
   ASSERT_EQ(writes.size(), 10u);
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(writes[static_cast<std::size_t>(k)].address, 0x030 + 40 * k);
@@ -125,52 +127,48 @@ TEST_F(Commands, WritesInAProgrammingPass) {
 TEST_F(Commands, RefusedWriteIsResultNine) {
   auto before = radio().memory();
   link().radio_buf[1] = 0x55;
-  radio::write_memory(r, 0x020, 1);  // outside a programming pass
+  EXPECT_EQ(radio::write_memory(r, 0x020, 1), radio::rib_no_prog);  // outside a pass
   EXPECT_EQ(link().radio_result, radio::rib_no_prog);
   EXPECT_EQ(radio().memory(), before);
 
-  radio::prepare_radio(r);
-  radio().inject({.fault = Fault::refuse_write, .opcode = 0x59});
+  ASSERT_EQ(radio::prepare_radio(r), 0);
+  radio().inject({.fault = Fault::refuse_write, .opcode = wire::opcode::write_memory});
   link().radio_buf[1] = 0x55;
-  radio::write_memory(r, 0x020, 1);
-  EXPECT_EQ(link().radio_result, radio::rib_no_prog);
+  EXPECT_EQ(radio::write_memory(r, 0x020, 1), radio::rib_no_prog);
   EXPECT_EQ(radio().memory(), before);
 }
 
 TEST_F(Commands, RefusalReplyToAnythingButAWriteIsSuccess) {
-  radio().inject({.fault = Fault::refuse_write, .opcode = 0x5A});
-  radio::set_mode(r, 0x20);
-  EXPECT_EQ(link().radio_result, 0);
-  EXPECT_EQ(link().radio_buf[3], 0x26);
+  radio().inject({.fault = Fault::refuse_write, .opcode = wire::opcode::set_mode});
+  EXPECT_EQ(radio::set_mode(r, 0x20), 0);
+  EXPECT_EQ(link().radio_buf[3], wire::opcode::refusal_length);
 }
 
 TEST_F(Commands, PrepareReportsTheOpeningCommandOnly) {
-  radio().inject({.fault = Fault::nack, .opcode = 0x23});
-  radio::prepare_radio(r);
-  EXPECT_EQ(link().radio_result, 0);
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::pass_close});
+  EXPECT_EQ(radio::prepare_radio(r), 0);
   radio().clear_faults();
-  radio().inject({.fault = Fault::nack, .opcode = 0x21});
-  radio::prepare_radio(r);
-  EXPECT_EQ(link().radio_result, radio::rib_nack);
+  radio().inject({.fault = Fault::nack, .opcode = wire::opcode::pass_open});
+  EXPECT_EQ(radio::prepare_radio(r), radio::rib_nack);
   int64_t t0 = pc.clock.now_us();
-  radio::finish_radio(r);
+  EXPECT_EQ(radio::finish_radio(r), 0);
   EXPECT_GE(pc.clock.now_us() - t0, 1'900'000);
 }
 
 TEST_F(Commands, AlignmentCommandsReachTheRadio) {
-  radio::set_mode(r, 0x48);
+  EXPECT_EQ(radio::set_mode(r, 0x48), 0);
   EXPECT_EQ(radio().mode(), 0x48);
-  radio::set_frequency(r, 0x1234);
+  EXPECT_EQ(radio::set_frequency(r, 0x1234), 0);
   EXPECT_EQ(radio().frequency(), 0x1234);
-  radio::set_softpot(r, 0x01, 0x02, 10, 20, 30, 40);
+  EXPECT_EQ(radio::set_softpot(r, 0x01, 0x02, 10, 20, 30, 40), 0);
   ASSERT_EQ(radio().softpots().count(0x0102), 1u);
   EXPECT_EQ(radio().softpots().at(0x0102), (std::array<uint8_t, 4>{10, 20, 30, 40}));
-  radio::set_audio_path(r, 0x03, 0x04, 0x77);
+  EXPECT_EQ(radio::set_audio_path(r, 0x03, 0x04, 0x77), 0);
   ASSERT_TRUE(radio().audio_path());
   EXPECT_EQ(radio().audio_path()->address, 0x0304);
   EXPECT_EQ(radio().audio_path()->value, 0x77);
   EXPECT_EQ(link().radio_result, 0);
-  radio::set_mode(r, 0x20);
+  EXPECT_EQ(radio::set_mode(r, 0x20), 0);
   EXPECT_EQ(radio().mode(), 0x20);
 }
 

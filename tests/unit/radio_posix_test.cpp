@@ -15,6 +15,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/radio_model.hpp"
 
 #ifdef KVR_RADIOSIM
 
@@ -118,8 +119,7 @@ TEST(PosixSerial, RadiosimFaultsCrossThePseudoTerminal) {
   pc.m.serial[0] = &port;
   pc.link.bus_latency_us = 20'000;
   radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
-  radio::set_mode(pc.r, 0x20);
-  EXPECT_EQ(pc.link.radio_result, radio::rib_nack);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x20), radio::rib_nack);
 }
 
 TEST(PosixSerial, SecondUserOfAPortIsTurnedAway) {
@@ -143,8 +143,7 @@ TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
   pc.m.serial[0] = &port;
   radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
   EXPECT_EQ(port.open_error(), "No such device");
-  radio::set_mode(pc.r, 0x20);
-  EXPECT_EQ(pc.link.radio_result, radio::rib_no_echo);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x20), radio::rib_no_echo);
   EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied");
 }
 

@@ -7,6 +7,8 @@
 #include "harness.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
 
 using sim::Fault;
 using sim::FaultPlan;
@@ -29,10 +31,9 @@ class Bus : public ::testing::Test {
   }
   int transact(uint16_t opcode, uint16_t addr, std::vector<uint8_t> data) {
     std::copy(data.begin(), data.end(), buf.begin());
-    int result = -1;
     int n = static_cast<int>(data.size());
-    radio::rib_transact(r, result, buf, addr, static_cast<uint8_t>(n), opcode, 0x04, n);
-    return result;
+    return radio::rib_transact(r, buf, addr, static_cast<uint8_t>(n), opcode,
+                               wire::frame::request_start, n);
   }
   testing_support::VirtualPc pc;
   radio::Radio r{pc.app->link, pc.machine};
@@ -50,7 +51,7 @@ class BusFaults : public Bus, public ::testing::WithParamInterface<FaultCase> {}
 
 TEST_P(BusFaults, ResultCodeAndAttempts) {
   for (const auto& p : GetParam().plans) pc.radio->inject(p);
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), GetParam().code);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), GetParam().code);
   EXPECT_EQ(frames_sent(), GetParam().frames);
 }
 
@@ -82,7 +83,7 @@ TEST_F(Bus, UnknownOpcodeIsNotAcknowledged) {
 TEST_F(Bus, BusBusyAfterOneQuietWaitWithoutSending) {
   pc.radio->inject({.fault = Fault::bus_busy});
   int64_t t0 = pc.clock.now_us();
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_busy);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), radio::rib_busy);
   int64_t took = pc.clock.now_us() - t0;
   EXPECT_EQ(frames_sent(), 0);
   EXPECT_GE(took, radio::busy_units * unit);
@@ -90,15 +91,15 @@ TEST_F(Bus, BusBusyAfterOneQuietWaitWithoutSending) {
   // The chatter stops and the bus works again.
   pc.radio->clear_faults();
   pc.clock.advance_us(100'000);
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), 0);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), 0);
 }
 
 TEST_F(Bus, SuccessTakesTheWireTimeAndNoMore) {
   int64_t t0 = pc.clock.now_us();
   // read 64 codeplug bytes: 2 data bytes out, key + 64 bytes back
-  ASSERT_EQ(
-      transact(0x79, 0x0000, {0x11, static_cast<uint8_t>(radio::scrambler::scramble(64, 0x11))}),
-      0);
+  ASSERT_EQ(transact(wire::opcode::read_codeplug, 0x0000,
+                     {0x11, static_cast<uint8_t>(wire::scrambler::scramble(64, 0x11))}),
+            0);
   int64_t took = pc.clock.now_us() - t0;
   int64_t wire = static_cast<int64_t>(1 + 2 * (2 + 6) + 11 + 2 * (65 + 1)) * char_us;
   EXPECT_GE(took, wire);
@@ -109,17 +110,17 @@ TEST_F(Bus, SuccessTakesTheWireTimeAndNoMore) {
 TEST_F(Bus, CharactersBeforeTheStartCharacterAreIgnored) {
   pc.radio->inject({.fault = Fault::leading_noise});
   buf.fill(0xEE);
-  EXPECT_EQ(transact(0x5A, 0x4800, {}), 0);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x4800, {}), 0);
   EXPECT_EQ(pc.radio->mode(), 0x48);
   EXPECT_EQ(frames_sent(), 1);
 }
 
 TEST_F(Bus, ResponseWithoutDataLeavesTheRestOfTheBuffer) {
   buf.fill(0xEE);
-  ASSERT_EQ(transact(0x5A, 0x4000, {}), 0);
+  ASSERT_EQ(transact(wire::opcode::set_mode, 0x4000, {}), 0);
   EXPECT_EQ(buf[0], 0xEE);  // never written by a response
   EXPECT_EQ(buf[1], 0x00);
-  EXPECT_EQ(buf[2], 0x5A);
+  EXPECT_EQ(buf[2], wire::opcode::set_mode);
   EXPECT_EQ(buf[3], 0x00);
   EXPECT_EQ(buf[4], 0x40);
   EXPECT_EQ(buf[5], 0x00);
@@ -129,34 +130,34 @@ TEST_F(Bus, ResponseWithoutDataLeavesTheRestOfTheBuffer) {
 TEST_F(Bus, FailedAttemptsLeaveTheBufferAlone) {
   pc.radio->inject({.fault = Fault::nack});
   buf.fill(0xEE);
-  EXPECT_EQ(transact(0x5A, 0x4000, {}), radio::rib_nack);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x4000, {}), radio::rib_nack);
   EXPECT_TRUE(std::all_of(buf.begin() + 1, buf.end(), [](uint8_t b) { return b == 0xEE; }));
 }
 
 TEST_F(Bus, LateAdapterNeedsTheLatencyAllowance) {
   // Echoes 2 ms late: past the 23-unit echo limit of 12.075 ms.
   pc.radio->set_latency_us(2'000);
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), radio::rib_no_echo);
   pc.app->link.bus_latency_us = 2'000;
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), 0);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), 0);
 }
 
 TEST_F(Bus, NoPortMeansNoEcho) {
   pc.machine.serial[0] = nullptr;
   radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), radio::rib_no_echo);
 }
 
 TEST_F(Bus, UnprogrammedLineCarriesNothing) {
   pc.line->set_settings({9600, 0x03});
-  EXPECT_EQ(transact(0x5A, 0x2000, {}), radio::rib_no_echo);
+  EXPECT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), radio::rib_no_echo);
 }
 
 TEST_F(Bus, TraceShowsFramesAttemptsAndResult) {
   std::ostringstream log;
   pc.app->link.trace = &log;
   pc.radio->inject({.fault = Fault::parity_error, .times = 1});
-  ASSERT_EQ(transact(0x5A, 0x2000, {}), 0);
+  ASSERT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), 0);
   std::string t = log.str();
   EXPECT_NE(t.find("0x5A set mode, address 0x2000, 0 data bytes"), std::string::npos) << t;
   EXPECT_NE(t.find("attempt 1 sent     00 5A 00 20 00, checksum 86 (13 characters)"),

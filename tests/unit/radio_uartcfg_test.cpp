@@ -5,6 +5,7 @@
 #include "platform/shutdown.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/uartcfg.hpp"
+#include "state/radio_model.hpp"
 
 namespace {
 

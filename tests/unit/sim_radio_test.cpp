@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "radio/frame.hpp"
 #include "sim/default_codeplug.hpp"
 #include "sim/radio.hpp"
+#include "wire/frame.hpp"
+#include "wire/opcodes.hpp"
 
 namespace {
 
@@ -83,7 +84,8 @@ std::vector<uint8_t> talk(sim::Radio& dev, const std::vector<uint8_t>& chars,
 TEST(SimRadio, EchoesAndAnswers) {
   platform::VirtualClock clock;
   sim::Radio dev(clock);
-  auto req = radio::frame::encode(0x04, radio::frame::request_bytes(0x5A, 0, 0x4000, {}));
+  auto req = wire::frame::encode(wire::frame::request_start,
+                                 wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4000, {}));
   auto back = talk(dev, req);
   ASSERT_EQ(back.size(), req.size() + 13);
   EXPECT_TRUE(std::equal(req.begin(), req.end(), back.begin()));  // the echo first
@@ -94,21 +96,23 @@ TEST(SimRadio, EchoesAndAnswers) {
 TEST(SimRadio, BadChecksumIsNotAcknowledgedAndChangesNothing) {
   platform::VirtualClock clock;
   sim::Radio dev(clock);
-  auto req = radio::frame::encode(0x04, radio::frame::request_bytes(0x5A, 0, 0x4800, {}));
+  auto req = wire::frame::encode(wire::frame::request_start,
+                                 wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
   req.back() ^= 0x01;
   auto back = talk(dev, req);
   ASSERT_EQ(back.size(), req.size() + 13);
-  auto reply = radio::frame::decode(std::span<const uint8_t>(back).subspan(req.size() + 1));
-  EXPECT_EQ(reply[1], radio::frame::nack);
-  EXPECT_TRUE(radio::frame::checksum_ok(reply));
+  auto reply = wire::frame::decode(std::span<const uint8_t>(back).subspan(req.size() + 1));
+  EXPECT_EQ(reply[1], wire::frame::nack);
+  EXPECT_TRUE(wire::frame::checksum_ok(reply));
   EXPECT_EQ(dev.mode(), 0x20);
-  EXPECT_EQ(dev.count(0x5A), 0);
+  EXPECT_EQ(dev.count(wire::opcode::set_mode), 0);
 }
 
 TEST(SimRadio, AFrameBrokenOffIsForgotten) {
   platform::VirtualClock clock;
   sim::Radio dev(clock);
-  auto req = radio::frame::encode(0x04, radio::frame::request_bytes(0x5A, 0, 0x4800, {}));
+  auto req = wire::frame::encode(wire::frame::request_start,
+                                 wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
   std::vector<uint8_t> half(req.begin(), req.begin() + 6);
   talk(dev, half);
   // the next frame starts afresh after its start character

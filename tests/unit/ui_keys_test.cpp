@@ -81,7 +81,7 @@ TEST(Keyin, TypedAheadKeysAreDiscarded) {
   ui::key_code k = ui::k_none;
   pc.keys.push({0, scan::f(2)});  // typed while the screen was being drawn
   pc.keys.fn(3);
-  pc.run_fn([&](App&) { ui::keyin(u, k, 7); });
+  pc.run_fn([&](App&) { ui::keyin(u, k, ui::key_mode::function_keys); });
   EXPECT_EQ(k, ui::k_f3);
 }
 
@@ -94,7 +94,7 @@ TEST(Keyin, Mode8TimesOutAfterThreeMinutesEvenWithAKeyWaiting) {
   bool checked = false;
   pc.keys.idle_ms(179'000).checkpoint([&] { checked = true; });
   pc.keys.idle_ms(1'000).fn(1);  // F1 arrives just as the count runs out
-  pc.run_fn([&](App&) { ui::keyin(u, k, 8); });
+  pc.run_fn([&](App&) { ui::keyin(u, k, ui::key_mode::function_keys_timed); });
   EXPECT_TRUE(checked);
   EXPECT_EQ(k, ui::k_timeout);
   EXPECT_EQ(pc.clock.now_us() - start, 180'000'000);

@@ -93,7 +93,8 @@ TEST(CriticalError, AnswersAllowedByCode) {
         EXPECT_TRUE(pc.machine.screen.cursor_visible());
       } else {
         EXPECT_TRUE(r.program_returned);
-        EXPECT_EQ(answer, key == 2 ? platform::CriticalAnswer::retry : platform::CriticalAnswer::fail);
+        EXPECT_EQ(answer,
+                  key == 2 ? platform::CriticalAnswer::retry : platform::CriticalAnswer::fail);
         EXPECT_FALSE(pc.shows("System Error"));
       }
     }
@@ -120,8 +121,7 @@ TEST(CriticalError, DiskFaultsReachTheHandler) {
   std::filesystem::remove_all(pc.drive('C'));  // drive C is not ready
   platform::Disk::File f;
   int err = -1;
-  pc.keys
-      .checkpoint([&] { EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")); })
+  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")); })
       .checkpoint([&] { std::filesystem::create_directories(pc.drive('C')); })
       .fn(2);  // retry: the drive is there now
   pc.run_fn([&](App&) { err = pc.disk.create("C:NEW", f); });
@@ -129,7 +129,8 @@ TEST(CriticalError, DiskFaultsReachTheHandler) {
   EXPECT_TRUE(std::filesystem::exists(pc.drive('C') / "NEW"));
 
   pc.disk.set_write_protected('D', true);
-  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Attempt to Write to Write Protected Disk !!")); }).fn(10);
+  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Attempt to Write to Write Protected Disk !!")); })
+      .fn(10);
   auto r = pc.run_fn([&](App&) { pc.disk.create("D:NEW", f); });
   EXPECT_TRUE(r.program_ended);
   EXPECT_FALSE(std::filesystem::exists(pc.drive('D') / "NEW"));
@@ -146,15 +147,12 @@ TEST(Iochk, TextsByCode) {
 
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
-  bool failed = true;
   u.status_line2 = "kept";
   u.io_error = 0;
-  ui::iochk(u, failed, 0);
-  EXPECT_FALSE(failed);
+  EXPECT_FALSE(ui::iochk(u, 0));
   EXPECT_EQ(u.status_line2, "kept");
   u.io_error = 12;
-  ui::iochk(u, failed, 0);
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(ui::iochk(u, 0));
   EXPECT_EQ(u.status_line2, "File In Use.");
 }
 

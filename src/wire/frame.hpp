@@ -1,5 +1,5 @@
 #pragma once
-// The bus frame format, shared by the program and the simulated radio.
+// wire/frame.hpp: the bus frame format, shared by the program and the simulated radio.
 // A frame is a start character and then bytes (five header bytes, data, a
 // checksum), every byte sent as two characters 0x30 + nibble, high first.
 // The checksum makes header, data and checksum sum to 0 mod 256.
@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace radio::frame {
+namespace wire::frame {
 
 inline constexpr uint8_t request_start = 0x04;
 inline constexpr uint8_t response_start = 0x1C;
@@ -67,4 +67,4 @@ inline bool checksum_ok(std::span<const uint8_t> bytes) {
   return !bytes.empty() && bytes.back() == checksum(bytes.first(bytes.size() - 1));
 }
 
-}  // namespace radio::frame
+}  // namespace wire::frame

@@ -1,5 +1,5 @@
 #pragma once
-// The checks run before a codeplug is aligned, viewed or printed: block
+// checks/checks.hpp: the checks run before a codeplug is aligned, viewed or printed: block
 // checksums, the tracking text, the model and software version, with their
 // warning windows and the offer to reprogram damaged blocks with defaults.
 #include <string_view>

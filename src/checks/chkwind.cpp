@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
+#include "state/app.hpp"
 #include "ui/menu.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"

@@ -3,12 +3,12 @@
 #include <span>
 #include <string>
 
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {
@@ -28,7 +28,7 @@ bool failed(App& app, int code) {
   radio::bus_errs(app.ui, app.link, code);
   ui::normal_colour(app.ui);
   ui::set_status(app.ui, "", "");
-  ui::funkey(app.ui, 2);
+  ui::funkey(app.ui, ui::legend::main_menu);
   return true;
 }
 
@@ -47,8 +47,7 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
     return true;
   }
 
-  radio::prepare_radio(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (const int code = radio::prepare_radio(r); code != 0) return failed(app, code);
   u.status_line1 = "INITIALIZING RADIO.";
   u.status_line2 = "Please Wait...";
   ui::status(u);
@@ -65,17 +64,15 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
   for (int i = 0; i < count; ++i) {
     const Block& b = blocks[i];
     std::copy(b.bytes.begin(), b.bytes.end(), link.radio_buf.begin() + 1);
-    radio::write_memory(r, b.address, static_cast<uint16_t>(b.bytes.size()));
-    if (link.radio_result != 0) {
+    if (const int code = radio::write_memory(r, b.address, static_cast<uint16_t>(b.bytes.size()));
+        code != 0) {
       // Close the pass all the same, so the radio is not left in it; the
       // window reports the write that failed.
-      const int code = link.radio_result;
-      radio::finish_radio(r);
+      (void)radio::finish_radio(r);
       return failed(app, code);
     }
   }
-  radio::finish_radio(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (const int code = radio::finish_radio(r); code != 0) return failed(app, code);
 
   // The image follows the radio, all four tracking bytes included.
   for (int i = 0; i < count; ++i)

@@ -1,5 +1,5 @@
 #pragma once
-// The installation settings of this computer (colours live in the ui state).
+// state/settings.hpp: the installation settings of this computer (colours live in the ui state).
 #include <string>
 
 namespace shell {

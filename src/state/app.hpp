@@ -1,12 +1,12 @@
 #pragma once
-// The whole program state in one object, so that tests can run many
+// state/app.hpp: the whole program state in one object, so that tests can run many
 // independent programs in one process.
 #include <string>
 
 #include "codeplug/state.hpp"
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
-#include "shell/settings.hpp"
+#include "state/settings.hpp"
 #include "ui/state.hpp"
 
 struct App {

@@ -1,5 +1,5 @@
 #pragma once
-// The command scrambler of memory reads and writes, shared by the program and
+// wire/scrambler.hpp: the command scrambler of memory reads and writes, shared by the program and
 // the simulated radio (both ends must use the same constants).
 //
 // Keys come from a multiplicative generator modulo the prime 251 with a
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace radio::scrambler {
+namespace wire::scrambler {
 
 inline constexpr uint8_t multiplier = 6;  // a primitive root of 251
 inline constexpr uint8_t modulus = 251;
@@ -45,4 +45,4 @@ inline void descramble_chain(std::span<const uint8_t> x, std::span<uint8_t> plai
     plain[i] = descramble(x[i + 1], x[i]);
 }
 
-}  // namespace radio::scrambler
+}  // namespace wire::scrambler

@@ -1,8 +1,8 @@
 // Model number against radio software version, before alignment, viewing
 // and printing.
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
+#include "state/app.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {

@@ -1,10 +1,10 @@
 // Verification of the codeplug in memory and the integrity warnings before
 // alignment, viewing and printing.
-#include "app/app.hpp"
-#include "codeplug/checks.hpp"
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
+#include "state/app.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
 

@@ -1,0 +1,10 @@
+#include "state/radio_model.hpp"
+
+#include "codeplug/models.hpp"
+#include "radio/midlevel.hpp"
+
+namespace radio {
+
+std::string read_model(Radio r) { return codeplug::model_text_of_code(read_model_code(r)); }
+
+}  // namespace radio
