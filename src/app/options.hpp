@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer_posix.hpp"
+
 namespace app {
 
 struct Options {
@@ -25,6 +27,8 @@ struct Options {
   std::optional<std::string> sim_codeplug;
   double bus_latency_ms = 0;               // extra echo and gap allowance
   std::string trace;                       // log of every bus frame
+
+  platform::PrinterSpec printer;           // --printer; files in PRINT/ by default
 };
 
 // Parses argv; on a bad option returns false with a message in error.
