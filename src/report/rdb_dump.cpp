@@ -108,6 +108,7 @@ bool Printout::f10_waiting() {
 
 void Printout::abort() {
   ui::set_status(u_, "Aborting Print,  Plese Wait..", "");
+  u_.m.present();
   ui::printer_send(u_, ff);
   ps_.printer_status = 2;
   ended_ = true;
