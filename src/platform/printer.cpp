@@ -37,6 +37,10 @@ uint8_t VirtualPrinter::status() {
 
 uint8_t VirtualPrinter::send(uint8_t ch) {
   uint8_t s = now_status();
+  if (time_out_at >= 0 && static_cast<long>(printed.size()) == time_out_at) {
+    time_out_at = -1;
+    s = lpt::timeout | lpt::selected;
+  }
   if (s & lpt::fault_mask) {
     ++refused;
     return s;

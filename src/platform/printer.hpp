@@ -59,6 +59,7 @@ class VirtualPrinter : public Printer {
   bool offline = false;        // switched off: status io_error, not selected
   int not_ready_reads = 0;     // this many status reads answer offline first
   long paper_for = -1;         // characters printed before the paper runs out
+  long time_out_at = -1;       // the character after this many times out once
   uint8_t end_status = lpt::ready;  // what finishing a job answers
   std::string reason_text;
 

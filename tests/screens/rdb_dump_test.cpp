@@ -279,14 +279,17 @@ TEST(CodeplugPrintout, F10StopsAfterTheCurrentCharacter) {
 TEST(CodeplugPrintout, PrinterFailuresEndThePrintout) {
   struct Case {
     long paper_for;
+    long time_out_at;
     bool offline;
     std::size_t printed;
     int status;
     const char* report;
   } cases[] = {
-      {0, true, 0, 0x08, "Print Aborted!"},
-      {1500, false, 1500, 0x28, "Printer Out of Paper. Print Aborted."},
-      {95, false, 95, 0x28, "Printer Out of Paper. Print Aborted."},  // the paper ends on a line end
+      {-1, -1, true, 0, 0x08, "Print Aborted!"},
+      {1500, -1, false, 1500, 0x28, "Printer Out of Paper. Print Aborted."},
+      // The last character of the first line times out once: the line end
+      // after it must not carry on as if it had printed.
+      {-1, 76, false, 76, 0x01, "Print Aborted!"},
   };
   for (const Case& c : cases) {
     VirtualPc pc;
@@ -294,6 +297,7 @@ TEST(CodeplugPrintout, PrinterFailuresEndThePrintout) {
     pc.display.recording = true;
     pc.printer.offline = c.offline;
     pc.printer.paper_for = c.paper_for;
+    pc.printer.time_out_at = c.time_out_at;
     auto r = pc.run_fn([](App& app) { report::rdb_dump(app); });
     EXPECT_TRUE(r.program_returned);
     EXPECT_EQ(pc.printer.printed.size(), c.printed) << c.report;
