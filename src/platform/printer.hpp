@@ -56,21 +56,21 @@ class VirtualPrinter : public Printer {
   std::string reason() const override { return reason_text; }
 
   // Faults.
-  bool offline = false;        // switched off: status io_error, not selected
-  int not_ready_reads = 0;     // this many status reads answer offline first
-  long paper_for = -1;         // characters printed before the paper runs out
-  long time_out_at = -1;       // the character after this many times out once
+  bool offline = false;             // switched off: status io_error, not selected
+  int not_ready_reads = 0;          // this many status reads answer offline first
+  long paper_for = -1;              // characters printed before the paper runs out
+  long time_out_at = -1;            // the character after this many times out once
   uint8_t end_status = lpt::ready;  // what finishing a job answers
   std::string reason_text;
 
   std::function<void(std::size_t sent)> on_send;
 
-  std::string printed;              // every byte that reached the paper
-  std::string job;                  // the job open now
-  std::vector<std::string> jobs;    // finished jobs, in order
-  std::vector<bool> aborted;        // per finished job: ended by F10
+  std::string printed;                // every byte that reached the paper
+  std::string job;                    // the job open now
+  std::vector<std::string> jobs;      // finished jobs, in order
+  std::vector<bool> aborted;          // per finished job: ended by F10
   std::vector<int64_t> status_reads;  // Clock times of the status reads
-  int refused = 0;                  // characters sent while out of paper or offline
+  int refused = 0;                    // characters sent while out of paper or offline
 
  private:
   uint8_t now_status() const;

@@ -53,7 +53,8 @@ int wait_fd(Clock& clock, int fd, short events, int64_t deadline_us, short* reve
     nfds_t n = 0;
     fds[n++] = {fd, events, 0};
     if (signal_fd() >= 0) fds[n++] = {signal_fd(), POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
+    timespec ts{static_cast<time_t>(left / 1'000'000),
+                static_cast<long>((left % 1'000'000) * 1000)};
     int r = ::ppoll(fds, n, &ts, nullptr);
     if (termination_requested()) terminate_now();
     if (r < 0) {
@@ -122,7 +123,7 @@ DirPrinter::DirPrinter(Clock& clock, std::string dir) : clock_(clock) {
 DirPrinter::~DirPrinter() { close_job(true); }
 
 bool DirPrinter::usable() {
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir_.c_str(), &st) != 0) {
     if (errno != ENOENT || ::mkdir(dir_.c_str(), 0777) != 0) {
       reason_ = dir_ + ": " + err_text(errno);
@@ -261,7 +262,8 @@ uint8_t LpPrinter::end_job(bool user_abort) {
     if (in >= 0) ::close(in);
     if (out >= 0) ::close(out);
   };
-  if (in < 0 || out < 0 || !write_all(in, job.data(), job.size()) || ::lseek(in, 0, SEEK_SET) != 0) {
+  if (in < 0 || out < 0 || !write_all(in, job.data(), job.size()) ||
+      ::lseek(in, 0, SEEK_SET) != 0) {
     reason_ = "Cannot hand the job to lp: " + err_text(errno);
     cleanup();
     return offline;
@@ -303,8 +305,10 @@ uint8_t LpPrinter::end_job(bool user_abort) {
   }
   while (!done) {
     pid_t w = ::waitpid(pid, &status, 0);
-    if (w == pid) done = true;
-    else if (w < 0 && errno != EINTR) break;
+    if (w == pid)
+      done = true;
+    else if (w < 0 && errno != EINTR)
+      break;
   }
   if (done && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     cleanup();
@@ -315,9 +319,11 @@ uint8_t LpPrinter::end_job(bool user_abort) {
   ::lseek(out, 0, SEEK_SET);
   char chunk[512];
   ssize_t n;
-  while ((n = ::read(out, chunk, sizeof chunk)) > 0 && said.size() < 8192) said.append(chunk, static_cast<std::size_t>(n));
+  while ((n = ::read(out, chunk, sizeof chunk)) > 0 && said.size() < 8192)
+    said.append(chunk, static_cast<std::size_t>(n));
   cleanup();
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+    said.pop_back();
   std::size_t nl = said.find_last_of('\n');
   if (nl != std::string::npos) said = said.substr(nl + 1);
   if (!said.empty()) {
@@ -386,7 +392,10 @@ uint8_t DevPrinter::port_status() {
   uint8_t s = static_cast<uint8_t>((st ^ LP_PERRORP ^ LP_PACK) & 0xF8);
   if (!(st & LP_PSELECD)) s |= lpt::io_error;
   if (s & lpt::fault_mask) {
-    reason_ = path_ + ": " + ((s & lpt::paper_out) ? "out of paper" : !(st & LP_PSELECD) ? "off line" : "printer error");
+    reason_ = path_ + ": " +
+              ((s & lpt::paper_out) ? "out of paper"
+               : !(st & LP_PSELECD) ? "off line"
+                                    : "printer error");
   }
   return s;
 }
@@ -454,9 +463,12 @@ uint8_t DevPrinter::end_job(bool) {
 
 std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterSpec& spec) {
   switch (spec.kind) {
-    case PrinterSpec::Kind::lp: return std::make_unique<LpPrinter>(clock, spec.where);
-    case PrinterSpec::Kind::dev: return std::make_unique<DevPrinter>(clock, spec.where);
-    case PrinterSpec::Kind::dir: break;
+    case PrinterSpec::Kind::lp:
+      return std::make_unique<LpPrinter>(clock, spec.where);
+    case PrinterSpec::Kind::dev:
+      return std::make_unique<DevPrinter>(clock, spec.where);
+    case PrinterSpec::Kind::dir:
+      break;
   }
   return std::make_unique<DirPrinter>(clock, spec.where);
 }

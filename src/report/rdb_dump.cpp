@@ -147,7 +147,8 @@ void Printout::heading() {
   ++page_;
   const platform::DateTime t = u_.m.clock.wall();
   const char* mon = month_names[(t.month >= 1 && t.month <= 12) ? t.month - 1 : 0];
-  line("                  VANTEXOR AREA ENG. SERVICE SOFTWARE              Page - " + left(page_, 2));
+  line("                  VANTEXOR AREA ENG. SERVICE SOFTWARE              Page - " +
+       left(page_, 2));
   line("                  -----------------------------------" + std::string(14, ' ') +
        zero_filled(t.day, 2) + " " + mon + " " + zero_filled(t.year - 1900, 2));
   line(std::string(67, ' ') + zero_filled(t.hour, 2) + ":" + zero_filled(t.minute, 2));
@@ -181,7 +182,7 @@ void Printout::source_block() {
     for (int n = 1; n <= 6; ++n) {
       if (((a_.cp.invalid_systems >> (n - 1)) & 1) == (in_use ? 1 : 0)) continue;
       bool& first = in_use ? first_programmed_ : first_invalid_;
-      const char* label = !first ? "                                               system #"
+      const char* label = !first   ? "                                               system #"
                           : in_use ? "Number of Programmed Systems.................. system #"
                                    : "Invalid Systems............................... system #";
       first = false;
@@ -237,10 +238,18 @@ void Printout::general_lines(const cpm::sys_rec& r) {
     line("Control Channel #" + std::to_string(n) + " (MHZ)........... " +
          frequency(r.control_chan[n], splinter));
   switch (r.fast_access) {
-    case 2: line("Fast Access........................ Forced"); break;
-    case 3: line("Fast Access........................ Init_RX"); break;
-    case 1: line("Fast Access........................ Disabled"); break;
-    default: line("Fast Access........................ ????????"); break;
+    case 2:
+      line("Fast Access........................ Forced");
+      break;
+    case 3:
+      line("Fast Access........................ Init_RX");
+      break;
+    case 1:
+      line("Fast Access........................ Disabled");
+      break;
+    default:
+      line("Fast Access........................ ????????");
+      break;
   }
   if (dunmesh(a_)) {
     line(r.dyn_regroup == 1 ? "Dynamic Regrouping................. Enabled"
@@ -259,8 +268,8 @@ void Printout::failsoft_lines(const cpm::sys_rec& r) {
     line("Failsoft Channel(MHZ)....................... " + frequency(r.failsoft_chan, splinter));
   if (r.failsoft_type == 2 && dunmesh(a_)) {
     for (int i = 1; i <= 6; ++i) {
-      std::string label = std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + i - 1) +
-                          "(MHZ)............ ";
+      std::string label = std::string("Failsoft Subfleet Channel ") +
+                          static_cast<char>('A' + i - 1) + "(MHZ)............ ";
       const int ch = r.failsoft_sub_chan[i];
       line(label + (ch == cpm::disabled ? std::string("Disabled") : frequency(ch, splinter)));
     }

@@ -90,18 +90,25 @@ int printer_send(Ui& u, uint8_t ch) {
 
 uint8_t print_translate(uint8_t c) {
   switch (c) {
-    case 0x00: return ' ';
-    case 0xB1: return 'X';
+    case 0x00:
+      return ' ';
+    case 0xB1:
+      return 'X';
     case 0xB3:
     case 0xBF:
-    case 0xC0: return '|';
+    case 0xC0:
+      return '|';
     case 0xB4:
-    case 0xC3: return 'I';
-    case 0xC4: return '-';
+    case 0xC3:
+      return 'I';
+    case 0xC4:
+      return '-';
     case 0xC5:
     case 0xD9:
-    case 0xDA: return '+';
-    default: return c > 0x7F ? '.' : c;
+    case 0xDA:
+      return '+';
+    default:
+      return c > 0x7F ? '.' : c;
   }
 }
 

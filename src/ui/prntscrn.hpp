@@ -25,7 +25,7 @@ void print_end(Ui& u, int legend);
 
 // The identity printed in the screen print's header.
 struct PrintIdentity {
-  std::string_view sw_version;        // the program's version
+  std::string_view sw_version;  // the program's version
   std::string_view model_text;
   std::string_view serial_text;
   std::string_view radio_sw_version;

@@ -1,12 +1,13 @@
 // The screen print: the exact page, the character translation, F10, a
 // printer that is not ready, paper running out.
+#include "ui/prntscrn.hpp"
+
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
 #include "printer_fixture.hpp"
 #include "shell/shell.hpp"
 #include "ui/ui.hpp"
-#include "ui/prntscrn.hpp"
 
 using testing_support::VirtualPc;
 namespace scan = platform::scan;
@@ -30,7 +31,7 @@ void known_screen(App& app) {
   ui::gotoxy(u, 5, 15);
   ui::wrstr(u, "\xC3\xC4\xC5\xB1\xC4\xB4 \xDA\xBF\xC0\xD9\xB3 \x01\x7F\x80\xFE");
   u.m.screen.put(78, 20, {'Z', 0x07});  // the window's last cell
-  u.m.screen.put(50, 10, {0, 0x07});  // a code 0 in the window: row 5, column 50
+  u.m.screen.put(50, 10, {0, 0x07});    // a code 0 in the window: row 5, column 50
 }
 
 void print(App& app, bool with_radio = true) {
@@ -104,9 +105,9 @@ TEST(ScreenPrint, WithoutTheRadioTheTitlePadsToColumn60) {
 TEST(ScreenPrint, TranslationTable) {
   struct {
     uint8_t screen, printed;
-  } cases[] = {{0x00, ' '},  {0xB1, 'X'}, {0xB3, '|'}, {0xBF, '|'}, {0xC0, '|'}, {0xB4, 'I'},
-               {0xC3, 'I'},  {0xC4, '-'}, {0xC5, '+'}, {0xD9, '+'}, {0xDA, '+'}, {0x80, '.'},
-               {0xB2, '.'},  {0xCD, '.'}, {0xFF, '.'}, {0x01, 0x01}, {'A', 'A'}, {0x7F, 0x7F}};
+  } cases[] = {{0x00, ' '}, {0xB1, 'X'}, {0xB3, '|'}, {0xBF, '|'},  {0xC0, '|'}, {0xB4, 'I'},
+               {0xC3, 'I'}, {0xC4, '-'}, {0xC5, '+'}, {0xD9, '+'},  {0xDA, '+'}, {0x80, '.'},
+               {0xB2, '.'}, {0xCD, '.'}, {0xFF, '.'}, {0x01, 0x01}, {'A', 'A'},  {0x7F, 0x7F}};
   for (auto c : cases) EXPECT_EQ(ui::print_translate(c.screen), c.printed) << int(c.screen);
 }
 

@@ -1,5 +1,7 @@
 // The codeplug printout: whole printouts against expected texts, F10, the
 // printer states and main menu F5.
+#include "report/rdb_dump.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include "codeplug/models.hpp"
 #include "harness.hpp"
 #include "printer_fixture.hpp"
-#include "report/rdb_dump.hpp"
 #include "shell/shell.hpp"
 
 using testing_support::VirtualPc;
@@ -235,7 +236,8 @@ TEST(CodeplugPrintout, OutcomeOnTheMessageLinesThenLegendTwo) {
   run_printout(pc);
   bool printing = false, complete = false;
   for (const auto& f : pc.display.frames) {
-    if (f.text(41, 3, 23) == "Printing.  Please Wait." && f.text(41, 1, 19) == "Press F10 to abort.")
+    if (f.text(41, 3, 23) == "Printing.  Please Wait." &&
+        f.text(41, 1, 19) == "Press F10 to abort.")
       printing = true;
     if (f.text(41, 1, 15) == "Print Complete!") complete = true;
   }
@@ -261,7 +263,8 @@ TEST(CodeplugPrintout, F10StopsAfterTheCurrentCharacter) {
   const std::string& job = pc.printer.jobs[0];
   ASSERT_EQ(job.size(), 701u);
   EXPECT_EQ(job.back(), '\f');
-  EXPECT_EQ(job.substr(0, 700), printer_fixture::to_bytes(expected("tse_systems_1_3.txt")).substr(0, 700));
+  EXPECT_EQ(job.substr(0, 700),
+            printer_fixture::to_bytes(expected("tse_systems_1_3.txt")).substr(0, 700));
   EXPECT_TRUE(pc.printer.aborted[0]);
   EXPECT_EQ(pc.app->ui.print.printer_status, 2);
   bool aborting = false, aborted = false;
@@ -301,7 +304,8 @@ TEST(CodeplugPrintout, PrinterFailuresEndThePrintout) {
     auto r = pc.run_fn([](App& app) { report::rdb_dump(app); });
     EXPECT_TRUE(r.program_returned);
     EXPECT_EQ(pc.printer.printed.size(), c.printed) << c.report;
-    EXPECT_EQ(pc.printer.printed, printer_fixture::to_bytes(expected("tse_systems_1_3.txt")).substr(0, c.printed));
+    EXPECT_EQ(pc.printer.printed,
+              printer_fixture::to_bytes(expected("tse_systems_1_3.txt")).substr(0, c.printed));
     EXPECT_EQ(pc.printer.refused, c.offline ? 0 : 1) << "nothing is sent after the refusal";
     EXPECT_EQ(pc.app->ui.print.printer_status, c.status);
     bool reported = false;
@@ -320,8 +324,10 @@ TEST(CodeplugPrintout, MainMenuF5PrintsTheCodeplugRead) {
     const std::string& job = pc.printer.jobs[0];
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 8);
     auto text = printer_fixture::as_text(job);
-    EXPECT_NE(text.find("Model Number.................................. R40TSE2260_V\n"), std::string::npos);
-    EXPECT_NE(text.find("Codeplug obtained from........................ Radio\n"), std::string::npos);
+    EXPECT_NE(text.find("Model Number.................................. R40TSE2260_V\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Codeplug obtained from........................ Radio\n"),
+              std::string::npos);
     EXPECT_EQ(pc.text(2, 5, 9), "MAIN MENU");
   });
   pc.run();

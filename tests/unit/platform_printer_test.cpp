@@ -1,11 +1,10 @@
 // The printers of the machine: one file per job in a directory, the lp
 // command, a printer device; and the choice on the command line.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +74,7 @@ TEST(PrinterOption, Choices) {
       {"lp", true, PrinterSpec::Kind::lp, ""},
       {"lp:office_2.floor-A", true, PrinterSpec::Kind::lp, "office_2.floor-A"},
       {"dev:/dev/usb/lp0", true, PrinterSpec::Kind::dev, "/dev/usb/lp0"},
-      {"lp:-oraw", false, {}, ""},       // would read as an option of lp
+      {"lp:-oraw", false, {}, ""},  // would read as an option of lp
       {"lp:a b", false, {}, ""},
       {"lp:x;rm -rf ~", false, {}, ""},
       {"lp:", false, {}, ""},
@@ -245,7 +244,9 @@ TEST(LpPrinter, FailingOrMissingLpIsAFailedJobWithItsReason) {
 // reason on the status lines.
 TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
   testing_support::VirtualPc pc;
-  write_script(pc.home() / "bin" / "lp", "cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1\n");
+  write_script(
+      pc.home() / "bin" / "lp",
+      "cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1\n");
   PathFront path(pc.home() / "bin");
   platform::LpPrinter lp(pc.clock, "");
   pc.machine.printer = &lp;
