@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/options.hpp"
 #include "harness.hpp"
 #include "platform/printer_posix.hpp"
 #include "ui/prntscrn.hpp"
@@ -94,6 +95,18 @@ TEST(PrinterOption, Choices) {
       EXPECT_FALSE(error.empty()) << c.text;
     }
   }
+}
+
+TEST(PrinterOption, OnTheCommandLine) {
+  app::Options o;
+  std::string error;
+  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dir);
+  EXPECT_EQ(o.printer.where, "PRINT");
+  ASSERT_TRUE(app::parse_options({"--printer", "dev:/dev/usb/lp0"}, o, error)) << error;
+  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dev);
+  EXPECT_EQ(o.printer.where, "/dev/usb/lp0");
+  EXPECT_FALSE(app::parse_options({"--printer", "lp:two words"}, o, error));
+  EXPECT_FALSE(app::parse_options({"--printer"}, o, error));
 }
 
 TEST(DirPrinter, EachJobIsOneFileThatAppearsWhenItEnds) {
