@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/options.hpp"
+#include "platform/printer_posix.hpp"
 #include "platform/serial_posix.hpp"
 #include "platform/serial_sim.hpp"
 #include "platform/shutdown.hpp"
@@ -108,9 +109,13 @@ int main(int argc, char** argv) {
   platform::SilentSpeaker silent;
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
 
+  // The printer's directory or device is relative to the working directory.
+  std::unique_ptr<platform::Printer> printer = platform::make_printer(clock, opt.printer);
+
   platform::Machine machine(display, keyboard, clock, speaker, disk, memory);
   machine.mono = opt.mono;
   machine.serial = {port1.get(), port2.get()};
+  machine.printer = printer.get();
   machine.end_program = [](int status) {
     platform::run_shutdown();
     std::_Exit(status);

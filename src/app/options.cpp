@@ -26,6 +26,9 @@ std::string usage() {
          "  --bus-latency MS  allow MS more for echoes and character gaps (USB\n"
          "                    serial adapters that deliver late)\n"
          "  --trace FILE      write every bus frame to FILE\n"
+         "  --printer P       where printing goes: dir:DIR (one file per job in DIR,\n"
+         "                    default dir:PRINT), lp or lp:DEST (the lp command),\n"
+         "                    dev:PATH (a printer device such as /dev/usb/lp0)\n"
          "  --help            show this text\n"
          "  --version         show the program version\n";
 }
@@ -94,6 +97,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       }
     } else if (a == "--trace") {
       if (!value(o.trace)) return false;
+    } else if (a == "--printer") {
+      std::string v;
+      if (!value(v)) return false;
+      if (!platform::parse_printer_spec(v, o.printer, error)) return false;
     } else if (a == "--drive") {
       std::string v;
       if (!value(v)) return false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer_posix.hpp"
+
 namespace app {
 
 struct Options {
@@ -23,8 +25,10 @@ struct Options {
   std::string sim_version = " 2.0 ";
   std::optional<std::string> sim_serial;
   std::optional<std::string> sim_codeplug;
-  double bus_latency_ms = 0;  // extra echo and gap allowance
-  std::string trace;          // log of every bus frame
+  double bus_latency_ms = 0;               // extra echo and gap allowance
+  std::string trace;                       // log of every bus frame
+
+  platform::PrinterSpec printer;           // --printer; files in PRINT/ by default
 };
 
 // Parses argv; on a bad option returns false with a message in error.

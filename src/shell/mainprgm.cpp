@@ -8,6 +8,7 @@
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "report/help.hpp"
+#include "report/rdb_dump.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"
@@ -59,7 +60,7 @@ void print_path(App& app) {
   if (!(app.cp.may_view && app.cp.may_align)) return;
   codeplug::model_version_check(app, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
-  // The codeplug printout runs here.
+  report::rdb_dump(app);
 }
 
 void main_menu(App& app) {

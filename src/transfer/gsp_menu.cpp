@@ -114,6 +114,8 @@ void get_save_prog_menu(App& app, int legend) {
        {ui::k_f8, [&] { return go_on(program_path(app)); }},
        {ui::k_f10, [] { return ui::MenuFlow::leave; }},
        {ui::k_escape, [] { return ui::MenuFlow::leave; }}},
+      {},
+      false,
   };
   ui::run_menu(app.ui, menu, legend, &app.exit_to_main);
 }

@@ -51,6 +51,14 @@ struct PopupSave {
   std::vector<platform::Cell> cells;
 };
 
+// The state of a print, shared by the screen print and the codeplug printout.
+struct PrintState {
+  int column = 1;          // printer column of the next character
+  int line_count = 0;      // lines ended on the current page
+  int printer_status = 0;  // 0 good, 2 stopped by the user, else the failing status bits
+  std::string saved_msg1, saved_msg2;
+};
+
 inline constexpr int legend_count = 30;  // legend numbers 2 to 29 are used
 
 struct Ui {
@@ -72,6 +80,7 @@ struct Ui {
   TxTimer tx_timer;
   int io_error = 0;   // code of the last trapped file operation
   int scale_pos = 0;  // cells of the progress scale filled so far
+  PrintState print;
 };
 
 }  // namespace ui

@@ -53,6 +53,7 @@ VirtualPc::VirtualPc(HarnessOptions o)
                           dir.path() / "HELP");
   if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
   machine.end_program = [](int status) { throw ProgramEnded{status}; };
+  machine.printer = &printer;
   if (o.radio) attach_radio();
   app = std::make_unique<App>(machine);
 }

@@ -12,6 +12,7 @@
 #include "codeplug_fixture.hpp"
 #include "state/app.hpp"
 #include "platform/machine.hpp"
+#include "platform/printer.hpp"
 #include "platform/script_keyboard.hpp"
 #include "platform/serial_sim.hpp"
 #include "sim/radio.hpp"
@@ -111,6 +112,7 @@ class VirtualPc {
   platform::Disk disk;
   platform::Memory memory;
   platform::Machine machine;
+  platform::VirtualPrinter printer{&clock};  // the machine's printer
   // The simulated radio on port 1, on the virtual clock; attach_radio()
   // puts a fresh one of another model there.
   std::unique_ptr<sim::Radio> radio;

@@ -129,7 +129,9 @@ TEST(HelpViewer, OnePageFileAndShortFilesNeverReadPastTheirEnd) {
       EXPECT_EQ(indicator(pc).substr(0, 7), "page " + std::to_string(c.shown_last) + " ");
     });
     pc.keys.ext(scan::pgdn).ext(scan::pgup).checkpoint([&] {
-      if (c.pages == 1) EXPECT_EQ(pc.beeps(), 2);
+      if (c.pages == 1) {
+        EXPECT_EQ(pc.beeps(), 2);
+      }
       EXPECT_EQ(page_line(pc, 1), "ONLY                ");
       EXPECT_EQ(status2(pc), end_text);
     });

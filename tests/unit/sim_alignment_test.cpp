@@ -30,9 +30,9 @@ class SimAlignment : public ::testing::Test {
   }
   sim::Radio& radio() { return *pc.radio; }
   int result() const { return pc.app->link.radio_result; }
-  void write_block(uint16_t addr, uint16_t count) {
+  int write_block(uint16_t addr, uint16_t count) {
     for (uint16_t i = 1; i <= count; ++i) pc.app->link.radio_buf[i] = static_cast<uint8_t>(i);
-    radio::write_memory(r, addr, count);
+    return radio::write_memory(r, addr, count);
   }
   testing_support::VirtualPc pc;
   radio::Radio r{pc.app->link, pc.machine};
@@ -41,8 +41,8 @@ class SimAlignment : public ::testing::Test {
 
 // The softpot frame of the alignment screens: operand 0x2A, control byte,
 // then VCO, mode, phase and data, volume, each an inverted attenuation.
-void pot(radio::Radio r, uint8_t control, uint8_t vco, uint8_t mode, uint8_t pd, uint8_t vol) {
-  radio::set_softpot(r, 0x2A, control, vco, mode, pd, vol);
+int pot(radio::Radio r, uint8_t control, uint8_t vco, uint8_t mode, uint8_t pd, uint8_t vol) {
+  return radio::set_softpot(r, 0x2A, control, vco, mode, pd, vol);
 }
 
 struct Pots {
@@ -66,45 +66,45 @@ TEST_F(SimAlignment, StateAfterEachKindOfFrame) {
   const std::vector<StateCase> cases = {
       {"power-on", [](radio::Radio) {}, 0x20, false, 0, 851.0125, false, std::nullopt,
        std::nullopt},
-      {"keyed 0x40", [](radio::Radio r) { radio::set_mode(r, 0x40); }, 0x40, true, 0, 851.0125,
+      {"keyed 0x40", [](radio::Radio r) { EXPECT_EQ(radio::set_mode(r, 0x40), 0); }, 0x40, true, 0, 851.0125,
        false, std::nullopt, std::nullopt},
       {"keyed 0x48 then off",
        [](radio::Radio r) {
-         radio::set_mode(r, 0x48);
-         radio::set_mode(r, 0x20);
+         EXPECT_EQ(radio::set_mode(r, 0x48), 0);
+         EXPECT_EQ(radio::set_mode(r, 0x20), 0);
        },
        0x20, false, 0, 851.0125, false, std::nullopt, std::nullopt},
-      {"another mode is not keyed", [](radio::Radio r) { radio::set_mode(r, 0x10); }, 0x10, false,
+      {"another mode is not keyed", [](radio::Radio r) { EXPECT_EQ(radio::set_mode(r, 0x10), 0); }, 0x10, false,
        0, 851.0125, false, std::nullopt, std::nullopt},
-      {"lowest transmit channel", [](radio::Radio r) { radio::set_frequency(r, 0x8000); }, 0x20,
+      {"lowest transmit channel", [](radio::Radio r) { EXPECT_EQ(radio::set_frequency(r, 0x8000), 0); }, 0x20,
        false, 0x8000, 806.0125, true, std::nullopt, std::nullopt},
-      {"highest transmit channel", [](radio::Radio r) { radio::set_frequency(r, 0xDEE0); }, 0x20,
+      {"highest transmit channel", [](radio::Radio r) { EXPECT_EQ(radio::set_frequency(r, 0xDEE0), 0); }, 0x20,
        false, 0xDEE0, 824.9875, true, std::nullopt, std::nullopt},
-      {"mid transmit channel", [](radio::Radio r) { radio::set_frequency(r, 0xAF80); }, 0x20, false,
+      {"mid transmit channel", [](radio::Radio r) { EXPECT_EQ(radio::set_frequency(r, 0xAF80), 0); }, 0x20, false,
        0xAF80, 815.5125, true, std::nullopt, std::nullopt},
-      {"highest receive channel", [](radio::Radio r) { radio::set_frequency(r, 0x5EE0); }, 0x20,
+      {"highest receive channel", [](radio::Radio r) { EXPECT_EQ(radio::set_frequency(r, 0x5EE0), 0); }, 0x20,
        false, 0x5EE0, 869.9875, false, std::nullopt, std::nullopt},
-      {"a word off the raster", [](radio::Radio r) { radio::set_frequency(r, 0x8001); }, 0x20,
+      {"a word off the raster", [](radio::Radio r) { EXPECT_EQ(radio::set_frequency(r, 0x8001), 0); }, 0x20,
        false, 0x8001, 806.01328125, true, std::nullopt, std::nullopt},
-      {"DTMF audio path", [](radio::Radio r) { radio::set_audio_path(r, 3, 0, 0x0A); }, 0x20, false,
+      {"DTMF audio path", [](radio::Radio r) { EXPECT_EQ(radio::set_audio_path(r, 3, 0, 0x0A), 0); }, 0x20, false,
        0, 851.0125, false, sim::AudioPath{0x0300, 0x0A}, std::nullopt},
-      {"VCO live frame", [](radio::Radio r) { pot(r, 0xAA, 20, 9, 0x88, 127); }, 0x20, false, 0,
+      {"VCO live frame", [](radio::Radio r) { EXPECT_EQ(pot(r, 0xAA, 20, 9, 0x88, 127), 0); }, 0x20, false, 0,
        851.0125, false, std::nullopt, Pots{11, 7, 7, 128, false}},
       {"zero attenuations give the largest registers",
-       [](radio::Radio r) { pot(r, 0xA8, 31, 9, 0xFF, 255); }, 0x20, false, 0, 851.0125, false,
+       [](radio::Radio r) { EXPECT_EQ(pot(r, 0xA8, 31, 9, 0xFF, 255), 0); }, 0x20, false, 0, 851.0125, false,
        std::nullopt, Pots{0, 0, 0, 0, false}},
-      {"phase and DTMF 15, volume 255", [](radio::Radio r) { pot(r, 0xA8, 0, 9, 0x00, 0); }, 0x20,
+      {"phase and DTMF 15, volume 255", [](radio::Radio r) { EXPECT_EQ(pot(r, 0xA8, 0, 9, 0x00, 0), 0); }, 0x20,
        false, 0, 851.0125, false, std::nullopt, Pots{31, 15, 15, 255, false}},
       {"control bit 2 is the phase's fifth bit",
-       [](radio::Radio r) { pot(r, 0xAC, 20, 9, 0xF8, 127); }, 0x20, false, 0, 851.0125, false,
+       [](radio::Radio r) { EXPECT_EQ(pot(r, 0xAC, 20, 9, 0xF8, 127), 0); }, 0x20, false, 0, 851.0125, false,
        std::nullopt, Pots{11, 16, 7, 128, false}},
       {"volume frame opens the receiver audio",
-       [](radio::Radio r) { pot(r, 0x00, 20, 0x58, 0x88, 55); }, 0x20, false, 0, 851.0125, false,
+       [](radio::Radio r) { EXPECT_EQ(pot(r, 0x00, 20, 0x58, 0x88, 55), 0); }, 0x20, false, 0, 851.0125, false,
        std::nullopt, Pots{11, 7, 7, 200, true}},
       {"the last frame wins",
        [](radio::Radio r) {
-         pot(r, 0x00, 20, 0x58, 0x88, 55);
-         pot(r, 0xA8, 25, 9, 0x33, 10);
+         EXPECT_EQ(pot(r, 0x00, 20, 0x58, 0x88, 55), 0);
+         EXPECT_EQ(pot(r, 0xA8, 25, 9, 0x33, 10), 0);
        },
        0x20, false, 0, 851.0125, false, std::nullopt, Pots{6, 12, 12, 245, false}},
   };
@@ -137,14 +137,14 @@ TEST_F(SimAlignment, StateAfterEachKindOfFrame) {
 }
 
 TEST_F(SimAlignment, AFrameTheRadioDidNotTakeChangesNothingAndPrintsNothing) {
-  radio::set_frequency(r, 0xAF80);
-  pot(r, 0xAA, 20, 9, 0x88, 127);
+  EXPECT_EQ(radio::set_frequency(r, 0xAF80), 0);
+  EXPECT_EQ(pot(r, 0xAA, 20, 9, 0x88, 127), 0);
   lines.clear();
   radio().inject({.fault = Fault::nack});
-  radio::set_mode(r, 0x40);
-  radio::set_frequency(r, 0x8000);
-  pot(r, 0xAA, 0, 9, 0x00, 0);
-  radio::set_audio_path(r, 3, 0, 0x0A);
+  EXPECT_EQ(radio::set_mode(r, 0x40), radio::rib_nack);
+  EXPECT_EQ(radio::set_frequency(r, 0x8000), radio::rib_nack);
+  EXPECT_EQ(pot(r, 0xAA, 0, 9, 0x00, 0), radio::rib_nack);
+  EXPECT_EQ(radio::set_audio_path(r, 3, 0, 0x0A), radio::rib_nack);
   EXPECT_EQ(result(), radio::rib_nack);
   EXPECT_FALSE(radio().keyed());
   EXPECT_EQ(radio().frequency(), 0xAF80);
@@ -157,32 +157,32 @@ TEST_F(SimAlignment, AFrameTheRadioDidNotTakeChangesNothingAndPrintsNothing) {
 // it: every change is one line, a repeat of the same setting none.
 TEST_F(SimAlignment, PrintsOneLinePerChange) {
   // VCO screen: enter, key, step the attenuation, dekey, leave.
-  radio::set_mode(r, 0x20);
-  pot(r, 0xAA, 20, 9, 0x88, 127);
-  radio::set_frequency(r, 0xAF80);
-  radio::set_audio_path(r, 0, 0, 0);
-  radio::set_mode(r, 0x40);
-  pot(r, 0xAA, 19, 9, 0x88, 127);
-  radio::set_audio_path(r, 0, 0, 0);
-  radio::set_mode(r, 0x20);
-  pot(r, 0xA8, 19, 9, 0x88, 127);  // the baseline frame: only the control byte differs
+  EXPECT_EQ(radio::set_mode(r, 0x20), 0);
+  EXPECT_EQ(pot(r, 0xAA, 20, 9, 0x88, 127), 0);
+  EXPECT_EQ(radio::set_frequency(r, 0xAF80), 0);
+  EXPECT_EQ(radio::set_audio_path(r, 0, 0, 0), 0);
+  EXPECT_EQ(radio::set_mode(r, 0x40), 0);
+  EXPECT_EQ(pot(r, 0xAA, 19, 9, 0x88, 127), 0);
+  EXPECT_EQ(radio::set_audio_path(r, 0, 0, 0), 0);
+  EXPECT_EQ(radio::set_mode(r, 0x20), 0);
+  EXPECT_EQ(pot(r, 0xA8, 19, 9, 0x88, 127), 0);  // the baseline frame: only the control byte differs
   // Phase screen, keyed.
-  pot(r, 0xA8, 19, 9, 0x58, 127);
-  radio::set_audio_path(r, 1, 0, 0x30);
-  radio::set_mode(r, 0x48);
-  radio::set_audio_path(r, 0, 0, 0);
-  radio::set_mode(r, 0x20);
+  EXPECT_EQ(pot(r, 0xA8, 19, 9, 0x58, 127), 0);
+  EXPECT_EQ(radio::set_audio_path(r, 1, 0, 0x30), 0);
+  EXPECT_EQ(radio::set_mode(r, 0x48), 0);
+  EXPECT_EQ(radio::set_audio_path(r, 0, 0, 0), 0);
+  EXPECT_EQ(radio::set_mode(r, 0x20), 0);
   // Volume screen.
-  pot(r, 0x00, 19, 0x58, 0x58, 127);
-  radio::set_frequency(r, 0x2F80);
-  pot(r, 0x00, 19, 0x58, 0x58, 0);
-  pot(r, 0xA8, 19, 9, 0x58, 0);
+  EXPECT_EQ(pot(r, 0x00, 19, 0x58, 0x58, 127), 0);
+  EXPECT_EQ(radio::set_frequency(r, 0x2F80), 0);
+  EXPECT_EQ(pot(r, 0x00, 19, 0x58, 0x58, 0), 0);
+  EXPECT_EQ(pot(r, 0xA8, 19, 9, 0x58, 0), 0);
   // Program softpots.
-  radio::prepare_radio(r);
-  write_block(0x020, 16);
-  write_block(0x1D0, 16);
-  radio::finish_radio(r);
-  write_block(0x0A8, 40);  // outside a pass
+  EXPECT_EQ(radio::prepare_radio(r), 0);
+  EXPECT_EQ(write_block(0x020, 16), 0);
+  EXPECT_EQ(write_block(0x1D0, 16), 0);
+  EXPECT_EQ(radio::finish_radio(r), 0);
+  EXPECT_EQ(write_block(0x0A8, 40), radio::rib_no_prog);  // outside a pass
   EXPECT_EQ(result(), radio::rib_no_prog);
 
   const std::vector<std::string> want = {
@@ -215,8 +215,8 @@ TEST_F(SimAlignment, TxOnNamesThePotOfTheAudioPath) {
     uint8_t hi, lo, d, mode;
     const char* want;
   };
-  radio::set_frequency(r, 0xDEE0);
-  pot(r, 0xA8, 20, 9, 0x8A, 127);  // phase 7, data 5
+  EXPECT_EQ(radio::set_frequency(r, 0xDEE0), 0);
+  EXPECT_EQ(pot(r, 0xA8, 20, 9, 0x8A, 127), 0);  // phase 7, data 5
   const Case cases[] = {
       {3, 0, 0x0A, 0x48, "TX ON 824.9875 MHz, DTMF 5"},
       {2, 0, 0x0C, 0x40, "TX ON 824.9875 MHz, DATA 5"},
@@ -227,10 +227,10 @@ TEST_F(SimAlignment, TxOnNamesThePotOfTheAudioPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    radio::set_audio_path(r, c.hi, c.lo, c.d);
+    EXPECT_EQ(radio::set_audio_path(r, c.hi, c.lo, c.d), 0);
     lines.clear();
-    radio::set_mode(r, c.mode);
-    radio::set_mode(r, 0x20);
+    EXPECT_EQ(radio::set_mode(r, c.mode), 0);
+    EXPECT_EQ(radio::set_mode(r, 0x20), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{c.want, "TX OFF"}));
   }
 }

@@ -93,10 +93,10 @@ void key_and_dekey(const std::string& path) {
   pc.m.serial[0] = &port;
   pc.link.bus_latency_us = 20'000;  // scheduling on a busy test machine
   radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
-  radio::set_frequency(pc.r, 0xAF80);
-  radio::set_audio_path(pc.r, 0, 0, 0);
-  radio::set_mode(pc.r, 0x40);
-  radio::set_mode(pc.r, 0x20);
+  EXPECT_EQ(radio::set_frequency(pc.r, 0xAF80), 0);
+  EXPECT_EQ(radio::set_audio_path(pc.r, 0, 0, 0), 0);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x40), 0);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x20), 0);
   EXPECT_EQ(pc.link.radio_result, 0);
   radio::uart_restore(pc.r);
 }

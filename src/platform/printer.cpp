@@ -1,0 +1,62 @@
+#include "platform/printer.hpp"
+
+namespace platform {
+
+std::vector<std::string> reason_lines(const std::string& reason, std::size_t width) {
+  std::vector<std::string> out;
+  std::string rest = reason;
+  while (!rest.empty() && out.size() < 2) {
+    if (rest.size() <= width || out.size() == 1) {
+      out.push_back(rest.substr(0, width));
+      break;
+    }
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    out.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  return out;
+}
+
+uint8_t VirtualPrinter::now_status() const {
+  if (offline) return lpt::io_error | lpt::not_busy;
+  if (paper_for >= 0 && static_cast<long>(printed.size()) >= paper_for)
+    return lpt::paper_out | lpt::io_error | lpt::selected | lpt::not_busy;
+  return lpt::ready;
+}
+
+uint8_t VirtualPrinter::status() {
+  if (clock_) status_reads.push_back(clock_->now_us());
+  if (not_ready_reads > 0) {
+    --not_ready_reads;
+    return lpt::io_error | lpt::not_busy;
+  }
+  return now_status();
+}
+
+uint8_t VirtualPrinter::send(uint8_t ch) {
+  uint8_t s = now_status();
+  if (time_out_at >= 0 && static_cast<long>(printed.size()) == time_out_at) {
+    time_out_at = -1;
+    s = lpt::timeout | lpt::selected;
+  }
+  if (s & lpt::fault_mask) {
+    ++refused;
+    return s;
+  }
+  printed.push_back(static_cast<char>(ch));
+  job.push_back(static_cast<char>(ch));
+  if (on_send) on_send(printed.size());
+  return lpt::ready;
+}
+
+uint8_t VirtualPrinter::end_job(bool user_abort) {
+  if (job.empty()) return lpt::ready;
+  jobs.push_back(job);
+  aborted.push_back(user_abort);
+  job.clear();
+  return end_status;
+}
+
+}  // namespace platform

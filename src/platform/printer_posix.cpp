@@ -1,0 +1,476 @@
+#include "platform/printer_posix.hpp"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/shutdown.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+constexpr uint8_t offline = lpt::io_error | lpt::not_busy;  // switched off: not selected
+
+std::string err_text(int err) { return std::strerror(err); }
+
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Waits for fd to become ready for events until the Clock's deadline; a
+// termination request ends the program from here as from every other wait.
+// 1 ready, 0 deadline passed, -1 error (errno).
+int wait_fd(Clock& clock, int fd, short events, int64_t deadline_us, short* revents) {
+  for (;;) {
+    int64_t left = deadline_us - clock.now_us();
+    if (left <= 0) return 0;
+    pollfd fds[2];
+    nfds_t n = 0;
+    fds[n++] = {fd, events, 0};
+    if (signal_fd() >= 0) fds[n++] = {signal_fd(), POLLIN, 0};
+    timespec ts{static_cast<time_t>(left / 1'000'000),
+                static_cast<long>((left % 1'000'000) * 1000)};
+    int r = ::ppoll(fds, n, &ts, nullptr);
+    if (termination_requested()) terminate_now();
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (fds[0].revents) {
+      if (revents) *revents = fds[0].revents;
+      return 1;
+    }
+  }
+}
+
+std::string two_digits(int v) {
+  std::string s = std::to_string(v % 100);
+  return s.size() < 2 ? "0" + s : s;
+}
+}  // namespace
+
+bool valid_lp_destination(const std::string& dest) {
+  if (dest.empty() || dest.size() > 127 || dest[0] == '-') return false;
+  for (char c : dest) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool parse_printer_spec(const std::string& text, PrinterSpec& spec, std::string& error) {
+  auto rest = [&](std::string_view prefix) { return text.substr(prefix.size()); };
+  if (text.rfind("dir:", 0) == 0 && text.size() > 4) {
+    spec = {PrinterSpec::Kind::dir, rest("dir:")};
+    return true;
+  }
+  if (text == "lp") {
+    spec = {PrinterSpec::Kind::lp, ""};
+    return true;
+  }
+  if (text.rfind("lp:", 0) == 0) {
+    if (!valid_lp_destination(rest("lp:"))) {
+      error = "--printer lp:DEST wants a plain destination name (letters, digits, _ - .), not '" +
+              rest("lp:") + "'";
+      return false;
+    }
+    spec = {PrinterSpec::Kind::lp, rest("lp:")};
+    return true;
+  }
+  if (text.rfind("dev:", 0) == 0 && text.size() > 4) {
+    spec = {PrinterSpec::Kind::dev, rest("dev:")};
+    return true;
+  }
+  error = "--printer wants dir:DIR, lp, lp:DEST or dev:PATH, not '" + text + "'";
+  return false;
+}
+
+// ---------------------------------------------------------------- dir:
+
+DirPrinter::DirPrinter(Clock& clock, std::string dir) : clock_(clock) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(dir, ec);
+  dir_ = ec ? dir : abs.lexically_normal().string();
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+}
+
+DirPrinter::~DirPrinter() { close_job(true); }
+
+bool DirPrinter::usable() {
+  struct stat st {};
+  if (::stat(dir_.c_str(), &st) != 0) {
+    if (errno != ENOENT || ::mkdir(dir_.c_str(), 0777) != 0) {
+      reason_ = dir_ + ": " + err_text(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    reason_ = dir_ + ": " + err_text(ENOTDIR);
+    return false;
+  }
+  if (::access(dir_.c_str(), W_OK | X_OK) != 0) {
+    reason_ = dir_ + ": " + err_text(errno);
+    return false;
+  }
+  reason_.clear();
+  return true;
+}
+
+uint8_t DirPrinter::status() {
+  if (failed_) return offline;
+  if (fd_ >= 0) return lpt::ready;
+  return usable() ? lpt::ready : offline;
+}
+
+uint8_t DirPrinter::fail(const std::string& what, int err) {
+  failed_ = true;
+  reason_ = what + ": " + err_text(err);
+  return offline;
+}
+
+bool DirPrinter::open_job() {
+  if (!usable()) {
+    failed_ = true;
+    return false;
+  }
+  DateTime t = clock_.wall();
+  stamp_ = std::to_string(t.year) + two_digits(t.month) + two_digits(t.day) + "-" +
+           two_digits(t.hour) + two_digits(t.minute) + two_digits(t.second);
+  for (int n = 0; n < 1000 && fd_ < 0; ++n) {
+    tmp_ = dir_ + "/.job-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    fail(dir_, errno);
+    return false;
+  }
+  // A program ended by a signal in the middle of a job leaves what was
+  // printed, as paper would.
+  shutdown_slot_ = on_shutdown([this] { close_job(true); });
+  return true;
+}
+
+bool DirPrinter::flush() {
+  if (buf_.empty()) return true;
+  bool ok = write_all(fd_, buf_.data(), buf_.size());
+  buf_.clear();
+  if (!ok) fail(tmp_, errno);
+  return ok;
+}
+
+uint8_t DirPrinter::send(uint8_t ch) {
+  if (failed_) return offline;
+  if (fd_ < 0 && !open_job()) return offline;
+  buf_.push_back(static_cast<char>(ch));
+  if (buf_.size() >= 4096 && !flush()) return offline;
+  return lpt::ready;
+}
+
+void DirPrinter::close_job(bool keep) {
+  if (shutdown_slot_ >= 0) cancel_shutdown(shutdown_slot_);
+  shutdown_slot_ = -1;
+  if (fd_ < 0) return;
+  bool ok = keep && flush() && ::fsync(fd_) == 0;
+  if (keep && !ok && !failed_) fail(tmp_, errno);
+  ::close(fd_);
+  fd_ = -1;
+  if (!ok) {
+    ::unlink(tmp_.c_str());
+    return;
+  }
+  // The finished job takes its name without ever replacing an earlier one.
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = dir_ + "/" + stamp_ + (n == 1 ? "" : "-" + std::to_string(n)) + ".prn";
+    int r = ::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      r = ::link(tmp_.c_str(), name.c_str());
+      if (r == 0) ::unlink(tmp_.c_str());
+    }
+    if (r == 0) {
+      last_file_ = name;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  fail(dir_, errno);
+  ::unlink(tmp_.c_str());
+}
+
+uint8_t DirPrinter::end_job(bool) {
+  close_job(true);
+  buf_.clear();
+  bool failed = failed_;
+  failed_ = false;
+  return failed ? offline : lpt::ready;
+}
+
+// ---------------------------------------------------------------- lp
+
+LpPrinter::LpPrinter(Clock& clock, std::string dest, std::string program)
+    : clock_(clock), dest_(std::move(dest)), program_(std::move(program)) {}
+
+std::vector<std::string> LpPrinter::arguments() const {
+  std::vector<std::string> a{program_};
+  if (!dest_.empty()) {
+    a.push_back("-d");
+    a.push_back(dest_);
+  }
+  return a;
+}
+
+uint8_t LpPrinter::send(uint8_t ch) {
+  job_.push_back(static_cast<char>(ch));
+  return lpt::ready;
+}
+
+uint8_t LpPrinter::end_job(bool user_abort) {
+  std::string job = std::move(job_);
+  job_.clear();
+  // Nothing has reached paper yet: a job stopped with F10 is not handed over.
+  if (job.empty() || user_abort) return lpt::ready;
+  reason_.clear();
+
+  int in = ::memfd_create("kvr350-print-job", MFD_CLOEXEC);
+  int out = ::memfd_create("kvr350-lp-output", MFD_CLOEXEC);
+  auto cleanup = [&] {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+  };
+  if (in < 0 || out < 0 || !write_all(in, job.data(), job.size()) ||
+      ::lseek(in, 0, SEEK_SET) != 0) {
+    reason_ = "Cannot hand the job to lp: " + err_text(errno);
+    cleanup();
+    return offline;
+  }
+
+  std::vector<std::string> args = arguments();
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in, 0);
+  posix_spawn_file_actions_adddup2(&fa, out, 1);
+  posix_spawn_file_actions_adddup2(&fa, out, 2);
+  pid_t pid = -1;
+  int r = ::posix_spawnp(&pid, program_.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (r != 0) {
+    reason_ = r == ENOENT ? "lp: command not found" : "Cannot run lp: " + err_text(r);
+    cleanup();
+    return offline;
+  }
+
+  // Wait for lp with a deadline: a pidfd becomes readable when it exits.
+  int status = 0;
+  bool done = false;
+  int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pfd >= 0) {
+    short ev = 0;
+    int w = wait_fd(clock_, pfd, POLLIN, clock_.now_us() + limit_us, &ev);
+    ::close(pfd);
+    if (w == 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, &status, 0);
+      reason_ = "lp did not finish within " + std::to_string(limit_us / 1'000'000) + " s";
+      cleanup();
+      return lpt::timeout | lpt::not_busy;
+    }
+  }
+  while (!done) {
+    pid_t w = ::waitpid(pid, &status, 0);
+    if (w == pid)
+      done = true;
+    else if (w < 0 && errno != EINTR)
+      break;
+  }
+  if (done && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    cleanup();
+    return lpt::ready;
+  }
+  // lp's own words say best what went wrong: its last line.
+  std::string said;
+  ::lseek(out, 0, SEEK_SET);
+  char chunk[512];
+  ssize_t n;
+  while ((n = ::read(out, chunk, sizeof chunk)) > 0 && said.size() < 8192)
+    said.append(chunk, static_cast<std::size_t>(n));
+  cleanup();
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+    said.pop_back();
+  std::size_t nl = said.find_last_of('\n');
+  if (nl != std::string::npos) said = said.substr(nl + 1);
+  if (!said.empty()) {
+    reason_ = said;
+  } else if (done && WIFEXITED(status)) {
+    reason_ = "lp failed with exit status " + std::to_string(WEXITSTATUS(status));
+  } else {
+    reason_ = "lp was stopped";
+  }
+  return offline;
+}
+
+// ---------------------------------------------------------------- dev:
+
+struct DevPrinter::Saved {
+  termios tio{};
+};
+
+DevPrinter::DevPrinter(Clock& clock, std::string path) : clock_(clock), path_(std::move(path)) {}
+
+DevPrinter::~DevPrinter() { close_device(); }
+
+bool DevPrinter::open_device() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    reason_ = path_ + ": " + err_text(errno);
+    return false;
+  }
+  reason_.clear();
+  int st = 0;
+  has_port_status_ = ::ioctl(fd_, LPGETSTATUS, &st) == 0;
+  // A printer on a serial line gets the bytes as they are, not a terminal's
+  // output translation.
+  tty_ = ::isatty(fd_) == 1;
+  if (tty_) {
+    saved_ = std::make_unique<Saved>();
+    if (::tcgetattr(fd_, &saved_->tio) == 0) {
+      termios raw = saved_->tio;
+      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      ::tcsetattr(fd_, TCSANOW, &raw);
+    } else {
+      tty_ = false;
+    }
+  }
+  return true;
+}
+
+void DevPrinter::close_device() {
+  if (fd_ < 0) return;
+  if (tty_ && saved_) {
+    ::tcdrain(fd_);
+    ::tcsetattr(fd_, TCSANOW, &saved_->tio);
+  }
+  ::close(fd_);
+  fd_ = -1;
+  tty_ = false;
+}
+
+uint8_t DevPrinter::port_status() {
+  if (!has_port_status_) return lpt::ready;
+  int st = 0;
+  if (::ioctl(fd_, LPGETSTATUS, &st) != 0) return lpt::ready;
+  // The port's error line is active low and busy comes inverted, as the BIOS
+  // byte has them the other way round; a printer that is not selected is
+  // off line, which the BIOS reports as an I/O error.
+  uint8_t s = static_cast<uint8_t>((st ^ LP_PERRORP ^ LP_PACK) & 0xF8);
+  if (!(st & LP_PSELECD)) s |= lpt::io_error;
+  if (s & lpt::fault_mask) {
+    reason_ = path_ + ": " +
+              ((s & lpt::paper_out) ? "out of paper"
+               : !(st & LP_PSELECD) ? "off line"
+                                    : "printer error");
+  }
+  return s;
+}
+
+uint8_t DevPrinter::status() {
+  if (fault_) return fault_;
+  if (fd_ < 0 && !open_device()) return offline;
+  return port_status();
+}
+
+bool DevPrinter::flush() {
+  int64_t deadline = clock_.now_us() + limit_us;
+  while (!buf_.empty()) {
+    ssize_t w = ::write(fd_, buf_.data(), buf_.size());
+    if (w > 0) {
+      buf_.erase(0, static_cast<std::size_t>(w));
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN) {
+      fault_ = offline;
+      reason_ = path_ + ": " + err_text(errno);
+      break;
+    }
+    short ev = 0;
+    int r = wait_fd(clock_, fd_, POLLOUT, deadline, &ev);
+    if (r == 0) {
+      fault_ = lpt::timeout | lpt::not_busy;
+      reason_ = path_ + ": took nothing for " + std::to_string(limit_us / 1'000'000) + " s";
+      break;
+    }
+    if (r < 0 || ((ev & (POLLERR | POLLHUP | POLLNVAL)) && !(ev & POLLOUT))) {
+      fault_ = offline;
+      reason_ = path_ + ": " + (r < 0 ? err_text(errno) : std::string("the device went away"));
+      break;
+    }
+  }
+  buf_.clear();
+  return fault_ == 0;
+}
+
+uint8_t DevPrinter::send(uint8_t ch) {
+  if (fault_) return fault_;
+  if (fd_ < 0 && !open_device()) {
+    fault_ = offline;
+    return fault_;
+  }
+  buf_.push_back(static_cast<char>(ch));
+  // Whole lines go out at once: a printer port takes a write per transfer.
+  if (ch == '\n' || ch == '\f' || buf_.size() >= 512) {
+    if (!flush()) return fault_;
+    return port_status();
+  }
+  return lpt::ready;
+}
+
+uint8_t DevPrinter::end_job(bool) {
+  if (fd_ >= 0 && !fault_) flush();
+  close_device();
+  uint8_t s = fault_ ? fault_ : lpt::ready;
+  fault_ = 0;
+  buf_.clear();
+  return s;
+}
+
+std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterSpec& spec) {
+  switch (spec.kind) {
+    case PrinterSpec::Kind::lp:
+      return std::make_unique<LpPrinter>(clock, spec.where);
+    case PrinterSpec::Kind::dev:
+      return std::make_unique<DevPrinter>(clock, spec.where);
+    case PrinterSpec::Kind::dir:
+      break;
+  }
+  return std::make_unique<DirPrinter>(clock, spec.where);
+}
+
+}  // namespace platform

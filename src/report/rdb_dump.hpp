@@ -1,0 +1,15 @@
+#pragma once
+// The codeplug printout: every trunked system in use on two pages, then the
+// softpot values, with the radio's identity at the top of every page.
+struct App;
+
+namespace report {
+
+void rdb_dump(App& app);
+
+// The model's maximum number of systems and of subfleets per system, as the
+// printout states them.
+int potential_systems(const App& app);
+int potential_subfleets(const App& app);
+
+}  // namespace report

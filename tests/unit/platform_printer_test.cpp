@@ -1,0 +1,280 @@
+// The printers of the machine: one file per job in a directory, the lp
+// command, a printer device; and the choice on the command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/options.hpp"
+#include "harness.hpp"
+#include "platform/printer_posix.hpp"
+#include "ui/prntscrn.hpp"
+#include "ui/ui.hpp"
+
+namespace fs = std::filesystem;
+using platform::PrinterSpec;
+namespace lpt = platform::lpt;
+using testing_support::TempDir;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void send_all(platform::Printer& p, std::string_view s) {
+  for (char c : s) EXPECT_EQ(p.send(static_cast<uint8_t>(c)) & lpt::fault_mask, 0);
+}
+
+// PATH with a directory of our own in front, for the stand-in lp.
+class PathFront {
+ public:
+  explicit PathFront(const fs::path& dir) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("PATH", (dir.string() + ":" + old_).c_str(), 1);
+  }
+  ~PathFront() { ::setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+void write_script(const fs::path& p, const std::string& body) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "#!/bin/sh\n" << body;
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+}  // namespace
+
+TEST(PrinterOption, Choices) {
+  struct {
+    const char* text;
+    bool ok;
+    PrinterSpec::Kind kind;
+    const char* where;
+  } cases[] = {
+      {"dir:PRINT", true, PrinterSpec::Kind::dir, "PRINT"},
+      {"dir:/tmp/out dir", true, PrinterSpec::Kind::dir, "/tmp/out dir"},
+      {"lp", true, PrinterSpec::Kind::lp, ""},
+      {"lp:office_2.floor-A", true, PrinterSpec::Kind::lp, "office_2.floor-A"},
+      {"dev:/dev/usb/lp0", true, PrinterSpec::Kind::dev, "/dev/usb/lp0"},
+      {"lp:-oraw", false, {}, ""},  // would read as an option of lp
+      {"lp:a b", false, {}, ""},
+      {"lp:x;rm -rf ~", false, {}, ""},
+      {"lp:", false, {}, ""},
+      {"dir:", false, {}, ""},
+      {"dev:", false, {}, ""},
+      {"file:x", false, {}, ""},
+      {"", false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    PrinterSpec spec;
+    std::string error;
+    EXPECT_EQ(platform::parse_printer_spec(c.text, spec, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(spec.kind, c.kind) << c.text;
+      EXPECT_EQ(spec.where, c.where) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+TEST(PrinterOption, OnTheCommandLine) {
+  app::Options o;
+  std::string error;
+  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dir);
+  EXPECT_EQ(o.printer.where, "PRINT");
+  ASSERT_TRUE(app::parse_options({"--printer", "dev:/dev/usb/lp0"}, o, error)) << error;
+  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dev);
+  EXPECT_EQ(o.printer.where, "/dev/usb/lp0");
+  EXPECT_FALSE(app::parse_options({"--printer", "lp:two words"}, o, error));
+  EXPECT_FALSE(app::parse_options({"--printer"}, o, error));
+}
+
+TEST(DirPrinter, EachJobIsOneFileThatAppearsWhenItEnds) {
+  TempDir t;
+  platform::VirtualClock clock;  // 2026-12-22 09:30:01
+  platform::DirPrinter p(clock, (t.path() / "PRINT").string());
+  EXPECT_EQ(p.status(), lpt::ready);  // the missing directory is made
+  ASSERT_TRUE(fs::is_directory(t.path() / "PRINT"));
+  EXPECT_EQ(p.end_job(false), lpt::ready);  // nothing sent: no job, no file
+  EXPECT_TRUE(names_in(t.path() / "PRINT").empty());
+
+  const std::string page = "line one\r\nline two\r\n\f";
+  send_all(p, page);
+  // Under way: only a hidden temporary file, never a half job under a job's name.
+  auto during = names_in(t.path() / "PRINT");
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0][0], '.');
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  EXPECT_EQ(names_in(t.path() / "PRINT"), std::vector<std::string>{"20261222-093001.prn"});
+  EXPECT_EQ(slurp(t.path() / "PRINT" / "20261222-093001.prn"), page);
+
+  // A second job in the same second keeps the first; an aborted one keeps
+  // what was sent, as paper would.
+  send_all(p, "half a li");
+  EXPECT_EQ(p.end_job(true), lpt::ready);
+  EXPECT_EQ(names_in(t.path() / "PRINT"),
+            (std::vector<std::string>{"20261222-093001-2.prn", "20261222-093001.prn"}));
+  EXPECT_EQ(slurp(t.path() / "PRINT" / "20261222-093001-2.prn"), "half a li");
+  EXPECT_EQ(slurp(t.path() / "PRINT" / "20261222-093001.prn"), page);
+}
+
+TEST(DirPrinter, ADirectoryThatCannotBeWrittenIsNotReady) {
+  TempDir t;
+  std::ofstream(t.path() / "afile") << "x";
+  platform::VirtualClock clock;
+  platform::DirPrinter p(clock, (t.path() / "afile" / "PRINT").string());
+  EXPECT_NE(p.status() & lpt::fault_mask, 0);
+  EXPECT_EQ(p.status() & lpt::selected, 0);
+  EXPECT_NE(p.reason().find("Not a directory"), std::string::npos) << p.reason();
+  EXPECT_NE(p.send('A') & lpt::fault_mask, 0);
+  EXPECT_NE(p.end_job(false) & lpt::fault_mask, 0);
+}
+
+TEST(DevPrinter, FifoWithoutAReaderIsNotReadyAndWithOneGetsTheBytes) {
+  TempDir t;
+  const fs::path fifo = t.path() / "lp0";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  platform::RealClock clock;
+  platform::DevPrinter p(clock, fifo.string());
+  EXPECT_NE(p.status() & lpt::fault_mask, 0);
+  EXPECT_NE(p.reason().find("No such device or address"), std::string::npos) << p.reason();
+
+  int rd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  EXPECT_EQ(p.status(), lpt::ready);
+  const std::string job = "ABC\r\nDEF\r\n\f";
+  send_all(p, job);
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  char buf[64];
+  ssize_t n = ::read(rd, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), job);
+  ::close(rd);
+}
+
+TEST(DevPrinter, APrinterThatTakesNothingTimesOut) {
+  TempDir t;
+  const fs::path fifo = t.path() / "lp0";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int rd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read: the pipe fills
+  ASSERT_GE(rd, 0);
+  platform::RealClock clock;
+  platform::DevPrinter p(clock, fifo.string());
+  p.limit_us = 200'000;
+  uint8_t s = 0;
+  std::size_t sent = 0;
+  for (; sent < 1'000'000 && !(s & lpt::fault_mask); ++sent) s = p.send(sent % 80 ? 'x' : '\n');
+  EXPECT_EQ(s & lpt::fault_mask, lpt::timeout);
+  EXPECT_LT(sent, 1'000'000u);
+  EXPECT_EQ(p.send('y') & lpt::fault_mask, lpt::timeout);  // stays failed for this job
+  EXPECT_EQ(p.end_job(false) & lpt::fault_mask, lpt::timeout);
+  ::close(rd);
+}
+
+TEST(DevPrinter, ATerminalLineGetsTheBytesUntranslated) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  platform::RealClock clock;
+  platform::DevPrinter p(clock, name);
+  const std::string job = "A\nB\r\n\f";  // a bare LF must not become CR LF
+  EXPECT_EQ(p.status(), lpt::ready);
+  send_all(p, job);
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  std::string got;
+  char buf[64];
+  while (got.size() < job.size()) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, job);
+  ::close(slave);
+  ::close(master);
+}
+
+TEST(LpPrinter, TheJobGoesToLpWhenItEnds) {
+  TempDir t;
+  write_script(t.path() / "lp", "printf '%s\\n' \"$@\" > \"" + (t.path() / "args").string() +
+                                    "\"\ncat > \"" + (t.path() / "input").string() + "\"\n" +
+                                    "echo 'request id is office-7 (1 file(s))'\n");
+  PathFront path(t.path());
+  platform::VirtualClock clock;
+  platform::LpPrinter p(clock, "office");
+  EXPECT_EQ(p.status(), lpt::ready);
+  send_all(p, "first");
+  EXPECT_FALSE(fs::exists(t.path() / "input"));  // nothing until the job ends
+  send_all(p, " page\r\n\f");
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  EXPECT_EQ(slurp(t.path() / "args"), "-d\noffice\n");
+  EXPECT_EQ(slurp(t.path() / "input"), "first page\r\n\f");
+
+  // A job stopped with F10 has printed nothing yet, and is not handed over.
+  fs::remove(t.path() / "input");
+  send_all(p, "stopped");
+  EXPECT_EQ(p.end_job(true), lpt::ready);
+  EXPECT_FALSE(fs::exists(t.path() / "input"));
+}
+
+TEST(LpPrinter, FailingOrMissingLpIsAFailedJobWithItsReason) {
+  TempDir t;
+  write_script(t.path() / "lp",
+               "cat > /dev/null\necho 'lp: Error - The printer or class does not exist.' >&2\n"
+               "exit 1\n");
+  PathFront path(t.path());
+  platform::VirtualClock clock;
+  platform::LpPrinter failing(clock, "");
+  send_all(failing, "x\r\n\f");
+  EXPECT_EQ(failing.end_job(false) & lpt::fault_mask, lpt::io_error);
+  EXPECT_EQ(failing.reason(), "lp: Error - The printer or class does not exist.");
+
+  platform::LpPrinter missing(clock, "", "kvr350-no-such-lp");
+  send_all(missing, "x");
+  EXPECT_EQ(missing.end_job(false) & lpt::fault_mask, lpt::io_error);
+  EXPECT_EQ(missing.reason(), "lp: command not found");
+}
+
+// On the screen: the print ran, lp refused it: "Print Aborted!" with lp's
+// reason on the status lines.
+TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
+  testing_support::VirtualPc pc;
+  write_script(
+      pc.home() / "bin" / "lp",
+      "cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1\n");
+  PathFront path(pc.home() / "bin");
+  platform::LpPrinter lp(pc.clock, "");
+  pc.machine.printer = &lp;
+  pc.display.recording = true;
+  pc.run_fn([](App& app) {
+    app.ui.screen_title = "TEST";
+    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
+  });
+  bool seen = false;
+  for (const auto& f : pc.display.frames) {
+    if (f.text(41, 1, 14) == "Print Aborted!" &&
+        f.text(41, 3, 38) == "lp: Error - no default destination    " &&
+        f.text(41, 4, 20) == "available.          ")
+      seen = true;
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(pc.beeps(), 1);
+}
