@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "report/help.hpp"
+#include "state/app.hpp"
 #include "state/radio_model.hpp"
+#include "state/screen_print.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
 
@@ -134,10 +135,7 @@ void Viewer::leave_to_main() {
   ui::clrwin(u_);
 }
 
-void Viewer::print() {
-  // The screen print arrives with the printer; until then the key is refused.
-  ui::beep(u_);
-}
+void Viewer::print() { print_screen(app_, viewer_legend); }
 
 bool Viewer::inside_keys() {
   u_.menu_key = ui::k_none;

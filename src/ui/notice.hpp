@@ -20,11 +20,18 @@ struct NoticeLine {
 };
 
 struct Notice {
-  Notice(int left, int top, int right, int bottom, std::vector<NoticeLine> texts = {}, int legend_set = 0,
-         bool clear = false, std::vector<key_code> ends = {},
+  Notice(int left, int top, int right, int bottom, std::vector<NoticeLine> texts = {},
+         int legend_set = 0, bool clear = false, std::vector<key_code> ends = {},
          std::optional<std::pair<int, int>> interior = std::nullopt)
-      : x1(left), y1(top), x2(right), y2(bottom), lines(std::move(texts)), legend(legend_set),
-        clear_texts(clear), end_keys(std::move(ends)), colours(interior) {}
+      : x1(left),
+        y1(top),
+        x2(right),
+        y2(bottom),
+        lines(std::move(texts)),
+        legend(legend_set),
+        clear_texts(clear),
+        end_keys(std::move(ends)),
+        colours(interior) {}
 
   int x1, y1, x2, y2;                          // the rectangle as pop() takes it
   std::vector<NoticeLine> lines;               // the body and the footer

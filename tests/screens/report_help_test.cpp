@@ -310,3 +310,16 @@ TEST(InventoryNumbers, AFailedReadShowsItsWindowAndWhatWasReadSoFar) {
   });
   pc.run();
 }
+
+TEST(HelpViewer, F9PrintsThePageAndTheViewerGoesOn) {
+  VirtualPc pc;
+  pc.write_file(pc.home() / "HELP" / "P.HLP", help_file({"FIRST PAGE TEXT", ".HELP", "SECOND"}));
+  pc.keys.fn(5).fn(9).checkpoint([&] {
+    ASSERT_EQ(pc.printer.jobs.size(), 1u);
+    EXPECT_NE(pc.printer.jobs[0].find("FIRST PAGE TEXT"), std::string::npos);
+    EXPECT_TRUE(pc.shows_legend(19));
+    EXPECT_EQ(indicator(pc), "page 1  of 2");
+  });
+  pc.keys.ext(scan::pgdn).checkpoint([&] { EXPECT_EQ(page_line(pc, 1), "SECOND              "); });
+  open_help(pc, "P.HLP", 2);
+}
