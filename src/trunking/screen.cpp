@@ -30,6 +30,18 @@ void Screen::set_valid(bool v) {
     codeplug::mark_not_in_use(app.cp, view.n);
 }
 
+bool Screen::edited(int n) const {
+  const auto& d = (*def.fields)[static_cast<std::size_t>(n - 1)];
+  if (!d.value) return false;
+  std::string shown = d.value.load(view);
+  shown.resize(text(n).size(), ' ');
+  return shown != text(n);
+}
+
+void Screen::store_if_edited(int n) {
+  if (edited(n)) (*def.fields)[static_cast<std::size_t>(n - 1)].value.store(view, text(n));
+}
+
 void Screen::hide(int first, int last) {
   for (int n = first; n <= last && n <= form.count(); ++n) access(n, ui::hidden);
 }
@@ -148,6 +160,7 @@ bool Screen::leave_system(ui::key_code started_by) {
     }
     ui::set_message(u, "", "");
     ui::set_status(u, "", "");
+    if (c.warning_beeps) beep();
     warning(c.warning);
     discard();
     form.changed = false;
@@ -204,7 +217,7 @@ void Screen::warning(const std::vector<std::string>& lines) {
 }
 
 void Screen::write_back() {
-  form.store(view);
+  if (def.store_fields) form.store(view);
   if (def.write_back) def.write_back(*this);
 }
 

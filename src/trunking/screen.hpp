@@ -43,6 +43,7 @@ struct Consistency {
   bool ok = true;
   int cursor = 0;
   std::vector<std::string> warning;
+  bool warning_beeps = false;
   static Consistency holds() { return {}; }
 };
 
@@ -61,6 +62,9 @@ struct ScreenDef {
   // Up or Down on a field other than the selector counts as a change even
   // when it beeps.
   bool any_step_changes = false;
+  // The bound fields are stored by the table; false: write_back stores
+  // them itself (through Screen::store_if_edited).
+  bool store_fields = true;
   // The field-selection hint stays up for an invalid system.
   bool hint_when_invalid = false;
 
@@ -105,6 +109,10 @@ class Screen {
   void access(int n, uint8_t a) { form.field(n).access = a; }
   // The access a field has for a valid system (its table row and the model).
   void base_access(int n) { form.field(n).access = base_access_[static_cast<std::size_t>(n - 1)]; }
+  // Whether field n shows something else than the record holds, and its
+  // text into the record when it does.
+  bool edited(int n) const;
+  void store_if_edited(int n);
   void hide(int first, int last);
   void show(int first, int last);
 
