@@ -13,6 +13,7 @@
 #include "shell/shell.hpp"
 #include "state/app.hpp"
 #include "transfer/gsp_menu.hpp"
+#include "trunking/screens.hpp"
 #include "ui/disp_lib.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
@@ -49,7 +50,7 @@ void change_view_path(App& app) {
   if (!app.cp.may_view) return;
   codeplug::model_version_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
-  // The Change/View menu opens here.
+  trunking::chngview(app, 2);
 }
 
 void print_path(App& app) {

@@ -57,6 +57,12 @@ void expect_back_at_main_menu(const VirtualPc& pc) {
   EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[2].upper.substr(0, 30));
 }
 
+// Change/View allowed: its menu is up, with no window over it.
+void expect_change_view_menu(const VirtualPc& pc) {
+  EXPECT_EQ(pc.text(2, 5, 11), "CHANGE/VIEW") << pc.dump();
+  EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
+}
+
 }  // namespace
 
 TEST(IntegrityWindows, FileCodeplugNotOursIsRefusedEverywhereWithTheFileWording) {
@@ -94,11 +100,11 @@ TEST(IntegrityWindows, BadRadioConfigurationAllowsChangeViewSilentlyButNotServic
   codeplug_fixture::spoil(img, 0x02F);
   start_with(pc, img, from_radio(pc));
   pc.keys.fn(4).checkpoint([&] {
-    expect_back_at_main_menu(pc);
+    expect_change_view_menu(pc);
     EXPECT_TRUE(pc.app->cp.may_view);
     EXPECT_FALSE(pc.app->cp.may_align);
   });
-  pc.keys.fn(2).checkpoint([&] {
+  pc.keys.fn(10).fn(2).checkpoint([&] {
     EXPECT_EQ(trimmed(window_row(pc, 3)), "Invalid Checksum found in Radio Configuration Block of");
     EXPECT_EQ(trimmed(window_row(pc, 4)),
               "the Codeplug. The Radio must be reprogrammed with default");
@@ -144,6 +150,8 @@ TEST(IntegrityWindows, WhichWindowForWhichPurpose) {
       checked = true;
       if (c.first_line)
         EXPECT_EQ(trimmed(window_row(pc, 3)), c.first_line) << c.what;
+      else if (c.key == 4)
+        expect_change_view_menu(pc);
       else
         expect_back_at_main_menu(pc);
     });
@@ -163,7 +171,7 @@ TEST(IntegrityWindows, ModelOptionAndKorbOnlyWarn) {
     EXPECT_EQ(trimmed(window_row(pc, 10)), "PRESS ANY KEY TO CONTINUE");
   });
   pc.keys.fn(9).checkpoint([&] {  // any key, extended ones read whole
-    expect_back_at_main_menu(pc);
+    expect_change_view_menu(pc);
     EXPECT_TRUE(pc.app->cp.may_view);
     EXPECT_TRUE(pc.app->cp.may_align);
   });
@@ -378,11 +386,16 @@ TEST(ModelVersion, AllowedRadioShowsNoWindow) {
   pc.attach_radio(6);  // R40TSY2260_V
   pc.radio->set_sw_version("P2.0 ");
   start_with(pc, pc.radio->memory(), from_radio(pc));
-  for (int f : {2, 4, 5})
-    pc.keys.fn(f).checkpoint([&pc] {
-      expect_back_at_main_menu(pc);
+  for (int f : {2, 4, 5}) {
+    pc.keys.fn(f).checkpoint([&pc, f] {
+      if (f == 4)
+        expect_change_view_menu(pc);
+      else
+        expect_back_at_main_menu(pc);
       EXPECT_TRUE(pc.app->cp.may_align && pc.app->cp.may_view);
     });
+    if (f == 4) pc.keys.fn(10);
+  }
   pc.run();
   EXPECT_EQ(pc.beeps(), 0);
 }

@@ -1,0 +1,42 @@
+// The CHANGE/VIEW menu: the four screens of the trunked systems.
+#include "app/app.hpp"
+#include "codeplug/models.hpp"
+#include "report/help.hpp"
+#include "trunking/screens.hpp"
+#include "ui/menu.hpp"
+
+namespace trunking {
+
+void chngview(App& app, int legend) {
+  const bool emergency =
+      codeplug::has_feature(app.cp.model_text, codeplug::Feature::emergency_screen);
+  const int own = emergency ? 4 : 22;
+  auto screen = [&app, own](void (*run)(App&, int)) {
+    return [&app, own, run] {
+      run(app, own);
+      return ui::MenuFlow::stay;
+    };
+  };
+  auto leave = [] { return ui::MenuFlow::leave; };
+  ui::Menu menu{
+      "CHANGE/VIEW",
+      own,
+      {"F1  - Help", "F2  - General System Features", "F3  - Failsoft Options",
+       "F4  - Subfleet Lists", emergency ? "F5  - Emergency Options" : "F5  ", "F6  ", "F7  ",
+       "F8  ", "F9  ", "F10 - Exit to Main Menu"},
+      {{ui::k_f1,
+        [&app, own] {
+          report::helpmenu(app, own, "Display Codeplug Menu Help", "display.hlp", 3);
+          return ui::MenuFlow::stay;
+        }},
+       {ui::k_f2, screen(system_m)},
+       {ui::k_f3, screen(sys_fsft)},
+       {ui::k_f4, screen(subflt_m)},
+       {ui::k_f10, leave},
+       {ui::k_escape, leave}},
+  };
+  if (emergency) menu.keys.emplace_back(ui::k_f5, screen(sys_emg));
+  ui::run_menu(app.ui, menu, legend, &app.exit_to_main);
+}
+
+}  // namespace trunking
