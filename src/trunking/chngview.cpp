@@ -1,5 +1,5 @@
 // The CHANGE/VIEW menu: the four screens of the trunked systems.
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "report/help.hpp"
 #include "trunking/screens.hpp"

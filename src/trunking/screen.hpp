@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"

@@ -19,6 +19,16 @@ using MenuAction = std::function<MenuFlow()>;
 inline constexpr const char* select_prompt = "Press Function Key F1-F10 to Select";
 
 struct Menu {
+  Menu(std::string menu_title, int legend_set, std::array<std::string, 10> item_lines,
+       std::vector<std::pair<key_code, MenuAction>> key_actions,
+       std::function<void()> pass_steps = {}, bool status_each_pass = false)
+      : title(std::move(menu_title)),
+        legend(legend_set),
+        lines(std::move(item_lines)),
+        keys(std::move(key_actions)),
+        each_pass(std::move(pass_steps)),
+        redraw_status(status_each_pass) {}
+
   std::string title;                  // screen title of every pass (empty: left as it is)
   int legend = 0;                     // legend set while the menu runs
   std::array<std::string, 10> lines;  // "F1  - ..." to "F10 ...", column 9, rows 3 to 12

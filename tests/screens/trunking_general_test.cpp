@@ -173,7 +173,9 @@ TEST(TrunkingGeneral, TypedValuesAreCheckedWithTheirReasons) {
                           : c.field == 18 ? control(t, 1)
                           : c.field == 13 ? t.value(25, 7, "TIMEOUT TIMER.....", 3)
                                           : "";
-      if (c.field != 7) EXPECT_EQ(shown, c.shown.empty() ? before : c.shown);
+      if (c.field != 7) {
+        EXPECT_EQ(shown, c.shown.empty() ? before : c.shown);
+      }
       EXPECT_EQ(t.pc.beeps(), c.why1.empty() ? 0 : 1);
     });
     t.pc.run();
@@ -279,7 +281,9 @@ TEST(TrunkingGeneral, AnotherKeyRestoresAndPlacesTheCursor) {
       EXPECT_EQ(system_id(t), "0B31");
       EXPECT_EQ(t.rec(1).system_id, 0x0B31);
       EXPECT_EQ(t.pc.work_text(2, 15, 47), "PRESS TAB, ENTER, OR shift TAB TO SELECT FIELDS");
-      if (!by_enter) EXPECT_EQ(t.pc.app->ui.msg_line1, "Press Up/Down Arrow Keys to Adjust");
+      if (!by_enter) {
+        EXPECT_EQ(t.pc.app->ui.msg_line1, "Press Up/Down Arrow Keys to Adjust");
+      }
     });
     // Typing now lands in the field the cursor is on.
     t.keys().keys(by_enter ? "3" : "X").enter();

@@ -96,7 +96,9 @@ TEST(TrunkingImage, AnEditChangesOnlyItsOwnBytes) {
     const Image a = packed(before), b = packed(pc.app->cp);
     const int at = codeplug::layout::system_block_at(1) + codeplug::layout::sys::timeout_timer;
     for (int i = 0; i < codeplug::image_size; ++i)
-      if (i != at) EXPECT_EQ(a[i], b[i]) << model << " byte " << i;
+      if (i != at) {
+        EXPECT_EQ(a[i], b[i]) << model << " byte " << i;
+      }
     EXPECT_EQ(b[at], 123);
   }
 }

@@ -37,8 +37,12 @@ TEST(TypedFrequency, MovedIntoTheBandAndChecked) {
   for (const auto& c : cases) {
     const ui::Verdict v = trunking::check_frequency(c.typed, c.type);
     EXPECT_EQ(v.accepted, c.stored != nullptr) << c.typed;
-    if (c.stored) EXPECT_EQ(v.text, c.stored) << c.typed;
-    if (c.why) EXPECT_EQ(v.why1, c.why) << c.typed;
+    if (c.stored) {
+      EXPECT_EQ(v.text, c.stored) << c.typed;
+    }
+    if (c.why) {
+      EXPECT_EQ(v.why1, c.why) << c.typed;
+    }
   }
 }
 
