@@ -81,7 +81,7 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
   const bool asks = t.offers_reprogramming && !app.cp.from_disk;
 
   ui::set_message(u, "", "");
-  ui::Notice w{6, 7, 69, 19, ui::lines_from(2, 3, t.lines), 10};
+  ui::Notice w{6, 7, 69, 19, ui::lines_from(2, 3, t.lines), ui::legend::notice};
   w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
   if (asks)
     w.lines.insert(w.lines.end(), {{2, 9, "PRESS <Y> TO REPROGRAM,"},
@@ -90,7 +90,7 @@ bool check_window(App& app, int n, std::string_view radio_serial) {
     w.lines.push_back({2, 10, "PRESS ANY KEY TO CONTINUE"});
   const bool yes = ui::show_notice(u, w).yes() && asks;
 
-  ui::menu_texts(u, 2);
+  ui::menu_texts(u, ui::legend::main_menu);
   return yes;
 }
 

@@ -13,7 +13,7 @@ namespace codeplug {
 void verify_checksums(App& app) {
   verify_blocks(app.cp);
   ui::Ui& u = app.ui;
-  ui::menu_texts(u, 2);
+  ui::menu_texts(u, ui::legend::main_menu);
 }
 
 void reunpack(App& app) {

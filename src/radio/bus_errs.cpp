@@ -71,7 +71,7 @@ std::string fit(const std::string& s) {
 }  // namespace
 
 void bus_errs(ui::Ui& u, const Link& link, int code) {
-  ui::Notice w{6, 7, 71, 18, {}, 24, true, {ui::k_f10}};
+  ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, true, {ui::k_f10}};
   int row = 1;
   for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});
   w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});

@@ -56,7 +56,7 @@ void helpmenu(App& app, int legend, std::string_view title, std::string_view fil
       true,
   };
   ui::menu_loop(u, menu, &app.exit_to_main);
-  ui::exit(u, saved, app.exit_to_main ? 10 : legend);
+  ui::exit(u, saved, app.exit_to_main ? ui::legend::notice : legend);
 }
 
 }  // namespace report

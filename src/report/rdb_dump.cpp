@@ -410,7 +410,7 @@ void Printout::page_b(const cpm::sys_rec& r) {
 }
 
 void Printout::run() {
-  ui::funkey(u_, 10);
+  ui::funkey(u_, ui::legend::notice);
   if (ui::print_start(u_)) {
     bool printed_system = false;
     for (int n = 1; n <= 6 && !ended_; ++n) {

@@ -140,7 +140,7 @@ void Viewer::print() { print_screen(app_, viewer_legend); }
 bool Viewer::inside_keys() {
   u_.menu_key = ui::k_none;
   for (;;) {
-    ui::keyin(u_, u_.menu_key, 7);
+    ui::keyin(u_, u_.menu_key, ui::key_mode::function_keys);
     switch (u_.menu_key) {
       case ui::k_f9:
         print();
@@ -167,7 +167,7 @@ bool Viewer::inside_keys() {
 bool Viewer::end_keys() {
   u_.menu_key = ui::k_none;
   for (;;) {
-    ui::keyin(u_, u_.menu_key, 7);
+    ui::keyin(u_, u_.menu_key, ui::key_mode::function_keys);
     switch (u_.menu_key) {
       case ui::k_f9:
         print();
@@ -199,7 +199,7 @@ void Viewer::file_error(std::string_view text) {
   ui::status(u_);
   u_.menu_key = ui::k_none;
   for (;;) {
-    ui::keyin(u_, u_.menu_key, 7);
+    ui::keyin(u_, u_.menu_key, ui::key_mode::function_keys);
     if (u_.menu_key == ui::k_f10) break;
     if (u_.menu_key == ui::k_escape) {
       leave_to_main();
@@ -281,7 +281,7 @@ void Viewer::run() {
       going = end_keys();
     }
   }
-  ui::exit(u_, saved_, app_.exit_to_main ? 10 : legend_);
+  ui::exit(u_, saved_, app_.exit_to_main ? ui::legend::notice : legend_);
 }
 
 }  // namespace

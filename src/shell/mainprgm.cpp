@@ -32,7 +32,7 @@ void service_path(App& app) {
   std::string version = radio::read_radio_sw_version(radio::Radio{app.link, app.m});
   if (app.link.radio_result != 0) {
     radio::bus_errs(app.ui, app.link, app.link.radio_result);
-    ui::funkey(app.ui, 2);
+    ui::funkey(app.ui, ui::legend::main_menu);
     app.ui.menu_key = ui::k_none;
     return;
   }
@@ -78,8 +78,8 @@ void main_menu(App& app) {
        "F4  - Change/View Codeplug Data", "F5  - Print Codeplug Data", "F6  ", "F7  ", "F8  ",
        "F9  - Setup Computer Configuration ", "F10 - Exit Radio Programmer - Return to DOS"},
       {{ui::k_f1, then_stay([&app] {
-          report::helpmenu(app, 2, "Main Menu Help", "mainmenu.hlp", 12);
-          if (app.exit_to_main) ui::funkey(app.ui, 2);
+          report::helpmenu(app, ui::legend::main_menu, "Main Menu Help", "mainmenu.hlp", 12);
+          if (app.exit_to_main) ui::funkey(app.ui, ui::legend::main_menu);
         })},
        {ui::k_f2, then_stay([&app] { service_path(app); })},
        {ui::k_f3, then_stay([&app] {
@@ -136,7 +136,7 @@ void recheck_codeplug(App& app) {
 
 void confirm_exit(App& app) {
   ui::Ui& u = app.ui;
-  ui::enter(u, u.saved_title, "", 10);
+  ui::enter(u, u.saved_title, "", ui::legend::notice);
   u.msg_line1 = "Press Y To Exit,";
   u.msg_line2 = "Any Other Key to Continue";
   ui::message(u);
@@ -154,7 +154,7 @@ void confirm_exit(App& app) {
     u.menu_key = ui::k_none;
     u.msg_line1 = ui::select_prompt;
     u.msg_line2.clear();
-    ui::enter(u, u.saved_title, "", 2);
+    ui::enter(u, u.saved_title, "", ui::legend::main_menu);
   }
   u.msg_line2.clear();
   ui::message(u);
@@ -205,7 +205,7 @@ int mainprgm(App& app) {
     radio::rib_calibrate(radio::Radio{app.link, app.m});
     // 19, 20
     app.current_system = 1;
-    ui::enter(u, u.saved_title, "", 2);
+    ui::enter(u, u.saved_title, "", ui::legend::main_menu);
     ui::message(u);
     ui::status(u);
 
@@ -213,7 +213,7 @@ int mainprgm(App& app) {
   }
 
   // Shutdown
-  ui::exit(u, u.saved_title, 10);
+  ui::exit(u, u.saved_title, ui::legend::notice);
   ui::window(u, ui::win_full);
   ui::color(u, 7, 0);
   ui::clrwin(u);

@@ -107,7 +107,7 @@ void SetupScreen::draw() {
   ui::window(u_, ui::win_work);
   ui::setborder(u_);
   form_.draw_all();
-  ui::funkey(u_, 27);
+  ui::funkey(u_, ui::legend::setup);
 }
 
 // Saved status lines from the file routines, or clear ones.
@@ -202,7 +202,7 @@ void SetupScreen::run(int n) {
     };
     form_.on(ui::k_home, [](ui::Form& f) { f.home(); });
     form_.on(ui::k_f1, [this](ui::Form& f) {
-      report::helpmenu(app_, 27, "Color and Configuration Help", "config.hlp", 4);
+      report::helpmenu(app_, ui::legend::setup, "Color and Configuration Help", "config.hlp", 4);
       if (app_.exit_to_main)
         f.done = true;
       else

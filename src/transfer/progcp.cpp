@@ -79,11 +79,11 @@ void consistency_window(App& app, Consistency type, int n) {
                "       Change it to a valid value."};
       break;
   }
-  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), 24, true, {ui::k_f10}};
+  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), ui::legend::error_window, true, {ui::k_f10}};
   w.lines.insert(w.lines.begin(), {2, 1, "                      WARNING"});
   w.lines.push_back({13, 10, " PRESS <F10> TO EXIT "});
   ui::show_notice(u, w);
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
@@ -132,7 +132,7 @@ void mismatch_window(App& app, int type, std::string_view ours, std::string_view
   w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
   w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
   ui::show_notice(u, w);
-  ui::funkey(u, 21);
+  ui::funkey(u, ui::legend::get_save_program);
 }
 
 bool match_failed(App& app) {

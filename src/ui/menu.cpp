@@ -23,7 +23,7 @@ void menu_loop(Ui& u, const Menu& m, const bool* unwind) {
       wrstr(u, m.lines[static_cast<std::size_t>(i)]);
     }
     message(u);
-    keyin(u, u.menu_key, 7);
+    keyin(u, u.menu_key, key_mode::function_keys);
     const MenuAction* action = nullptr;
     for (const auto& [k, a] : m.keys)
       if (k == u.menu_key) action = &a;

@@ -17,7 +17,7 @@ key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others) {
   u.menu_key = k_none;
   for (;;) {
     key_code k = k_none;
-    keyin(u, k, 7);
+    keyin(u, k, key_mode::function_keys);
     if (std::find(keys.begin(), keys.end(), k) != keys.end()) {
       u.menu_key = k_none;
       return k;

@@ -128,7 +128,7 @@ bool print_start(Ui& u) {
   }
   set_status(u, "Printing.  Please Wait.", "");
   set_message(u, "Press F10 to abort.", "");
-  funkey(u, 26);
+  funkey(u, legend::printing);
   u.m.present();  // the printer may keep us a while: show that it is at work
   return true;
 }
