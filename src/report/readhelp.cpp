@@ -88,8 +88,7 @@ class Viewer {
   void indicator();
   void show(const Page& p);
   void turn_to(int page);
-  bool inside_keys();  // false when done
-  bool end_keys();
+  bool page_keys(bool at_end);  // false when done
   void print();
   void inventory_numbers();
   void leave_to_main();
@@ -137,58 +136,31 @@ void Viewer::leave_to_main() {
 
 void Viewer::print() { print_screen(app_, viewer_legend); }
 
-bool Viewer::inside_keys() {
+// The page keys: F9 prints, F10 and Esc end the viewer (false); PgDn and
+// PgUp turn the page (true).  At the end of the file PgDn wraps to page 1,
+// and a one-page file has no page to turn to.
+bool Viewer::page_keys(bool at_end) {
   u_.menu_key = ui::k_none;
   for (;;) {
     ui::keyin(u_, u_.menu_key, ui::key_mode::function_keys);
-    switch (u_.menu_key) {
-      case ui::k_f9:
-        print();
-        break;
-      case ui::k_f10:
-        return false;
-      case ui::k_escape:
-        leave_to_main();
-        return false;
-      case ui::k_pgdn:
-        turn_to(page_ + 1);
-        return true;
-      case ui::k_pgup:
-        ui::set_status(u_, "", "");
+    const ui::key_code k = u_.menu_key;
+    if (k == ui::k_f9) {
+      print();
+    } else if (k == ui::k_f10) {
+      return false;
+    } else if (k == ui::k_escape) {
+      leave_to_main();
+      return false;
+    } else if ((k == ui::k_pgdn || k == ui::k_pgup) && !(at_end && count_ == 1)) {
+      // Going back, or round from the end, clears "END OF HELP FILE".
+      if (k == ui::k_pgup || at_end) ui::set_status(u_, "", "");
+      if (k == ui::k_pgup)
         turn_to(page_ == 1 ? count_ : page_ - 1);
-        return true;
-      default:
-        ui::beep(u_);
-        break;
-    }
-  }
-}
-
-bool Viewer::end_keys() {
-  u_.menu_key = ui::k_none;
-  for (;;) {
-    ui::keyin(u_, u_.menu_key, ui::key_mode::function_keys);
-    switch (u_.menu_key) {
-      case ui::k_f9:
-        print();
-        break;
-      case ui::k_f10:
-        return false;
-      case ui::k_escape:
-        leave_to_main();
-        return false;
-      case ui::k_pgup:
-      case ui::k_pgdn:
-        if (count_ == 1) {
-          ui::beep(u_);
-          break;
-        }
-        ui::set_status(u_, "", "");
-        turn_to(u_.menu_key == ui::k_pgdn ? 1 : page_ == 1 ? count_ : page_ - 1);
-        return true;
-      default:
-        ui::beep(u_);
-        break;
+      else
+        turn_to(at_end ? 1 : page_ + 1);
+      return true;
+    } else {
+      ui::beep(u_);
     }
   }
 }
@@ -273,12 +245,12 @@ void Viewer::run() {
       const Page& p = pages_[static_cast<std::size_t>(page_ - 1)];
       show(p);
       if (page_ < static_cast<int>(pages_.size())) {
-        going = inside_keys();
+        going = page_keys(false);
         continue;
       }
       if (file_ == inventory_file) inventory_numbers();
       ui::set_status(u_, "", "END OF HELP FILE");
-      going = end_keys();
+      going = page_keys(true);
     }
   }
   ui::exit(u_, saved_, app_.exit_to_main ? ui::legend::notice : legend_);
