@@ -10,8 +10,13 @@ struct Ui;
 namespace radio {
 
 // Shows the window of code, waits for F10 and puts back what it covered.
-// When the port itself could not be opened, the status lines then name the
-// device and the reason.  Legend 24 stays up; the caller redraws its own.
+// When the port itself could not be opened, the status lines name the
+// device and the reason while the window is up.  Legend 24 stays up; the
+// caller redraws its own.
 void bus_errs(ui::Ui& u, const Link& link, int code);
+
+// When the link's port cannot be used, puts the device and the reason on
+// the status lines and shows them; false when the port is fine.
+bool show_port_trouble(ui::Ui& u, const Link& link);
 
 }  // namespace radio

@@ -53,6 +53,8 @@ void write_memory(Radio r, uint16_t addr, uint16_t count) {
   l.radio_result = 0;
   // count + 1 must fit the header's length byte.
   count = std::min<uint16_t>(count, 254);
+  ++l.memory_writes;
+  if (l.trace) l.trace_plain.assign(b.begin() + 1, b.begin() + 1 + count);
   b[0] = scrambler::next_key(l.key_seed);
   scrambler::scramble_chain(std::span<uint8_t>(b.data(), count + 1u));
   transact(r, addr, 0x59, count + 1);

@@ -145,7 +145,7 @@ TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
   EXPECT_EQ(port.open_error(), "No such device");
   radio::set_mode(pc.r, 0x20);
   EXPECT_EQ(pc.link.radio_result, radio::rib_no_echo);
-  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied");
+  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied: join group dialout");
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST(CriticalError, AnswersAllowedByCode) {
         EXPECT_TRUE(pc.machine.screen.cursor_visible());
       } else {
         EXPECT_TRUE(r.program_returned);
-        EXPECT_EQ(answer, key == 2 ? platform::CriticalAnswer::retry : platform::CriticalAnswer::fail);
+        EXPECT_EQ(answer,
+                  key == 2 ? platform::CriticalAnswer::retry : platform::CriticalAnswer::fail);
         EXPECT_FALSE(pc.shows("System Error"));
       }
     }
@@ -120,8 +121,7 @@ TEST(CriticalError, DiskFaultsReachTheHandler) {
   std::filesystem::remove_all(pc.drive('C'));  // drive C is not ready
   platform::Disk::File f;
   int err = -1;
-  pc.keys
-      .checkpoint([&] { EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")); })
+  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")); })
       .checkpoint([&] { std::filesystem::create_directories(pc.drive('C')); })
       .fn(2);  // retry: the drive is there now
   pc.run_fn([&](App&) { err = pc.disk.create("C:NEW", f); });
@@ -129,10 +129,39 @@ TEST(CriticalError, DiskFaultsReachTheHandler) {
   EXPECT_TRUE(std::filesystem::exists(pc.drive('C') / "NEW"));
 
   pc.disk.set_write_protected('D', true);
-  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Attempt to Write to Write Protected Disk !!")); }).fn(10);
+  pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("Attempt to Write to Write Protected Disk !!")); })
+      .fn(10);
   auto r = pc.run_fn([&](App&) { pc.disk.create("D:NEW", f); });
   EXPECT_TRUE(r.program_ended);
   EXPECT_FALSE(std::filesystem::exists(pc.drive('D') / "NEW"));
+}
+
+// The window speaks of a disk; the status lines name the directory behind
+// the drive letter, missing or not a directory.
+TEST(CriticalError, NotReadyNamesTheDrivesDirectory) {
+  struct Case {
+    const char* name;
+    bool as_file;
+    const char* line1;
+  };
+  for (const Case& c : {Case{"missing", false, "Drive C: directory missing"},
+                        Case{"a file", true, "Drive C: is not a directory"}}) {
+    VirtualPc pc;
+    ui::install_critical_handler(pc.app->ui);
+    std::filesystem::remove_all(pc.drive('C'));
+    if (c.as_file) pc.write_file(pc.drive('C'), "x");
+    const std::string dir = pc.drive('C').string();
+    const std::string tail = dir.size() <= 37 ? dir : "..." + dir.substr(dir.size() - 34);
+    platform::Disk::File f;
+    pc.keys
+        .checkpoint([&] {
+          EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")) << c.name;
+          expect_at(pc, 42, 4, c.line1);
+          expect_at(pc, 42, 5, tail);
+        })
+        .fn(10);
+    EXPECT_TRUE(pc.run_fn([&](App&) { pc.disk.open_read("C:OLD", f); }).program_ended) << c.name;
+  }
 }
 
 TEST(Iochk, TextsByCode) {
