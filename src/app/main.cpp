@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
+    return 2;
+  }
+
   platform::RealClock clock;
   // The trace is added to, so that the runs of a day stay together; one that
   // cannot be written is told now rather than found empty later.
@@ -105,10 +110,6 @@ int main(int argc, char** argv) {
                 << "': " << std::strerror(errno ? errno : EIO) << "\n";
       return 2;
     }
-  }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
-    return 2;
   }
 
   platform::install_signal_handlers();

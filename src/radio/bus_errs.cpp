@@ -86,6 +86,12 @@ bool show_port_trouble(ui::Ui& u, const Link& link) {
   return true;
 }
 
+std::string retries_note(const Link& link, long since) {
+  const long n = link.retries - since;
+  if (n <= 0) return {};
+  return "Retries on the Bus: " + std::to_string(n);
+}
+
 void bus_errs(ui::Ui& u, const Link& link, int code) {
   // The texts are cleared as the window opens, but a port that cannot be
   // used stays named while it is up.

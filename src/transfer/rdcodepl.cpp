@@ -73,6 +73,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   cp.codeplug_obtained = false;
+  const long retries = app.link.retries;
   std::string saved;
   ui::enter(u, saved, ":READ RADIO", 10);
   ui::gotoxy(u, 30, 2);
@@ -97,7 +98,8 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 
   if (cp.codeplug_obtained) {
     cp.codeplug_image = work;
-    set_status(u, "Codeplug Read Complete", "");
+    cp.radio_copy = codeplug::State::RadioCopy{work, cp.serial_text, app.link.memory_writes};
+    set_status(u, "Codeplug Read Complete", radio::retries_note(app.link, retries));
     ui::gotoxy(u, 23, 8);
     ui::wrstr(u, "      Codeplug Data downloaded.    ");
   } else {
