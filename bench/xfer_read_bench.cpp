@@ -9,19 +9,24 @@
 // finish_radio, the 2000 ms status pause of the read screen).  A driver that
 // spins shows in the CPU fraction; one that adds time shows in the ratio.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/machine.hpp"
+#include "platform/serial_posix.hpp"
 #include "platform/serial_sim.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "sim/radio.hpp"
 #include "state/app.hpp"
+#include "transfer/progcp.hpp"
 #include "transfer/rdcodepl.hpp"
 #include "ui/legends.hpp"
 
@@ -160,9 +165,213 @@ void one_block_read(benchmark::State& state) {
   });
 }
 
+// ---- The real line: kvr350-radiosim on a pseudo-terminal ------------------
+
+#ifdef KVR_RADIOSIM
+// The real serial code, counting what it receives: every character on the
+// wire reaches the PC once (the echo of its own, or the radio's response).
+class CountingPort : public platform::SerialPort {
+ public:
+  explicit CountingPort(platform::SerialPort& p) : p_(p) {}
+  void save_settings() override { p_.save_settings(); }
+  void restore_settings() override { p_.restore_settings(); }
+  void program(uint16_t b, uint8_t l) override { p_.program(b, l); }
+  void write_char(uint8_t ch) override { p_.write_char(ch); }
+  bool char_waiting() override { return p_.char_waiting(); }
+  platform::RxChar read_char() override {
+    const bool got = p_.char_waiting();
+    platform::RxChar c = p_.read_char();
+    if (got) ++received_;
+    return c;
+  }
+  void discard_input() override {
+    while (p_.char_waiting()) read_char();
+  }
+  bool wait_input(int64_t d) override { return p_.wait_input(d); }
+  std::string device() const override { return p_.device(); }
+  std::string open_error() const override { return p_.open_error(); }
+  int64_t latency_allowance_us() const override { return p_.latency_allowance_us(); }
+  long received() const { return received_; }
+  void reset() { received_ = 0; }
+
+ private:
+  platform::SerialPort& p_;
+  long received_ = 0;
+};
+
+// The radiosim program, serving while this lives; its turnaround is the
+// default 5 ms.
+class Radiosim {
+ public:
+  Radiosim() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[0]);
+      ::execl(KVR_RADIOSIM, KVR_RADIOSIM, "--quiet", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') path_ += c;
+    ::close(fds[0]);
+  }
+  ~Radiosim() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int st;
+      ::waitpid(pid_, &st, 0);
+    }
+  }
+  const std::string& path() const { return path_; }
+  static constexpr double turnaround_us = 5000;
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// A working directory of its own for the backup files, removed afterwards.
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    std::string t = (std::filesystem::temp_directory_path() / "kvr350-bench-XXXXXX").string();
+    if (::mkdtemp(t.data())) path = t;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+struct PtyRig {
+  ScratchDir dir;
+  Radiosim sim;
+  platform::RealClock clock;
+  platform::PosixSerial posix{clock, sim.path()};
+  CountingPort port{posix};
+  NoKeys keys{clock};
+  platform::NullDisplay display;
+  platform::SilentSpeaker speaker;
+  platform::Disk disk{dir.path};
+  platform::Memory memory;
+  platform::Machine machine{display, keys, clock, speaker, disk, memory};
+  std::optional<App> app;
+
+  PtyRig() {
+    machine.serial[0] = &port;
+    app.emplace(machine);
+    app->settings.data_drive = "";  // backups go to the scratch directory
+    const radio::Radio r{app->link, machine};
+    radio::set_rsp_start(app->link);
+    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(r);
+  }
+  ~PtyRig() { radio::uart_restore(radio::Radio{app->link, machine}); }
+};
+
+// Times one exchange over the pseudo-terminal at the default allowance and
+// reports it against its floor, with the retries it needed.
+template <class Before, class F, class After>
+void measure_pty(benchmark::State& state, double pauses_ms, Before before, F exchange,
+                 After after) {
+  for (auto _ : state) {
+    PtyRig rig;
+    if (rig.sim.path().empty() || !rig.posix.open_error().empty()) {
+      state.SkipWithError("no radiosim terminal");
+      return;
+    }
+    if (!before(rig)) {
+      state.SkipWithError("the exchange before failed");
+      return;
+    }
+    rig.port.reset();
+    const long t0 = rig.app->link.transactions, r0 = rig.app->link.retries;
+    const double w0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    bool ok = false;
+    try {
+      ok = exchange(rig);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    const double w = seconds(CLOCK_MONOTONIC) - w0, c = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    const double tx = static_cast<double>(rig.app->link.transactions - t0);
+    const long retries = rig.app->link.retries - r0;
+    if (!ok || !after(rig)) {
+      state.SkipWithError("the exchange failed");
+      return;
+    }
+    const double floor =
+        (static_cast<double>(rig.port.received()) * platform::SimulatedLine::char_us +
+         tx * (Radiosim::turnaround_us + radio::quiet_units * 525.0) + pauses_ms * 1000) /
+        1e6;
+    state.SetIterationTime(w);
+    state.counters["wall_s"] = w;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = w / floor;
+    state.counters["cpu_fraction"] = c / w;
+    state.counters["chars"] = static_cast<double>(rig.port.received());
+    state.counters["retries"] = static_cast<double>(retries);
+  }
+}
+
+bool read_ok(PtyRig& rig) {
+  transfer::read_radio_codeplug(*rig.app, 21);
+  return rig.app->cp.codeplug_obtained;
+}
+
+// F2 over the real line: identity reads, prepare, eight blocks, finish, the
+// status pause.
+void pty_full_codeplug_read(benchmark::State& state) {
+  measure_pty(
+      state, 1900 + 1900 + 2000, [](PtyRig&) { return true; }, read_ok,
+      [](PtyRig&) { return true; });
+}
+
+// F8 after F2 over the real line: prepare, the backup (from the read), ten
+// writes, ten read-backs, finish, the status pause.
+void pty_programming(benchmark::State& state) {
+  measure_pty(
+      state, 1900 + 1900 + 2000, read_ok,
+      [](PtyRig& rig) {
+        App& app = *rig.app;
+        app.cp.codeplug_image[0x043] ^= 0x05;
+        app.cp.checked_serial = app.cp.serial_text;  // as the check before F8 leaves it
+        const long writes = app.link.memory_writes;
+        transfer::program_codeplug(app, 21);
+        return app.link.radio_result == 0 && app.link.memory_writes == writes + 10;
+      },
+      [](PtyRig& rig) {
+        // Untimed: the radio holds the edit, and the backup was kept.
+        App& app = *rig.app;
+        return radio::read_codeplug_bytes(radio::Radio{app.link, rig.machine}, 0x040, 8) == 0 &&
+               app.link.radio_buf[3] == app.cp.codeplug_image[0x043] &&
+               std::filesystem::exists(rig.dir.path / "BACKUP");
+      });
+}
+
+// One 64-byte block over the real line: short enough for a smoke run.
+void pty_one_block_read(benchmark::State& state) {
+  measure_pty(
+      state, 0, [](PtyRig&) { return true; },
+      [](PtyRig& rig) {
+        return radio::read_codeplug_bytes(radio::Radio{rig.app->link, rig.machine}, 0, 64) == 0;
+      },
+      [](PtyRig&) { return true; });
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(full_codeplug_read)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_block_read)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#ifdef KVR_RADIOSIM
+BENCHMARK(pty_full_codeplug_read)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pty_programming)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pty_one_block_read)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 // kvr350: the service program on a real terminal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/options.hpp"
 #include "platform/printer_posix.hpp"
@@ -18,6 +21,7 @@
 #include "platform/serial_sim.hpp"
 #include "platform/shutdown.hpp"
 #include "platform/terminal.hpp"
+#include "radio/ribio.hpp"
 #include "shell/shell.hpp"
 #include "sim/setup.hpp"
 #include "state/app.hpp"
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
   app::Options opt;
   std::string error;
   if (!app::parse_options({argv + 1, argv + argc}, opt, error)) {
-    std::cerr << "kvr350: " << error << "\n" << app::usage();
+    std::cerr << "kvr350: " << error << "\n" << app::try_help() << "\n";
     return 2;
   }
   if (opt.help) {
@@ -50,21 +54,66 @@ int main(int argc, char** argv) {
   }
   namespace fs = std::filesystem;
   std::error_code ec;
-  // Files named on the command line are the caller's, not the home's.
-  if (opt.sim_codeplug) opt.sim_codeplug = fs::absolute(*opt.sim_codeplug, ec).string();
-  if (!opt.trace.empty()) opt.trace = fs::absolute(opt.trace, ec).string();
-  fs::path home = opt.home.empty() ? fs::current_path(ec) : fs::absolute(opt.home, ec);
-  if (ec || !fs::is_directory(home, ec) || ::chdir(home.c_str()) != 0) {
-    std::cerr << "kvr350: cannot work in '" << (opt.home.empty() ? "." : opt.home) << "'\n";
+  // Every relative path of the command line is the caller's: taken from the
+  // directory the program is started in, before it moves to its home.
+  const fs::path start = fs::current_path(ec);
+  if (ec) {
+    std::cerr << "kvr350: cannot tell the current directory: " << ec.message() << "\n";
     return 2;
   }
+  app::resolve_paths(opt, start);
+  fs::path home = opt.home.empty() ? start : fs::path(opt.home);
+  {
+    const std::string shown = opt.home.empty() ? start.string() : opt.home;
+    std::string why;
+    if (!fs::exists(home, ec))
+      why = "no such directory";
+    else if (!fs::is_directory(home, ec))
+      why = "not a directory";
+    else if (::chdir(home.c_str()) != 0)
+      why = std::strerror(errno);
+    if (!why.empty()) {
+      std::cerr << "kvr350: cannot work in '" << shown << "': " << why << "\n";
+      return 2;
+    }
+  }
+  for (const auto& [given, dev, name] : {std::tuple{opt.port1_given, opt.port1, "--port1"},
+                                         std::tuple{opt.port2_given, opt.port2, "--port2"}}) {
+    if (given && platform::is_own_terminal(dev)) {
+      std::cerr << "kvr350: " << name << " " << dev
+                << " is the terminal this program runs on, not a radio port\n";
+      return 2;
+    }
+  }
+
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
     return 2;
   }
 
-  platform::install_signal_handlers();
   platform::RealClock clock;
+  // The trace is added to, so that the runs of a day stay together; one that
+  // cannot be written is told now rather than found empty later.
+  std::ofstream trace;
+  if (!opt.trace.empty()) {
+    errno = 0;
+    trace.open(opt.trace, std::ios::out | std::ios::app);
+    if (trace) {
+      const platform::DateTime t = clock.wall();
+      radio::trace_header(trace, t.year, t.month, t.day, t.hour, t.minute, t.second,
+                          std::string("kvr350 ") + KVR_VERSION + " (R01.00.01)",
+                          opt.sim ? "simulated radio" : opt.port1, opt.port2,
+                          opt.bus_latency_ms ? *opt.bus_latency_ms : -1);
+      trace.flush();
+    }
+    if (!trace) {
+      std::cerr << "kvr350: cannot write the trace file '" << opt.trace
+                << "': " << std::strerror(errno ? errno : EIO) << "\n";
+      return 2;
+    }
+  }
+
+  platform::install_signal_handlers();
 
   // The radio link: port 1 is the simulated radio or a device, port 2 a
   // device.  Devices are opened only when the program takes the port.
@@ -86,22 +135,11 @@ int main(int argc, char** argv) {
     port1 = std::make_unique<platform::PosixSerial>(clock, opt.port1);
   }
   port2 = std::make_unique<platform::PosixSerial>(clock, opt.port2);
-  std::ofstream trace;
-  if (!opt.trace.empty()) {
-    trace.open(opt.trace, std::ios::out | std::ios::trunc);
-    if (!trace) {
-      std::cerr << "kvr350: cannot write the trace file '" << opt.trace << "'\n";
-      return 2;
-    }
-    trace << "kvr350 bus trace: port 1 " << port1->device() << ", port 2 " << port2->device()
-          << ", extra allowance " << opt.bus_latency_ms << " ms\n";
-  }
 
   platform::Disk disk(home);
   for (int i = 0; i < 5; ++i)
     if (opt.drives[static_cast<std::size_t>(i)])
-      disk.map_drive(static_cast<char>('A' + i),
-                     fs::absolute(*opt.drives[static_cast<std::size_t>(i)]));
+      disk.map_drive(static_cast<char>('A' + i), *opt.drives[static_cast<std::size_t>(i)]);
   platform::Memory memory;
   platform::TerminalDisplay display(opt.mono);
   platform::TerminalKeyboard keyboard(display, clock);
@@ -122,7 +160,7 @@ int main(int argc, char** argv) {
   };
 
   App app(machine);
-  app.link.bus_latency_us = std::llround(opt.bus_latency_ms * 1000);
+  if (opt.bus_latency_ms) app.link.bus_latency_us = std::llround(*opt.bus_latency_ms * 1000);
   if (trace.is_open()) app.link.trace = &trace;
   int status = 0;
   try {

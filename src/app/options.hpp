@@ -1,6 +1,7 @@
 #pragma once
 // app/options.hpp: the command line of the program.
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,19 +21,25 @@ struct Options {
   // The radio link.
   std::string port1 = "/dev/ttyS0";
   std::string port2 = "/dev/ttyS1";
-  bool sim = false;   // the built-in simulated radio on port 1
-  int sim_model = 5;  // model code 1 to 7
+  bool port1_given = false, port2_given = false;  // named on the command line
+  bool sim = false;                               // the built-in simulated radio on port 1
+  int sim_model = 5;                              // model code 1 to 7
   std::string sim_version = " 2.0 ";
   std::optional<std::string> sim_serial;
   std::optional<std::string> sim_codeplug;
-  double bus_latency_ms = 0;               // extra echo and gap allowance
-  std::string trace;                       // log of every bus frame
+  std::optional<double> bus_latency_ms;  // extra echo and gap allowance; the line's own when empty
+  std::string trace;                     // log of every bus frame
 
-  platform::PrinterSpec printer;           // --printer; files in PRINT/ by default
+  platform::PrinterSpec printer;  // --printer; files in PRINT/ by default
 };
 
 // Parses argv; on a bad option returns false with a message in error.
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error);
 std::string usage();
+// The line that follows an error message.
+std::string try_help();
+// Relative paths of the command line (home, drives, trace, codeplug file)
+// are taken from start, the directory the program was started in.
+void resolve_paths(Options& o, const std::filesystem::path& start);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace codeplug {
@@ -99,6 +100,17 @@ struct State {
   std::string data_version = "     ";
   bool codeplug_obtained = false;
   bool from_disk = false;
+  // The radio's codeplug exactly as last read whole from it in this run, the
+  // serial number read with it and the link's count of memory writes then:
+  // while no write has gone out since, it is that radio's backup as it is.
+  struct RadioCopy {
+    Image image{};
+    std::string serial;
+    long writes = 0;
+  };
+  std::optional<RadioCopy> radio_copy;
+  // The serial number the check before programming read from the radio.
+  std::string checked_serial;
   uint8_t invalid_systems = 0;  // bit n - 1 set: system n not in use
   int call_alert_encode = 0;
 

@@ -94,9 +94,19 @@ std::string Disk::host_entry(const fs::path& dir, const std::string& part) {
   return best.empty() ? want : best;
 }
 
-int Disk::critical(int code) {
+int Disk::critical(int code, int drive) {
   if (!hook_) return code == crit::write_protect ? io::protected_file : io::offline;
-  CriticalError e{code, code == crit::write_protect ? 3 : 2, code == crit::write_protect ? 4 : 5, 2};
+  CriticalError e;
+  e.code = code;
+  e.error_class = code == crit::write_protect ? 3 : 2;
+  e.action = code == crit::write_protect ? 4 : 5;
+  e.locus = 2;
+  if (drive > 0) {
+    std::error_code ec;
+    e.drive = static_cast<char>('A' + drive - 1);
+    e.dir = dirs_[drive];
+    e.dir_exists = fs::exists(e.dir, ec);
+  }
   switch (hook_(e)) {
     case CriticalAnswer::retry:
       return -1;
@@ -112,7 +122,7 @@ int Disk::check_ready(int drive) {
   for (;;) {
     std::error_code ec;
     if (fs::is_directory(dirs_[drive], ec)) return io::ok;
-    int r = critical(crit::not_ready);
+    int r = critical(crit::not_ready, drive);
     if (r >= 0) return r;
   }
 }
@@ -121,7 +131,7 @@ int Disk::check_writable(int drive) {
   for (;;) {
     if (int r = check_ready(drive); r != io::ok) return r;
     if (!write_protected_[drive]) return read_only_dir_[drive] ? io::protected_file : io::ok;
-    int r = critical(crit::write_protect);
+    int r = critical(crit::write_protect, drive);
     if (r >= 0) return r;
   }
 }
@@ -174,7 +184,7 @@ int Disk::create(std::string_view name, File& f) {
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EROFS) {
-        int r = critical(crit::write_protect);
+        int r = critical(crit::write_protect, d);
         if (r < 0) continue;
         return r;
       }

@@ -32,6 +32,9 @@ struct CriticalError {
   int error_class = 0;
   int action = 0;
   int locus = 0;
+  char drive = 0;             // the drive letter, when a drive is concerned
+  std::filesystem::path dir;  // the directory that stands for it
+  bool dir_exists = false;    // there is something by that name (not a directory)
 };
 enum class CriticalAnswer { retry, fail, abort };
 using CriticalHook = std::function<CriticalAnswer(const CriticalError&)>;
@@ -127,7 +130,7 @@ class Disk {
   int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
   int check_ready(int drive);                      // not-ready loop
   int check_writable(int drive);                   // write-protect loop, then access
-  int critical(int code);                          // io code after the answer
+  int critical(int code, int drive = 0);           // io code after the answer
   static int from_errno(int e);
   // The entry of dir that the DOS name part stands for.
   static std::string host_entry(const std::filesystem::path& dir, const std::string& part);

@@ -48,6 +48,12 @@ class SerialPort {
   virtual std::string device() const = 0;
   // Why the device cannot be used; empty when it can.
   virtual std::string open_error() const = 0;
+  // Extra time the line itself needs on every echo and character gap: an
+  // adapter or a pseudo-terminal delivers late, a UART on the board does not.
+  virtual int64_t latency_allowance_us() const { return 0; }
+  // What kind of line it is, for the trace ("USB serial adapter"); empty
+  // when nothing is known.
+  virtual std::string line_kind() const { return {}; }
 };
 
 // The programmed rate of a baud request: the 8250 divides 115200 by an

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +34,7 @@ std::string serial_error_text(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return "Permission denied";
+      return "Permission denied: join group dialout";
     case EBUSY:
     case EWOULDBLOCK:
       return "Busy: another program holds it";
@@ -44,14 +46,77 @@ std::string serial_error_text(int err) {
     case EIO:
       return "Device disconnected";
     case ENOTTY:
+    case EISDIR:
       return "Not a serial port";
     default:
       return std::strerror(err);
   }
 }
 
+namespace {
+// A character device that is our own terminal: /dev/tty itself or what our
+// standard streams are.
+bool own_terminal_rdev(dev_t rdev) {
+  if (rdev == makedev(5, 0)) return true;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev) return true;
+  }
+  return false;
+}
+constexpr const char* own_terminal_text = "The program's own terminal";
+}  // namespace
+
+bool is_own_terminal(const std::string& device) {
+  struct stat st {};
+  return ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && own_terminal_rdev(st.st_rdev);
+}
+
+LineKind detect_line_kind(const std::string& device, const std::filesystem::path& sys) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path dev = fs::canonical(device, ec);
+  if (ec) dev = device;
+  struct stat st {};
+  if (::stat(dev.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    // Unix 98 pseudo-terminal slaves have majors 136 to 143.
+    const unsigned major_no = major(st.st_rdev);
+    if (major_no >= 136 && major_no <= 143) return LineKind::pty;
+  }
+  const fs::path entry = sys / "class" / "tty" / dev.filename() / "device";
+  const fs::path real = fs::canonical(entry, ec);
+  if (ec) return LineKind::unknown;
+  for (const auto& part : real)
+    if (part.string().rfind("usb", 0) == 0) return LineKind::usb;
+  return LineKind::uart;
+}
+
+int64_t default_latency_us(LineKind k) {
+  return k == LineKind::usb || k == LineKind::pty ? adapter_latency_us : 0;
+}
+
 PosixSerial::PosixSerial(Clock& clock, std::string device)
-    : clock_(clock), dev_(std::move(device)), counters_(std::make_unique<Counters>()) {}
+    : clock_(clock),
+      dev_(std::move(device)),
+      kind_(static_cast<int>(detect_line_kind(dev_))),
+      counters_(std::make_unique<Counters>()) {}
+
+int64_t PosixSerial::latency_allowance_us() const {
+  return default_latency_us(static_cast<LineKind>(kind_));
+}
+
+std::string PosixSerial::line_kind() const {
+  switch (static_cast<LineKind>(kind_)) {
+    case LineKind::uart:
+      return "serial port";
+    case LineKind::usb:
+      return "USB serial adapter";
+    case LineKind::pty:
+      return "pseudo-terminal";
+    default:
+      return {};
+  }
+}
 
 PosixSerial::~PosixSerial() { restore_settings(); }
 
@@ -65,6 +130,15 @@ bool PosixSerial::open_device() {
   if (!::isatty(fd)) {
     ::close(fd);
     error_ = serial_error_text(ENOTTY);
+    return false;
+  }
+  // Talking to our own terminal would garble the screen and read the keys.
+  struct stat st {};
+  pid_t sid = 0;
+  if ((::fstat(fd, &st) == 0 && own_terminal_rdev(st.st_rdev)) ||
+      ::ioctl(fd, TIOCGSID, &sid) == 0) {
+    ::close(fd);
+    error_ = own_terminal_text;
     return false;
   }
   // The lock keeps out programs that honour it even when they run as root,

@@ -7,6 +7,7 @@
 // character or a signal.  Deadlines are on the Clock given, the real one.
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ class PosixSerial : public SerialPort {
   bool wait_input(int64_t deadline_us) override;
   std::string device() const override { return dev_; }
   std::string open_error() const override { return error_; }
+  int64_t latency_allowance_us() const override;
+  std::string line_kind() const override;
 
   bool is_open() const { return fd_ >= 0; }
 
@@ -46,6 +49,7 @@ class PosixSerial : public SerialPort {
   struct Saved;
   Clock& clock_;
   std::string dev_;
+  int kind_ = 0;  // LineKind
   int fd_ = -1;
   std::string error_;
   std::unique_ptr<Saved> saved_;
@@ -55,7 +59,22 @@ class PosixSerial : public SerialPort {
   bool overrun_pending_ = false;
 };
 
-// A short text for why a device could not be opened, from errno.
+// A short text (at most 37 characters) for why a device could not be
+// opened, from errno.
 std::string serial_error_text(int err);
+
+// What is behind a serial device: a pseudo-terminal (by its device number),
+// a USB adapter (its sysfs entry hangs below a USB device), a port on the
+// board (a sysfs entry elsewhere), or nothing known.  Symbolic links such as
+// /dev/serial/by-id/... are followed.
+enum class LineKind { unknown, uart, usb, pty };
+LineKind detect_line_kind(const std::string& device, const std::filesystem::path& sys = "/sys");
+// The allowance each kind gets by default.
+inline constexpr int64_t adapter_latency_us = 20'000;
+int64_t default_latency_us(LineKind k);
+
+// The device is the terminal this program runs on (its standard input,
+// output or error, or /dev/tty): never a radio port.
+bool is_own_terminal(const std::string& device);
 
 }  // namespace platform

@@ -70,22 +70,38 @@ std::string fit(const std::string& s) {
 }
 }  // namespace
 
-void bus_errs(ui::Ui& u, const Link& link, int code) {
-  ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, true, {ui::k_f10}};
-  int row = 1;
-  for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});
-  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
-  ui::show_notice(u, w);
+bool show_port_trouble(ui::Ui& u, const Link& link) {
   // A port the system would not give us: say which and why, so nobody goes
   // looking for a power cord when it is a matter of permissions.
   if (link.port && !link.port->open_error().empty()) {
     u.status_line1 = fit("Cannot open " + link.port->device());
     u.status_line2 = fit(link.port->open_error());
-    ui::status(u);
   } else if (!link.port && link.uart_initialised) {
     u.status_line1 = "No serial port for the RIB";
-    ui::status(u);
+    u.status_line2.clear();
+  } else {
+    return false;
   }
+  ui::status(u);
+  return true;
+}
+
+std::string retries_note(const Link& link, long since) {
+  const long n = link.retries - since;
+  if (n <= 0) return {};
+  return "Retries on the Bus: " + std::to_string(n);
+}
+
+void bus_errs(ui::Ui& u, const Link& link, int code) {
+  // The texts are cleared as the window opens, but a port that cannot be
+  // used stays named while it is up.
+  ui::set_message(u, "", "");
+  if (!show_port_trouble(u, link)) ui::set_status(u, "", "");
+  ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
+  int row = 1;
+  for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});
+  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
+  ui::show_notice(u, w);
 }
 
 }  // namespace radio

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "wire/frame.hpp"
 #include "wire/scrambler.hpp"
@@ -37,15 +38,26 @@ struct Link {
 
   // Bus timing (ribio): one delay unit on the Clock, nominally 0.525 ms, and
   // an extra allowance on the echo and character-gap limits for adapters
-  // that deliver characters late.
+  // that deliver characters late: --bus-latency, or when it is negative the
+  // port's own (SerialPort::latency_allowance_us).
   int64_t unit_us = 525;
-  int64_t bus_latency_us = 0;
+  int64_t bus_latency_us = -1;
+
+  // Attempts beyond the first, over the whole run, and memory writes sent
+  // (a backup kept in memory is good only while this has not moved).
+  long retries = 0;
+  long memory_writes = 0;
 
   // A readable log of every frame, when asked for.
   std::ostream* trace = nullptr;
   int64_t trace_t0 = -1;
   long transactions = 0;
+  // The plain bytes of a scrambled write, for the trace of the next frame.
+  std::vector<uint8_t> trace_plain;
 };
+
+// The allowance in force on the link's port.
+int64_t latency_allowance_us(const Link& l);
 
 // What a command needs: the link state and the machine (serial port, clock).
 struct Radio {

@@ -57,6 +57,8 @@ int write_memory(Radio r, uint16_t addr, uint16_t count) {
   l.radio_result = 0;
   // count + 1 must fit the header's length byte.
   count = std::min<uint16_t>(count, 254);
+  ++l.memory_writes;
+  if (l.trace) l.trace_plain.assign(b.begin() + 1, b.begin() + 1 + count);
   b[0] = wire::scrambler::next_key(l.key_seed);
   wire::scrambler::scramble_chain(std::span<uint8_t>(b.data(), count + 1u));
   if (transact(r, addr, op::write_memory, count + 1) == rib_ok && b[3] == op::refusal_length)

@@ -71,7 +71,12 @@ std::string quoted_chars(std::span<const uint8_t> c) {
 // One transaction on the selected port.
 class Transaction {
  public:
-  explicit Transaction(Radio r) : r_(r), l_(r.link), port_(r.link.port), clock_(r.m.clock) {}
+  explicit Transaction(Radio r)
+      : r_(r),
+        l_(r.link),
+        port_(r.link.port),
+        clock_(r.m.clock),
+        latency_(latency_allowance_us(r.link)) {}
 
   int64_t now() { return clock_.now_us(); }
   int64_t units(int n) const { return n * l_.unit_us; }
@@ -107,7 +112,7 @@ class Transaction {
     for (std::size_t i = 0; i < chars.size(); ++i) {
       discard();
       if (port_) port_->write_char(chars[i]);
-      if (!wait(now() + units(echo_units) + l_.bus_latency_us)) {
+      if (!wait(now() + units(echo_units) + latency_)) {
         note_ =
             "no echo of character " + std::to_string(i + 1) + " of " + std::to_string(chars.size());
         return rib_no_echo;
@@ -126,7 +131,7 @@ class Transaction {
 
   int receive_chars(std::size_t k) {
     for (std::size_t i = 0; i < k; ++i) {
-      if (!wait(now() + units(gap_units) + l_.bus_latency_us)) {
+      if (!wait(now() + units(gap_units) + latency_)) {
         note_ = "response stopped after " + std::to_string(rx_.size()) + " characters";
         return rib_gap;
       }
@@ -176,10 +181,14 @@ class Transaction {
 
   // The trace.
   std::ostream* out() { return l_.trace; }
+  // Wall-clock time of day, then milliseconds since the first frame.
   std::string stamp() {
     if (l_.trace_t0 < 0) l_.trace_t0 = now();
-    char tmp[32];
-    std::snprintf(tmp, sizeof tmp, "%10.3f ms", static_cast<double>(now() - l_.trace_t0) / 1000.0);
+    const platform::DateTime w = clock_.wall();
+    char tmp[48];
+    std::snprintf(tmp, sizeof tmp, "%02d:%02d:%02d.%02d %10.3f ms", w.hour % 100, w.minute % 100,
+                  w.second % 100, w.hundredths % 100,
+                  static_cast<double>(now() - l_.trace_t0) / 1000.0);
     return tmp;
   }
 
@@ -189,9 +198,30 @@ class Transaction {
   platform::Clock& clock_;
   std::vector<uint8_t> rx_, skipped_, bytes_;
   std::string note_;
+  int64_t latency_;
 };
 
 }  // namespace
+
+void trace_header(std::ostream& o, int year, int month, int day, int hour, int minute, int second,
+                  const std::string& program, const std::string& port1, const std::string& port2,
+                  double bus_latency_ms) {
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year % 10000, month % 100,
+                day % 100, hour % 100, minute % 100, second % 100);
+  o << "==== " << when << " " << program << ", port 1 " << port1 << ", port 2 " << port2
+    << ", 952 baud 7E1, extra allowance ";
+  if (bus_latency_ms < 0)
+    o << "the line's own";
+  else
+    o << bus_latency_ms << " ms";
+  o << "\n";
+}
+
+int64_t latency_allowance_us(const Link& l) {
+  if (l.bus_latency_us >= 0) return l.bus_latency_us;
+  return l.port ? l.port->latency_allowance_us() : 0;
+}
 
 const char* result_name(int code) {
   switch (code) {
@@ -228,6 +258,8 @@ void rib_calibrate(Radio r) {
 
 int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length, uint16_t opcode,
                  uint8_t start, int n) {
+  // Whatever the screen says about this bus work is shown before it starts.
+  r.m.present();
   Transaction t(r);
   n = std::clamp(n, 0, static_cast<int>(buf.size()));
   std::vector<uint8_t> bytes =
@@ -240,10 +272,18 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
     std::snprintf(head, sizeof head, " #%ld 0x%02X %s, address 0x%04X, %d data bytes\n", no,
                   opcode & 0xFF, opcode_name(opcode), address, n);
     *o << t.stamp() << head;
+    if (!r.link.trace_plain.empty())
+      *o << t.stamp() << "   plain data       " << hex_bytes(r.link.trace_plain) << "\n";
   }
+  r.link.trace_plain.clear();
 
   int res = rib_ok;
+  int retried = 0;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
+    if (attempt > 1) {
+      ++retried;
+      ++r.link.retries;
+    }
     t.note_.clear();
     t.rx_.clear();
     t.skipped_.clear();
@@ -273,8 +313,9 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
     if (res == rib_ok || res == rib_busy) break;
   }
   if (auto* o = t.out()) {
-    char tail[96];
-    std::snprintf(tail, sizeof tail, " #%ld result %d %s, %.1f ms\n", no, res, result_name(res),
+    char tail[128];
+    std::snprintf(tail, sizeof tail, " #%ld result %d %s, %d %s, %.1f ms\n", no, res,
+                  result_name(res), retried, retried == 1 ? "retry" : "retries",
                   static_cast<double>(t.now() - began) / 1000.0);
     *o << t.stamp() << tail;
     o->flush();

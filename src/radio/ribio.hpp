@@ -3,7 +3,9 @@
 // response frame back, checked, with up to five attempts.  Every limit is a
 // number of delay units (0.525 ms) measured on the platform Clock.
 #include <cstdint>
+#include <iosfwd>
 #include <span>
+#include <string>
 
 #include "radio/link.hpp"
 
@@ -37,6 +39,13 @@ void rib_calibrate(Radio r);
 // length goes into header byte 3; callers pass n for it.
 [[nodiscard]] int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length,
                                uint16_t opcode, uint8_t start, int n);
+
+// The line that starts a run in the trace file: date and time, program,
+// devices, line settings and the allowance asked for (negative: each
+// line's own).
+void trace_header(std::ostream& o, int year, int month, int day, int hour, int minute, int second,
+                  const std::string& program, const std::string& port1, const std::string& port2,
+                  double bus_latency_ms);
 
 // What a result code means, for the trace.
 const char* result_name(int code);

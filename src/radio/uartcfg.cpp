@@ -48,7 +48,9 @@ void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr) {
       *l.trace << ": " << l.port->open_error() << "\n";
     else
       *l.trace << ": " << baud << " baud, line control 0x" << std::hex << int{lcr} << std::dec
-               << "\n";
+               << ", echo allowance " << static_cast<double>(latency_allowance_us(l)) / 1000
+               << " ms" << (l.bus_latency_us >= 0 ? " (--bus-latency)" : "")
+               << (l.port->line_kind().empty() ? "" : ", " + l.port->line_kind()) << "\n";
     l.trace->flush();
   }
 }

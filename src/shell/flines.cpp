@@ -19,9 +19,21 @@ bool read_file(App& app, std::string_view name) {
   return true;
 }
 
-void missing_files_warning(App& app) {
+// At most 37 characters: a long path keeps its end, which names it.
+std::string fit(const std::string& s) {
+  constexpr std::size_t width = 37;
+  return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
+}
+
+// The status lines say which file was looked for and where.
+void missing_files_warning(App& app, const std::string& where) {
   ui::Ui& u = app.ui;
   ui::clrwin(u);
+  const auto win = u.win;
+  u.status_line1 = std::string(legend_file) + " not found in";
+  u.status_line2 = fit(where);
+  ui::status(u);
+  u.win = win;
   ui::Notice w{9,
                7,
                70,
@@ -61,11 +73,15 @@ void read_legend_text(App& app, std::string_view text) {
 
 void load_legends(App& app) {
   if (ui::exist(app.ui, legend_file) && read_file(app, legend_file)) return;
+  std::string where = app.m.disk.current_dir().string();
   for (;;) {
-    missing_files_warning(app);
-    if (app.ui.menu_key == ui::k_f10) return;
-    if (ui::exist(app.ui, legend_file_a) && read_file(app, legend_file_a)) return;
+    missing_files_warning(app, where);
+    if (app.ui.menu_key == ui::k_f10) break;
+    if (ui::exist(app.ui, legend_file_a) && read_file(app, legend_file_a)) break;
+    where = "A: " + app.m.disk.drive_dir('A').string();
   }
+  app.ui.status_line1.clear();
+  app.ui.status_line2.clear();
 }
 
 }  // namespace shell

@@ -208,6 +208,8 @@ int mainprgm(App& app) {
     ui::enter(u, u.saved_title, "", ui::legend::main_menu);
     ui::message(u);
     ui::status(u);
+    // A port that cannot be opened is named now, not at the first command.
+    radio::show_port_trouble(u, app.link);
 
     main_menu(app);
   }
@@ -221,7 +223,8 @@ int mainprgm(App& app) {
   ui::setborder(u);
   if (app.link.uart_initialised) radio::uart_restore(radio::Radio{app.link, app.m});
   u.m.present();
-  return 0;
+  // Giving up for want of the legend file is a failed start.
+  return legends_aborted ? 1 : 0;
 }
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,28 @@ namespace {
 const char* usage =
     "Usage: kvr350-radiosim [options]\n"
     "A simulated KVR-350/S radio and interface box on a pseudo-terminal.\n"
+    "Options take their value as --option VALUE or --option=VALUE; the radio's\n"
+    "options may also be spelt as kvr350 spells them (--sim-model ...).\n"
     "\n"
     "  --model CODE      model code 1 to 7 or model number (default 5, R40TSE2260_V)\n"
     "  --sw-version TEXT radio software version, 5 characters (default \" 2.0 \")\n"
     "  --serial TEXT     serial number, up to 14 characters\n"
     "  --codeplug FILE   start from this 512-byte codeplug archive file\n"
-    "  --turnaround MS   time from a request to its response (default 5)\n"
+    "  --turnaround MS   time from a request to its response, 0 to 1000 (default 5)\n"
     "  --fault CODE      fail every command: 1 parity, 2 no response, 3 slow,\n"
     "                    4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
-    "                    8 NACK, 9 write refused\n"
+    "                    8 NACK, 9 write refused, 10 framing error,\n"
+    "                    11 noise before each response\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --quiet           print only the terminal's path, not what the radio is told\n"
-    "  --help            show this text\n";
+    "  --help            show this text\n"
+    "  -V, --version     show the version\n";
+
+int refuse(const std::string& why) {
+  std::cerr << "kvr350-radiosim: " << why << "\nTry 'kvr350-radiosim --help'.\n";
+  return 2;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -46,51 +56,62 @@ int main(int argc, char** argv) {
   double turnaround_ms = 5;
   bool quiet = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::cerr << "kvr350-radiosim: option " << a << " needs a value\n" << usage;
-        return nullptr;
+    std::string a = args[i];
+    std::optional<std::string> inline_value;
+    if (a.rfind("--", 0) == 0) {
+      if (auto eq = a.find('='); eq != std::string::npos) {
+        inline_value = a.substr(eq + 1);
+        a.resize(eq);
       }
-      return &args[++i];
-    };
-    const std::string* v = nullptr;
+    }
+    // The program's spellings of the radio's options.
+    if (a == "--sim-model" || a == "--sim-sw-version" || a == "--sim-serial" ||
+        a == "--sim-codeplug")
+      a = "--" + a.substr(6);
+    const bool wants_value = a == "--model" || a == "--sw-version" || a == "--serial" ||
+                             a == "--codeplug" || a == "--turnaround" || a == "--fault" ||
+                             a == "--link";
+    std::string v;
+    if (wants_value) {
+      if (inline_value)
+        v = *inline_value;
+      else if (i + 1 < args.size())
+        v = args[++i];
+      else
+        return refuse("option " + a + " needs a value");
+    } else if (inline_value) {
+      return refuse("option " + a + " takes no value");
+    }
     if (a == "--help" || a == "-h") {
       std::cout << usage;
       return 0;
-    } else if (a == "--model" && (v = value())) {
-      setup.model_code = sim::parse_model(*v);
-      if (!setup.model_code) {
-        std::cerr << "kvr350-radiosim: unknown model '" << *v << "'\n";
-        return 2;
-      }
-    } else if (a == "--sw-version" && (v = value())) {
-      setup.sw_version = *v;
-    } else if (a == "--serial" && (v = value())) {
-      setup.serial = *v;
-    } else if (a == "--codeplug" && (v = value())) {
-      setup.codeplug = *v;
-    } else if (a == "--turnaround" && (v = value())) {
-      try {
-        turnaround_ms = std::stod(*v);
-      } catch (const std::exception&) {
-        std::cerr << "kvr350-radiosim: --turnaround wants milliseconds, not '" << *v << "'\n";
-        return 2;
-      }
-    } else if (a == "--fault" && (v = value())) {
-      try {
-        setup.fault = std::stoi(*v);
-      } catch (const std::exception&) {
-        std::cerr << "kvr350-radiosim: --fault wants a number, not '" << *v << "'\n";
-        return 2;
-      }
+    } else if (a == "--version" || a == "-V") {
+      std::cout << "kvr350-radiosim " << KVR_VERSION << "\n";
+      return 0;
+    } else if (a == "--model") {
+      setup.model_code = sim::parse_model(v);
+      if (!setup.model_code) return refuse("unknown model '" + v + "'");
+    } else if (a == "--sw-version") {
+      setup.sw_version = v;
+    } else if (a == "--serial") {
+      setup.serial = v;
+    } else if (a == "--codeplug") {
+      std::error_code ec;
+      setup.codeplug = std::filesystem::absolute(v, ec).string();
+    } else if (a == "--turnaround") {
+      if (!sim::parse_number(v, 0, 1000, turnaround_ms))
+        return refuse("--turnaround wants milliseconds from 0 to 1000, not '" + v + "'");
+    } else if (a == "--fault") {
+      double code = 0;
+      if (!sim::parse_number(v, 1, 11, code) || code != static_cast<int>(code))
+        return refuse("--fault wants a number from 1 to 11, not '" + v + "'");
+      setup.fault = static_cast<int>(code);
     } else if (a == "--quiet" || a == "-q") {
       quiet = true;
-    } else if (a == "--link" && (v = value())) {
-      link = *v;
+    } else if (a == "--link") {
+      link = v;
     } else {
-      if (!v) std::cerr << "kvr350-radiosim: unknown option '" << a << "'\n" << usage;
-      return 2;
+      return refuse("unknown option '" + a + "'");
     }
   }
 

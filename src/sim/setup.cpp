@@ -1,5 +1,6 @@
 #include "sim/setup.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +12,26 @@ int parse_model(const std::string& s) {
   for (int i = 0; i < 7; ++i)
     if (s == model_numbers[static_cast<std::size_t>(i)]) return i + 1;
   return 0;
+}
+
+bool parse_number(const std::string& s, double lo, double hi, double& out) {
+  // Digits with at most one point: strtod alone would take "nan", "inf",
+  // hexadecimal and leading blanks.
+  if (s.empty() || s.size() > 32) return false;
+  int points = 0, digits = 0;
+  for (char c : s) {
+    if (c == '.')
+      ++points;
+    else if (c >= '0' && c <= '9')
+      ++digits;
+    else
+      return false;
+  }
+  if (points > 1 || digits == 0) return false;
+  const double v = std::strtod(s.c_str(), nullptr);
+  if (!(v >= lo && v <= hi)) return false;
+  out = v;
+  return true;
 }
 
 bool apply(Radio& radio, const Setup& s, std::string& error) {

@@ -17,6 +17,8 @@ struct Setup {
 
 // Model code from "5" or a model number "R40TSE2260_V"; 0 when neither.
 int parse_model(const std::string& s);
+// A decimal number from lo to hi, the whole text (no "nan", no "5ms").
+bool parse_number(const std::string& s, double lo, double hi, double& out);
 // Applies the setup; false with a reason (unreadable codeplug file...).
 bool apply(Radio& radio, const Setup& s, std::string& error);
 

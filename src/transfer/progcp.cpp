@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codeplug/checksum.hpp"
@@ -265,18 +266,31 @@ Outcome verify_blocks(App& app) {
   return {};
 }
 
+// The codeplug read from this very radio in this run, when nothing has been
+// written to a radio since: it is what the radio holds, so the backup need
+// not be read again.
+const codeplug::Image* backup_in_memory(const App& app, const std::string& radio_serial) {
+  const auto& copy = app.cp.radio_copy;
+  if (!copy || radio_serial.empty() || copy->serial != radio_serial ||
+      copy->writes != app.link.memory_writes)
+    return nullptr;
+  return &copy->image;
+}
+
 // Backup, writes and verification, the radio prepared; finish_radio is sent
 // whatever happened, since the pass is open.
-Outcome programming_pass(App& app) {
+Outcome programming_pass(App& app, const std::string& radio_serial) {
   ui::Ui& u = app.ui;
   const radio::Radio r{app.link, app.m};
   Outcome out;
 
   codeplug::WorkingImage backup(app.m.memory);
   std::string backup_file;
+  const codeplug::Image* kept = backup_in_memory(app, radio_serial);
+  if (backup && kept) *backup = *kept;
   if (!backup) {
     out = {0, "No Backup Saved: Radio Not Programmed", "Not Enough Memory for the Backup"};
-  } else if (int code = read_backup(app, *backup); code != 0) {
+  } else if (int code = kept ? 0 : read_backup(app, *backup); code != 0) {
     out = {code, failed_text, "Backup Read Failed, Radio Unchanged"};
   } else if (int io = save_backup(app, *backup, backup_file); io != platform::io::ok) {
     out = {0, "No Backup Saved: Radio Not Programmed", ui::io_error_text(io)};
@@ -355,12 +369,16 @@ bool radio_match_check(App& app) {
     mismatch_window(app, 3, ours, serial);
     return false;
   }
+  cp.checked_serial = serial;
   return true;
 }
 
 void program_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;
   const radio::Radio r{app.link, app.m};
+  // The radio's serial number as the check just before read it, taken once.
+  const std::string radio_serial = std::exchange(app.cp.checked_serial, std::string());
+  const long retries = app.link.retries;
 
   const std::string kept = u.screen_title;
   u.screen_title = "GET/SAVE/PROG:RADIO CODEPLUG";
@@ -379,14 +397,14 @@ void program_codeplug(App& app, int legend) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
-    const Outcome out = programming_pass(app);
+    const Outcome out = programming_pass(app, radio_serial);
     set_message(u, "", "");
     if (out.radio_code != 0) {
       ui::funkey(u, ui::legend::error_window);
       radio::bus_errs(u, app.link, out.radio_code);
     }
     if (out.line1.empty()) {
-      set_status(u, "Program Codeplug Complete", "");
+      set_status(u, "Program Codeplug Complete", radio::retries_note(app.link, retries));
       ui::gotoxy(u, 25, 8);
       ui::wrstr(u, "System Data Uploaded to Radio");
     } else {

@@ -74,6 +74,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   cp.codeplug_obtained = false;
+  const long retries = app.link.retries;
   std::string saved;
   ui::enter(u, saved, ":READ RADIO", ui::legend::notice);
   ui::gotoxy(u, 30, 2);
@@ -98,7 +99,8 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 
   if (cp.codeplug_obtained) {
     cp.codeplug_image = work;
-    set_status(u, "Codeplug Read Complete", "");
+    cp.radio_copy = codeplug::State::RadioCopy{work, cp.serial_text, app.link.memory_writes};
+    set_status(u, "Codeplug Read Complete", radio::retries_note(app.link, retries));
     ui::gotoxy(u, 23, 8);
     ui::wrstr(u, "      Codeplug Data downloaded.    ");
   } else {

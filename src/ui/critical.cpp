@@ -101,6 +101,22 @@ platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e)
                                {0, 9, "Press F10 to Return to DOS"}});
     allowed.abort = true;
   }
+  // The drive's directory, named on the status lines: the window speaks of
+  // disks, the technician has to find a directory.
+  if (!e.dir.empty()) {
+    const std::string d = std::string(1, e.drive) + ": ";
+    if (e.code == platform::crit::not_ready)
+      u.status_line1 = "Drive " + d + (e.dir_exists ? "is not a directory" : "directory missing");
+    else if (e.code == platform::crit::write_protect)
+      u.status_line1 = "Drive " + d + "is write-protected";
+    else
+      u.status_line1 = "Drive " + d;
+    const std::string p = e.dir.string();
+    u.status_line2 = p.size() <= 37 ? p : "..." + p.substr(p.size() - 34);
+    const auto win = u.win;
+    status(u);
+    u.win = win;
+  }
   open_notice(u, error_notice(u, std::move(lines)));
 
   std::vector<key_code> answers;

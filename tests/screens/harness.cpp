@@ -71,7 +71,9 @@ sim::Radio& VirtualPc::attach_radio(int model_code) {
 VirtualPc::~VirtualPc() = default;
 
 VirtualPc::Result VirtualPc::run() {
-  Result r = run_fn([](App& a) { shell::mainprgm(a); });
+  int status = 0;
+  Result r = run_fn([&status](App& a) { status = shell::mainprgm(a); });
+  if (r.program_returned) r.status = status;
   return r;
 }
 

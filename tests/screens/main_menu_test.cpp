@@ -163,16 +163,27 @@ TEST(LegendFile, MissingFileWarningRetriesAndAborts) {
         EXPECT_EQ(pc.text(12, 9, 29), "                      WARNING");
         EXPECT_EQ(pc.text(12, 12, 44), "           ZARN System Files are missing !!!");
         EXPECT_EQ(pc.text(22, 18, 37), " PRESS <F2> TO RETRY, <F10> TO ABORT ");
+        // Which file, and where it was looked for.
+        EXPECT_EQ(pc.text(42, 4, 23), "flines.dta not found in");
+        const std::string home = pc.home().string();
+        EXPECT_EQ(pc.text(42, 5, 37),
+                  (home.size() <= 37 ? home : "..." + home.substr(home.size() - 34)) +
+                      std::string(home.size() < 37 ? 37 - home.size() : 0, ' '));
       })
       .keys("q")  // beeps, the window stays
       .fn(2)      // drive A has no legend file either
       .checkpoint([&] {
         EXPECT_EQ(pc.beeps(), 1);
         EXPECT_TRUE(pc.shows("ZARN System Files are missing"));
+        EXPECT_EQ(pc.text(42, 4, 23), "flines.dta not found in");
+        EXPECT_TRUE(pc.text(42, 5, 37).starts_with("A: ") || pc.text(42, 5, 37).starts_with("..."))
+            << pc.text(42, 5, 37);
+        EXPECT_NE(pc.text(42, 5, 37).find("drives/A"), std::string::npos) << pc.text(42, 5, 37);
       })
       .fn(10);
   auto r = pc.run();
   EXPECT_TRUE(r.program_returned);
+  EXPECT_EQ(r.status, 1);  // a failed start
   EXPECT_FALSE(pc.shows("VANTEXOR INC."));
   EXPECT_EQ(pc.row(12), std::string(80, ' '));
   EXPECT_TRUE(pc.machine.screen.cursor_visible());

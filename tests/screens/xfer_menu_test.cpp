@@ -224,3 +224,46 @@ TEST(GetSaveProgMenu, NoMemoryForPackingSavesAndProgramsNothing) {
     EXPECT_EQ(pc.app->cp.codeplug_image, before);
   }
 }
+
+// The codeplug read from this radio in this run is its backup while nothing
+// has been written to it since; after a programming, the radio is read again.
+TEST(GetSaveProgMenu, BackupFromTheReadOfTheSameRadioUntilSomethingIsWritten) {
+  VirtualPc pc;
+  auto backup_reads = [&pc] {
+    int n = 0;
+    for (const auto& c : pc.radio->commands()) n += c.opcode == 0x79 && c.count == 64;
+    return n;
+  };
+  auto backups = [&pc] {
+    std::vector<std::string> out;
+    for (const auto& f : files_on_drives(pc))
+      if (f.rfind("B/BACKUP/", 0) == 0) out.push_back(f);
+    return out;
+  };
+  Image as_read{}, after_first{};
+  to_menu(pc).fn(2).checkpoint([&] {
+    ASSERT_TRUE(pc.app->cp.codeplug_obtained);
+    as_read = pc.radio->memory();
+    pc.app->cp.rdb[1].indiv_id = 12;
+    pc.radio->clear_log();
+  });
+  pc.keys.fn(8).checkpoint([&] {
+    EXPECT_EQ(pc.radio->count(op_write), 10);
+    EXPECT_EQ(backup_reads(), 0);  // taken from memory
+    const auto files = backups();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(pc.read_file(pc.home() / "drives" / files[0]), as_bytes(as_read));
+    after_first = pc.radio->memory();
+    EXPECT_NE(after_first, as_read);
+    pc.app->cp.rdb[1].indiv_id = 13;
+    pc.radio->clear_log();
+  });
+  pc.keys.fn(8).checkpoint([&] {
+    EXPECT_EQ(pc.radio->count(op_write), 10);
+    EXPECT_EQ(backup_reads(), 8);  // the radio has changed since the read
+    const auto files = backups();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(pc.read_file(pc.home() / "drives" / files[1]), as_bytes(after_first));
+  });
+  pc.run();
+}

@@ -17,7 +17,7 @@ TEST(RadioOptions, Defaults) {
   EXPECT_EQ(o.port1, "/dev/ttyS0");
   EXPECT_EQ(o.port2, "/dev/ttyS1");
   EXPECT_FALSE(o.sim);
-  EXPECT_EQ(o.bus_latency_ms, 0);
+  EXPECT_FALSE(o.bus_latency_ms);  // each line its own
   EXPECT_EQ(o.trace, "");
 }
 
@@ -27,7 +27,7 @@ TEST(RadioOptions, PortsTraceLatencyAndTheSimulatedRadio) {
   EXPECT_EQ(o.port1, "/dev/ttyUSB0");
   EXPECT_EQ(o.port2, "/dev/ttyUSB1");
   EXPECT_EQ(o.trace, "t.log");
-  EXPECT_DOUBLE_EQ(o.bus_latency_ms, 16.5);
+  EXPECT_DOUBLE_EQ(o.bus_latency_ms.value_or(-1), 16.5);
   auto s = parse_ok({"--sim-model", "R40TNR2260_V", "--sim-version", "P2.0 ", "--sim-serial",
                      "AB-123", "--sim-codeplug", "x.cp"});
   EXPECT_TRUE(s.sim);
@@ -42,6 +42,16 @@ TEST(RadioOptions, BadValuesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {{"--bus-latency", "fast"},
                                                      {"--bus-latency", "-1"},
                                                      {"--bus-latency", "12ms"},
+                                                     {"--bus-latency", "nan"},
+                                                     {"--bus-latency", "inf"},
+                                                     {"--bus-latency", "1e2"},
+                                                     {"--bus-latency", "0x10"},
+                                                     {"--bus-latency", " 5"},
+                                                     {"--bus-latency", "1000.5"},
+                                                     {"--bus-latency", "."},
+                                                     {"--bus-latency=nan"},
+                                                     {"--mono=yes"},
+                                                     {"--trace="},
                                                      {"--bus-latency"},
                                                      {"--sim-model", "8"},
                                                      {"--sim-model", "R40"},
@@ -53,6 +63,41 @@ TEST(RadioOptions, BadValuesAreRefused) {
     EXPECT_FALSE(app::parse_options(args, o, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+// --option=VALUE is --option VALUE; a value may itself hold "=".
+TEST(RadioOptions, ValuesAfterAnEqualsSign) {
+  auto o = parse_ok({"--port1=/dev/ttyUSB0", "--trace=t.log", "--bus-latency=20", "--drive=B=x=y",
+                     "--sim-sw-version=P2.0 ", "--home=h", "-V"});
+  EXPECT_EQ(o.port1, "/dev/ttyUSB0");
+  EXPECT_TRUE(o.port1_given);
+  EXPECT_FALSE(o.port2_given);
+  EXPECT_EQ(o.trace, "t.log");
+  EXPECT_DOUBLE_EQ(o.bus_latency_ms.value_or(-1), 20);
+  EXPECT_EQ(o.drives[1], "x=y");
+  EXPECT_EQ(o.sim_version, "P2.0 ");
+  EXPECT_TRUE(o.sim);
+  EXPECT_EQ(o.home, "h");
+  EXPECT_TRUE(o.version);
+  EXPECT_DOUBLE_EQ(parse_ok({"--bus-latency", "0"}).bus_latency_ms.value_or(-1), 0);
+  EXPECT_DOUBLE_EQ(parse_ok({"--bus-latency", "1000"}).bus_latency_ms.value_or(-1), 1000);
+}
+
+// Home, drives, trace and codeplug file alike are taken from where the
+// program was started; absolute paths stay as they are.
+TEST(RadioOptions, RelativePathsAreTheCallersAllAlike) {
+  auto o = parse_ok({"--home", "h", "--drive", "A=../a", "--drive", "C=/abs/c", "--trace", "t.log",
+                     "--sim-codeplug", "cp/x.cp"});
+  app::resolve_paths(o, "/start/dir");
+  EXPECT_EQ(o.home, "/start/dir/h");
+  EXPECT_EQ(o.drives[0], "/start/a");
+  EXPECT_EQ(o.drives[2], "/abs/c");
+  EXPECT_EQ(o.trace, "/start/dir/t.log");
+  EXPECT_EQ(o.sim_codeplug, "/start/dir/cp/x.cp");
+  app::Options none;
+  app::resolve_paths(none, "/start");
+  EXPECT_EQ(none.home, "");  // the start directory itself
+  EXPECT_EQ(none.trace, "");
 }
 
 }  // namespace

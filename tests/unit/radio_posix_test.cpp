@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,9 +145,60 @@ TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
   radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
   EXPECT_EQ(port.open_error(), "No such device");
   EXPECT_EQ(radio::set_mode(pc.r, 0x20), radio::rib_no_echo);
-  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied");
+  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied: join group dialout");
 }
 
 }  // namespace
 
 #endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which allowance a line gets by itself: an adapter on USB and a
+// pseudo-terminal deliver late, a port on the board does not; an explicit
+// --bus-latency (zero included) wins.
+TEST(LineKind, AllowanceByWhatIsBehindTheDevice) {
+  testing_support::TempDir sys;
+  auto entry = [&](const std::string& tty, const fs::path& device) {
+    fs::create_directories(sys.path() / device);
+    fs::create_directories(sys.path() / "class" / "tty" / tty);
+    fs::create_symlink(sys.path() / device, sys.path() / "class" / "tty" / tty / "device");
+  };
+  entry("ttyUSB0", "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0");
+  entry("ttyACM0", "devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0");
+  entry("ttyS0", "devices/pnp0/00:04");
+  using platform::LineKind;
+  EXPECT_EQ(platform::detect_line_kind("/dev/ttyUSB0", sys.path()), LineKind::usb);
+  EXPECT_EQ(platform::detect_line_kind("/dev/ttyACM0", sys.path()), LineKind::usb);
+  EXPECT_EQ(platform::detect_line_kind("/dev/ttyS0", sys.path()), LineKind::uart);
+  EXPECT_EQ(platform::detect_line_kind("/dev/ttyS9", sys.path()), LineKind::unknown);
+  EXPECT_EQ(platform::default_latency_us(LineKind::usb), 20'000);
+  EXPECT_EQ(platform::default_latency_us(LineKind::uart), 0);
+  EXPECT_EQ(platform::default_latency_us(LineKind::unknown), 0);
+
+  // A pseudo-terminal, by its device number, also through a symbolic link.
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string pts = ::ptsname(master);
+  fs::create_symlink(pts, sys.path() / "radio");
+  EXPECT_EQ(platform::detect_line_kind((sys.path() / "radio").string()), LineKind::pty);
+  platform::RealClock clock;
+  platform::PosixSerial port(clock, pts);
+  EXPECT_EQ(port.latency_allowance_us(), 20'000);
+  EXPECT_EQ(port.line_kind(), "pseudo-terminal");
+
+  radio::Link link;
+  link.port = &port;
+  EXPECT_EQ(radio::latency_allowance_us(link), 20'000);  // the line's own by default
+  link.bus_latency_us = 0;
+  EXPECT_EQ(radio::latency_allowance_us(link), 0);
+  link.bus_latency_us = 5'000;
+  EXPECT_EQ(radio::latency_allowance_us(link), 5'000);
+  ::close(master);
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "harness.hpp"
+#include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "wire/frame.hpp"
@@ -166,6 +168,48 @@ TEST_F(Bus, TraceShowsFramesAttemptsAndResult) {
   EXPECT_NE(t.find("attempt 1: 1 parity error"), std::string::npos) << t;
   EXPECT_NE(t.find("attempt 2 received 00 5A 00 20 00 86"), std::string::npos) << t;
   EXPECT_NE(t.find("result 0 ok"), std::string::npos) << t;
+}
+
+// A run starts with a header; each line has the time of day; a retried
+// transaction says so and is counted; a memory write shows its bytes as
+// sent (scrambled) and as meant.
+TEST_F(Bus, TraceHeaderTimesRetriesAndPlainWrites) {
+  std::ostringstream head;
+  radio::trace_header(head, 2026, 12, 22, 9, 30, 5, "kvr350 1.0 (R01.00.01)", "/dev/ttyUSB0",
+                      "/dev/ttyS1", -1);
+  EXPECT_EQ(head.str(),
+            "==== 2026-12-22 09:30:05 kvr350 1.0 (R01.00.01), port 1 /dev/ttyUSB0, port 2 "
+            "/dev/ttyS1, 952 baud 7E1, extra allowance the line's own\n");
+  head.str("");
+  radio::trace_header(head, 2026, 1, 2, 3, 4, 5, "p", "a", "b", 20);
+  EXPECT_NE(head.str().find("extra allowance 20 ms"), std::string::npos) << head.str();
+
+  std::ostringstream log;
+  pc.app->link.trace = &log;
+  pc.clock.sleep_us(61'500'000);
+  const platform::DateTime w = pc.clock.wall();
+  char when[16];
+  std::snprintf(when, sizeof when, "%02d:%02d:%02d.%02d", w.hour, w.minute, w.second,
+                w.hundredths);
+  pc.radio->inject({.fault = Fault::parity_error, .times = 1});
+  ASSERT_EQ(transact(0x5A, 0x2000, {}), 0);
+  EXPECT_EQ(pc.app->link.retries, 1);
+  std::string t = log.str();
+  EXPECT_EQ(t.rfind(std::string(when) + "      0.000 ms #1 0x5A set mode", 0), 0u) << t;
+  EXPECT_EQ(std::string(when).substr(0, 6), "09:31:");
+  EXPECT_NE(t.find("#1 result 0 ok, 1 retry,"), std::string::npos) << t;
+
+  log.str("");
+  auto& b = pc.app->link.radio_buf;
+  const uint8_t plain[] = {0x11, 0x22, 0x33, 0x44};
+  std::copy(std::begin(plain), std::end(plain), b.begin() + 1);
+  // Outside a programming pass the radio refuses it; the trace shows it all the same.
+  EXPECT_EQ(radio::write_memory(r, 0x030, 4), radio::rib_no_prog);
+  t = log.str();
+  EXPECT_NE(t.find("   plain data       11 22 33 44\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("sent     00 59 05 30 00 11 22 33 44"), std::string::npos) << t;  // scrambled
+  EXPECT_NE(t.find(", 0 retries,"), std::string::npos) << t;
+  EXPECT_EQ(pc.app->link.memory_writes, 1);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(CriticalError, AnswersAllowedByCode) {
       int accepted = key == 2 ? c.f2 : key == 8 ? c.f8 : c.f10;
       VirtualPc pc;
       ui::Ui& u = pc.app->ui;
-      platform::CriticalError e{c.code, 2, 5, 2};
+      platform::CriticalError e{c.code, 2, 5, 2, 0, {}, false};
       platform::CriticalAnswer answer{};
       pc.keys.checkpoint([&] {
         expect_centred(pc, 16, c.row6);
@@ -112,7 +112,7 @@ TEST(CriticalError, GeneralFailureAndUnlistedCodesAskToRecordTheDetails) {
     expect_centred(pc, 18, "Locus -    2");
     expect_centred(pc, 19, "Press F10 to Return to DOS");
   });
-  pc.run_fn([&](App&) { ui::critical_error(u, {31, 2, 5, 2}); });
+  pc.run_fn([&](App&) { ui::critical_error(u, {31, 2, 5, 2, 0, {}, false}); });
 }
 
 TEST(CriticalError, DiskFaultsReachTheHandler) {
@@ -134,6 +134,34 @@ TEST(CriticalError, DiskFaultsReachTheHandler) {
   auto r = pc.run_fn([&](App&) { pc.disk.create("D:NEW", f); });
   EXPECT_TRUE(r.program_ended);
   EXPECT_FALSE(std::filesystem::exists(pc.drive('D') / "NEW"));
+}
+
+// The window speaks of a disk; the status lines name the directory behind
+// the drive letter, missing or not a directory.
+TEST(CriticalError, NotReadyNamesTheDrivesDirectory) {
+  struct Case {
+    const char* name;
+    bool as_file;
+    const char* line1;
+  };
+  for (const Case& c : {Case{"missing", false, "Drive C: directory missing"},
+                        Case{"a file", true, "Drive C: is not a directory"}}) {
+    VirtualPc pc;
+    ui::install_critical_handler(pc.app->ui);
+    std::filesystem::remove_all(pc.drive('C'));
+    if (c.as_file) pc.write_file(pc.drive('C'), "x");
+    const std::string dir = pc.drive('C').string();
+    const std::string tail = dir.size() <= 37 ? dir : "..." + dir.substr(dir.size() - 34);
+    platform::Disk::File f;
+    pc.keys
+        .checkpoint([&] {
+          EXPECT_TRUE(pc.shows("Disk/Device Not Ready !!")) << c.name;
+          expect_at(pc, 42, 4, c.line1);
+          expect_at(pc, 42, 5, tail);
+        })
+        .fn(10);
+    EXPECT_TRUE(pc.run_fn([&](App&) { pc.disk.open_read("C:OLD", f); }).program_ended) << c.name;
+  }
 }
 
 TEST(Iochk, TextsByCode) {

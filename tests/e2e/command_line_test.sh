@@ -1,0 +1,67 @@
+#!/bin/bash
+# The command line as a new user meets it: option forms, one-line errors,
+# versions, values out of range, the program's own terminal refused as a
+# port, and the trace: added to run after run, each run with its header, and
+# a trace that cannot be written told at start.
+. "$(dirname "$0")/lib.sh"
+SIM="$(dirname "$BIN")/kvr350-radiosim"
+
+out=$("$BIN" --bogus 2>&1); st=$?
+[ $st = 2 ] || fail "unknown option: status $st"
+[ "$out" = "kvr350: unknown option '--bogus'
+Try 'kvr350 --help'." ] || fail "unknown option said: $out"
+out=$("$BIN" --bus-latency nan 2>&1) && fail "--bus-latency nan accepted"
+echo "$out" | grep -q "wants milliseconds from 0 to 1000, not 'nan'" || fail "nan: $out"
+[ $(echo "$out" | wc -l) = 2 ] || fail "nan: not one line and the hint: $out"
+"$BIN" --bus-latency=inf 2>/dev/null && fail "--bus-latency=inf accepted"
+"$BIN" -V | grep -q "^kvr350 " || fail "-V shows no version"
+"$BIN" --version=1 2>&1 | grep -q "takes no value" || fail "--version=1 not refused"
+"$SIM" --version | grep -q "^kvr350-radiosim " || fail "radiosim --version"
+"$SIM" -V | grep -q "^kvr350-radiosim " || fail "radiosim -V"
+out=$("$SIM" --fault 12 2>&1) && fail "radiosim --fault 12 accepted"
+echo "$out" | grep -q "Try 'kvr350-radiosim --help'." || fail "radiosim error: $out"
+"$SIM" --turnaround nan 2>/dev/null && fail "radiosim --turnaround nan accepted"
+out=$("$BIN" --home "$WORK/nowhere" 2>&1)
+[ "$out" = "kvr350: cannot work in '$WORK/nowhere': no such directory" ] || fail "home: $out"
+out=$("$BIN" --home "$WORK/home/flines.dta" 2>&1)
+echo "$out" | grep -q "': not a directory$" || fail "home file: $out"
+
+# In a terminal: the radio port may not be the program's own terminal.
+run() {
+  cat > "$WORK/run.sh" <<EOS
+cd "$WORK"
+"$BIN" --home "$WORK/home" --no-beep $* 2> "$WORK/err"
+echo "status=\$?" > "$WORK/status"
+echo "SHELL PROMPT BACK"
+sleep 600
+EOS
+  rm -f "$WORK/status"
+  tm kill-session -t t 2>/dev/null
+  tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
+}
+run --port1 /dev/tty
+wait_for "SHELL PROMPT BACK"
+grep -q "status=2" "$WORK/status" || fail "own terminal: $(cat "$WORK/status")"
+grep -q -- "--port1 /dev/tty is the terminal this program runs on" "$WORK/err" \
+  || fail "own terminal: $(cat "$WORK/err")"
+
+run --trace /dev/full
+wait_for "SHELL PROMPT BACK"
+grep -q "status=2" "$WORK/status" || fail "full trace: $(cat "$WORK/status")"
+grep -q "cannot write the trace file '/dev/full'" "$WORK/err" || fail "full trace: $(cat "$WORK/err")"
+
+# A relative trace is the caller's (run.sh works in $WORK), added to run after run.
+for n in 1 2; do
+  run --sim --trace=t.log
+  wait_for "Press Any Key To Continue"
+  tm send-keys -t t Space
+  wait_for "F10 - Exit Radio Programmer - Return to DOS"
+  tm send-keys -t t F10
+  wait_for "Are You Sure You Wish To Exit?"
+  tm send-keys -t t y
+  wait_for "SHELL PROMPT BACK"
+done
+[ -f "$WORK/t.log" ] || fail "no trace in the caller's directory"
+[ $(grep -c "^==== [0-9-]* [0-9:]* kvr350 .*, port 1 simulated radio, port 2 /dev/ttyS1, 952 baud 7E1" "$WORK/t.log") = 2 ] \
+  || fail "trace not added to: $(cat "$WORK/t.log")"
+echo PASS
