@@ -2,6 +2,7 @@
 // shutdown.
 #include <string>
 
+#include "alignment/service.hpp"
 #include "app/app.hpp"
 #include "codeplug/checks.hpp"
 #include "radio/bus_errs.hpp"
@@ -38,7 +39,7 @@ void service_path(App& app) {
   app.cp.radio_sw_version = version;
   codeplug::model_version_check(app, codeplug::purpose_service);
   if (!app.cp.may_align) return;
-  // The Service menu opens here.
+  alignment::service(app);
 }
 
 void change_view_path(App& app) {
