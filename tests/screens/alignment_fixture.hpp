@@ -28,9 +28,11 @@ inline void load_radio_codeplug(VirtualPc& pc, const std::string& version) {
 }
 
 // From start-up to the Service menu of a radio with software version
-// `version`; `setup` runs on the codeplug state before F2 (softpot values).
+// `version` (a " 1.0 " radio is an R40TLG2260_V, the others the harness's
+// R40TSE2260_V); `setup` runs on the codeplug state before F2.
 template <class F>
 platform::ScriptKeyboard& to_service(VirtualPc& pc, const std::string& version, F setup) {
+  if (version == " 1.0 ") pc.attach_radio(1);
   pc.radio->set_sw_version(version);
   return pc.keys.keys(" ")
       .checkpoint([&pc, version, setup] {
