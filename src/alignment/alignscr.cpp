@@ -106,6 +106,7 @@ class Visit {
   bool keyed_ = false;
   bool entry_block_ = false;
   bool failed_ = false;
+  bool still_on_ = false;  // a failed dekey: the technician must switch the radio off
   int bandsplit_ = 1;
   int sent_value_ = -1;  // the attenuation last sent, for the record
 };
@@ -116,11 +117,9 @@ bool Visit::ok() {
   failed_ = true;
   form_.done = true;
   form_.key = ui::k_none;
-  bool still_on = false;
-  if (guard_.armed()) still_on = !guard_.dekey_now();
+  if (guard_.armed()) still_on_ = !guard_.dekey_now();
   radio::bus_errs(u_, app_.link, code);
-  if (still_on) {
-    ui::set_status(u_, "RADIO MAY STILL BE TRANSMITTING!", "Switch The Radio Off Now.");
+  if (still_on_) {
     note("radio failure while keyed: dekey NOT confirmed");
   } else {
     note("radio failure (code " + std::to_string(code) + ")" + (keyed_ ? ", dekeyed" : ""));
@@ -216,6 +215,7 @@ bool Visit::dekey_first() {
 
 bool Visit::squelch() {
   ui::set_status(u_, "Squelching radio.", "Please wait...");
+  app_.m.present();  // seen while the radio is told, not only at the next key
   radio::set_mode(r(), 0x20);
   if (!ok()) return false;
   return send_baseline();
@@ -223,6 +223,7 @@ bool Visit::squelch() {
 
 bool Visit::unsquelch() {
   ui::set_status(u_, "Unsquelching radio.", "Please wait.");
+  app_.m.present();
   radio::set_mode(r(), 0x20);
   if (!ok() || !send_live() || !send_freq()) return false;
   ui::set_status(u_, "", "");
@@ -490,6 +491,7 @@ void Visit::run(int caller_legend) {
   }
   ui::tx_timer_stop(u_);
   ui::exit(u_, saved, caller_legend);
+  if (still_on_) ui::set_status(u_, still_on_line1, still_on_line2);
 }
 
 }  // namespace

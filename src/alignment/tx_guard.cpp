@@ -40,7 +40,7 @@ bool TxGuard::dekey_now() {
   radio::set_audio_path(r, 0, 0, 0);
   radio::set_mode(r, 0x20);  // what turns the transmitter off, whatever the audio path did
   if (app_.link.radio_result == 0) return true;
-  ui::set_status(app_.ui, "RADIO MAY STILL BE TRANSMITTING!", "Switch The Radio Off Now.");
+  ui::set_status(app_.ui, still_on_line1, still_on_line2);
   return false;
 }
 

@@ -7,6 +7,10 @@
 
 namespace alignment {
 
+// The status lines after a dekey the radio did not confirm.
+inline constexpr const char* still_on_line1 = "RADIO MAY STILL BE TRANSMITTING!";
+inline constexpr const char* still_on_line2 = "Switch The Radio Off Now.";
+
 class TxGuard {
  public:
   explicit TxGuard(App& app) : app_(app) {}
