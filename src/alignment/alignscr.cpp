@@ -89,6 +89,12 @@ class Visit {
   void check_value(const std::string& typed);
   void check_bandsplit(const std::string& typed);
   void change_bandsplit(int b);
+  // The bandsplit shown now and its own attenuation, in the record.
+  void note_bandsplit() {
+    sent_value_ = value();
+    note("bandsplit " + std::to_string(bandsplit_) + ", attenuation " +
+         std::to_string(sent_value_));
+  }
 
   void arrows();
   void f6();
@@ -108,7 +114,9 @@ class Visit {
   bool failed_ = false;
   bool still_on_ = false;  // a failed dekey: the technician must switch the radio off
   int bandsplit_ = 1;
-  int sent_value_ = -1;  // the attenuation last sent, for the record
+  // The attenuation and frequency last sent, for the record.
+  int sent_value_ = 0;
+  std::string sent_freq_;
 };
 
 bool Visit::ok() {
@@ -135,8 +143,7 @@ bool Visit::send_live() {
   radio::set_softpot(r(), 0x2A, f.control, f.vco, f.mode, f.phase_data, f.volume);
   if (!ok()) return false;
   if (v != sent_value_) {
-    note("attenuation " + (sent_value_ < 0 ? std::string("-") : std::to_string(sent_value_)) +
-         " -> " + std::to_string(v));
+    note("attenuation " + std::to_string(sent_value_) + " -> " + std::to_string(v));
     sent_value_ = v;
   }
   return true;
@@ -151,7 +158,9 @@ bool Visit::send_baseline() {
 bool Visit::send_freq() {
   radio::set_frequency(r(), channel_word(freq(), s_.receive()));
   if (!ok()) return false;
-  note("frequency " + trim(form_.field(s_.freq_field).value) + " MHz");
+  const std::string f = trim(form_.field(s_.freq_field).value);
+  if (f != sent_freq_) note("frequency " + f + " MHz");
+  sent_freq_ = f;
   return true;
 }
 
@@ -294,6 +303,7 @@ void Visit::check_freq(const std::string& typed) {
       if (int b = bandsplit_of(*f); b != 0) bandsplit_ = b;
       form_.set_value(s_.bandsplit_field, std::to_string(bandsplit_));
       rabtofld();
+      note_bandsplit();
     }
     redraw_values();
     if (!dekey_for_change()) return;
@@ -348,6 +358,7 @@ void Visit::change_bandsplit(int b) {
   form_.set_value(s_.freq_field, bandsplit_frequency(b));
   rabtofld();
   redraw_values();
+  note_bandsplit();
   if (!dekey_for_change()) return;
   if (!send_live()) return;
   send_freq();
@@ -433,8 +444,9 @@ void Visit::run(int caller_legend) {
     form_.fields = s_.fields;
     form_.messages = s_.messages;
     rabtofld();
-    note("enter, " + trim(form_.field(s_.freq_field).value) + " MHz, attenuation " +
-         std::to_string(value()));
+    sent_value_ = value();
+    sent_freq_ = trim(form_.field(s_.freq_field).value);
+    note("enter, " + sent_freq_ + " MHz, attenuation " + std::to_string(sent_value_));
     form_.draw_all();
     ui::pos_bar(u_, bar_, true, 0, s_.max, value());
 
@@ -484,7 +496,8 @@ void Visit::run(int caller_legend) {
           if (send_baseline())
             note("leave, attenuation " +
                  std::to_string(rab_value(app_.cp.cur_rab, s_, bandsplit_)) +
-                 (s_.bandsplit_field ? " (bandsplit " + std::to_string(bandsplit_) + ")" : ""));
+                 (s_.bandsplit_field ? " (bandsplit " + std::to_string(bandsplit_) + ")" : "") +
+                 (keyed_ ? ", dekeyed" : ""));
         }
       }
     }

@@ -39,11 +39,12 @@ std::vector<Line> log_lines(const std::string& text) {
 TEST(AlignmentLog, OneSessionLineByLine) {
   VirtualPc pc;
   pc.radio->set_serial("473CFR0815A001");
-  to_service(pc, " 2.0 ", [](codeplug::State& cp) {
-    for (int k = 1; k <= 4; ++k) cp.cur_rab.vco[k] = static_cast<int16_t>(10 + k);
-    cp.cur_rab.phase = 4, cp.cur_rab.volume = 100, cp.cur_rab.tx_data = 2;
-    cp.cur_rab.tx_dtmf = 5, cp.cur_rab.tx_connect = 6, cp.cur_rab.tx_hispeed = 7;
-  })
+  to_service(pc, " 2.0 ",
+             [](codeplug::State& cp) {
+               for (int k = 1; k <= 4; ++k) cp.cur_rab.vco[k] = static_cast<int16_t>(10 + k);
+               cp.cur_rab.phase = 4, cp.cur_rab.volume = 100, cp.cur_rab.tx_data = 2;
+               cp.cur_rab.tx_dtmf = 5, cp.cur_rab.tx_connect = 6, cp.cur_rab.tx_hispeed = 7;
+             })
       .fn(2)
       .tab()
       .tab()
@@ -53,7 +54,12 @@ TEST(AlignmentLog, OneSessionLineByLine) {
       .fn(6)
       .idle_ms(181'000)
       .fn(10)  // the time-out window
-      .fn(10)  // the screen
+      .ext(scan::shift_tab)
+      .ext(scan::shift_tab)
+      .ext(scan::up)    // bandsplit 2
+      .ext(scan::down)  // and back
+      .fn(6)
+      .fn(10)  // leaving keyed
       .fn(8)
       .checkpoint([] {});
   pc.run();
@@ -67,7 +73,12 @@ TEST(AlignmentLog, OneSessionLineByLine) {
       "VCO dekey",
       "VCO key, 806.0125 MHz, attenuation 12",
       "VCO time-out: dekeyed",
-      "VCO leave, attenuation 12 (bandsplit 1)",
+      "VCO bandsplit 2, attenuation 12",
+      "VCO frequency 810.7625 MHz",
+      "VCO bandsplit 1, attenuation 12",
+      "VCO frequency 806.0125 MHz",
+      "VCO key, 806.0125 MHz, attenuation 12",
+      "VCO leave, attenuation 12 (bandsplit 1), dekeyed",
       "PROGRAM SOFTPOTS Programming Complete. VCO 12 12 13 14, phase 4, volume 100, tx data 7, "
       "tx DTMF 5, tx connect 6, tx high speed 7",
   };
