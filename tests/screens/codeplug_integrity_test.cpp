@@ -57,6 +57,13 @@ void expect_back_at_main_menu(const VirtualPc& pc) {
   EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[2].upper.substr(0, 30));
 }
 
+// The Service path went through: the Service menu is up; F10 leaves it.
+platform::ScriptKeyboard& through_service_menu(VirtualPc& pc) {
+  return pc.keys
+      .checkpoint([&pc] { EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump(); })
+      .fn(10);
+}
+
 }  // namespace
 
 TEST(IntegrityWindows, FileCodeplugNotOursIsRefusedEverywhereWithTheFileWording) {
@@ -216,11 +223,11 @@ TEST(Reprogramming, YesWritesExactlyTheDefaultBlocks) {
   pc.keys.fn(2).keys("Y").checkpoint([&] {
     // Reprogrammed, checked again, Service goes on: the software version
     // has been read, and no further window.
-    expect_back_at_main_menu(pc);
     EXPECT_TRUE(pc.app->cp.may_align);
     EXPECT_TRUE(pc.app->cp.may_view);
     EXPECT_EQ(pc.text(42, 4, 20), std::string(20, ' '));  // status lines cleared
   });
+  through_service_menu(pc).checkpoint([&] { expect_back_at_main_menu(pc); });
   pc.run();
 
   const auto writes = pc.radio->commands_of(op_write);
@@ -330,10 +337,10 @@ TEST(ModelVersion, KelvaroVersionOnADunmeshRadio) {
     EXPECT_EQ(trimmed(window_row(pc, 10)), "PRESS ANY KEY TO CONTINUE");
   });
   pc.keys.keys("y").checkpoint([&] {
-    expect_back_at_main_menu(pc);
-    EXPECT_TRUE(pc.app->cp.may_align);  // Service would open
+    EXPECT_TRUE(pc.app->cp.may_align);  // Service opens
     EXPECT_FALSE(pc.app->cp.may_view);
   });
+  through_service_menu(pc).checkpoint([&] { expect_back_at_main_menu(pc); });
   pc.keys.fn(4).checkpoint([&] { EXPECT_TRUE(window_shows(pc, "1.0 (Kelvaro)")); });
   pc.keys.keys(" ").checkpoint([&] { EXPECT_FALSE(pc.app->cp.may_view); });
   pc.run();
@@ -349,7 +356,9 @@ TEST(ModelVersion, UnsupportedVersionWarnsOnEveryPathAndServiceStillGoesOn) {
       EXPECT_EQ(pc.text(9, 10, 45), "This Radio Software Version is NOT SUPPORTED.") << "F" << f;
       EXPECT_EQ(pc.text(9, 13, 43), "This radio has Radio Software Version  3.1 ");
     });
-    pc.keys.keys(" ").checkpoint([&pc, f] {
+    pc.keys.keys(" ");
+    if (f == 2) through_service_menu(pc);
+    pc.keys.checkpoint([&pc, f] {
       expect_back_at_main_menu(pc);
       EXPECT_TRUE(pc.app->cp.may_align) << "F" << f;
       EXPECT_FALSE(pc.app->cp.may_view) << "F" << f;
@@ -378,11 +387,14 @@ TEST(ModelVersion, AllowedRadioShowsNoWindow) {
   pc.attach_radio(6);  // R40TSY2260_V
   pc.radio->set_sw_version("P2.0 ");
   start_with(pc, pc.radio->memory(), from_radio(pc));
-  for (int f : {2, 4, 5})
-    pc.keys.fn(f).checkpoint([&pc] {
+  for (int f : {2, 4, 5}) {
+    pc.keys.fn(f);
+    if (f == 2) through_service_menu(pc);
+    pc.keys.checkpoint([&pc] {
       expect_back_at_main_menu(pc);
       EXPECT_TRUE(pc.app->cp.may_align && pc.app->cp.may_view);
     });
+  }
   pc.run();
   EXPECT_EQ(pc.beeps(), 0);
 }
