@@ -375,3 +375,47 @@ TEST(AlignScreens, EveryWayOutWhileKeyedDekeysBeforeThePortGoesBack) {
     EXPECT_FALSE(pc.radio->keyed());
   }
 }
+
+TEST(AlignScreens, NoMemoryForTheTablesLeavesWithoutARadioCommand) {
+  VirtualPc pc;
+  to_service(pc)
+      .checkpoint([&] {
+        pc.radio->clear_log();
+        pc.memory.set_budget(pc.memory.in_use());
+      })
+      .fn(2)
+      .checkpoint([&] {
+        EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ");
+        EXPECT_TRUE(pc.shows("F2  - VCO Alignment"));
+        EXPECT_TRUE(pc.radio->commands().empty());
+      });
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+}
+
+TEST(AlignVolume, ReceiveFrequenciesAndTheStepLimits) {
+  VirtualPc pc;
+  auto& k = to_service(pc).fn(4);
+  type(k, "815.5125").enter().checkpoint([&] {
+    EXPECT_EQ(pc.work_text(35, 4, 8), "860.5125");
+    EXPECT_EQ(pc.radio->frequency(), 380 * 32);
+  });
+  k.ext(scan::shift_tab);
+  type(k, "840").enter().checkpoint([&] { EXPECT_EQ(pc.work_text(35, 4, 8), "851.0125"); });
+  k.ext(scan::shift_tab);
+  int beeps = 0;
+  k.checkpoint([&] { beeps = pc.beeps(); });
+  type(k, "800").enter().checkpoint([&] {
+    EXPECT_EQ(pc.beeps(), beeps + 1);
+    EXPECT_EQ(pc.work_text(35, 4, 8), "851.0125");
+  });
+  type(k, "851.0375").enter();  // accepted: the entry block ends, on to the attenuation
+  type(k, "255").enter().ext(scan::up).checkpoint([&] {
+    EXPECT_EQ(pc.work_text(35, 5, 3), "255");
+    EXPECT_EQ(pc.beeps(), beeps + 2);
+    EXPECT_EQ(pc.radio->softpot()->volume, 0);
+    EXPECT_EQ(pc.ch(26 + 30, 17), 0xB1);  // the marker on the scale's last drawn place
+  });
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+}
