@@ -520,7 +520,8 @@ void timeout_window(ui::Ui& u) {
                       {5, 10, "     PRESS <F10> TO EXIT    "}},
                      0,
                      false,
-                     {ui::k_f10}};
+                     {ui::k_f10},
+                     std::nullopt};
   ui::show_notice(u, w);
 }
 
