@@ -67,6 +67,7 @@ class Disk {
   std::filesystem::path drive_dir(char letter) const;
   const std::filesystem::path& current_dir() const { return current_; }
   void set_critical_hook(CriticalHook h) { hook_ = std::move(h); }
+  const CriticalHook& critical_hook() const { return hook_; }
 
   // Drive of a DOS name: 1 = A ... 5 = E, 0 = the working directory, -1 for
   // a letter that is no drive of this machine.

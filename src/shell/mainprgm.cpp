@@ -2,6 +2,7 @@
 // shutdown.
 #include <string>
 
+#include "alignment/service.hpp"
 #include "checks/checks.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
@@ -39,7 +40,7 @@ void service_path(App& app) {
   app.cp.radio_sw_version = version;
   codeplug::model_version_check(app, codeplug::purpose_service);
   if (!app.cp.may_align) return;
-  // The Service menu opens here.
+  alignment::service(app);
 }
 
 void change_view_path(App& app) {

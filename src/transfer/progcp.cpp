@@ -284,19 +284,12 @@ Outcome programming_pass(App& app, const std::string& radio_serial) {
   const radio::Radio r{app.link, app.m};
   Outcome out;
 
-  codeplug::WorkingImage backup(app.m.memory);
-  std::string backup_file;
-  const codeplug::Image* kept = backup_in_memory(app, radio_serial);
-  if (backup && kept) *backup = *kept;
-  if (!backup) {
-    out = {0, "No Backup Saved: Radio Not Programmed", "Not Enough Memory for the Backup"};
-  } else if (int code = kept ? 0 : read_backup(app, *backup); code != 0) {
-    out = {code, failed_text, "Backup Read Failed, Radio Unchanged"};
-  } else if (int io = save_backup(app, *backup, backup_file); io != platform::io::ok) {
-    out = {0, "No Backup Saved: Radio Not Programmed", ui::io_error_text(io)};
+  const RadioBackup backup = backup_radio_codeplug(app, radio_serial);
+  if (!backup.ok()) {
+    out = {backup.radio_code, backup.headline(failed_text), backup.why()};
   } else {
     ui::gotoxy(u, 9, 10);
-    ui::wrstr(u, "Radio's codeplug kept in " + backup_file);
+    ui::wrstr(u, "Radio's codeplug kept in " + backup.file);
     ui::gotoxy(u, 25, 8);
     ui::wrstr(u, "Programming Codeplug Data ....");
     if (int code = write_blocks(app); code != 0)
@@ -315,6 +308,30 @@ Outcome programming_pass(App& app, const std::string& radio_serial) {
 }
 
 }  // namespace
+
+std::string RadioBackup::why() const {
+  if (no_memory) return "Not Enough Memory for the Backup";
+  if (radio_code != 0) return "Backup Read Failed, Radio Unchanged";
+  return ui::io_error_text(io);
+}
+
+std::string RadioBackup::headline(const std::string& failed) const {
+  return radio_code != 0 ? failed : "No Backup Saved: Radio Not Programmed";
+}
+
+RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial) {
+  RadioBackup b;
+  codeplug::WorkingImage image(app.m.memory);
+  const codeplug::Image* kept = backup_in_memory(app, radio_serial);
+  if (!image)
+    b.no_memory = true;
+  else if (kept)
+    *image = *kept;
+  else if (int code = read_backup(app, *image); code != 0)
+    b.radio_code = code;
+  if (b.ok()) b.io = save_backup(app, *image, b.file);
+  return b;
+}
 
 bool consistency_check(App& app) {
   codeplug::State& cp = app.cp;

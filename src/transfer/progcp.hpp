@@ -1,9 +1,27 @@
 #pragma once
 // transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
 #include "state/app.hpp"
+#include <string>
 
 namespace transfer {
 bool consistency_check(App& app);
 bool radio_match_check(App& app);
 void program_codeplug(App& app, int legend);
+
+// The radio's own codeplug read (the pass already open) and kept as
+// BACKUP\<serial>_<mmddhhmm> on the data drive, before anything is written.
+struct RadioBackup {
+  int radio_code = 0;      // the read that failed
+  int io = 0;              // the file that could not be written
+  bool no_memory = false;  // no buffer for the backup
+  std::string file;        // the backup's name once written
+  bool ok() const { return radio_code == 0 && io == 0 && !no_memory; }
+  // Status lines of a failed backup (line 1 given by the caller).
+  std::string why() const;
+  // A backup failure that leaves the radio unwritten.
+  std::string headline(const std::string& failed) const;
+};
+// The image read from this same radio in this run (radio_serial, as just
+// checked) serves when nothing has been written to a radio since.
+RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial = {});
 }  // namespace transfer

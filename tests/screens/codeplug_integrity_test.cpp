@@ -63,6 +63,13 @@ void expect_change_view_menu(const VirtualPc& pc) {
   EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
 }
 
+// The Service path went through: the Service menu is up; F10 leaves it.
+platform::ScriptKeyboard& through_service_menu(VirtualPc& pc) {
+  return pc.keys
+      .checkpoint([&pc] { EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump(); })
+      .fn(10);
+}
+
 }  // namespace
 
 TEST(IntegrityWindows, FileCodeplugNotOursIsRefusedEverywhereWithTheFileWording) {
@@ -224,11 +231,11 @@ TEST(Reprogramming, YesWritesExactlyTheDefaultBlocks) {
   pc.keys.fn(2).keys("Y").checkpoint([&] {
     // Reprogrammed, checked again, Service goes on: the software version
     // has been read, and no further window.
-    expect_back_at_main_menu(pc);
     EXPECT_TRUE(pc.app->cp.may_align);
     EXPECT_TRUE(pc.app->cp.may_view);
     EXPECT_EQ(pc.text(42, 4, 20), std::string(20, ' '));  // status lines cleared
   });
+  through_service_menu(pc).checkpoint([&] { expect_back_at_main_menu(pc); });
   pc.run();
 
   const auto writes = pc.radio->commands_of(op_write);
@@ -338,10 +345,10 @@ TEST(ModelVersion, KelvaroVersionOnADunmeshRadio) {
     EXPECT_EQ(trimmed(window_row(pc, 10)), "PRESS ANY KEY TO CONTINUE");
   });
   pc.keys.keys("y").checkpoint([&] {
-    expect_back_at_main_menu(pc);
-    EXPECT_TRUE(pc.app->cp.may_align);  // Service would open
+    EXPECT_TRUE(pc.app->cp.may_align);  // Service opens
     EXPECT_FALSE(pc.app->cp.may_view);
   });
+  through_service_menu(pc).checkpoint([&] { expect_back_at_main_menu(pc); });
   pc.keys.fn(4).checkpoint([&] { EXPECT_TRUE(window_shows(pc, "1.0 (Kelvaro)")); });
   pc.keys.keys(" ").checkpoint([&] { EXPECT_FALSE(pc.app->cp.may_view); });
   pc.run();
@@ -357,7 +364,9 @@ TEST(ModelVersion, UnsupportedVersionWarnsOnEveryPathAndServiceStillGoesOn) {
       EXPECT_EQ(pc.text(9, 10, 45), "This Radio Software Version is NOT SUPPORTED.") << "F" << f;
       EXPECT_EQ(pc.text(9, 13, 43), "This radio has Radio Software Version  3.1 ");
     });
-    pc.keys.keys(" ").checkpoint([&pc, f] {
+    pc.keys.keys(" ");
+    if (f == 2) through_service_menu(pc);
+    pc.keys.checkpoint([&pc, f] {
       expect_back_at_main_menu(pc);
       EXPECT_TRUE(pc.app->cp.may_align) << "F" << f;
       EXPECT_FALSE(pc.app->cp.may_view) << "F" << f;
@@ -387,7 +396,9 @@ TEST(ModelVersion, AllowedRadioShowsNoWindow) {
   pc.radio->set_sw_version("P2.0 ");
   start_with(pc, pc.radio->memory(), from_radio(pc));
   for (int f : {2, 4, 5}) {
-    pc.keys.fn(f).checkpoint([&pc, f] {
+    pc.keys.fn(f);
+    if (f == 2) through_service_menu(pc);
+    pc.keys.checkpoint([&pc, f] {
       if (f == 4)
         expect_change_view_menu(pc);
       else

@@ -1,0 +1,88 @@
+#include "alignment/align_log.hpp"
+
+#include <cstdio>
+
+#include "platform/disk.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/ui.hpp"
+
+namespace alignment {
+
+namespace {
+
+// Letters and digits of the serial number, anything else as "-"; the radio
+// read last, else the codeplug's own, else "UNKNOWN".
+std::string serial_for_name(const App& app) {
+  std::string s = app.cp.serial_text;
+  if (s.find_first_not_of(' ') == std::string::npos) s = app.cp.codeplug_serial;
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "UNKNOWN";
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  for (char& c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
+  return s;
+}
+
+std::string align_dir(const App& app) {
+  const std::string& d = app.settings.data_drive;
+  return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "ALIGN";
+}
+
+// Disk trouble with the log must not open the critical-error window in the
+// middle of an alignment (perhaps with the transmitter on): it simply fails.
+class QuietDisk {
+ public:
+  explicit QuietDisk(platform::Disk& d) : disk_(d), kept_(d.critical_hook()) {
+    disk_.set_critical_hook(
+        [](const platform::CriticalError&) { return platform::CriticalAnswer::fail; });
+  }
+  ~QuietDisk() { disk_.set_critical_hook(kept_); }
+  QuietDisk(const QuietDisk&) = delete;
+  QuietDisk& operator=(const QuietDisk&) = delete;
+
+ private:
+  platform::Disk& disk_;
+  platform::CriticalHook kept_;
+};
+
+}  // namespace
+
+std::string AlignLog::file_name(const App& app) {
+  return align_dir(app) + "\\" + serial_for_name(app) + ".LOG";
+}
+
+bool AlignLog::write(std::string_view what) {
+  const platform::DateTime t = app_.m.clock.wall();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year % 10000,
+                t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  platform::Disk& disk = app_.m.disk;
+  const std::string name = file_name(app_);
+  int code = platform::io::ok;
+  {
+    QuietDisk quiet(disk);
+    code = disk.make_dir(align_dir(app_));
+    std::string text;
+    if (code == platform::io::ok) {
+      const int read = disk.exists(name) ? disk.read_all(name, text) : platform::io::ok;
+      if (read != platform::io::ok) code = read;  // never replace a log we could not read
+    }
+    if (code == platform::io::ok) {
+      text += stamp;
+      text += what;
+      text += "\r\n";
+      code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
+                                         text.size());
+    }
+  }
+  last_error_ = code;
+  return code == platform::io::ok;
+}
+
+std::string AlignLog::failure_line2() const { return ui::io_error_text(last_error_); }
+
+void AlignLog::note(std::string_view what) {
+  if (!write(what)) ui::set_status(app_.ui, failure_line1(), failure_line2());
+}
+
+}  // namespace alignment

@@ -1,0 +1,102 @@
+// The Service menu.  Its items depend on the radio's software version: a
+// " 1.0 " radio has the Tx data screen on F5 and nothing on F6 and F7.
+#include "alignment/service.hpp"
+
+#include "alignment/align.hpp"
+#include "radio/bus_errs.hpp"
+#include "radio/midlevel.hpp"
+#include "report/help.hpp"
+#include "ui/menu.hpp"
+#include "ui/notice.hpp"
+#include "ui/ui.hpp"
+
+namespace alignment {
+
+namespace {
+
+bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; }
+
+// Programming is only for the radio whose codeplug is in memory.
+void check_serial_then_program(App& app) {
+  const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
+  if (app.link.radio_result != 0) {
+    radio::bus_errs(app.ui, app.link, app.link.radio_result);
+    return;
+  }
+  if (serial != app.cp.serial_text) {
+    cannot_program_window(app.ui);
+    return;
+  }
+  softprog(app);
+}
+
+}  // namespace
+
+void cannot_program_window(ui::Ui& u) {
+  const ui::Notice w{6,
+                     7,
+                     69,
+                     19,
+                     {{2, 1, "                  WARNING"},
+                      {2, 3, "  The radio cannot be programmed! "},
+                      {2, 4, "  You must read this radio before you can program it."},
+                      {2, 5, "  Please read the codeplug and check the alignment again."},
+                      {5, 10, "     PRESS <F10> TO EXIT"}},
+                     0,
+                     false,
+                     {ui::k_f10},
+                     std::nullopt};
+  ui::show_notice(u, w);
+}
+
+void service(App& app) {
+  ui::Ui& u = app.ui;
+  const bool v1 = first_version(app);
+  const int legend = v1 ? 20 : 8;
+  auto screen = [&app, legend](int n) {
+    return [&app, legend, n] {
+      align_screen(app, n, legend);
+      return ui::MenuFlow::stay;
+    };
+  };
+  auto beep = [&u] {
+    ui::beep(u);
+    return ui::MenuFlow::stay;
+  };
+  auto leave = [&u] {
+    ui::clrwin(u);
+    return ui::MenuFlow::leave;
+  };
+  ui::Menu menu{
+      "SERVICE",
+      legend,
+      {"F1  - Help", "F2  - VCO Alignment", "F3  - Phase Modulator Alignment",
+       "F4  - Volume Alignment", v1 ? "F5  - Tx Data Alignment" : "F5  - Tx DTMF Alignment",
+       v1 ? "F6  " : "F6  - Tx High Speed Alignment",
+       v1 ? "F7  " : "F7  - Tx Connect Tone Alignment", "F8  - Program Softpots", "F9  ",
+       "F10 - Exit to Main Menu"},
+      {{ui::k_f1,
+        [&app, legend] {
+          report::helpmenu(app, legend, "Service Help", "service.hlp", 4);
+          return ui::MenuFlow::stay;
+        }},
+       {ui::k_f2, screen(vco_screen)},
+       {ui::k_f3, screen(phase_screen)},
+       {ui::k_f4, screen(volume_screen)},
+       {ui::k_f5, screen(v1 ? tx_data_screen : tx_dtmf_screen)},
+       {ui::k_f6, v1 ? ui::MenuAction(beep) : screen(tx_hispeed_screen)},
+       {ui::k_f7, v1 ? ui::MenuAction(beep) : screen(tx_connect_screen)},
+       {ui::k_f8,
+        [&app, legend] {
+          check_serial_then_program(app);
+          ui::funkey(app.ui, legend);
+          return ui::MenuFlow::stay;
+        }},
+       {ui::k_f10, leave},
+       {ui::k_escape, leave}},
+      [&app] { app.exit_to_main = false; },
+  };
+  ui::run_menu(u, menu, 2, &app.exit_to_main);
+}
+
+}  // namespace alignment

@@ -1,0 +1,142 @@
+// Program Softpots: the aligned values into the image, then the two 16-byte
+// blocks that hold them into the radio in one programming pass.  The
+// radio's own codeplug is kept in a backup file first, and the blocks are
+// read back after they are written.
+#include <algorithm>
+#include <string>
+
+#include "alignment/align_log.hpp"
+#include "alignment/service.hpp"
+#include "alignment/softpack.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "radio/bus_errs.hpp"
+#include "radio/midlevel.hpp"
+#include "transfer/progcp.hpp"
+#include "ui/ui.hpp"
+
+namespace alignment {
+
+namespace L = codeplug::layout;
+
+bool pack_softpots(codeplug::rab& cur, codeplug::Image& image, bool keep_tx_data) {
+  const int smallest = *std::min_element(cur.vco.begin(), cur.vco.end());
+  for (int v : cur.vco)
+    if (v - smallest > 7) return false;
+  if (!keep_tx_data) cur.tx_data = cur.tx_hispeed;
+  codeplug::encode_softpots(image, cur);
+  image[L::rcb::tx_hispeed.offset] = static_cast<uint8_t>((15 - cur.tx_hispeed) & 0x0F);
+  image[L::radio_config.checksum()] = codeplug::checksum(image, L::radio_config);
+  image[L::korb_table.checksum()] = codeplug::checksum(image, L::korb_table);
+  return true;
+}
+
+namespace {
+
+constexpr uint16_t block_at[] = {L::radio_config_at, L::korb_at};
+constexpr int block_len = 16;
+
+struct Outcome {
+  int radio_code = 0;  // for the communication error window
+  std::string line2;
+  bool complete = false;
+};
+
+// Whether the radio holds what the image says at both blocks.
+Outcome read_back(App& app) {
+  const radio::Radio r{app.link, app.m};
+  for (uint16_t at : block_at) {
+    radio::read_codeplug_bytes(r, at, block_len);
+    if (app.link.radio_result != 0) return {app.link.radio_result, "Could Not Read Back to Verify"};
+    for (int i = 0; i < block_len; ++i)
+      if (app.link.radio_buf[static_cast<std::size_t>(i)] !=
+          app.cp.codeplug_image[static_cast<std::size_t>(at + i)]) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", at + i);
+        return {0, text};
+      }
+  }
+  return {0, "", true};
+}
+
+// The pass, once the radio is prepared; the pass is closed whatever
+// happened in it, so the radio is never left half-way in programming.
+Outcome pass(App& app) {
+  const radio::Radio r{app.link, app.m};
+  Outcome out;
+  const transfer::RadioBackup backup = transfer::backup_radio_codeplug(app);
+  if (!backup.ok()) {
+    out = {backup.radio_code, backup.why()};
+  } else {
+    for (uint16_t at : block_at) {
+      std::copy_n(app.cp.codeplug_image.begin() + at, block_len, app.link.radio_buf.begin() + 1);
+      radio::write_memory(r, at, block_len);
+      if (app.link.radio_result != 0) {
+        out = {app.link.radio_result, ""};
+        break;
+      }
+    }
+    if (out.radio_code == 0) out = read_back(app);
+  }
+  radio::finish_radio(r);
+  if (out.complete && app.link.radio_result != 0)
+    out = {app.link.radio_result, "End of Programming Not Confirmed"};
+  return out;
+}
+
+std::string values_text(const codeplug::rab& v) {
+  return "VCO " + std::to_string(v.vco[1]) + " " + std::to_string(v.vco[2]) + " " +
+         std::to_string(v.vco[3]) + " " + std::to_string(v.vco[4]) + ", phase " +
+         std::to_string(v.phase) + ", volume " + std::to_string(v.volume) + ", tx data " +
+         std::to_string(v.tx_data) + ", tx DTMF " + std::to_string(v.tx_dtmf) + ", tx connect " +
+         std::to_string(v.tx_connect) + ", tx high speed " + std::to_string(v.tx_hispeed);
+}
+
+}  // namespace
+
+void softprog(App& app) {
+  ui::Ui& u = app.ui;
+  codeplug::State& cp = app.cp;
+  const radio::Radio r{app.link, app.m};
+  AlignLog log(app);
+  ui::set_message(u, "", "");
+  ui::funkey(u, 10);
+  ui::set_status(u, "Programming Softpots. Please wait...", "");
+
+  const bool keep_tx_data = cp.radio_sw_version == " 1.0 " &&
+                            codeplug::has_feature(cp.model_text, codeplug::Feature::tx_data_apart);
+  std::string result, line2, reason;
+  if (!pack_softpots(cp.cur_rab, cp.codeplug_image, keep_tx_data)) {
+    ui::newwind(u, 1);
+    result = "Programming Failed.";
+    reason = "VCO spread above 7";
+  } else {
+    Outcome out;
+    radio::prepare_radio(r);
+    if (app.link.radio_result != 0)
+      out = {app.link.radio_result, ""};
+    else
+      out = pass(app);
+    if (out.radio_code != 0) radio::bus_errs(u, app.link, out.radio_code);
+    line2 = reason = out.line2;
+    if (out.complete) {
+      result = "Programming Complete.";
+    } else {
+      if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed
+      result = "Programming Failed.";
+    }
+  }
+  const bool logged =
+      log.write("PROGRAM SOFTPOTS " + result + (reason.empty() ? "" : " (" + reason + ")") + " " +
+                values_text(cp.cur_rab));
+  if (!logged && line2.empty()) line2 = log.failure_line1();
+  ui::set_status(u, result, line2);
+  ui::funkey(u, cp.model_text == codeplug::r40tne || cp.model_text == codeplug::r40tse ? 8 : 20);
+  ui::delay(u, 2000);
+  ui::set_status(u, "", "");
+  ui::clrwin(u);
+}
+
+}  // namespace alignment

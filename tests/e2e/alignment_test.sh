@@ -1,0 +1,86 @@
+#!/bin/bash
+# An alignment session on the real program against kvr350-radiosim, as a
+# technician does it: read the radio, VCO screen, key, move, dekey, program
+# the softpots; the alignment record on the data drive.  Then SIGTERM with
+# the transmitter keyed: the radio is dekeyed before the program ends.
+. "$(dirname "$0")/lib.sh"
+SIM="$(dirname "$BIN")/kvr350-radiosim"
+[ -x "$SIM" ] || fail "no radiosim program at $SIM"
+"$SIM" --link "$WORK/radio" > "$WORK/sim.out" 2> "$WORK/sim.err" &
+SIMPID=$!
+trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
+for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
+[ -e "$WORK/radio" ] || fail "radiosim gave no terminal: $(cat "$WORK/sim.err")"
+
+cat > "$WORK/run.sh" <<EOS
+cd "$WORK/home"
+sh -c 'echo \$\$ > "$WORK/pid"; exec "$BIN" --home "$WORK/home" --no-beep --bus-latency 50 --port1 "$WORK/radio"' 2> "$WORK/err"
+echo "status=\$?" > "$WORK/status"
+echo "SHELL PROMPT BACK"
+sleep 600
+EOS
+tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
+key() { tm send-keys -t t "$@"; sleep 0.3; }
+wait_gone() {
+  local n=200
+  while [ $n -gt 0 ]; do screen | grep -qF -- "$1" || return 0; sleep 0.1; n=$((n - 1)); done
+  fail "still showing: $1"
+}
+tx_lines() { grep -E '^TX (ON|OFF)' "$WORK/sim.out"; }
+
+wait_for "Press Any Key To Continue"
+key Space
+wait_for "MAIN MENU"
+key F3
+wait_for "F2  - Read Codeplug Data from Radio"
+key F2
+wait_for "Press Function Key F1-F10 to Select" 60
+wait_for "F2  - Read Codeplug Data from Radio" 60
+key F10
+wait_for "MAIN MENU"
+key F2
+wait_for "F2  - VCO Alignment" 20
+key F2
+wait_for "TRANSMITTER IS...........OFF" 20
+sleep 1  # the screen shows before the radio has been told; keys typed meanwhile are dropped
+key F6
+wait_for "TRANSMITTER IS...........ON" 20
+tx_lines | tail -1 | grep -q '^TX ON 806.0125 MHz' || fail "radio not keyed: $(cat "$WORK/sim.out")"
+# Up on the bandsplit while keyed: dekeyed first, with the warning.
+key Up
+wait_for "Your radio will be DEKEYED when you change the" 20
+tx_lines | tail -1 | grep -q '^TX OFF' || fail "not dekeyed before the warning"
+key Up
+wait_gone "Your radio will be DEKEYED"
+sleep 1  # the editor drops keys typed while the radio is being told
+key Up
+wait_for "(1 - 4)..........3" 20
+sleep 1
+key F6
+wait_for "TRANSMITTER IS...........ON" 20
+key F10
+wait_for "F8  - Program Softpots" 20
+tx_lines | tail -1 | grep -q '^TX OFF' || fail "the screen left the radio keyed"
+key F8
+wait_for "Programming Complete." 90
+grep -q '^PROGRAM block at 0x020, 16 bytes' "$WORK/sim.out" || fail "no softpot block: $(cat "$WORK/sim.out")"
+grep -q '^PROGRAM block at 0x1D0, 16 bytes' "$WORK/sim.out" || fail "no KORB block"
+LOG=$(ls "$WORK"/home/drives/B/ALIGN/*.LOG 2>/dev/null | head -1)
+[ -n "$LOG" ] || fail "no alignment record"
+grep -q 'VCO key, 815.5125 MHz' "$LOG" || fail "record: $(cat "$LOG")"
+grep -q 'PROGRAM SOFTPOTS Programming Complete.' "$LOG" || fail "record: $(cat "$LOG")"
+ls "$WORK"/home/drives/B/BACKUP/* > /dev/null 2>&1 || fail "no backup before programming"
+
+# Keyed, then SIGTERM.
+wait_for "Press Function Key F1-F10 to Select" 20
+key F2
+wait_for "TRANSMITTER IS...........OFF" 20
+sleep 1  # the screen shows before the radio has been told; keys typed meanwhile are dropped
+key F6
+wait_for "TRANSMITTER IS...........ON" 20
+tx_lines | tail -1 | grep -q '^TX ON' || fail "not keyed for the signal"
+kill -TERM "$(cat "$WORK/pid")"
+wait_for "SHELL PROMPT BACK" 20
+grep -q "status=143" "$WORK/status" || fail "status $(cat "$WORK/status")"
+tx_lines | tail -1 | grep -q '^TX OFF' || fail "left keyed after SIGTERM: $(tail -5 "$WORK/sim.out")"
+echo PASS

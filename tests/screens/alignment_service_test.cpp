@@ -1,0 +1,77 @@
+// The Service menu: its items and keys by radio software version, and the
+// serial number check before Program Softpots.
+#include <gtest/gtest.h>
+
+#include "alignment_fixture.hpp"
+#include "frames.hpp"
+
+using namespace align_fixture;
+
+namespace {
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+}  // namespace
+
+TEST(ServiceMenu, ItemsAndKeysByVersion) {
+  struct Case {
+    const char* version;
+    int legend;
+    const char* f5_6_7[3];
+    const char* suffix[3];  // nullptr: the key beeps
+  } cases[] = {
+      {" 1.0 ",
+       20,
+       {"F5  - Tx Data Alignment", "F6  ", "F7  "},
+       {"SERVICE:TX DATA", nullptr, nullptr}},
+      {" 2.0 ",
+       8,
+       {"F5  - Tx DTMF Alignment", "F6  - Tx High Speed Alignment",
+        "F7  - Tx Connect Tone Alignment"},
+       {"SERVICE:TX DTMF", "SERVICE:TX HISPEED", "SERVICE:TX CONNECT TONE"}},
+  };
+  for (const auto& c : cases) {
+    VirtualPc pc;
+    auto& keys = to_service(pc, c.version).checkpoint([&] {
+      EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << c.version;
+      EXPECT_EQ(pc.text(42, 2, 35), "Press Function Key F1-F10 to Select");
+      EXPECT_TRUE(pc.shows_legend(c.legend)) << c.version;
+      const std::string fixed[] = {"F1  - Help",
+                                   "F2  - VCO Alignment",
+                                   "F3  - Phase Modulator Alignment",
+                                   "F4  - Volume Alignment",
+                                   c.f5_6_7[0],
+                                   c.f5_6_7[1],
+                                   c.f5_6_7[2],
+                                   "F8  - Program Softpots",
+                                   "F9  ",
+                                   "F10 - Exit to Main Menu"};
+      for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(pc.work_text(9, 3 + i, 40), fixed[i] + std::string(40 - fixed[i].size(), ' '))
+            << c.version << " row " << 3 + i;
+    });
+    for (int k = 0; k < 3; ++k) {
+      keys.fn(5 + k).checkpoint([&pc, &c, k] {
+        if (c.suffix[k])
+          EXPECT_EQ(pc.text(2, 5, 24), pad(c.suffix[k], 24)) << c.version;
+        else
+          EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << c.version;
+      });
+      if (c.suffix[k]) keys.fn(10);
+    }
+    int beeps_at_menu = 0;
+    keys.checkpoint([&] { beeps_at_menu = pc.beeps(); })
+        .fn(9)
+        .checkpoint([&] { EXPECT_EQ(pc.beeps(), beeps_at_menu + 1); })
+        .fn(10)
+        .checkpoint([&] {
+          EXPECT_EQ(pc.text(2, 5, 9), "MAIN MENU") << c.version;
+          EXPECT_TRUE(pc.shows_legend(2));
+        });
+    pc.run();
+    EXPECT_TRUE(pc.keys.script_done()) << c.version;
+    // F6 and F7 beep on a " 1.0 " radio; F9 beeps on both.
+    EXPECT_EQ(pc.beeps(), std::string(c.version) == " 1.0 " ? 3 : 1) << c.version;
+  }
+}
