@@ -9,6 +9,7 @@
 #include "codeplug/layout.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/write_pass.hpp"
 #include "ui/ui.hpp"
 
 namespace codeplug {
@@ -47,8 +48,12 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
     return true;
   }
 
+  radio::WritePass pass(u);
   radio::prepare_radio(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (link.radio_result != 0) {
+    pass.end();
+    return failed(app, link.radio_result);
+  }
   u.status_line1 = "INITIALIZING RADIO.";
   u.status_line2 = "Please Wait...";
   ui::status(u);
@@ -71,10 +76,12 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
       // window reports the write that failed.
       const int code = link.radio_result;
       radio::finish_radio(r);
+      pass.end();
       return failed(app, code);
     }
   }
   radio::finish_radio(r);
+  pass.end();
   if (link.radio_result != 0) return failed(app, link.radio_result);
 
   // The image follows the radio, all four tracking bytes included.

@@ -338,7 +338,7 @@ void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
     timeout = d <= 0 ? 0 : static_cast<int>((d + 999) / 1000);
   }
   ::poll(fds, n, timeout);
-  if (termination_requested()) terminate_now();
+  check_termination();
 }
 
 void BellSpeaker::beep() {

@@ -19,6 +19,7 @@
 #include "codeplug/workimg.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/write_pass.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
@@ -369,12 +370,15 @@ void program_codeplug(App& app, int legend) {
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Programming Codeplug Data ....");
 
+  radio::WritePass pass(u);
   radio::prepare_radio(r);
   if (app.link.radio_result != 0) {
+    pass.end();
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
     const Outcome out = programming_pass(app);
+    pass.end();
     set_message(u, "", "");
     if (out.radio_code != 0) {
       ui::funkey(u, 24);

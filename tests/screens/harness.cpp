@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include "platform/shutdown.hpp"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +54,10 @@ VirtualPc::VirtualPc(HarnessOptions o)
     std::filesystem::copy(std::filesystem::path(KVR_SOURCE_DIR) / "data" / "HELP", dir.path() / "HELP");
   if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
   machine.end_program = [](int status) { throw ProgramEnded{status}; };
+  // A termination signal ends the program as the real one would, by
+  // unwinding with its exit status.
+  platform::clear_termination();
+  platform::set_terminate_handler([](int sig) { throw ProgramEnded{128 + sig}; });
   if (o.radio) attach_radio();
   app = std::make_unique<App>(machine);
 }
@@ -66,7 +72,10 @@ sim::Radio& VirtualPc::attach_radio(int model_code) {
   return *radio;
 }
 
-VirtualPc::~VirtualPc() = default;
+VirtualPc::~VirtualPc() {
+  platform::set_terminate_handler({});
+  platform::clear_termination();
+}
 
 VirtualPc::Result VirtualPc::run() {
   Result r = run_fn([](App& a) { shell::mainprgm(a); });
