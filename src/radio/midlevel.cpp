@@ -14,9 +14,9 @@ namespace {
 constexpr uint8_t start_char = 0x04;
 constexpr int prepare_pause_ms = 1900;
 
-void transact(Radio r, uint16_t addr, uint16_t opcode, int n) {
+void transact(Radio r, uint16_t addr, uint16_t opcode, int n, int reply_length = -1) {
   rib_transact(r, r.link.radio_result, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
-               start_char, n);
+               start_char, n, reply_length);
 }
 
 // A plain command of a few data bytes.
@@ -33,7 +33,8 @@ void read_scrambled(Radio r, uint16_t opcode, uint16_t addr, uint16_t count) {
   std::fill(b.begin() + 1, b.end(), uint8_t{0});
   b[0] = scrambler::next_key(l.key_seed);
   b[1] = scrambler::scramble(static_cast<uint8_t>(count), b[0]);
-  transact(r, addr, opcode, 2);
+  // The reply is the key byte and the count asked for.
+  transact(r, addr, opcode, 2, count + 1);
   // A key byte and L - 1 chained bytes, descrambled to the front of the
   // buffer; on a failure this runs on whatever the buffer holds.
   int len = b[3];

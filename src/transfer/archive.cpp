@@ -300,6 +300,7 @@ void read_pass(App& app, const std::string& full) {
     cp.codeplug_obtained = true;
     cp.model_text = codeplug::model_text_of_code((*buf)[codeplug::layout::model_code_at]);
     cp.from_disk = true;
+    cp.read_damage = 0;
     ui::gotoxy(u, 29, 8);
     ui::wrstr(u, "Codeplug Data downloaded       ");
     show_model(app);
