@@ -243,20 +243,24 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
       continue;
     }
     full = full_archive_name(typed, app.settings.data_drive);
-    // From here on the codeplug in memory is given up.
-    cp.model_text = blank_model;
-    show_model(app);
-    cp.codeplug_obtained = false;
+    // A name mistyped or an empty file leaves the image untouched: the
+    // codeplug in memory stays usable.
     if (!ui::exist(u, full)) {
+      show_model(app);
       ui::funkey(u, 7);
       set_status(u, full, "DATA FILE DOES NOT EXIST");
       continue;
     }
     if (app.m.disk.file_size(full) == 0) {
+      show_model(app);
       ui::funkey(u, 7);
       set_status(u, "", "DATA FILE IS EMPTY");
       continue;
     }
+    // From here on the codeplug in memory is given up.
+    cp.model_text = blank_model;
+    show_model(app);
+    cp.codeplug_obtained = false;
     return true;
   }
 }
