@@ -184,7 +184,12 @@ bool save_name_prompt(App& app, std::string& name, std::string& full) {
     // Creatable, tested without truncating the file it may replace.
     u.io_error = app.m.disk.can_create(full);
     if (u.io_error != io::ok) {
-      set_status(u, invalid_name, "");
+      // A name that cannot be is told as such; a disk that refuses a good
+      // name (read-only, protected, out of room) with its I/O error text.
+      if (u.io_error == io::invalid_name || u.io_error == io::not_found)
+        set_status(u, invalid_name, "");
+      else
+        set_status(u, not_saved, ui::io_error_text(u.io_error));
       continue;
     }
     return true;
@@ -248,7 +253,10 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
     if (!ui::exist(u, full)) {
       show_model(app);
       ui::funkey(u, 7);
-      set_status(u, full, "DATA FILE DOES NOT EXIST");
+      // A FIFO or a device is not a file to read.
+      set_status(u, full,
+                 u.io_error == io::invalid_device ? ui::io_error_text(u.io_error)
+                                                  : "DATA FILE DOES NOT EXIST");
       continue;
     }
     if (app.m.disk.file_size(full) == 0) {

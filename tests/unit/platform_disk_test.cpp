@@ -1,6 +1,11 @@
 // DOS names on the drive directories, and the disk faults.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
 #include "harness.hpp"
 #include "platform/disk.hpp"
 
@@ -118,4 +123,21 @@ TEST(Memory, BudgetRefusesBlocks) {
     EXPECT_FALSE(mem.block(900));
   }
   EXPECT_EQ(mem.in_use(), 0u);
+}
+
+// Only regular files are opened for reading, at once and never blocking: a
+// FIFO (no writer) or a device is not a file.
+TEST(Disk, FifosAndDevicesAreNotFiles) {
+  namespace fs = std::filesystem;
+  VirtualPc pc;
+  ASSERT_EQ(::mkfifo((pc.drive('B') / "PIPE").c_str(), 0644), 0);
+  pc.disk.map_drive('D', "/dev");
+  for (const char* name : {"B:PIPE", "D:ZERO"}) {
+    SCOPED_TRACE(name);
+    platform::Disk::File f;
+    EXPECT_EQ(pc.disk.open_read(name, f), platform::io::invalid_device);
+    std::string text;
+    EXPECT_EQ(pc.disk.read_all(name, text), platform::io::invalid_device);
+  }
+  EXPECT_EQ(pc.disk.can_create("B:PIPE"), platform::io::invalid_device);  // would block
 }
