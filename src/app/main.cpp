@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
   platform::BellSpeaker bell;
   platform::SilentSpeaker silent;
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
+  keyboard.on_full = [&speaker] { speaker.beep(); };
 
   platform::Machine machine(display, keyboard, clock, speaker, disk, memory);
   machine.mono = opt.mono;

@@ -326,7 +326,7 @@ void TerminalKeyboard::poll_input() {
       escape_.feed(*k, clock_.now_us(), keys);
   }
   escape_.expire(clock_.now_us(), keys);
-  for (const Key& k : keys) push(k);
+  push_all(keys);
 }
 
 void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
