@@ -340,8 +340,8 @@ int Disk::create_temporary(std::string_view target, File& f, std::string& tmp_na
   }
   static unsigned serial = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string suffix = std::string(temp_mark) + std::to_string(::getpid()) + "_" +
-                               std::to_string(++serial);
+    const std::string suffix =
+        std::string(temp_mark) + std::to_string(::getpid()) + "_" + std::to_string(++serial);
     const fs::path tp = dir / (upper(p.filename().string()) + suffix);
     for (;;) {
       // Made new, never through a link that happens to be there.

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>

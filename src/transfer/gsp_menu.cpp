@@ -52,19 +52,20 @@ bool damaged_read_refused(App& app) {
   if (damage < 100) {
     codeplug::check_window(app, damage, {}, false);
   } else {
-    const ui::Notice w{9,
-                       7,
-                       70,
-                       18,
-                       {{2, 1, "                      WARNING"},
-                        {2, 4, "           Invalid Checksum found in System " +
-                                   std::to_string(damage - 100) + " Block"},
-                        {2, 5, "           of the Codeplug read from the radio."},
-                        {2, 6, "           Read the codeplug from the radio again."},
-                        {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
-                       24,
-                       true,
-                       {ui::k_f10}};
+    const ui::Notice w{
+        9,
+        7,
+        70,
+        18,
+        {{2, 1, "                      WARNING"},
+         {2, 4,
+          "           Invalid Checksum found in System " + std::to_string(damage - 100) + " Block"},
+         {2, 5, "           of the Codeplug read from the radio."},
+         {2, 6, "           Read the codeplug from the radio again."},
+         {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
+        24,
+        true,
+        {ui::k_f10}};
     ui::show_notice(app.ui, w);
   }
   ui::funkey(app.ui, menu_legend);

@@ -1,13 +1,12 @@
 #include "harness.hpp"
 
-#include "platform/shutdown.hpp"
-
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <sstream>
 
+#include "platform/shutdown.hpp"
 #include "shell/shell.hpp"
 
 namespace testing_support {

@@ -1,6 +1,5 @@
 // DOS names on the drive directories, and the disk faults.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>

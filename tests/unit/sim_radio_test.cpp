@@ -4,15 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-
-#include "sim/setup.hpp"
-
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "radio/frame.hpp"
 #include "sim/default_codeplug.hpp"
 #include "sim/radio.hpp"
+#include "sim/setup.hpp"
 
 namespace {
 
