@@ -148,7 +148,8 @@ int Disk::from_errno(int e) {
     case EPERM:
     case EROFS: return io::protected_file;
     case ENOSPC:
-    case EDQUOT: return io::full;
+    case EDQUOT:
+    case EFBIG: return io::full;  // EFBIG: past the file-size limit
     case ENAMETOOLONG:
     case EINVAL:
     case EISDIR: return io::invalid_name;
