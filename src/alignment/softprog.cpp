@@ -14,6 +14,7 @@
 #include "codeplug/packer.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/write_pass.hpp"
 #include "transfer/progcp.hpp"
 #include "ui/ui.hpp"
 
@@ -48,8 +49,8 @@ struct Outcome {
 Outcome read_back(App& app) {
   const radio::Radio r{app.link, app.m};
   for (uint16_t at : block_at) {
-    radio::read_codeplug_bytes(r, at, block_len);
-    if (app.link.radio_result != 0) return {app.link.radio_result, "Could Not Read Back to Verify"};
+    if (const int code = radio::read_codeplug_bytes(r, at, block_len); code != 0)
+      return {code, "Could Not Read Back to Verify"};
     for (int i = 0; i < block_len; ++i)
       if (app.link.radio_buf[static_cast<std::size_t>(i)] !=
           app.cp.codeplug_image[static_cast<std::size_t>(at + i)]) {
@@ -72,17 +73,15 @@ Outcome pass(App& app) {
   } else {
     for (uint16_t at : block_at) {
       std::copy_n(app.cp.codeplug_image.begin() + at, block_len, app.link.radio_buf.begin() + 1);
-      radio::write_memory(r, at, block_len);
-      if (app.link.radio_result != 0) {
-        out = {app.link.radio_result, ""};
+      if (const int code = radio::write_memory(r, at, block_len); code != 0) {
+        out = {code, ""};
         break;
       }
     }
     if (out.radio_code == 0) out = read_back(app);
   }
-  radio::finish_radio(r);
-  if (out.complete && app.link.radio_result != 0)
-    out = {app.link.radio_result, "End of Programming Not Confirmed"};
+  const int closed = radio::finish_radio(r);
+  if (out.complete && closed != 0) out = {closed, "End of Programming Not Confirmed"};
   return out;
 }
 
@@ -114,11 +113,12 @@ void softprog(App& app) {
     reason = "VCO spread above 7";
   } else {
     Outcome out;
-    radio::prepare_radio(r);
-    if (app.link.radio_result != 0)
-      out = {app.link.radio_result, ""};
+    radio::WritePass writing(u);
+    if (const int code = radio::prepare_radio(r); code != 0)
+      out = {code, ""};
     else
       out = pass(app);
+    writing.end();
     if (out.radio_code != 0) radio::bus_errs(u, app.link, out.radio_code);
     line2 = reason = out.line2;
     if (out.complete) {

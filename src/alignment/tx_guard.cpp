@@ -37,9 +37,9 @@ void TxGuard::disarm() {
 bool TxGuard::dekey_now() {
   disarm();
   const radio::Radio r{app_.link, app_.m};
-  radio::set_audio_path(r, 0, 0, 0);
-  radio::set_mode(r, 0x20);  // what turns the transmitter off, whatever the audio path did
-  if (app_.link.radio_result == 0) return true;
+  (void)radio::set_audio_path(r, 0, 0, 0);  // best effort
+  // What turns the transmitter off, whatever the audio path did.
+  if (radio::set_mode(r, 0x20) == 0) return true;
   ui::set_status(app_.ui, still_on_line1, still_on_line2);
   return false;
 }

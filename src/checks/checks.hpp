@@ -28,7 +28,8 @@ void model_version_check(App& app, int purpose);
 
 // The warning window of the checks, by number (1, 2, 4, 5, 7, 8, 10).
 // Window 10 shows radio_serial, the serial number just read.  True when the
-// technician answered yes to a reprogramming offer.
-bool check_window(App& app, int n, std::string_view radio_serial = {});
+// technician answered yes to a reprogramming offer; offer = false shows the
+// window as a notice only.
+bool check_window(App& app, int n, std::string_view radio_serial = {}, bool offer = true);
 
 }  // namespace codeplug

@@ -75,10 +75,10 @@ Text text_of(const State& cp, int n, std::string_view radio_serial) {
 
 }  // namespace
 
-bool check_window(App& app, int n, std::string_view radio_serial) {
+bool check_window(App& app, int n, std::string_view radio_serial, bool offer) {
   ui::Ui& u = app.ui;
   const Text t = text_of(app.cp, n, radio_serial);
-  const bool asks = t.offers_reprogramming && !app.cp.from_disk;
+  const bool asks = offer && t.offers_reprogramming && !app.cp.from_disk;
 
   ui::set_message(u, "", "");
   ui::Notice w{6, 7, 69, 19, ui::lines_from(2, 3, t.lines), ui::legend::notice};

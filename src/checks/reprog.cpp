@@ -8,6 +8,7 @@
 #include "codeplug/layout.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/write_pass.hpp"
 #include "state/app.hpp"
 #include "ui/ui.hpp"
 
@@ -47,7 +48,11 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
     return true;
   }
 
-  if (const int code = radio::prepare_radio(r); code != 0) return failed(app, code);
+  radio::WritePass pass(u);
+  if (const int code = radio::prepare_radio(r); code != 0) {
+    pass.end();
+    return failed(app, code);
+  }
   u.status_line1 = "INITIALIZING RADIO.";
   u.status_line2 = "Please Wait...";
   ui::status(u);
@@ -69,10 +74,13 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
       // Close the pass all the same, so the radio is not left in it; the
       // window reports the write that failed.
       (void)radio::finish_radio(r);
+      pass.end();
       return failed(app, code);
     }
   }
-  if (const int code = radio::finish_radio(r); code != 0) return failed(app, code);
+  const int closed = radio::finish_radio(r);
+  pass.end();
+  if (closed != 0) return failed(app, closed);
 
   // The image follows the radio, all four tracking bytes included.
   for (int i = 0; i < count; ++i)

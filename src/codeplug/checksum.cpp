@@ -95,6 +95,21 @@ void verify_blocks(State& cp) {
   }
 }
 
+int read_damage(const State& cp, const Image& image) {
+  const uint8_t* p = image.data();
+  if (!checksum_ok(p, L::radio_config)) return 2;
+  if (!checksum_ok(p, L::korb_table)) return 5;
+  if (!checksum_ok(p, L::model_option)) return 4;
+  const bool check_b = part_b_checked(cp);
+  for (int n = 1; n <= L::system_count; ++n) {
+    if (!system_in_use(cp, n)) continue;
+    const uint8_t* b = p + L::system_block_at(n);
+    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b)))
+      return 100 + n;
+  }
+  return 0;
+}
+
 int model_version_window(const State& cp, int purpose) {
   const bool unknown = cp.model_class == unknown_model_class;
   const bool dunmesh = cp.model_class == dunmesh_class;

@@ -37,6 +37,11 @@ bool part_b_checked(const State& cp);
 // as not in use.
 void verify_blocks(State& cp);
 
+// The block checksums of an image just read and unpacked into cp (systems
+// in use as the unpacking found them): 0 when all hold, else what
+// State::read_damage keeps.
+int read_damage(const State& cp, const Image& image);
+
 // The window the model and software version check shows for a purpose
 // (1 Service, 2 Change/View, 3 Print): 0 none, 2 unknown model, 3 version
 // not supported, 7 or 8 a Kelvaro version on a Dunmesh model.  Any window

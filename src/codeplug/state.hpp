@@ -123,6 +123,10 @@ struct State {
   int model_index = 7;  // of model_text; 7 and class 4 for an unknown model
   int model_class = 4;
 
+  // A radio read whose block checksums failed twice: the check window of
+  // the first damaged block (2, 5, 4), 100 + n for system n, 0 when intact.
+  // Such an image is neither saved nor programmed.
+  int read_damage = 0;
   int read_block_size = 64;
   std::string archive_name;
 };

@@ -19,7 +19,7 @@ void RealClock::sleep_until_us(int64_t t) {
     if (d <= 0) return;
     timespec ts{static_cast<time_t>(d / 1'000'000), static_cast<long>((d % 1'000'000) * 1000)};
     if (nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
-    if (termination_requested()) terminate_now();
+    check_termination();
   }
 }
 
@@ -30,6 +30,11 @@ DateTime RealClock::wall() {
   localtime_r(&ts.tv_sec, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
           static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+void VirtualClock::sleep_until_us(int64_t t) {
+  if (t > now_) now_ = t;
+  check_termination();
 }
 
 DateTime VirtualClock::wall() {

@@ -29,9 +29,8 @@ class RealClock : public Clock {
 class VirtualClock : public Clock {
  public:
   int64_t now_us() override { return now_; }
-  void sleep_until_us(int64_t t) override {
-    if (t > now_) now_ = t;
-  }
+  // A termination request is seen here as on the real clock.
+  void sleep_until_us(int64_t t) override;
   void advance_us(int64_t d) { now_ += d; }
   DateTime wall() override;
   // Wall time at virtual time 0.

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -66,8 +67,20 @@ int Disk::resolve(std::string_view name, fs::path& out) const {
     if (part.empty() || part == ".") continue;
     p /= host_entry(p, part.string());
   }
+  // A directory link inside the drive must not lead out of it.
+  if (!inside(dirs_[d], p.parent_path())) return io::invalid_name;
   out = std::move(p);
   return io::ok;
+}
+
+bool Disk::inside(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  const fs::path r = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  const fs::path q = fs::weakly_canonical(p, ec);
+  if (ec) return false;
+  auto [ri, qi] = std::mismatch(r.begin(), r.end(), q.begin(), q.end());
+  return ri == r.end() || (std::next(ri) == r.end() && ri->empty());
 }
 
 namespace {
@@ -145,7 +158,8 @@ int Disk::from_errno(int e) {
     case EPERM:
     case EROFS: return io::protected_file;
     case ENOSPC:
-    case EDQUOT: return io::full;
+    case EDQUOT:
+    case EFBIG: return io::full;  // EFBIG: past the file-size limit
     case ENAMETOOLONG:
     case EINVAL:
     case EISDIR: return io::invalid_name;
@@ -162,13 +176,17 @@ int Disk::open_read(std::string_view name, File& f) {
   if (int r = resolve(name, p); r != io::ok) return r;
   int d = drive_of(name);
   if (int r = check_ready(d); r != io::ok) return r;
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!inside(dirs_[d], p)) return io::invalid_name;
+  // Never blocking: a FIFO or a device opens at once and is then refused.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return from_errno(errno);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool dir = S_ISDIR(st.st_mode);
     ::close(fd);
-    return io::invalid_name;
+    return dir ? io::invalid_name : io::invalid_device;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f = File();
   f.fd_ = fd;
   f.drive_ = d;
@@ -283,13 +301,19 @@ int Disk::can_create(std::string_view name) {
   if (int r = resolve(name, p); r != io::ok) return r;
   int d = drive_of(name);
   if (int r = check_writable(d); r != io::ok) return r;
-  std::error_code ec;
-  if (fs::is_directory(p, ec)) return io::invalid_name;
-  if (fs::exists(p, ec)) {
-    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);  // no truncation
-    if (fd < 0) return from_errno(errno);
-    ::close(fd);
-    return io::ok;
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return io::invalid_name;
+    // A link at the name is replaced by the save, never written through;
+    // what is left is whether the directory takes a new entry.
+    if (S_ISREG(st.st_mode)) {
+      int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);  // no truncation
+      if (fd < 0) return from_errno(errno);
+      ::close(fd);
+      return io::ok;
+    }
+    if (!S_ISLNK(st.st_mode)) return io::invalid_device;
+    return ::access(p.parent_path().c_str(), W_OK) == 0 ? io::ok : from_errno(errno);
   }
   int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return from_errno(errno);
@@ -304,7 +328,63 @@ int Disk::rename(std::string_view from, std::string_view to) {
   if (int r = resolve(to, b); r != io::ok) return r;
   if (int r = check_writable(drive_of(to)); r != io::ok) return r;
   if (::rename(a.c_str(), b.c_str()) != 0) return from_errno(errno);
-  return io::ok;
+  // The new entry is on the medium too, not only the file's bytes.
+  int dfd = ::open(b.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return from_errno(errno);
+  const int r = ::fsync(dfd) == 0 ? io::ok : from_errno(errno);
+  ::close(dfd);
+  return r;
+}
+
+int Disk::create_temporary(std::string_view target, File& f, std::string& tmp_name) {
+  fs::path p;
+  if (int r = resolve(target, p); r != io::ok) return r;
+  int d = drive_of(target);
+  if (int r = check_writable(d); r != io::ok) return r;
+  const fs::path dir = p.parent_path();
+  const std::string base = upper(p.filename().string()) + temp_mark;
+  // What interrupted saves of this name left behind, and only that.
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (is_own_temporary(upper(n), base)) ::unlink(it->path().c_str());
+  }
+  static unsigned serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string suffix =
+        std::string(temp_mark) + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+    const fs::path tp = dir / (upper(p.filename().string()) + suffix);
+    for (;;) {
+      // Made new, never through a link that happens to be there.
+      int fd = ::open(tp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        f = File();
+        f.fd_ = fd;
+        f.drive_ = d;
+        tmp_name = std::string(target) + suffix;
+        return io::ok;
+      }
+      if (errno == EEXIST) break;
+      if (errno == EROFS) {
+        int r = critical(crit::write_protect);
+        if (r < 0) continue;
+        return r;
+      }
+      return from_errno(errno);
+    }
+  }
+  return io::in_use;
+}
+
+bool Disk::is_own_temporary(const std::string& entry, const std::string& base) {
+  // base, digits, "_", digits
+  if (entry.size() <= base.size() || entry.compare(0, base.size(), base) != 0) return false;
+  const std::string rest = entry.substr(base.size());
+  const auto us = rest.find('_');
+  if (us == std::string::npos || us == 0 || us + 1 == rest.size()) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (i != us && (rest[i] < '0' || rest[i] > '9')) return false;
+  return true;
 }
 
 int Disk::remove(std::string_view name) {

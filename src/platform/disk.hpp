@@ -112,6 +112,13 @@ class Disk {
   int64_t file_size(std::string_view name);
   // Name can be created, tested without touching an existing file.
   int can_create(std::string_view name);
+  // A temporary file for replacing target, in its directory: a new name of
+  // this save's own (tmp_name gets its DOS name), never opened through a
+  // link.  Temporary files that earlier, interrupted saves of the same name
+  // left are removed first.
+  int create_temporary(std::string_view target, File& f, std::string& tmp_name);
+  // Replaces to (a link there is replaced, not followed) and syncs the
+  // directory.
   int rename(std::string_view from, std::string_view to);
   int remove(std::string_view name);
   int make_dir(std::string_view name);  // no error when it exists
@@ -133,6 +140,10 @@ class Disk {
   int check_writable(int drive);                   // write-protect loop, then access
   int critical(int code, int drive = 0);           // io code after the answer
   static int from_errno(int e);
+  // p, links resolved, lies in root.
+  static bool inside(const std::filesystem::path& root, const std::filesystem::path& p);
+  static constexpr const char* temp_mark = ".$KVR";
+  static bool is_own_temporary(const std::string& entry, const std::string& base);
   // The entry of dir that the DOS name part stands for.
   static std::string host_entry(const std::filesystem::path& dir, const std::string& part);
 

@@ -35,8 +35,16 @@ bool Keyboard::wait(std::optional<int64_t> deadline_us) {
   return true;
 }
 
-void Keyboard::push(Key k) {
-  if (buf_.size() < buffer_size) buf_.push_back(k);
+bool Keyboard::push(Key k) {
+  if (buf_.size() >= buffer_size) return false;
+  buf_.push_back(k);
+  return true;
+}
+
+void Keyboard::push_all(const std::vector<Key>& keys) {
+  bool dropped = false;
+  for (const Key& k : keys) dropped |= !push(k);
+  if (dropped && on_full) on_full();
 }
 
 }  // namespace platform

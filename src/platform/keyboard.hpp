@@ -3,7 +3,9 @@
 // a scan code.  readkey() hands an extended key over as 0, then its scan code.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -58,8 +60,13 @@ class Keyboard {
   // passes; true when a key is waiting.
   bool wait(std::optional<int64_t> deadline_us);
 
-  // A key arriving from the backend; dropped when the buffer is full.
-  void push(Key k);
+  // A key arriving from the backend; dropped when the buffer is full
+  // (false).
+  bool push(Key k);
+  // Keys arriving together (a paste, a scanner): those that do not fit are
+  // dropped and on_full is called once for the lot, as the PC beeps.
+  void push_all(const std::vector<Key>& keys);
+  std::function<void()> on_full;
   std::size_t buffered() const { return buf_.size(); }
 
  protected:

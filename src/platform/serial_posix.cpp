@@ -322,7 +322,7 @@ bool PosixSerial::wait_input(int64_t deadline_us) {
     if (fd_ < 0) {
       // Nothing can come: the limit simply runs out.
       clock_.sleep_until_us(deadline_us);
-      if (termination_requested()) terminate_now();
+      check_termination();
       return false;
     }
     pollfd fds[2];
@@ -332,7 +332,7 @@ bool PosixSerial::wait_input(int64_t deadline_us) {
     timespec ts{static_cast<time_t>(left / 1'000'000),
                 static_cast<long>((left % 1'000'000) * 1000)};
     int r = ::ppoll(fds, n, &ts, nullptr);
-    if (termination_requested()) terminate_now();
+    check_termination();
     if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
       lost(EIO);  // the far end hung up: nothing will come any more
     }

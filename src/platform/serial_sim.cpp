@@ -57,7 +57,7 @@ bool SimulatedLine::wait_input(int64_t deadline_us) {
     auto next = dev_.peek_to_pc(deadline_us);
     clock_.sleep_until_us(next ? next->at_us : deadline_us);
     // On the real clock a signal may have come while we slept.
-    if (termination_requested()) terminate_now();
+    check_termination();
   }
 }
 

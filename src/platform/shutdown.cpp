@@ -21,9 +21,25 @@ std::vector<std::string>& notes() {
   return n;
 }
 int pipe_fds[2] = {-1, -1};
+int pass_depth = 0;
+bool held_told = false;
+std::function<void()> held_notice;
+
+std::function<void(int)>& terminate_handler() {
+  static std::function<void(int)> h;
+  return h;
+}
+
+void drain_pipe() {
+  if (pipe_fds[0] < 0) return;
+  char buf[64];
+  while (::read(pipe_fds[0], buf, sizeof buf) > 0) {
+  }
+}
 
 void on_signal(int sig) {
-  pending_signal = sig;
+  // The first signal decides the exit status; a second Ctrl-C changes nothing.
+  if (pending_signal == 0) pending_signal = sig;
   if (pipe_fds[1] >= 0) {
     char c = 1;
     [[maybe_unused]] auto n = ::write(pipe_fds[1], &c, 1);
@@ -61,21 +77,67 @@ void run_shutdown() {
 void shutdown_note(std::string text) { notes().push_back(std::move(text)); }
 
 void install_signal_handlers() {
-  if (pipe_fds[0] < 0 && ::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) pipe_fds[0] = pipe_fds[1] = -1;
+  if (pipe_fds[0] < 0 && ::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    pipe_fds[0] = pipe_fds[1] = -1;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int signal_fd() { return pipe_fds[0]; }
 
-bool termination_requested() { return pending_signal != 0 && !shutting_down; }
+bool termination_requested() { return pending_signal != 0 && pass_depth == 0 && !shutting_down; }
+
+int pending_signal_number() { return pending_signal; }
+
+void request_termination(int sig) { on_signal(sig); }
+
+void check_termination() {
+  // The restorers run to their end: a dekey on the way out is not cut short
+  // by the signal that asked for the way out.
+  if (pending_signal == 0 || shutting_down) return;
+  if (pass_depth == 0) terminate_now();
+  // Held: the pipe is emptied so the pass's waits block again.
+  drain_pipe();
+  if (!held_told) {
+    held_told = true;
+    if (held_notice) held_notice();
+  }
+}
 
 void terminate_now() {
   int sig = pending_signal ? pending_signal : SIGTERM;
+  if (auto& h = terminate_handler()) {
+    h(sig);
+    std::abort();  // a test handler that returned
+  }
   run_shutdown();
   std::_Exit(128 + sig);
 }
+
+void set_terminate_handler(std::function<void(int)> h) { terminate_handler() = std::move(h); }
+
+void clear_termination() {
+  pending_signal = 0;
+  held_told = false;
+  drain_pipe();
+}
+
+WritePass::WritePass(std::function<void()> on_held) {
+  // A request that came before the pass ends the program before it begins.
+  check_termination();
+  prev_ = std::move(held_notice);
+  ++pass_depth;
+  held_notice = std::move(on_held);
+}
+
+WritePass::~WritePass() {
+  held_notice = std::move(prev_);
+  --pass_depth;
+}
+
+bool in_write_pass() { return pass_depth > 0; }
 
 }  // namespace platform

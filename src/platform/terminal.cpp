@@ -3,10 +3,12 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -324,7 +326,7 @@ void TerminalKeyboard::poll_input() {
       escape_.feed(*k, clock_.now_us(), keys);
   }
   escape_.expire(clock_.now_us(), keys);
-  for (const Key& k : keys) push(k);
+  push_all(keys);
 }
 
 void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
@@ -337,8 +339,20 @@ void TerminalKeyboard::wait_input(std::optional<int64_t> deadline_us) {
     int64_t d = *deadline_us - clock_.now_us();
     timeout = d <= 0 ? 0 : static_cast<int>((d + 999) / 1000);
   }
-  ::poll(fds, n, timeout);
-  if (termination_requested()) terminate_now();
+  const int r = ::poll(fds, n, timeout);
+  // A terminal that is gone (end of input, an I/O error, the far side of
+  // the line closed) is a hang-up, even without the signal: the program
+  // ends through its restorers instead of polling a dead line for ever.
+  if (r > 0 && terminal_gone(fds[0].revents)) request_termination(SIGHUP);
+  check_termination();
+}
+
+bool TerminalKeyboard::terminal_gone(short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  if (!(revents & POLLIN)) return false;
+  // Readable with nothing to read is the end of input.
+  int waiting = 0;
+  return ::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 void BellSpeaker::beep() {

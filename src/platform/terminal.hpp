@@ -85,6 +85,8 @@ class TerminalKeyboard : public Keyboard {
   int64_t now_us() override { return clock_.now_us(); }
 
  private:
+  // The poll's events on the terminal say it has gone away.
+  static bool terminal_gone(short revents);
   TerminalDisplay& display_;
   Clock& clock_;
   EscapeDigits escape_;

@@ -16,9 +16,9 @@ namespace {
 namespace op = wire::opcode;
 constexpr int prepare_pause_ms = 1900;
 
-int transact(Radio r, uint16_t addr, uint16_t opcode, int n) {
+int transact(Radio r, uint16_t addr, uint16_t opcode, int n, int reply_length = -1) {
   r.link.radio_result = rib_transact(r, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
-                                     wire::frame::request_start, n);
+                                     wire::frame::request_start, n, reply_length);
   return r.link.radio_result;
 }
 
@@ -36,7 +36,8 @@ int read_scrambled(Radio r, uint16_t opcode, uint16_t addr, uint16_t count) {
   std::fill(b.begin() + 1, b.end(), uint8_t{0});
   b[0] = wire::scrambler::next_key(l.key_seed);
   b[1] = wire::scrambler::scramble(static_cast<uint8_t>(count), b[0]);
-  const int result = transact(r, addr, opcode, 2);
+  // The reply is the key byte and the count asked for.
+  const int result = transact(r, addr, opcode, 2, count + 1);
   // A key byte and L - 1 chained bytes, descrambled to the front of the
   // buffer; on a failure this runs on whatever the buffer holds.
   int len = b[3];

@@ -169,10 +169,16 @@ class Transaction {
     return receive_chars(2 * (static_cast<std::size_t>(len) + 1));
   }
 
-  int decode(std::span<uint8_t> buf) {
+  int decode(std::span<uint8_t> buf, int reply_length) {
     bytes_ = wire::frame::decode(std::span<const uint8_t>(rx_).subspan(1));
     if (!wire::frame::checksum_ok(bytes_)) return rib_checksum;
     if (bytes_[1] == wire::frame::nack) return rib_nack;
+    // Noise can make a frame of the wrong size whose checksum still adds up.
+    if (reply_length >= 0 && bytes_[2] != reply_length) {
+      note_ = "response of " + std::to_string(bytes_[2]) + " data bytes, expected " +
+              std::to_string(reply_length);
+      return rib_checksum;
+    }
     std::size_t len = bytes_.size() - 1 - wire::frame::header_size;
     for (std::size_t i = 0; i < wire::frame::header_size + len && i + 1 < buf.size(); ++i)
       buf[i + 1] = bytes_[i];
@@ -257,7 +263,7 @@ void rib_calibrate(Radio r) {
 }
 
 int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length, uint16_t opcode,
-                 uint8_t start, int n) {
+                 uint8_t start, int n, int reply_length) {
   // Whatever the screen says about this bus work is shown before it starts.
   r.m.present();
   Transaction t(r);
@@ -299,7 +305,7 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
       t.note_ = "bus never quiet";
     }
     if (res == rib_ok) res = t.receive();
-    if (res == rib_ok) res = t.decode(buf);
+    if (res == rib_ok) res = t.decode(buf, reply_length);
     if (auto* o = t.out()) {
       if (!t.skipped_.empty())
         *o << t.stamp() << "   ignored before start " << quoted_chars(t.skipped_) << "\n";

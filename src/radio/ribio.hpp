@@ -36,9 +36,11 @@ void rib_calibrate(Radio r);
 
 // One transaction; returns its result code.  buf[0..n-1] is the request data; on success buf[1..5]
 // holds the response header and buf[6..5+L] its data (cut to the buffer).
-// length goes into header byte 3; callers pass n for it.
+// length goes into header byte 3; callers pass n for it.  reply_length,
+// when not negative, is the L a good response has: another L is a damaged
+// response (a checksum failure) and is tried again.
 [[nodiscard]] int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t length,
-                               uint16_t opcode, uint8_t start, int n);
+                               uint16_t opcode, uint8_t start, int n, int reply_length = -1);
 
 // The line that starts a run in the trace file: date and time, program,
 // devices, line settings and the allowance asked for (negative: each

@@ -287,6 +287,7 @@ void Radio::respond(int64_t end_us, uint8_t opcode, uint16_t address, std::vecto
     chatter_next_us_ = end_us + turnaround_us_ + char_us;
     return;
   }
+  if (f == Fault::short_reply && !data.empty()) data.pop_back();
   std::vector<uint8_t> bytes = {0x00, nack ? fr::nack : opcode, static_cast<uint8_t>(data.size()),
                                 static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
   bytes.insert(bytes.end(), data.begin(), data.end());

@@ -41,6 +41,7 @@ enum class Fault : int {
   refuse_write = 9,    // the reply of a refused write (header byte 3 = 0x26)
   framing_error = 10,  // a response character with a framing error (result 6)
   leading_noise = 11,  // no failure: stray characters before the response
+  short_reply = 12,    // a well-formed response one data byte short
 };
 
 // Which frames a fault hits.  Frames are counted as the radio recognises

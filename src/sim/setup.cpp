@@ -1,6 +1,7 @@
 #include "sim/setup.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -38,15 +39,24 @@ bool apply(Radio& radio, const Setup& s, std::string& error) {
   radio.memory() =
       default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
   if (s.codeplug) {
+    // Only a regular file, and no more of it than tells whether it is too
+    // long: a directory, a FIFO or a device is no codeplug file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*s.codeplug, ec)) {
+      error = "codeplug file " + *s.codeplug + " is not a file";
+      return false;
+    }
     std::ifstream in(*s.codeplug, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    std::vector<uint8_t> bytes(513);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || !in.is_open()) {
       error = "cannot read codeplug file " + *s.codeplug;
       return false;
     }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.size() != 512) {
-      error = "codeplug file " + *s.codeplug + " holds " + std::to_string(bytes.size()) +
+      error = "codeplug file " + *s.codeplug + " holds " +
+              (bytes.size() > 512 ? std::string("more than 512") : std::to_string(bytes.size())) +
               " bytes, not 512";
       return false;
     }

@@ -186,7 +186,12 @@ bool save_name_prompt(App& app, std::string& name, std::string& full) {
     // Creatable, tested without truncating the file it may replace.
     u.io_error = app.m.disk.can_create(full);
     if (u.io_error != io::ok) {
-      set_status(u, invalid_name, "");
+      // A name that cannot be is told as such; a disk that refuses a good
+      // name (read-only, protected, out of room) with its I/O error text.
+      if (u.io_error == io::invalid_name || u.io_error == io::not_found)
+        set_status(u, invalid_name, "");
+      else
+        set_status(u, not_saved, ui::io_error_text(u.io_error));
       continue;
     }
     return true;
@@ -245,20 +250,27 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
       continue;
     }
     full = full_archive_name(typed, app.settings.data_drive);
-    // From here on the codeplug in memory is given up.
-    cp.model_text = blank_model;
-    show_model(app);
-    cp.codeplug_obtained = false;
+    // A name mistyped or an empty file leaves the image untouched: the
+    // codeplug in memory stays usable.
     if (!ui::exist(u, full)) {
+      show_model(app);
       ui::funkey(u, ui::legend::file_name_prompt);
-      set_status(u, full, "DATA FILE DOES NOT EXIST");
+      // A FIFO or a device is not a file to read.
+      set_status(u, full,
+                 u.io_error == io::invalid_device ? ui::io_error_text(u.io_error)
+                                                  : "DATA FILE DOES NOT EXIST");
       continue;
     }
     if (app.m.disk.file_size(full) == 0) {
+      show_model(app);
       ui::funkey(u, ui::legend::file_name_prompt);
       set_status(u, "", "DATA FILE IS EMPTY");
       continue;
     }
+    // From here on the codeplug in memory is given up.
+    cp.model_text = blank_model;
+    show_model(app);
+    cp.codeplug_obtained = false;
     return true;
   }
 }
@@ -302,6 +314,7 @@ void read_pass(App& app, const std::string& full) {
     cp.codeplug_obtained = true;
     cp.model_text = codeplug::model_text_of_code((*buf)[codeplug::layout::model_code_at]);
     cp.from_disk = true;
+    cp.read_damage = 0;
     ui::gotoxy(u, 29, 8);
     ui::wrstr(u, "Codeplug Data downloaded       ");
     show_model(app);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
@@ -41,6 +42,36 @@ void read_first_warning(ui::Ui& u) {
   ui::funkey(u, menu_legend);
 }
 
+// A radio read that failed its block checksums twice: the window the
+// checks at the main menu show for the block, without the offer to
+// reprogram (the radio itself may well be sound), and nothing leaves the
+// program.  True when the image is refused.
+bool damaged_read_refused(App& app) {
+  const int damage = app.cp.read_damage;
+  if (damage == 0) return false;
+  if (damage < 100) {
+    codeplug::check_window(app, damage, {}, false);
+  } else {
+    const ui::Notice w{
+        9,
+        7,
+        70,
+        18,
+        {{2, 1, "                      WARNING"},
+         {2, 4,
+          "           Invalid Checksum found in System " + std::to_string(damage - 100) + " Block"},
+         {2, 5, "           of the Codeplug read from the radio."},
+         {2, 6, "           Read the codeplug from the radio again."},
+         {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
+        24,
+        true,
+        {ui::k_f10}};
+    ui::show_notice(app.ui, w);
+  }
+  ui::funkey(app.ui, menu_legend);
+  return true;
+}
+
 // The edited database packed into codeplug_image with fresh checksums;
 // false when no working buffer can be had.  Saving or programming the image
 // without the edits would hand out something other than what the screens
@@ -65,6 +96,7 @@ bool save_path(App& app) {
     read_first_warning(app.ui);
     return true;
   }
+  if (damaged_read_refused(app)) return true;
   if (!consistency_check(app)) return false;
   if (pack_image(app)) save_disk_file(app, menu_legend);
   return true;
@@ -75,6 +107,7 @@ bool program_path(App& app) {
     read_first_warning(app.ui);
     return true;
   }
+  if (damaged_read_refused(app)) return true;
   if (!consistency_check(app)) return false;
   if (!radio_match_check(app)) {
     ui::funkey(app.ui, menu_legend);

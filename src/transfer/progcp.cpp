@@ -21,6 +21,7 @@
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "state/radio_model.hpp"
+#include "radio/write_pass.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
@@ -410,11 +411,14 @@ void program_codeplug(App& app, int legend) {
   ui::gotoxy(u, 25, 8);
   ui::wrstr(u, "Programming Codeplug Data ....");
 
+  radio::WritePass pass(u);
   if (radio::prepare_radio(r) != 0) {
+    pass.end();
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
     const Outcome out = programming_pass(app, radio_serial);
+    pass.end();
     set_message(u, "", "");
     if (out.radio_code != 0) {
       ui::funkey(u, ui::legend::error_window);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "codeplug/checksum.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
@@ -83,7 +84,22 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   ui::wrstr(u, platform::cp437::run(19, platform::cp437::line_h));
   set_message(u, "Reading Codeplug ....", "Please wait..");
 
-  const int result = read_blocks(app, work);
+  int result = read_blocks(app, work);
+  int damage = 0;
+  if (result == 0) {
+    codeplug::unpack(cp, work);
+    damage = codeplug::read_damage(cp, work);
+    if (damage != 0) {
+      // A noisy line can spoil a block whose frame still looked right: one
+      // more read before the codeplug is judged.
+      work.fill(0xFF);
+      result = read_blocks(app, work);
+      if (result == 0) {
+        codeplug::unpack(cp, work);
+        damage = codeplug::read_damage(cp, work);
+      }
+    }
+  }
   if (result != 0) {
     set_message(u, "", "");
     radio::bus_errs(u, app.link, result);
@@ -91,9 +107,9 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
     cp.model_text = blank_model;
     show_model_header(app);
   } else {
-    codeplug::unpack(cp, work);
     cp.codeplug_obtained = true;
     cp.from_disk = false;
+    cp.read_damage = damage;
   }
   set_message(u, "", "");
 

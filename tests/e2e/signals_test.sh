@@ -1,7 +1,8 @@
 #!/bin/bash
-# SIGINT, SIGTERM and SIGHUP end the program and leave the terminal as found.
+# SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-\, no core dump) end the program
+# and leave the terminal as found.
 . "$(dirname "$0")/lib.sh"
-for sig in INT TERM HUP; do
+for sig in INT TERM HUP QUIT; do
   rm -f "$WORK/stty.after" "$WORK/status"
   tm kill-server 2>/dev/null
   start
@@ -11,7 +12,7 @@ for sig in INT TERM HUP; do
   pkill -"$sig" -f "^$BIN --home $WORK/home" || fail "no program to signal"
   wait_exit
   terminal_restored
-  case $sig in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
+  case $sig in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; QUIT) want=131 ;; esac
   grep -q "status=$want" "$WORK/status" || fail "SIG$sig: $(cat "$WORK/status")"
 done
 echo PASS

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
+#include "platform/shutdown.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
 #include "ui/scale.hpp"
@@ -469,4 +471,25 @@ TEST(ProgressScale, AStepBackWritesNothing) {
     EXPECT_EQ(app.ui.scale_pos, 60);
     EXPECT_EQ(pc.ch(71, 20), ' ');
   });
+}
+
+// Ctrl-C while the defaults go in: every block is written and the pass
+// closed before the program ends.
+TEST(Reprogramming, CtrlCDuringTheWritesFinishesThePassFirst) {
+  VirtualPc pc;
+  Image img = pc.radio->memory();
+  std::copy_n("SOMEONE ELSE'S", 14, img.begin());
+  codeplug::compute_checksums(img);
+  pc.radio->load(img);
+  start_with(pc, img, from_radio(pc));
+  pc.radio->on_event([](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write) platform::request_termination(SIGINT);
+  });
+  pc.keys.fn(2).keys("Y");
+  const auto r = pc.run();
+  ASSERT_TRUE(r.program_ended);
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(pc.radio->count(op_write), 3);
+  EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+  EXPECT_FALSE(pc.radio->programming());
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/shutdown.hpp"
 #include "shell/shell.hpp"
 
 namespace testing_support {
@@ -54,6 +55,10 @@ VirtualPc::VirtualPc(HarnessOptions o)
   if (o.install_file) write_file(dir.path() / "INSTALL.DTA", default_install_file());
   machine.end_program = [](int status) { throw ProgramEnded{status}; };
   machine.printer = &printer;
+  // A termination signal ends the program as the real one would, by
+  // unwinding with its exit status.
+  platform::clear_termination();
+  platform::set_terminate_handler([](int sig) { throw ProgramEnded{128 + sig}; });
   if (o.radio) attach_radio();
   app = std::make_unique<App>(machine);
 }
@@ -68,7 +73,10 @@ sim::Radio& VirtualPc::attach_radio(int model_code) {
   return *radio;
 }
 
-VirtualPc::~VirtualPc() = default;
+VirtualPc::~VirtualPc() {
+  platform::set_terminate_handler({});
+  platform::clear_termination();
+}
 
 VirtualPc::Result VirtualPc::run() {
   int status = 0;

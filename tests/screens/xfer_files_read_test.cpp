@@ -113,15 +113,16 @@ TEST(ReadFile, UnknownModelCodeLoadsAsQuestionMarks) {
   EXPECT_EQ(pc.app->cp.model_text, "????????????");
 }
 
-// Names that cannot be read are refused where they are typed; the codeplug
-// in memory is given up as soon as a name is taken for reading.
+// Names that cannot be read are refused where they are typed; a mistyped
+// name or an empty file keeps the codeplug in memory, ready to be saved.
 TEST(ReadFile, RefusedMissingAndEmptyFiles) {
   VirtualPc pc;
   pc.display.recording = true;
   set_drives(pc, "CBC");
   pc.write_file(pc.drive('B') / "EMPTY", "");
   pc.write_file(pc.drive('B') / "PRN", as_bytes(make_image(5)));  // the name, not the file
-  to_menu_with(pc, make_image(5)).fn(3);
+  const Image kept = make_image(5);
+  to_menu_with(pc, kept).fn(3);
   for (const char* name : {"CON", "CON:", "PRN", "PRN:"}) {
     type_name(pc, name).checkpoint([&pc, name] {
       SCOPED_TRACE(name);
@@ -134,14 +135,16 @@ TEST(ReadFile, RefusedMissingAndEmptyFiles) {
   type_name(pc, "NOSUCH").checkpoint([&] {
     expect_at(pc, 42, 4, "B:NOSUCH ");
     expect_at(pc, 42, 5, "DATA FILE DOES NOT EXIST");
-    EXPECT_FALSE(pc.app->cp.codeplug_obtained);
-    expect_at(pc, 21, 3, "Model:             ");
+    EXPECT_TRUE(pc.app->cp.codeplug_obtained);
+    expect_at(pc, 21, 3, "Model: " + pc.app->cp.model_text);
+    EXPECT_NE(pc.app->cp.model_text, std::string(12, ' '));
   });
   type_name(pc, "C:NOSUCH").checkpoint([&] { expect_at(pc, 42, 4, "C:NOSUCH "); });
   type_name(pc, "EMPTY").checkpoint([&] {
     EXPECT_EQ(pc.text(42, 4, 20), std::string(20, ' '));
     expect_at(pc, 42, 5, "DATA FILE IS EMPTY");
     EXPECT_TRUE(legend_shown(pc, 7));
+    EXPECT_TRUE(pc.app->cp.codeplug_obtained);
   });
   pc.keys.fn(1).checkpoint([&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Read Disk File Menu Help"); });
   pc.keys.fn(10).checkpoint([&] {
@@ -149,9 +152,13 @@ TEST(ReadFile, RefusedMissingAndEmptyFiles) {
     EXPECT_EQ(pc.beeps(), 0);
   });
   pc.keys.esc().checkpoint([&] { expect_main_menu(pc); });
+  // Saved all the same: not "You must first read the codeplug".
+  pc.keys.fn(3).fn(7).checkpoint([&] { EXPECT_FALSE(pc.shows("You must first read")); });
+  type_name(pc, "KEPT");
   pc.run();
-  EXPECT_FALSE(pc.app->cp.codeplug_obtained);
+  EXPECT_TRUE(pc.app->cp.codeplug_obtained);
   EXPECT_FALSE(pc.app->exit_to_main);  // the main menu cleared it
+  EXPECT_EQ(pc.read_file(pc.drive('B') / "KEPT").size(), 512u);
 }
 
 // When the menu returns with a codeplug, the main menu verifies it again: a

@@ -130,7 +130,17 @@ TEST(SaveFile, NamePromptRefusalsAndKeys) {
     expect_at(pc, 42, 4, "INVALID FILE NAME ");
     EXPECT_EQ(pc.text(43, 14, 30), std::string(30, ' '));  // the name is emptied
   });
-  type_name(pc, "CON:").checkpoint([&] { expect_at(pc, 42, 4, "INVALID FILE NAME"); });
+  type_name(pc, "CON:").checkpoint([&] {
+    expect_at(pc, 42, 4, "INVALID FILE NAME");
+    pc.disk.set_read_only_dir(2, true);
+  });
+  // A good name on a disk that refuses it: the disk's own reason.
+  type_name(pc, "ARCH2").checkpoint([&] {
+    expect_at(pc, 42, 4, "Codeplug Not Saved to Disk");
+    expect_at(pc, 42, 5, "Protected File (write protected?).");
+    pc.disk.set_read_only_dir(2, false);
+  });
+  pc.keys.keys(std::string(5, '\b'));
   type_name(pc, "Z:ARCH1").checkpoint([&] {  // no drive Z on this computer
     expect_at(pc, 42, 4, "INVALID FILE NAME");
     expect_at(pc, 43, 14, "Z:ARCH1 ");  // kept for mending

@@ -3,6 +3,7 @@
 // each failure leaves in the radio, on disk and on the screen.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "codeplug/checksum.hpp"
 #include "codeplug_fixture.hpp"
+#include "platform/shutdown.hpp"
 #include "transfer/progcp.hpp"
 #include "xfer_radio_fixture.hpp"
 
@@ -284,4 +286,53 @@ TEST(ProgramRadio, AnUnconfirmedCloseAfterAVerifiedPassIsToldButNotAFailure) {
   const platform::Screen* told = status_frame(pc, "Program Codeplug Complete");
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(text(*told, 42, 5, 32), "End of Programming Not Confirmed");
+}
+
+// A termination signal during the pass: the pass runs to its end (every
+// block, the close, the read-back), the status lines say why, and then the
+// program ends with the signal's status.  A second Ctrl-C changes nothing.
+TEST(ProgramRadio, ASignalDuringThePassLetsItFinishThenEnds) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    VirtualPc pc;
+    pc.display.recording = true;
+    const Image old = pc.radio->memory();
+    const Image want = load_and_edit(pc);
+    int writes = 0;
+    pc.radio->on_event([&](const sim::Event& e) {
+      if (e.kind != sim::Event::Kind::write) return;
+      ++writes;
+      if (writes == 2) platform::request_termination(sig);
+      if (writes == 5) platform::request_termination(SIGINT);
+    });
+    const auto r = program(pc);
+    ASSERT_TRUE(r.program_ended);
+    EXPECT_EQ(r.status, 128 + sig);
+
+    EXPECT_EQ(pc.radio->memory(), radio_after(old, want));
+    EXPECT_FALSE(pc.radio->programming());
+    EXPECT_EQ(pc.radio->count(op_write), 10);
+    EXPECT_EQ(pc.radio->count(op_read), 8 + 10);  // backup and the whole read-back
+    EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+    const platform::Screen* told = status_frame(pc, "Finishing radio write. Please wait.");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(text(*told, 26, 14, 30), "Programming Codeplug Data ....");
+  }
+}
+
+// Outside a pass a signal acts at once: one that came before the pass ends
+// the program before anything is written.
+TEST(ProgramRadio, ASignalBeforeThePassEndsAtOnce) {
+  VirtualPc pc;
+  const Image old = pc.radio->memory();
+  load_and_edit(pc);
+  const auto r = pc.run_fn([](App& app) {
+    at_menu(app);
+    platform::request_termination(SIGTERM);
+    transfer::program_codeplug(app, 21);
+  });
+  ASSERT_TRUE(r.program_ended);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(pc.radio->memory(), old);
+  EXPECT_EQ(pc.radio->count(op_write), 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
 #include "transfer/rdcodepl.hpp"
 #include "ui/ui.hpp"
@@ -234,4 +235,63 @@ TEST(ReadRadio, NoMemoryForTheWorkingImage) {
   EXPECT_EQ(pc.text(2, 7, 23), "Could not be Allocated ");
   EXPECT_TRUE(pc.radio->commands().empty());
   EXPECT_FALSE(pc.app->cp.codeplug_obtained);
+}
+
+// A read whose block checksums fail is read once more; when the second read
+// fails them too, F7 and F8 refuse the codeplug with the window of the
+// damaged block, and nothing reaches the disk or the radio.
+TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
+  namespace L = codeplug::layout;
+  struct Case {
+    const char* what;
+    int at;             // byte flipped in the radio before the read
+    bool second_good;   // put right between the two reads
+    const char* shown;  // the refusal's text; nullptr: not refused
+  } cases[] = {
+      {"korb, noise on the first read", 0x1D3, true, nullptr},
+      {"korb, both reads", 0x1D3, false, "Invalid Checksum found in KORB Mode Table of Codeplug."},
+      {"radio configuration", L::radio_config_at + 3, false,
+       "Invalid Checksum found in Radio Configuration Block of"},
+      {"system 1", L::system_block_at(1) + 2, false, "Invalid Checksum found in System 1 Block"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    const codeplug::Image good = pc.radio->memory();
+    pc.radio->memory()[static_cast<std::size_t>(c.at)] ^= 0x40;
+    std::unique_ptr<Wire> wire;
+    // Identity (3 commands), the pass (close, open, 8 reads, close): the second
+    // read starts with the 15th command.
+    if (c.second_good)
+      insert_wire(pc, wire, Wire::Fault::none, 14).then = [&good](sim::Radio& r) {
+        r.memory() = good;
+      };
+    pc.keys.keys(" ").fn(3).fn(2).checkpoint([&] {
+      EXPECT_EQ(pc.radio->count(op_read), 2 + 16);  // identity, then two whole reads
+      EXPECT_TRUE(pc.app->cp.codeplug_obtained);
+      if (c.second_good) EXPECT_EQ(pc.app->cp.codeplug_image, good);
+      pc.radio->clear_log();
+    });
+    for (int key : {7, 8}) {
+      pc.keys.fn(key).checkpoint([&] {
+        if (c.shown) {
+          EXPECT_TRUE(pc.shows(c.shown)) << pc.dump();
+          EXPECT_FALSE(pc.shows("PRESS <Y> TO REPROGRAM"));
+        } else {
+          EXPECT_FALSE(pc.shows("WARNING")) << pc.dump();
+        }
+      });
+      if (!c.shown && key == 7) pc.keys.keys(std::string(12, '\b') + "GOOD").enter();
+      if (c.shown) pc.keys.fn(10);
+    }
+    pc.keys.checkpoint([&] { EXPECT_EQ(pc.text(2, 5, 14), "GET/SAVE/PROG ") << pc.dump(); });
+    pc.run();
+    if (c.shown) {
+      EXPECT_EQ(files_on_drives(pc), std::vector<std::string>{});
+      EXPECT_EQ(pc.radio->count(op_write), 0);
+    } else {
+      EXPECT_EQ(pc.radio->count(op_write), 10);
+      EXPECT_EQ(pc.radio->memory(), good);
+    }
+  }
 }

@@ -1,8 +1,16 @@
 // DOS names on the drive directories, and the disk faults.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "harness.hpp"
 #include "platform/disk.hpp"
+#include "platform/shutdown.hpp"
 
 using testing_support::VirtualPc;
 
@@ -118,4 +126,43 @@ TEST(Memory, BudgetRefusesBlocks) {
     EXPECT_FALSE(mem.block(900));
   }
   EXPECT_EQ(mem.in_use(), 0u);
+}
+
+// Only regular files are opened for reading, at once and never blocking: a
+// FIFO (no writer) or a device is not a file.
+TEST(Disk, FifosAndDevicesAreNotFiles) {
+  namespace fs = std::filesystem;
+  VirtualPc pc;
+  ASSERT_EQ(::mkfifo((pc.drive('B') / "PIPE").c_str(), 0644), 0);
+  pc.disk.map_drive('D', "/dev");
+  for (const char* name : {"B:PIPE", "D:ZERO"}) {
+    SCOPED_TRACE(name);
+    platform::Disk::File f;
+    EXPECT_EQ(pc.disk.open_read(name, f), platform::io::invalid_device);
+    std::string text;
+    EXPECT_EQ(pc.disk.read_all(name, text), platform::io::invalid_device);
+  }
+  EXPECT_EQ(pc.disk.can_create("B:PIPE"), platform::io::invalid_device);  // would block
+}
+
+// Past a file-size limit a write fails with the full-disk error instead of
+// the signal killing the program (checked in a child, which takes the
+// program's signal handling and the limit).
+TEST(Disk, AFileSizeLimitIsAFullDiskNotADeath) {
+  VirtualPc pc;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::install_signal_handlers();
+    rlimit lim{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    platform::Disk::File f;
+    if (pc.disk.create("B:BIG", f) != platform::io::ok) ::_exit(10);
+    const std::string bytes(512, 'x');
+    ::_exit(pc.disk.write(f, bytes.data(), bytes.size()));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), platform::io::full);
 }

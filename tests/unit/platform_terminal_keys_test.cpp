@@ -162,3 +162,38 @@ TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
   ASSERT_TRUE(e.deadline());
   EXPECT_EQ(*e.deadline(), 1000 + pause);
 }
+
+// A paste or a scanner longer than the 15-key buffer: the keys that fit are
+// kept in order, the rest dropped with one beep for the burst; a burst that
+// fits does not beep.
+TEST(KeyBuffer, AKeyThatDoesNotFitBeepsOncePerBurst) {
+  struct Bursts : platform::Keyboard {
+    std::vector<std::vector<platform::Key>> pending;
+    void poll_input() override {
+      if (pending.empty()) return;
+      push_all(pending.front());
+      pending.erase(pending.begin());
+    }
+    void wait_input(std::optional<int64_t>) override {}
+    int64_t now_us() override { return 0; }
+  } kb;
+  int beeps = 0;
+  kb.on_full = [&beeps] { ++beeps; };
+  auto burst = [](int n, char first) {
+    std::vector<platform::Key> keys;
+    for (int i = 0; i < n; ++i) keys.push_back({static_cast<uint8_t>(first + i), 0});
+    return keys;
+  };
+  kb.pending = {burst(10, 'a'), burst(20, 'A')};
+  EXPECT_TRUE(kb.keypressed());  // the first burst fits
+  EXPECT_EQ(beeps, 0);
+  EXPECT_TRUE(kb.keypressed());  // five of the second fit
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(kb.buffered(), 15u);
+  std::string got;
+  while (kb.buffered() > 0) got += static_cast<char>(kb.readkey());
+  EXPECT_EQ(got, "abcdefghijABCDE");
+  kb.pending = {burst(3, '0')};
+  EXPECT_TRUE(kb.keypressed());  // fits the empty buffer
+  EXPECT_EQ(beeps, 1);
+}

@@ -97,6 +97,29 @@ TEST_F(Commands, FailAtBlockN) {
   }
 }
 
+// A reply whose checksum adds up but whose length is not the count asked
+// for plus the key byte is damaged: tried again, and a checksum failure when
+// it never comes right.
+TEST_F(Commands, AReadReplyOfTheWrongLengthIsAChecksumFailure) {
+  struct Case {
+    int times;   // replies cut short
+    int result;  // of the read
+    int frames;  // read requests the radio took
+  } cases[] = {{1, 0, 2}, {4, 0, 5}, {-1, radio::rib_checksum, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.times);
+    radio().clear_log();
+    radio().clear_faults();
+    radio().inject({.fault = Fault::short_reply, .opcode = 0x79, .times = c.times});
+    EXPECT_EQ(radio::read_codeplug_bytes(r, 0x040, 64), c.result);
+    EXPECT_EQ(radio().count(0x79), c.frames);
+    if (c.result == 0) {
+      EXPECT_TRUE(std::equal(link().radio_buf.begin(), link().radio_buf.begin() + 64,
+                             radio().memory().begin() + 0x040));
+    }
+  }
+}
+
 TEST_F(Commands, WritesInAProgrammingPass) {
   auto before = radio().memory();
   int64_t t0 = pc.clock.now_us();

@@ -1,11 +1,15 @@
 // The simulated radio: its factory codeplugs and its side of the bus.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "sim/default_codeplug.hpp"
 #include "sim/radio.hpp"
+#include "sim/setup.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 
@@ -136,3 +140,29 @@ TEST(SimRadio, IdentityKeepsTheModelOptionBlockValid) {
 }
 
 }  // namespace
+
+// A codeplug file for the simulated radio is a regular file of 512 bytes;
+// a directory, a device without end or a longer file is refused, and read
+// no further than needed to tell.
+TEST(SimSetup, CodeplugFileMustBeARegularFileOf512Bytes) {
+  platform::VirtualClock clock;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string long_file = (dir / ("kvr_long_" + std::to_string(::getpid()))).string();
+  std::ofstream(long_file) << std::string(100000, 'x');
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {{dir.string(), "is not a file"},
+               {"/dev/zero", "is not a file"},
+               {long_file, "holds more than 512 bytes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    sim::Radio radio(clock);
+    sim::Setup s;
+    s.codeplug = c.path;
+    std::string error;
+    EXPECT_FALSE(sim::apply(radio, s, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  std::filesystem::remove(long_file);
+}

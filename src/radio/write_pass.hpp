@@ -1,0 +1,32 @@
+#pragma once
+// radio/write_pass.hpp: the guard of every pass that writes into the radio: from the prepare to
+// the close and the read-back, Ctrl-C, SIGTERM, SIGHUP and a lost terminal
+// do not cut the pass; the status lines say why the program has not ended,
+// and it ends as soon as the pass is over.
+#include <optional>
+
+#include "platform/shutdown.hpp"
+#include "ui/ui.hpp"
+
+namespace radio {
+
+inline constexpr const char* finishing_text = "Finishing radio write. Please wait.";
+
+class WritePass {
+ public:
+  explicit WritePass(ui::Ui& u)
+      : hold_(std::in_place, [&u] {
+          ui::set_status(u, finishing_text, "");
+          u.m.present();
+        }) {}
+  // The pass is over: a request held during it ends the program now.
+  void end() {
+    hold_.reset();
+    platform::check_termination();
+  }
+
+ private:
+  std::optional<platform::WritePass> hold_;
+};
+
+}  // namespace radio
