@@ -53,10 +53,11 @@ TEST(ServiceMenu, ItemsAndKeysByVersion) {
     });
     for (int k = 0; k < 3; ++k) {
       keys.fn(5 + k).checkpoint([&pc, &c, k] {
-        if (c.suffix[k])
+        if (c.suffix[k]) {
           EXPECT_EQ(pc.text(2, 5, 24), pad(c.suffix[k], 24)) << c.version;
-        else
+        } else {
           EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << c.version;
+        }
       });
       if (c.suffix[k]) keys.fn(10);
     }

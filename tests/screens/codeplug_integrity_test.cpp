@@ -157,8 +157,9 @@ TEST(IntegrityWindows, WhichWindowForWhichPurpose) {
     bool checked = false;
     pc.keys.fn(c.key).checkpoint([&] {
       checked = true;
-      if (c.first_line)
+      if (c.first_line) {
         EXPECT_EQ(trimmed(window_row(pc, 3)), c.first_line) << c.what;
+      }
       else if (c.key == 4)
         expect_change_view_menu(pc);
       else

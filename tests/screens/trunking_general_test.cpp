@@ -288,10 +288,11 @@ TEST(TrunkingGeneral, AnotherKeyRestoresAndPlacesTheCursor) {
     // Typing now lands in the field the cursor is on.
     t.keys().keys(by_enter ? "3" : "X").enter();
     t.check([&] {
-      if (by_enter)
+      if (by_enter) {
         EXPECT_EQ(selector(t), "3");
-      else
+      } else {
         EXPECT_EQ(t.status1(), "USE UP OR DOWN KEYS ONLY");
+      }
     });
     t.pc.run();
   }

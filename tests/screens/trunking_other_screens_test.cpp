@@ -98,11 +98,12 @@ TEST(TrunkingSubfleet, RowsAndEntriesPerModel) {
                                       ? std::to_string(8 + c.entries[i]) +
                                             (8 + c.entries[i] < 10 ? "        " : "       ")
                                       : "";
-         if (want.empty())
+         if (want.empty()) {
            EXPECT_FALSE(t.pc.shows(std::string("  ") + static_cast<char>('A' + i) + "      "))
                << c.model;
-         else
+         } else {
            EXPECT_EQ(sub_row(t, static_cast<int>(i)), want) << c.model << " row " << i;
+         }
        }
      })
         .keys()

@@ -269,7 +269,9 @@ TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
     pc.keys.keys(" ").fn(3).fn(2).checkpoint([&] {
       EXPECT_EQ(pc.radio->count(op_read), 2 + 16);  // identity, then two whole reads
       EXPECT_TRUE(pc.app->cp.codeplug_obtained);
-      if (c.second_good) EXPECT_EQ(pc.app->cp.codeplug_image, good);
+      if (c.second_good) {
+        EXPECT_EQ(pc.app->cp.codeplug_image, good);
+      }
       pc.radio->clear_log();
     });
     for (int key : {7, 8}) {
