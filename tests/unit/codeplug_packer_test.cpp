@@ -417,10 +417,10 @@ TEST(Pack, CallAlertEncodeFlagGoesIntoTheSwitchBlockOnlyOnTheModelWithIt) {
     uint8_t byte_037;
   } cases[] = {
       {2, 0, 0x00},  // R40TSH2260_V: cleared, as making a new system valid does
-      {2, 1, 0x10},
+      {2, 1, 0x10},  // set again
       {2, 3, 0x30},  // the whole two-bit code, as unpacking reads it
       {3, 1, 0x03},  // R40TNG2260_V: entry 2 enabled (code 0) stays so
-      {1, 1, 0x00},
+      {1, 1, 0x00},  // R40TLG2260_V
   };
   for (const Case& c : cases) {
     State cp = loaded(make_image(c.model_code));
