@@ -429,7 +429,9 @@ TEST(Pack, CallAlertEncodeFlagGoesIntoTheSwitchBlockOnlyOnTheModelWithIt) {
     pack(cp, out);
     EXPECT_EQ(out[0x037], c.byte_037) << c.model_code << " flag " << c.flag;
     for (int i = 0; i < image_size; ++i) {
-      if (i != 0x037) ASSERT_EQ(out[i], cp.codeplug_image[i]) << c.model_code << " byte " << i;
+      if (i != 0x037) {
+        ASSERT_EQ(out[i], cp.codeplug_image[i]) << c.model_code << " byte " << i;
+      }
     }
   }
 }
