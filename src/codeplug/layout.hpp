@@ -80,7 +80,7 @@ inline constexpr Field six_slot{0, 2, 0};  // relative to the entry's byte
 // codes of system n in byte 0x02F + n.
 inline constexpr uint16_t three_entry_at = 0x036;
 inline constexpr Field three_slot{0, 1, 0};
-inline constexpr Field three_enable{0, 5, 4};
+inline constexpr Field three_enable{0, 5, 4};  // entry 2: also the call-alert-encode flag
 inline constexpr Field presence{0, 6, 4};
 // Six-position models: presence codes of systems 1 to 3 in 0x038, 0x036, 0x037.
 inline constexpr Field six_presence_low{0, 3, 2};   // must not be 0

@@ -391,6 +391,10 @@ void pack(State& cp, Image& buf) {
     b[S::block_marker] = marker;
     if (in_use) pack_system(cp, r, b);
   }
+  // The radio-wide call-alert-encode flag is the enable code of switch
+  // entry 2, on the one model that has it.
+  if (has_feature(cp.model_text, Feature::call_alert_enc))
+    L::rsb::three_enable.set(&buf[L::rsb::three_entry_at + 1], cp.call_alert_encode);
   encode_softpots(buf, cp.cur_rab);
 }
 

@@ -2,6 +2,7 @@
 
 #include "codeplug/packer.hpp"
 #include "report/help.hpp"
+#include "state/screen_print.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
@@ -118,9 +119,14 @@ void Screen::apply_validity() {
 }
 
 void Screen::redraw() {
-  ui::window(u, ui::win_work);
   ui::normal_colour(u);
-  ui::clrwin(u);
+  if (def.redraw_area) {
+    const auto& a = *def.redraw_area;
+    ui::dwindow(u, a.x1, a.y1, a.x2, a.y2);
+    ui::clrwin(u);
+  }
+  ui::window(u, ui::win_work);
+  if (!def.redraw_area) ui::clrwin(u);
   form.draw_all();
   ui::gotoxy(u, 2, hint_row);
   if (valid() || def.hint_when_invalid)
@@ -294,7 +300,7 @@ void Screen::run(int caller_legend) {
   });
   form.on({ui::k_up, ui::k_down}, [this](ui::Form&) { up_down(); });
   form.on(ui::k_f1, [this](ui::Form&) { help(); });
-  // F9 (screen print) is not offered until the print layer is there.
+  form.on(ui::k_f9, [this](ui::Form&) { print_screen(app, screen_legend); });
   form.on(ui::k_f10, [this](ui::Form& f) {
     if (!f.validation_failed && leave_system(ui::k_f10)) f.done = true;
   });

@@ -5,6 +5,7 @@
 // the write-back.  A screen itself is a ScreenDef: its field table, its
 // steps, its validity and consistency rules and its own write-back steps.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,12 @@ struct ScreenDef {
   // The bound fields are stored by the table; false: write_back stores
   // them itself (through Screen::store_if_edited).
   bool store_fields = true;
+  // The screen rectangle a redraw clears (1-based screen columns and rows);
+  // none: the whole work window.
+  struct Area {
+    int x1, y1, x2, y2;
+  };
+  std::optional<Area> redraw_area;
   // The field-selection hint stays up for an invalid system.
   bool hint_when_invalid = false;
 

@@ -141,6 +141,7 @@ const ScreenDef& subfleet_screen() {
     d.messages = {"", "", "Type In Desired Value OR", "Press Up/Down Arrow Keys to Adjust", ""};
     for (int n = f_row_a; n <= f_single; ++n) d.steps.push_back({n, step});
     d.any_step_changes = true;
+    d.redraw_area = ScreenDef::Area{2, 11, 79, 21};
     d.after_load = model_rows;
     return d;
   }();

@@ -158,6 +158,28 @@ TEST(TrunkingSubfleet, DynamicOrDisabledStoreTheSame) {
   }
 }
 
+// A redraw clears screen columns 2 to 79 of rows 11 to 21 and nothing
+// else: a cell above that stays, one inside is gone.
+TEST(TrunkingSubfleet, RedrawClearsItsRectangleOnly) {
+  TrunkPc t(5);
+  t.keys().fn(4);
+  t.check([&] {
+     t.pc.machine.screen.put(50, 9, {'Z', 0x07});   // screen row 10
+     t.pc.machine.screen.put(50, 10, {'Y', 0x07});  // screen row 11
+     t.pc.machine.screen.put(78, 20, {'X', 0x07});  // its last cell
+   })
+      .keys()
+      .ext(scan::up);  // system 2: loaded and redrawn
+  t.check([&] {
+    EXPECT_EQ(t.pc.work_text(2, 3, 10), "SYSTEM : 2");
+    EXPECT_EQ(t.pc.ch(51, 10), 'Z');
+    EXPECT_EQ(t.pc.ch(51, 11), ' ');
+    EXPECT_EQ(t.pc.ch(79, 21), ' ');
+    EXPECT_EQ(t.pc.work_text(2, 5, 8), "SUBFLEET");  // drawn again over the cleared rows
+  });
+  t.pc.run();
+}
+
 TEST(TrunkingEmergency, TypeHidesFieldsAndTheTypeFailureBlocksF10) {
   TrunkPc t(codeplug_fixture::make_image(5), [](codeplug::State& cp) {
     cp.rdb[1].emg_tactical = 1;

@@ -408,6 +408,34 @@ TEST(Pack, DamagedSystemOutOfUseDoesNotGoOutWithTheInUseMarker) {
     EXPECT_EQ(sys_byte(out, 2, off), sys_byte(cp.codeplug_image, 2, off)) << off;
 }
 
+// The flag is bits 5 and 4 of the switch block's entry-2 byte; the other
+// three-position models keep their entry 2 enable code whatever the flag holds.
+TEST(Pack, CallAlertEncodeFlagGoesIntoTheSwitchBlockOnlyOnTheModelWithIt) {
+  struct Case {
+    int model_code;
+    int flag;
+    uint8_t byte_037;
+  } cases[] = {
+      {2, 0, 0x00},  // R40TSH2260_V: cleared, as making a new system valid does
+      {2, 1, 0x10},  // set again
+      {2, 3, 0x30},  // the whole two-bit code, as unpacking reads it
+      {3, 1, 0x03},  // R40TNG2260_V: entry 2 enabled (code 0) stays so
+      {1, 1, 0x00},  // R40TLG2260_V
+  };
+  for (const Case& c : cases) {
+    State cp = loaded(make_image(c.model_code));
+    cp.call_alert_encode = c.flag;
+    Image out;
+    pack(cp, out);
+    EXPECT_EQ(out[0x037], c.byte_037) << c.model_code << " flag " << c.flag;
+    for (int i = 0; i < image_size; ++i) {
+      if (i != 0x037) {
+        ASSERT_EQ(out[i], cp.codeplug_image[i]) << c.model_code << " byte " << i;
+      }
+    }
+  }
+}
+
 // ---- Byte preservation ---------------------------------------------------------
 
 namespace {
