@@ -96,8 +96,7 @@ std::string Disk::host_entry(const fs::path& dir, const std::string& part) {
 
 int Disk::critical(int code) {
   if (!hook_) return code == crit::write_protect ? io::protected_file : io::offline;
-  CriticalError e{code, code == crit::write_protect ? 3 : 2, code == crit::write_protect ? 4 : 5,
-                  2};
+  CriticalError e{code, code == crit::write_protect ? 3 : 2, code == crit::write_protect ? 4 : 5, 2};
   switch (hook_(e)) {
     case CriticalAnswer::retry:
       return -1;
@@ -129,31 +128,22 @@ int Disk::check_writable(int drive) {
 
 int Disk::from_errno(int e) {
   switch (e) {
-    case 0:
-      return io::ok;
+    case 0: return io::ok;
     case ENOENT:
-    case ENOTDIR:
-      return io::not_found;
+    case ENOTDIR: return io::not_found;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return io::protected_file;
+    case EROFS: return io::protected_file;
     case ENOSPC:
-    case EDQUOT:
-      return io::full;
+    case EDQUOT: return io::full;
     case ENAMETOOLONG:
     case EINVAL:
-    case EISDIR:
-      return io::invalid_name;
+    case EISDIR: return io::invalid_name;
     case EBUSY:
-    case ETXTBSY:
-      return io::in_use;
-    case EIO:
-      return io::hard_data;
-    case EBADF:
-      return io::not_open;
-    default:
-      return io::internal;
+    case ETXTBSY: return io::in_use;
+    case EIO: return io::hard_data;
+    case EBADF: return io::not_open;
+    default: return io::internal;
   }
 }
 
