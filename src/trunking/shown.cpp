@@ -33,6 +33,8 @@ ShownScreen shown(App& app, const ScreenDef& def) {
     if (f.access == ui::hidden) continue;
     std::string name = name_of(f.label), value = value_of(f.value);
     if (name.empty() || value.empty()) continue;
+    // A row of the subfleet table is named by its switch position alone.
+    if (def.number == 3 && name.size() == 1) name = "SUBFLEET " + name;
     out.fields.push_back({std::move(name), std::move(value)});
   }
   return out;
