@@ -132,12 +132,11 @@ int main(int argc, char** argv) {
   platform::Disk disk(home);
   for (int i = 0; i < 5; ++i)
     if (opt.drives[static_cast<std::size_t>(i)])
-      disk.map_drive(static_cast<char>('A' + i),
-                     home / *opt.drives[static_cast<std::size_t>(i)]);
+      disk.map_drive(static_cast<char>('A' + i), home / *opt.drives[static_cast<std::size_t>(i)]);
   platform::Memory memory;
   if (command) {
-    const int status =
-        run_command(opt, clock, disk, memory, {port1.get(), port2.get()}, trace.is_open() ? &trace : nullptr);
+    const int status = run_command(opt, clock, disk, memory, {port1.get(), port2.get()},
+                                   trace.is_open() ? &trace : nullptr);
     platform::run_shutdown();
     return status;
   }

@@ -25,10 +25,10 @@ struct Options {
   std::string sim_version = " 2.0 ";
   std::optional<std::string> sim_serial;
   std::optional<std::string> sim_codeplug;
-  double bus_latency_ms = 0;               // extra echo and gap allowance
-  std::string trace;                       // log of every bus frame
+  double bus_latency_ms = 0;  // extra echo and gap allowance
+  std::string trace;          // log of every bus frame
 
-  platform::PrinterSpec printer;           // --printer; files in PRINT/ by default
+  platform::PrinterSpec printer;  // --printer; files in PRINT/ by default
 
   // A subcommand and its own arguments, in order: the first word that is
   // not an option, and every word after it that is not one of the options

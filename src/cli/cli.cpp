@@ -251,8 +251,7 @@ int cmd_read(App& app, const Args& a, Io& io) {
     return failed(io, a,
                   "reading the software version: " + radio_reason(app, app.link.radio_result));
   if (!supported_version(version))
-    io.err << "kvr350 read: warning: radio software version '" << version
-           << "' is not supported\n";
+    io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
 
   codeplug::Image work;
   work.fill(0xFF);
@@ -296,8 +295,8 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
   const char* what = m.mismatch == transfer::Mismatch::version ? "software version"
                      : m.mismatch == transfer::Mismatch::model ? "model"
                                                                : "serial number";
-  return std::string("the radio's ") + what + " '" + trimmed(m.radios) + "' is not the codeplug's '" +
-         trimmed(m.ours) + "'";
+  return std::string("the radio's ") + what + " '" + trimmed(m.radios) +
+         "' is not the codeplug's '" + trimmed(m.ours) + "'";
 }
 
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
@@ -351,8 +350,7 @@ int cmd_program(App& app, const Args& a, Io& io) {
     return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
   Progress bar(io);
   int block = 0;
-  const transfer::ProgramOutcome out =
-      transfer::programming_pass(app, progress_hooks(bar, block));
+  const transfer::ProgramOutcome out = transfer::programming_pass(app, progress_hooks(bar, block));
   bar.finish();
 
   std::string backup;
@@ -368,6 +366,9 @@ int cmd_program(App& app, const Args& a, Io& io) {
   }
   std::string reason = out.line1;
   if (!out.line2.empty()) reason += ": " + out.line2;
+  if (out.backup_file.empty() && !app.settings.data_drive.empty())
+    reason += " (backups go to " +
+              (app.m.disk.drive_dir(app.settings.data_drive[0]) / "BACKUP").string() + ")";
   if (out.radio_code != 0) reason += " (" + radio_reason(app, out.radio_code) + ")";
   return failed(io, a, reason);
 }
@@ -474,8 +475,8 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   }
   const int n = static_cast<int>(a.files.size());
   if (n < a.command->min_files)
-    return usage_error(io, std::string(a.command->name) + ": missing file (kvr350 " +
-                               a.command->synopsis + ")");
+    return usage_error(
+        io, std::string(a.command->name) + ": missing file (kvr350 " + a.command->synopsis + ")");
   if (a.command->max_files >= 0 && n > a.command->max_files)
     return usage_error(io, std::string(a.command->name) + ": too many arguments (kvr350 " +
                                a.command->synopsis + ")");

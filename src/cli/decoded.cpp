@@ -22,7 +22,8 @@ std::vector<CheckResult> integrity(const codeplug::State& cp) {
   std::vector<CheckResult> out;
   out.push_back({"tracking header", codeplug::tracking_genuine(img)});
   out.push_back({"model", codeplug::model_of_code(img[L::model_code_at]) != nullptr});
-  out.push_back({"radio configuration block checksum", codeplug::checksum_ok(img, L::radio_config)});
+  out.push_back(
+      {"radio configuration block checksum", codeplug::checksum_ok(img, L::radio_config)});
   out.push_back({"model option block checksum", codeplug::checksum_ok(img, L::model_option)});
   out.push_back({"KORB mode table checksum", codeplug::checksum_ok(img, L::korb_table)});
   const bool part_b = codeplug::part_b_checked(cp);
@@ -74,8 +75,7 @@ std::vector<std::string> Decoded::failed_checks() const {
   return out;
 }
 
-Decoded decode(App& app, const codeplug::Image& image, const std::string& file_name,
-               bool verify) {
+Decoded decode(App& app, const codeplug::Image& image, const std::string& file_name, bool verify) {
   // As the archive read leaves the codeplug in memory.
   codeplug::State& cp = app.cp;
   cp = codeplug::State{};

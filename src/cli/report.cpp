@@ -72,8 +72,7 @@ void compare_screen(const std::string& where, const trunking::ShownScreen* a,
   if (a)
     for (const auto& f : a->fields) {
       const auto it = in_b.find(f.name);
-      compare_values(where, title, f.name, f.value, it == in_b.end() ? not_shown : it->second,
-                     out);
+      compare_values(where, title, f.name, f.value, it == in_b.end() ? not_shown : it->second, out);
       if (it != in_b.end()) in_b.erase(it);
     }
   if (b)
@@ -133,7 +132,7 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
     bool first = true;
     for (const DecodedSystem& s : d.systems) {
       if (s.in_use != in_use) continue;
-      const std::string label = !first ? std::string(head, ' ')
+      const std::string label = !first   ? std::string(head, ' ')
                                 : in_use ? dotted("Number of Programmed Systems", head)
                                          : dotted("Invalid Systems", head);
       out << label << "system #" << s.n << "\n";
@@ -149,7 +148,8 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
   for (const DecodedSystem& s : d.systems) {
     if (!s.in_use) continue;
     const std::string title = "TRUNKED SYSTEM #" + std::to_string(s.n);
-    out << "\n" << std::string(title.size(), '-') << "\n"
+    out << "\n"
+        << std::string(title.size(), '-') << "\n"
         << title << "\n"
         << std::string(title.size(), '-') << "\n";
     for (const trunking::ShownScreen& screen : s.screens) {

@@ -2,6 +2,8 @@
 // and check, program with its confirmation and backup, the radio's faults,
 // damaged archives, show in JSON against the screens themselves, diff, and
 // usage errors.
+#include "cli/cli.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "cli/cli.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
@@ -126,8 +127,8 @@ class JsonReader {
     return t_[i_];
   }
   void expect(char c) {
-    if (next() != c) throw std::runtime_error(std::string("expected ") + c + " at " +
-                                              std::to_string(i_));
+    if (next() != c)
+      throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(i_));
     ++i_;
   }
   std::string str() {
@@ -337,7 +338,8 @@ TEST(CliProgram, WithYesKeepsABackupProgramsAndVerifies) {
   CliPc c;
   const codeplug::Image old = c.radio_memory();
   // The archive: the radio's own codeplug with a changed timeout timer.
-  const codeplug::Image next = edited(old, [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
+  const codeplug::Image next =
+      edited(old, [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
   ASSERT_NE(next, old);
   c.write("new.cpl", next);
 
@@ -382,12 +384,9 @@ TEST(CliProgram, TheChecksBeforeProgrammingStopIt) {
   };
   const Case cases[] = {
       {"another radio's archive",
-       [](CliPc&, codeplug::Image& i) {
-         i = sim::default_codeplug(5, "111AAA0000B222");
-       },
+       [](CliPc&, codeplug::Image& i) { i = sim::default_codeplug(5, "111AAA0000B222"); },
        "serial number '473CFR0815A001' is not the codeplug's '111AAA0000B222'"},
-      {"another model",
-       [](CliPc&, codeplug::Image& i) { i = sim::default_codeplug(3); },
+      {"another model", [](CliPc&, codeplug::Image& i) { i = sim::default_codeplug(3); },
        "the radio's model"},
       {"damaged",
        [](CliPc&, codeplug::Image& i) {
@@ -621,9 +620,16 @@ TEST(CliDiff, SoftpotsAndBytesOutsideEveryField) {
 
 TEST(CliUsage, ErrorsExitTwoWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"frob"},         {"show"},           {"show", "a", "b"}, {"diff", "a"},
-      {"check"},        {"read"},           {"read", "a", "b"}, {"check", "--json", "a"},
-      {"read", "--yes", "a"}, {"show", "-x", "a"},
+      {"frob"},
+      {"show"},
+      {"show", "a", "b"},
+      {"diff", "a"},
+      {"check"},
+      {"read"},
+      {"read", "a", "b"},
+      {"check", "--json", "a"},
+      {"read", "--yes", "a"},
+      {"show", "-x", "a"},
   };
   for (const auto& args : cases) {
     CliPc c;
