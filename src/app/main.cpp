@@ -1,6 +1,7 @@
 // kvr350: the service program on a real terminal.
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <tuple>
 
 #include "app/options.hpp"
+#include "cli/cli.hpp"
 #include "platform/printer_posix.hpp"
 #include "platform/serial_posix.hpp"
 #include "platform/serial_sim.hpp"
@@ -35,6 +37,33 @@ int runtime_code(const std::exception& e) {
   if (dynamic_cast<const std::length_error*>(&e)) return 202;
   return 1;
 }
+
+// A subcommand: the same machine without a screen or a keyboard.
+int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk& disk,
+                platform::Memory& memory, std::array<platform::SerialPort*, 2> ports,
+                std::ostream* trace) {
+  platform::NullDisplay display;
+  cli::NoKeyboard keyboard;
+  platform::SilentSpeaker speaker;
+  platform::Machine machine(display, keyboard, clock, speaker, disk, memory);
+  machine.serial = ports;
+  machine.end_program = [](int status) {
+    platform::run_shutdown();
+    std::_Exit(status);
+  };
+  App app(machine);
+  if (opt.bus_latency_ms) app.link.bus_latency_us = std::llround(*opt.bus_latency_ms * 1000);
+  app.link.trace = trace;
+  cli::Io io{std::cout, std::cerr, &std::cin, isatty(STDIN_FILENO) != 0,
+             isatty(STDERR_FILENO) != 0};
+  try {
+    return cli::run(app, opt.command, io);
+  } catch (const std::exception& e) {
+    std::cerr << "kvr350: internal error: " << e.what() << "\n";
+    return 3;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +91,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   app::resolve_paths(opt, start);
+  // A command's files are named from where it was given, so only the
+  // full-screen program moves into its home.
+  const bool command = !opt.command.empty();
   fs::path home = opt.home.empty() ? start : fs::path(opt.home);
   {
     const std::string shown = opt.home.empty() ? start.string() : opt.home;
@@ -70,7 +102,7 @@ int main(int argc, char** argv) {
       why = "no such directory";
     else if (!fs::is_directory(home, ec))
       why = "not a directory";
-    else if (::chdir(home.c_str()) != 0)
+    else if (!command && ::chdir(home.c_str()) != 0)
       why = std::strerror(errno);
     if (!why.empty()) {
       std::cerr << "kvr350: cannot work in '" << shown << "': " << why << "\n";
@@ -86,7 +118,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!command && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
     std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
     return 2;
   }
@@ -141,6 +173,12 @@ int main(int argc, char** argv) {
     if (opt.drives[static_cast<std::size_t>(i)])
       disk.map_drive(static_cast<char>('A' + i), *opt.drives[static_cast<std::size_t>(i)]);
   platform::Memory memory;
+  if (command) {
+    const int status = run_command(opt, clock, disk, memory, {port1.get(), port2.get()},
+                                   trace.is_open() ? &trace : nullptr);
+    platform::run_shutdown();
+    return status;
+  }
   platform::TerminalDisplay display(opt.mono);
   platform::TerminalKeyboard keyboard(display, clock);
   platform::BellSpeaker bell;

@@ -1,11 +1,14 @@
 #include "app/options.hpp"
 
+#include <exception>
+
+#include "cli/cli.hpp"
 #include "sim/setup.hpp"
 
 namespace app {
 
 std::string usage() {
-  return "Usage: kvr350 [options]\n"
+  return "Usage: kvr350 [options] [command FILE...]\n"
          "Service software for the KVR-350/S family of trunked portable radios.\n"
          "Options take their value as --option VALUE or --option=VALUE.\n"
          "\n"
@@ -30,7 +33,9 @@ std::string usage() {
          "                    dev:PATH (a printer device such as /dev/usb/lp0)\n"
          "  --help            show this text\n"
          "  -V, --version     show the program version\n"
-         "Relative paths are taken from the directory the program is started in.\n";
+         "Relative paths are taken from the directory the program is started in.\n"
+         "\n" +
+         cli::usage();
 }
 
 std::string try_help() { return "Try 'kvr350 --help'."; }
@@ -128,6 +133,14 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
       }
       o.drives[static_cast<std::size_t>(c - 'A')] = v.substr(2);
+    } else if (a == "--") {
+      // The end of the options: the command sees it when it has begun.
+      const std::size_t from = o.command.empty() ? i + 1 : i;
+      o.command.insert(o.command.end(), args.begin() + static_cast<std::ptrdiff_t>(from),
+                       args.end());
+      break;
+    } else if (!o.command.empty() || a.empty() || a[0] != '-') {
+      o.command.push_back(a);
     } else {
       error = "unknown option '" + a + "'";
       return false;

@@ -31,6 +31,11 @@ struct Options {
   std::string trace;                     // log of every bus frame
 
   platform::PrinterSpec printer;  // --printer; files in PRINT/ by default
+
+  // A subcommand and its own arguments, in order: the first word that is
+  // not an option, and every word after it that is not one of the options
+  // above.
+  std::vector<std::string> command;
 };
 
 // Parses argv; on a bad option returns false with a message in error.

@@ -65,7 +65,7 @@ int Disk::resolve(std::string_view name, fs::path& out) const {
   for (const auto& part : fs::path(rest)) {
     if (part == "..") return io::invalid_name;
     if (part.empty() || part == ".") continue;
-    p /= host_entry(p, part.string());
+    p /= as_written_ ? part.string() : host_entry(p, part.string());
   }
   // A directory link inside the drive must not lead out of it.
   if (!inside(dirs_[d], p.parent_path())) return io::invalid_name;
@@ -151,23 +151,32 @@ int Disk::check_writable(int drive) {
 
 int Disk::from_errno(int e) {
   switch (e) {
-    case 0: return io::ok;
+    case 0:
+      return io::ok;
     case ENOENT:
-    case ENOTDIR: return io::not_found;
+    case ENOTDIR:
+      return io::not_found;
     case EACCES:
     case EPERM:
-    case EROFS: return io::protected_file;
+    case EROFS:
+      return io::protected_file;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return io::full;  // EFBIG: past the file-size limit
+    case EFBIG:
+      return io::full;  // EFBIG: past the file-size limit
     case ENAMETOOLONG:
     case EINVAL:
-    case EISDIR: return io::invalid_name;
+    case EISDIR:
+      return io::invalid_name;
     case EBUSY:
-    case ETXTBSY: return io::in_use;
-    case EIO: return io::hard_data;
-    case EBADF: return io::not_open;
-    default: return io::internal;
+    case ETXTBSY:
+      return io::in_use;
+    case EIO:
+      return io::hard_data;
+    case EBADF:
+      return io::not_open;
+    default:
+      return io::internal;
   }
 }
 
@@ -353,7 +362,10 @@ int Disk::create_temporary(std::string_view target, File& f, std::string& tmp_na
   for (int tries = 0; tries < 100; ++tries) {
     const std::string suffix =
         std::string(temp_mark) + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    const fs::path tp = dir / (upper(p.filename().string()) + suffix);
+    // The name as it will be found again: in upper case, unless names are
+    // used as written.
+    const std::string stem = as_written_ ? p.filename().string() : upper(p.filename().string());
+    const fs::path tp = dir / (stem + suffix);
     for (;;) {
       // Made new, never through a link that happens to be there.
       int fd = ::open(tp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

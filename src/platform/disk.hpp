@@ -68,6 +68,9 @@ class Disk {
   const std::filesystem::path& current_dir() const { return current_; }
   void set_critical_hook(CriticalHook h) { hook_ = std::move(h); }
   const CriticalHook& critical_hook() const { return hook_; }
+  // Names are used as written, in their own case, as the command line
+  // names files (DOS names are found in any case and made in upper case).
+  void set_names_as_written(bool on) { as_written_ = on; }
 
   // Drive of a DOS name: 1 = A ... 5 = E, 0 = the working directory, -1 for
   // a letter that is no drive of this machine.
@@ -153,6 +156,7 @@ class Disk {
   std::array<bool, 6> read_only_dir_{};
   std::array<std::optional<uint64_t>, 6> space_left_{};
   CriticalHook hook_;
+  bool as_written_ = false;
 };
 
 }  // namespace platform

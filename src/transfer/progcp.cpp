@@ -20,8 +20,9 @@
 #include "platform/cp437.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
-#include "state/radio_model.hpp"
 #include "radio/write_pass.hpp"
+#include "state/radio_model.hpp"
+#include "transfer/passes.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
@@ -41,16 +42,11 @@ constexpr int program_blocks = program_bytes / program_block;
 // The backup is read as the codeplug is read: eight blocks of 64.
 constexpr int backup_block = 64;
 
-const std::string failed_text = "Program Codeplug Failed";
+const std::string failed_text = program_failed_text;
 
 // ---- Consistency -----------------------------------------------------------
 
-enum class Consistency {
-  general = 1,
-  general_size_code = 2,
-  emergency = 3,
-  emergency_size_code = 4
-};
+using Consistency = ConsistencyFault;
 
 void consistency_window(App& app, Consistency type, int n) {
   ui::Ui& u = app.ui;
@@ -81,11 +77,11 @@ void consistency_window(App& app, Consistency type, int n) {
                "       Change it to a valid value."};
       break;
   }
-  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), ui::legend::error_window, true, {ui::k_f10}};
+  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), 24, true, {ui::k_f10}};
   w.lines.insert(w.lines.begin(), {2, 1, "                      WARNING"});
   w.lines.push_back({13, 10, " PRESS <F10> TO EXIT "});
   ui::show_notice(u, w);
-  ui::funkey(u, ui::legend::notice);
+  ui::funkey(u, 10);
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
@@ -102,17 +98,17 @@ bool emergency_subfleet_fits(const codeplug::sys_rec& s) {
 
 // ---- Radio match -------------------------------------------------------------
 
-void mismatch_window(App& app, int type, std::string_view ours, std::string_view radios) {
+void mismatch_window(App& app, Mismatch type, std::string_view ours, std::string_view radios) {
   ui::Ui& u = app.ui;
   std::string lines[4];
   switch (type) {
-    case 1:
+    case Mismatch::version:
       lines[0] = "The Software Version numbers in the codeplug and";
       lines[1] = "the radio do not match. You cannot program the radio.";
       lines[2] = "Software Version number in the codeplug is  ";
       lines[3] = "Software Version number in the radio is     ";
       break;
-    case 2:
+    case Mismatch::model:
       lines[0] = "The Model numbers in the codeplug and the radio";
       lines[1] = "do not match. You cannot program the radio.";
       lines[2] = "Model number in the codeplug is  ";
@@ -134,12 +130,7 @@ void mismatch_window(App& app, int type, std::string_view ours, std::string_view
   w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
   w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
   ui::show_notice(u, w);
-  ui::funkey(u, ui::legend::get_save_program);
-}
-
-bool match_failed(App& app) {
-  radio::bus_errs(app.ui, app.link, app.link.radio_result);
-  return false;
+  ui::funkey(u, 21);
 }
 
 // ---- Programming -------------------------------------------------------------
@@ -180,31 +171,31 @@ std::string backup_name(App& app, const codeplug::Image& image) {
   return name;
 }
 
-// How a pass ended: the window to show, if any, and the status lines (at
-// most 37 characters; none after a complete pass).
-struct Outcome {
-  int radio_code = 0;  // the command that failed, for its window
-  std::string line1, line2;
-};
+using Outcome = ProgramOutcome;
+
+Outcome outcome(int radio_code, std::string line1, std::string line2) {
+  Outcome o;
+  o.radio_code = radio_code;
+  o.line1 = std::move(line1);
+  o.line2 = std::move(line2);
+  return o;
+}
 
 // Reads the radio's codeplug, the radio already prepared; 0 or the radio
 // result of the read that failed.
-int read_backup(App& app, codeplug::Image& backup) {
-  ui::Ui& u = app.ui;
+int read_backup(App& app, codeplug::Image& backup, const PassHooks& hooks) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  ui::scale_init(app.ui);
-  ui::gotoxy(u, 25, 8);
-  ui::wrstr(u, "Backing up Radio Codeplug ....");
+  if (hooks.begin) hooks.begin(Stage::backing_up);
   const int blocks = codeplug::image_size / backup_block;
   for (int b = 0; b < blocks; ++b) {
-    app.m.present();
+    if (hooks.before) hooks.before(Stage::backing_up, b + 1, blocks);
     if (const int code =
             radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
         code != 0)
       return code;
     std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
-    ui::scale_step(app.ui, b + 1, blocks);
+    if (hooks.done) hooks.done(Stage::backing_up, b + 1, blocks);
   }
   return 0;
 }
@@ -222,47 +213,44 @@ int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
 }
 
 // The ten writes; 0 or the radio result of the write that failed.
-int write_blocks(App& app) {
+int write_blocks(App& app, const PassHooks& hooks) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  ui::scale_init(app.ui);
+  if (hooks.begin) hooks.begin(Stage::programming);
   int done = 0;
   for (int address = program_start; done < program_bytes; address += program_block) {
-    app.m.present();
+    if (hooks.before) hooks.before(Stage::programming, done / program_block + 1, program_blocks);
     std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
     if (const int code = radio::write_memory(r, static_cast<uint16_t>(address), program_block);
         code != 0)
       return code;
-    ui::scale_step(app.ui, done / program_block + 1, program_blocks);
+    if (hooks.done) hooks.done(Stage::programming, done / program_block + 1, program_blocks);
     done += program_block;
   }
   return 0;
 }
 
 // The written blocks read back and compared with the image.
-Outcome verify_blocks(App& app) {
-  ui::Ui& u = app.ui;
+Outcome verify_blocks(App& app, const PassHooks& hooks) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
-  ui::scale_init(app.ui);
-  ui::gotoxy(u, 25, 8);
-  ui::wrstr(u, "Verifying Codeplug Data ....  ");
+  if (hooks.begin) hooks.begin(Stage::verifying);
   for (int b = 0; b < program_blocks; ++b) {
-    app.m.present();
+    if (hooks.before) hooks.before(Stage::verifying, b + 1, program_blocks);
     const int address = program_start + b * program_block;
     if (const int code =
             radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
         code != 0)
-      return {code, failed_text, "Could Not Read Back to Verify"};
+      return outcome(code, failed_text, "Could Not Read Back to Verify");
     for (int i = 0; i < program_block; ++i) {
       if (link.radio_buf[static_cast<std::size_t>(i)] !=
           app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
         char text[40];
         std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
-        return {0, failed_text, text};
+        return outcome(0, failed_text, text);
       }
     }
-    ui::scale_step(app.ui, b + 1, program_blocks);
+    if (hooks.done) hooks.done(Stage::verifying, b + 1, program_blocks);
   }
   return {};
 }
@@ -278,36 +266,6 @@ const codeplug::Image* backup_in_memory(const App& app, const std::string& radio
   return &copy->image;
 }
 
-// Backup, writes and verification, the radio prepared; finish_radio is sent
-// whatever happened, since the pass is open.
-Outcome programming_pass(App& app, const std::string& radio_serial) {
-  ui::Ui& u = app.ui;
-  const radio::Radio r{app.link, app.m};
-  Outcome out;
-
-  const RadioBackup backup = backup_radio_codeplug(app, radio_serial);
-  if (!backup.ok()) {
-    out = {backup.radio_code, backup.headline(failed_text), backup.why()};
-  } else {
-    ui::gotoxy(u, 9, 10);
-    ui::wrstr(u, "Radio's codeplug kept in " + backup.file);
-    ui::gotoxy(u, 25, 8);
-    ui::wrstr(u, "Programming Codeplug Data ....");
-    if (int code = write_blocks(app); code != 0)
-      out = {code, failed_text, ""};
-    else
-      out = verify_blocks(app);
-  }
-
-  // A failure is reported by the command that failed, not by the close.
-  const int closed = radio::finish_radio(r);
-  // A radio that took and kept every byte but did not confirm the end of the
-  // pass has been programmed; the technician is told all the same.
-  if (out.line1.empty() && closed != 0)
-    out = {closed, "Program Codeplug Complete", "End of Programming Not Confirmed"};
-  return out;
-}
-
 }  // namespace
 
 std::string RadioBackup::why() const {
@@ -320,7 +278,8 @@ std::string RadioBackup::headline(const std::string& failed) const {
   return radio_code != 0 ? failed : "No Backup Saved: Radio Not Programmed";
 }
 
-RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial) {
+RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
+                                  const PassHooks& hooks) {
   RadioBackup b;
   codeplug::WorkingImage image(app.m.memory);
   const codeplug::Image* kept = backup_in_memory(app, radio_serial);
@@ -328,68 +287,142 @@ RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial) {
     b.no_memory = true;
   else if (kept)
     *image = *kept;
-  else if (int code = read_backup(app, *image); code != 0)
+  else if (int code = read_backup(app, *image, hooks); code != 0)
     b.radio_code = code;
   if (b.ok()) b.io = save_backup(app, *image, b.file);
   return b;
 }
 
-bool consistency_check(App& app) {
-  codeplug::State& cp = app.cp;
+ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial) {
+  const radio::Radio r{app.link, app.m};
+  Outcome out;
+
+  const RadioBackup backup = backup_radio_codeplug(app, radio_serial, hooks);
+  const std::string backup_file = backup.file;
+  if (!backup.ok()) {
+    out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());
+  } else {
+    if (hooks.backup_kept) hooks.backup_kept(backup_file);
+    if (int code = write_blocks(app, hooks); code != 0)
+      out = outcome(code, failed_text, "");
+    else
+      out = verify_blocks(app, hooks);
+  }
+
+  // A failure is reported by the command that failed, not by the close.
+  const int closed = radio::finish_radio(r);
+  // A radio that took and kept every byte but did not confirm the end of the
+  // pass has been programmed; the technician is told all the same.
+  if (out.line1.empty() && closed != 0)
+    out = outcome(closed, program_complete_text, "End of Programming Not Confirmed");
+  out.backup_file = backup_file;
+  return out;
+}
+
+std::vector<ConsistencyProblem> consistency_problems(const codeplug::State& cp) {
   const bool emergency = codeplug::has_feature(cp.model_text, codeplug::Feature::emg_address_check);
-  bool result = true;
+  std::vector<ConsistencyProblem> found;
   for (int n = 1; n <= L::system_count; ++n) {
     if (!codeplug::system_in_use(cp, n)) continue;
     const codeplug::sys_rec& s = cp.rdb[n];
     const codeplug::FleetMap general = fleet_map(s.fleet_id, s.size_code, s.indiv_id);
-    if (general != codeplug::FleetMap::consistent) {
-      result = false;
-      consistency_window(app,
-                         general == codeplug::FleetMap::invalid_size_code
-                             ? Consistency::general_size_code
-                             : Consistency::general,
-                         n);
-    }
+    if (general != codeplug::FleetMap::consistent)
+      found.push_back({general == codeplug::FleetMap::invalid_size_code
+                           ? Consistency::general_size_code
+                           : Consistency::general,
+                       n});
     if (!emergency) continue;
     const codeplug::FleetMap emg = fleet_map(s.emg_fleet_id, s.emg_size_code, s.emg_indiv_id);
-    if (emg == codeplug::FleetMap::invalid_size_code) {
-      result = false;
-      consistency_window(app, Consistency::emergency_size_code, n);
-    } else if (emg == codeplug::FleetMap::inconsistent || !emergency_subfleet_fits(s)) {
-      result = false;
-      consistency_window(app, Consistency::emergency, n);
-    }
+    if (emg == codeplug::FleetMap::invalid_size_code)
+      found.push_back({Consistency::emergency_size_code, n});
+    else if (emg == codeplug::FleetMap::inconsistent || !emergency_subfleet_fits(s))
+      found.push_back({Consistency::emergency, n});
   }
-  return result;
+  return found;
 }
 
-bool radio_match_check(App& app) {
+bool consistency_check(App& app) {
+  const auto found = consistency_problems(app.cp);
+  for (const ConsistencyProblem& p : found) consistency_window(app, p.fault, p.system);
+  return found.empty();
+}
+
+namespace {
+RadioMatch read_failed(int code) {
+  RadioMatch m;
+  m.radio_code = code;
+  return m;
+}
+RadioMatch mismatched(Mismatch what, std::string ours, std::string radios) {
+  RadioMatch m;
+  m.mismatch = what;
+  m.ours = std::move(ours);
+  m.radios = std::move(radios);
+  return m;
+}
+}  // namespace
+
+RadioMatch radio_match(App& app) {
   codeplug::State& cp = app.cp;
   const radio::Radio r{app.link, app.m};
   if (!cp.from_disk) {
     const std::string version = radio::read_radio_sw_version(r);
-    if (app.link.radio_result != 0) return match_failed(app);
-    if (version != cp.radio_sw_version) {
-      mismatch_window(app, 1, cp.radio_sw_version, version);
-      return false;
-    }
+    if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
+    if (version != cp.radio_sw_version)
+      return mismatched(Mismatch::version, cp.radio_sw_version, version);
   }
   const std::string model = radio::read_model(r);
-  if (app.link.radio_result != 0) return match_failed(app);
-  if (model != cp.model_text) {
-    mismatch_window(app, 2, cp.model_text, model);
-    return false;
-  }
+  if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
+  if (model != cp.model_text) return mismatched(Mismatch::model, cp.model_text, model);
   const std::string serial = radio::read_serial(r);
-  if (app.link.radio_result != 0) return match_failed(app);
+  if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
   const std::string ours = cp.from_disk ? cp.codeplug_serial : cp.serial_text;
-  if (serial != ours) {
-    mismatch_window(app, 3, ours, serial);
-    return false;
-  }
-  cp.checked_serial = serial;
-  return true;
+  if (serial != ours) return mismatched(Mismatch::serial, ours, serial);
+  RadioMatch same;
+  same.radios = serial;
+  return same;
 }
+
+bool radio_match_check(App& app) {
+  const RadioMatch m = radio_match(app);
+  if (m.radio_code != 0)
+    radio::bus_errs(app.ui, app.link, m.radio_code);
+  else if (m.mismatch != Mismatch::none)
+    mismatch_window(app, m.mismatch, m.ours, m.radios);
+  else
+    app.cp.checked_serial = m.radios;  // this radio, for the backup of the pass that follows
+  return m.ok();
+}
+
+namespace {
+
+// The progress of a programming pass on the screen: the stage's text, the
+// scale, and the screen shown before each block goes on the bus.
+PassHooks screen_hooks(App& app) {
+  ui::Ui& u = app.ui;
+  PassHooks h;
+  h.begin = [&u](Stage s) {
+    ui::scale_init(u);
+    if (s == Stage::backing_up) {
+      ui::gotoxy(u, 25, 8);
+      ui::wrstr(u, "Backing up Radio Codeplug ....");
+    } else if (s == Stage::verifying) {
+      ui::gotoxy(u, 25, 8);
+      ui::wrstr(u, "Verifying Codeplug Data ....  ");
+    }
+  };
+  h.before = [&app](Stage, int, int) { app.m.present(); };
+  h.done = [&u](Stage, int block, int blocks) { ui::scale_step(u, block, blocks); };
+  h.backup_kept = [&u](const std::string& name) {
+    ui::gotoxy(u, 9, 10);
+    ui::wrstr(u, "Radio's codeplug kept in " + name);
+    ui::gotoxy(u, 25, 8);
+    ui::wrstr(u, "Programming Codeplug Data ....");
+  };
+  return h;
+}
+
+}  // namespace
 
 void program_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;
@@ -417,7 +450,7 @@ void program_codeplug(App& app, int legend) {
     radio::bus_errs(u, app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
-    const Outcome out = programming_pass(app, radio_serial);
+    const Outcome out = programming_pass(app, screen_hooks(app), radio_serial);
     pass.end();
     set_message(u, "", "");
     if (out.radio_code != 0) {

@@ -1,7 +1,9 @@
 #pragma once
 // transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
-#include "state/app.hpp"
 #include <string>
+
+#include "state/app.hpp"
+#include "transfer/passes.hpp"
 
 namespace transfer {
 bool consistency_check(App& app);
@@ -23,5 +25,6 @@ struct RadioBackup {
 };
 // The image read from this same radio in this run (radio_serial, as just
 // checked) serves when nothing has been written to a radio since.
-RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial = {});
+RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial = {},
+                                  const PassHooks& hooks = {});
 }  // namespace transfer

@@ -15,6 +15,7 @@
 #include "radio/midlevel.hpp"
 #include "state/model_header.hpp"
 #include "state/radio_model.hpp"
+#include "transfer/passes.hpp"
 #include "ui/scale.hpp"
 #include "ui/ui.hpp"
 
@@ -28,46 +29,26 @@ bool supported_version(std::string_view v) {
   return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
 }
 
-// Prepares the radio and reads the whole codeplug into work; the radio
-// result of the command that failed, or 0.  A failed block stops the read
-// and leaves the pass open, as the radio expects the next prepare to start
-// over.
+// The read with its texts, block counter and scale on the screen.
 int read_blocks(App& app, codeplug::Image& work) {
   ui::Ui& u = app.ui;
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
-  link.radio_result = 0;
-  const int total = radio::codeplug_size();
-  const int size =
-      app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
-  const int blocks = (total + size - 1) / size;
-
-  ui::scale_init(app.ui);
-  ui::gotoxy(u, 23, 8);
-  ui::wrstr(u, "Preparing to Read Codeplug...    ");
-  if (const int code = radio::prepare_radio(r); code != 0) return code;
-
-  ui::gotoxy(u, 23, 8);
-  ui::wrstr(u, "Reading Codeplug Block     of    .");
-  ui::gotoxy(u, 53, 8);
-  ui::wrstr(u, ui::encint(blocks, 2, ' '));
-  int offset = 0;
-  do {
-    const int block = offset / size + 1;
-    const int n = std::min(size, total - offset);
+  PassHooks h;
+  h.before = [&](Stage, int block, int blocks) {
+    if (block == 1) {
+      ui::gotoxy(u, 23, 8);
+      ui::wrstr(u, "Reading Codeplug Block     of    .");
+      ui::gotoxy(u, 53, 8);
+      ui::wrstr(u, ui::encint(blocks, 2, ' '));
+    }
     ui::gotoxy(u, 47, 8);
     ui::wrstr(u, ui::encint(block, 2, ' '));
     app.m.present();  // the counter and the scale move while the bus works
-    if (radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n)) ==
-        0) {
-      std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
-      ui::scale_step(app.ui, block, blocks);
-    }
-    offset += size;
-  } while (link.radio_result == 0 && offset < total);
-  // A failed close is the read's failure too.
-  if (link.radio_result == 0) return radio::finish_radio(r);
-  return link.radio_result;
+  };
+  h.done = [&u](Stage, int block, int blocks) { ui::scale_step(u, block, blocks); };
+  ui::scale_init(u);
+  ui::gotoxy(u, 23, 8);
+  ui::wrstr(u, "Preparing to Read Codeplug...    ");
+  return read_codeplug_blocks(app, work, h);
 }
 
 // The read itself, on its own screen; the outcome is codeplug_obtained.
@@ -170,6 +151,34 @@ bool read_identity(App& app) {
 }
 
 }  // namespace
+
+int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks) {
+  radio::Link& link = app.link;
+  const radio::Radio r{link, app.m};
+  link.radio_result = 0;
+  const int total = radio::codeplug_size();
+  const int size =
+      app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
+  const int blocks = (total + size - 1) / size;
+
+  if (hooks.begin) hooks.begin(Stage::reading);
+  if (const int code = radio::prepare_radio(r); code != 0) return code;
+  int offset = 0;
+  do {
+    const int block = offset / size + 1;
+    const int n = std::min(size, total - offset);
+    if (hooks.before) hooks.before(Stage::reading, block, blocks);
+    if (radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n)) ==
+        0) {
+      std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
+      if (hooks.done) hooks.done(Stage::reading, block, blocks);
+    }
+    offset += size;
+  } while (link.radio_result == 0 && offset < total);
+  // A failed close is the read's failure too.
+  if (link.radio_result == 0) return radio::finish_radio(r);
+  return link.radio_result;
+}
 
 void read_radio_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;

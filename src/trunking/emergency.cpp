@@ -6,6 +6,7 @@
 #include "codeplug/fleetmap.hpp"
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
+#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/ui.hpp"
 
@@ -284,6 +285,8 @@ void write_back(Screen& s) {
   for (int n = f_type; n <= f_indiv; ++n) s.store_if_edited(n);
 }
 
+}  // namespace
+
 const ScreenDef& emergency_screen() {
   static const ScreenDef def = [] {
     ScreenDef d;
@@ -307,8 +310,6 @@ const ScreenDef& emergency_screen() {
   }();
   return def;
 }
-
-}  // namespace
 
 void sys_emg(App& app, int legend) {
   Screen s(app, emergency_screen());

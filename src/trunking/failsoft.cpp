@@ -1,6 +1,7 @@
 // FAILSOFT OPTIONS: where the radio goes when its trunked system fails.
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
+#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/number.hpp"
 #include "ui/ui.hpp"
@@ -125,6 +126,8 @@ void on_change(Screen& s, int n) {
   s.redraw();
 }
 
+}  // namespace
+
 const ScreenDef& failsoft_screen() {
   static const ScreenDef def = [] {
     ScreenDef d;
@@ -144,8 +147,6 @@ const ScreenDef& failsoft_screen() {
   }();
   return def;
 }
-
-}  // namespace
 
 void sys_fsft(App& app, int legend) {
   Screen s(app, failsoft_screen());

@@ -6,6 +6,7 @@
 #include "codeplug/packer.hpp"
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
+#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/number.hpp"
 #include "ui/ui.hpp"
@@ -416,6 +417,8 @@ void write_validity(Screen& s) {
   }
 }
 
+}  // namespace
+
 const ScreenDef& general_screen() {
   static const ScreenDef def = [] {
     ScreenDef d;
@@ -442,8 +445,6 @@ const ScreenDef& general_screen() {
   }();
   return def;
 }
-
-}  // namespace
 
 void system_m(App& app, int legend) {
   Screen s(app, general_screen());

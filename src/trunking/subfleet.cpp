@@ -4,6 +4,7 @@
 
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
+#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/ui.hpp"
 
@@ -129,6 +130,8 @@ void model_rows(Screen& s) {
 
 void step(Screen& s, int n, key_code dir) { s.form.step_through(n, numbers_of(s.view), dir); }
 
+}  // namespace
+
 const ScreenDef& subfleet_screen() {
   static const ScreenDef def = [] {
     ScreenDef d;
@@ -147,8 +150,6 @@ const ScreenDef& subfleet_screen() {
   }();
   return def;
 }
-
-}  // namespace
 
 void subflt_m(App& app, int legend) {
   Screen s(app, subfleet_screen());

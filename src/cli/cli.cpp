@@ -1,0 +1,502 @@
+// The subcommands.  Each one is the screens' own path without the screens:
+// the same radio commands and passes, the same checks before programming,
+// the same archive file writing, the same decoding.
+#include "cli/cli.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+#include "cli/decoded.hpp"
+#include "cli/report.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/workimg.hpp"
+#include "platform/disk.hpp"
+#include "platform/serial.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+#include "radio/write_pass.hpp"
+#include "shell/setupcfg.hpp"
+#include "state/app.hpp"
+#include "state/radio_model.hpp"
+#include "transfer/passes.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/warnings.hpp"
+
+namespace cli {
+
+void NoKeyboard::wait_input(std::optional<int64_t>) {
+  throw std::logic_error("a key was awaited without a screen");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace io = platform::io;
+
+struct Command {
+  const char* name;
+  int min_files, max_files;  // max -1: any number
+  bool takes_json, takes_yes;
+  const char* synopsis;
+  const char* what;
+};
+
+const Command commands[] = {
+    {"read", 1, 1, false, false, "read FILE",
+     "read the radio's codeplug into the archive file FILE"},
+    {"program", 1, 1, false, true, "program FILE [--yes]",
+     "check FILE against the radio, keep a backup, program and verify"},
+    {"check", 1, -1, false, false, "check FILE...", "the integrity checks of archive files"},
+    {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
+    {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
+};
+
+const Command* find_command(std::string_view word) {
+  for (const Command& c : commands)
+    if (word == c.name) return &c;
+  return nullptr;
+}
+
+struct Args {
+  const Command* command = nullptr;
+  std::vector<std::string> files;
+  bool json = false, yes = false;
+};
+
+int usage_error(Io& io, const std::string& why) {
+  io.err << "kvr350: " << why << " (kvr350 --help lists the commands)\n";
+  return exit_usage;
+}
+
+int failed(Io& io, const Args& a, const std::string& why) {
+  io.err << "kvr350 " << a.command->name << ": " << why << "\n";
+  return exit_failed;
+}
+
+std::string trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// ---- Files -----------------------------------------------------------------
+
+// A file named on the command line, reached through the program's own disk
+// code: its directory as the working directory, its name as written.
+struct HostFile {
+  explicit HostFile(const std::string& path)
+      : dir(fs::absolute(fs::path(path)).parent_path()), disk(dir) {
+    disk.set_names_as_written(true);
+    // "./" keeps a name such as "a:b" from being read as a drive.
+    name = "./" + fs::path(path).filename().string();
+  }
+  fs::path dir;
+  platform::Disk disk;
+  std::string name;
+};
+
+// A name the disk code would split: it treats "\" as a separator.
+bool plain_name(const std::string& path) {
+  const std::string leaf = fs::path(path).filename().string();
+  return !leaf.empty() && leaf.find('\\') == std::string::npos;
+}
+
+// The 512 bytes of an archive file; false with the reason.
+bool load_archive(const std::string& path, codeplug::Image& img, std::string& why) {
+  if (!plain_name(path)) {
+    why = path + ": not a file name the program can use";
+    return false;
+  }
+  HostFile f(path);
+  platform::Disk::File h;
+  int code = f.disk.open_read(f.name, h);
+  std::size_t total = 0;
+  uint8_t extra = 0;
+  if (code == io::ok) {
+    std::size_t got = 0;
+    code = f.disk.read(h, img.data(), img.size(), got);
+    total = got;
+    // One byte more tells a longer file from an archive.
+    if (code == io::ok && got == img.size()) {
+      code = f.disk.read(h, &extra, 1, got);
+      total += got;
+    }
+    f.disk.close(h);
+  }
+  if (code != io::ok) {
+    why = path + ": " + ui::io_error_text(code);
+    return false;
+  }
+  if (total != img.size()) {
+    why = path + ": not an archive file (" +
+          (total > img.size() ? std::string("more than 512") : std::to_string(total)) +
+          " bytes; an archive holds 512)";
+    return false;
+  }
+  return true;
+}
+
+// ---- The radio -------------------------------------------------------------
+
+// The RIB port the setup screen chose, programmed for the bus, and put back
+// as it was found when the command ends.
+class RadioSession {
+ public:
+  explicit RadioSession(App& app) : app_(app) {
+    const radio::Radio r{app.link, app.m};
+    radio::set_rsp_start(app.link);
+    radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(r);
+  }
+  ~RadioSession() {
+    if (app_.link.uart_initialised) radio::uart_restore(radio::Radio{app_.link, app_.m});
+  }
+  RadioSession(const RadioSession&) = delete;
+  RadioSession& operator=(const RadioSession&) = delete;
+  radio::Radio radio() { return {app_.link, app_.m}; }
+
+ private:
+  App& app_;
+};
+
+// Why a radio command failed, in one line.
+std::string radio_reason(const App& app, int code) {
+  const platform::SerialPort* port = app.link.port;
+  if (port && !port->open_error().empty())
+    return "cannot open " + port->device() + ": " + port->open_error();
+  if (!port) return "no serial port for the RIB";
+  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ")";
+}
+
+// A progress bar on a terminal; nothing elsewhere.
+class Progress {
+ public:
+  explicit Progress(Io& io) : io_(io) {}
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void show(const char* label, int done, int total) {
+    if (!io_.err_terminal || total <= 0) return;
+    constexpr int width = 32;
+    const int filled = done * width / total;
+    io_.err << "\r" << label << " [" << std::string(static_cast<std::size_t>(filled), '#')
+            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << done << "/"
+            << total << std::flush;
+    drawn_ = true;
+  }
+  void finish() {
+    if (drawn_) io_.err << "\n" << std::flush;
+    drawn_ = false;
+  }
+
+ private:
+  Io& io_;
+  bool drawn_ = false;
+};
+
+const char* stage_label(transfer::Stage s) {
+  switch (s) {
+    case transfer::Stage::reading:
+      return "reading    ";
+    case transfer::Stage::backing_up:
+      return "backing up ";
+    case transfer::Stage::programming:
+      return "programming";
+    case transfer::Stage::verifying:
+      return "verifying  ";
+  }
+  return "";
+}
+
+// The hooks of a pass: the bar, and the block that is on the bus (for the
+// message when it fails).
+transfer::PassHooks progress_hooks(Progress& bar, int& block) {
+  transfer::PassHooks h;
+  h.begin = [&bar](transfer::Stage) { bar.finish(); };
+  h.before = [&block](transfer::Stage, int b, int) { block = b; };
+  h.done = [&bar](transfer::Stage s, int b, int blocks) { bar.show(stage_label(s), b, blocks); };
+  h.backup_kept = [&bar](const std::string&) { bar.finish(); };
+  return h;
+}
+
+bool supported_version(std::string_view v) {
+  return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
+}
+
+// ---- read ------------------------------------------------------------------
+
+int cmd_read(App& app, const Args& a, Io& io) {
+  const std::string& file = a.files[0];
+  if (!plain_name(file)) return failed(io, a, file + ": not a file name the program can use");
+  RadioSession session(app);
+  const radio::Radio r = session.radio();
+
+  const std::string serial = radio::read_serial(r);
+  if (app.link.radio_result != 0)
+    return failed(io, a, "reading the serial number: " + radio_reason(app, app.link.radio_result));
+  const std::string model = radio::read_model(r);
+  if (app.link.radio_result != 0)
+    return failed(io, a, "reading the model: " + radio_reason(app, app.link.radio_result));
+  if (!codeplug::find_model(model))
+    io.err << "kvr350 read: warning: the radio's model is not one the program knows\n";
+  const std::string version = radio::read_radio_sw_version(r);
+  if (app.link.radio_result != 0)
+    return failed(io, a,
+                  "reading the software version: " + radio_reason(app, app.link.radio_result));
+  if (!supported_version(version))
+    io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
+
+  codeplug::Image work;
+  work.fill(0xFF);
+  Progress bar(io);
+  int block = 0;
+  const int code = transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block));
+  bar.finish();
+  if (code != 0) {
+    const std::string where =
+        block == 0 ? "preparing the radio" : "reading block " + std::to_string(block);
+    return failed(io, a, where + ": " + radio_reason(app, code) + "; no file written");
+  }
+
+  HostFile f(file);
+  if (const int w = transfer::write_file_safely(f.disk, f.name, work.data(), work.size());
+      w != io::ok)
+    return failed(io, a, "cannot write " + file + ": " + ui::io_error_text(w));
+  io.out << file << ": " << trimmed(model) << ", serial " << trimmed(serial) << ", software "
+         << trimmed(version) << "\n";
+  return exit_ok;
+}
+
+// ---- program ---------------------------------------------------------------
+
+std::string consistency_text(const transfer::ConsistencyProblem& p) {
+  const std::string sys = "system " + std::to_string(p.system) + ": ";
+  switch (p.fault) {
+    case transfer::ConsistencyFault::general:
+      return sys + "size code, fleet ID and individual ID are not consistent";
+    case transfer::ConsistencyFault::general_size_code:
+      return sys + "invalid size code";
+    case transfer::ConsistencyFault::emergency:
+      return sys + "emergency size code, fleet ID, subfleet and individual ID are not consistent";
+    case transfer::ConsistencyFault::emergency_size_code:
+      return sys + "invalid emergency size code";
+  }
+  return sys;
+}
+
+std::string mismatch_text(const transfer::RadioMatch& m) {
+  const char* what = m.mismatch == transfer::Mismatch::version ? "software version"
+                     : m.mismatch == transfer::Mismatch::model ? "model"
+                                                               : "serial number";
+  return std::string("the radio's ") + what + " '" + trimmed(m.radios) +
+         "' is not the codeplug's '" + trimmed(m.ours) + "'";
+}
+
+bool confirmed(Io& io, const std::string& file, const Decoded& d) {
+  io.err << "Program the radio " << trimmed(d.model) << " serial " << trimmed(d.serial) << " with "
+         << file << "? [y/N] " << std::flush;
+  std::string answer;
+  if (!io.in || !std::getline(*io.in, answer)) return false;
+  answer = trimmed(answer);
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+int cmd_program(App& app, const Args& a, Io& io) {
+  const std::string& file = a.files[0];
+  // Decided before anything else, so that a script without --yes leaves
+  // the radio alone.
+  if (!a.yes && !io.in_terminal)
+    return usage_error(io, "program: not on a terminal; give --yes to program without asking");
+
+  codeplug::Image img;
+  std::string why;
+  if (!load_archive(file, img, why)) return failed(io, a, why);
+  const Decoded d = decode(app, img, file, true);
+  if (const auto bad = d.failed_checks(); !bad.empty()) {
+    std::string list;
+    for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
+    return failed(io, a, file + " fails its checks (" + list + "); nothing written");
+  }
+  if (const auto problems = transfer::consistency_problems(app.cp); !problems.empty()) {
+    for (const auto& p : problems) io.err << "kvr350 program: " << consistency_text(p) << "\n";
+    return failed(io, a, file + " is not consistent; nothing written");
+  }
+
+  RadioSession session(app);
+  const transfer::RadioMatch match = transfer::radio_match(app);
+  if (match.radio_code != 0)
+    return failed(io, a, "checking the radio: " + radio_reason(app, match.radio_code));
+  if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
+  if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
+
+  // What F8 sends: the database packed with fresh checksums.
+  {
+    codeplug::WorkingImage buf(app.m.memory);
+    if (!buf) return failed(io, a, "no memory for the codeplug; nothing written");
+    codeplug::pack(app.cp, *buf);
+    app.cp.codeplug_image = *buf;
+    codeplug::compute_checksums(app.cp.codeplug_image);
+  }
+
+  const radio::Radio r = session.radio();
+  transfer::ProgramOutcome out;
+  {
+    // Ctrl-C, SIGTERM and SIGHUP wait for the end of the pass, so the
+    // radio is never left half-written; the program ends right after it.
+    platform::WritePass writing(
+        [&io] { io.err << "kvr350 program: " << radio::finishing_text << "\n"; });
+    if (const int code = radio::prepare_radio(r); code != 0)
+      return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
+    Progress bar(io);
+    int block = 0;
+    out = transfer::programming_pass(app, progress_hooks(bar, block), match.radios);
+    bar.finish();
+  }
+  platform::check_termination();
+
+  std::string backup;
+  if (!out.backup_file.empty()) {
+    fs::path p;
+    backup = app.m.disk.resolve(out.backup_file, p) == io::ok ? p.string() : out.backup_file;
+    io.err << "kvr350 program: the radio's codeplug was kept in " << backup << "\n";
+  }
+  if (out.complete()) {
+    io.out << file << ": programmed into " << trimmed(d.model) << " serial " << trimmed(d.serial)
+           << " and verified; backup " << backup << "\n";
+    return exit_ok;
+  }
+  std::string reason = out.line1;
+  if (!out.line2.empty()) reason += ": " + out.line2;
+  if (out.backup_file.empty() && !app.settings.data_drive.empty())
+    reason += " (backups go to " +
+              (app.m.disk.drive_dir(app.settings.data_drive[0]) / "BACKUP").string() + ")";
+  if (out.radio_code != 0) reason += " (" + radio_reason(app, out.radio_code) + ")";
+  return failed(io, a, reason);
+}
+
+// ---- check, show, diff -------------------------------------------------------
+
+int cmd_check(App& app, const Args& a, Io& io) {
+  bool all_ok = true;
+  for (const std::string& file : a.files) {
+    codeplug::Image img;
+    std::string why;
+    if (!load_archive(file, img, why)) {
+      io.out << file << ": FAILED: " << why.substr(file.size() + 2) << "\n";
+      all_ok = false;
+      continue;
+    }
+    const Decoded d = decode(app, img, file, false);
+    const auto bad = d.failed_checks();
+    if (bad.empty()) {
+      io.out << file << ": ok (" << trimmed(d.model) << ", serial " << trimmed(d.serial) << ")\n";
+      continue;
+    }
+    all_ok = false;
+    io.out << file << ": FAILED:";
+    for (std::size_t i = 0; i < bad.size(); ++i) io.out << (i ? ", " : " ") << bad[i];
+    io.out << "\n";
+  }
+  return all_ok ? exit_ok : exit_failed;
+}
+
+int cmd_show(App& app, const Args& a, Io& io) {
+  const std::string& file = a.files[0];
+  codeplug::Image img;
+  std::string why;
+  if (!load_archive(file, img, why)) return failed(io, a, why);
+  const Decoded d = decode(app, img, file, true);
+  if (a.json)
+    write_show_json(io.out, app, file, d);
+  else
+    write_show_text(io.out, app, file, d);
+  if (const auto bad = d.failed_checks(); !bad.empty()) {
+    std::string list;
+    for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
+    return failed(io, a, file + " fails its checks (" + list + ")");
+  }
+  return exit_ok;
+}
+
+int cmd_diff(App& app, const Args& a, Io& io) {
+  codeplug::Image ia, ib;
+  std::string why;
+  if (!load_archive(a.files[0], ia, why) || !load_archive(a.files[1], ib, why))
+    return failed(io, a, why);
+  const Difference diff = compare(app, ia, ib);
+  if (a.json)
+    write_diff_json(io.out, diff);
+  else
+    write_diff_text(io.out, diff);
+  return diff.equal() ? exit_ok : exit_failed;
+}
+
+// Settings of this computer: the installation file when it can be read
+// (the RIB port, the data drive for backups), the defaults otherwise.
+void load_settings(App& app) {
+  shell::install_defaults(app);
+  if (app.m.disk.exists(shell::install_file)) shell::read_install(app);
+}
+
+}  // namespace
+
+bool is_command(std::string_view word) { return find_command(word) != nullptr; }
+
+std::string usage() {
+  std::string s = "Commands (without one, the full-screen program starts):\n";
+  for (const Command& c : commands) {
+    std::string line = "  kvr350 " + std::string(c.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
+    s += line + c.what + "\n";
+  }
+  s += "  Exit status: 0 done (diff: equal), 1 the radio, a file or a check failed\n"
+       "  (diff: they differ), 2 a usage error.\n";
+  return s;
+}
+
+int run(App& app, const std::vector<std::string>& args, Io& io) {
+  Args a;
+  if (args.empty()) return usage_error(io, "no command given");
+  a.command = find_command(args[0]);
+  if (!a.command) return usage_error(io, "unknown command '" + args[0] + "'");
+  bool operands_only = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& w = args[i];
+    if (!operands_only && w == "--") {
+      operands_only = true;
+    } else if (!operands_only && w == "--json" && a.command->takes_json) {
+      a.json = true;
+    } else if (!operands_only && w == "--yes" && a.command->takes_yes) {
+      a.yes = true;
+    } else if (!operands_only && w.size() > 1 && w[0] == '-') {
+      return usage_error(io, std::string(a.command->name) + ": unknown option '" + w + "'");
+    } else {
+      a.files.push_back(w);
+    }
+  }
+  const int n = static_cast<int>(a.files.size());
+  if (n < a.command->min_files)
+    return usage_error(
+        io, std::string(a.command->name) + ": missing file (kvr350 " + a.command->synopsis + ")");
+  if (a.command->max_files >= 0 && n > a.command->max_files)
+    return usage_error(io, std::string(a.command->name) + ": too many arguments (kvr350 " +
+                               a.command->synopsis + ")");
+
+  load_settings(app);
+  const std::string name = a.command->name;
+  if (name == "read") return cmd_read(app, a, io);
+  if (name == "program") return cmd_program(app, a, io);
+  if (name == "check") return cmd_check(app, a, io);
+  if (name == "show") return cmd_show(app, a, io);
+  return cmd_diff(app, a, io);
+}
+
+}  // namespace cli

@@ -1,0 +1,122 @@
+// An archive image decoded with the program's own pieces: the archive
+// read's state, unpacking, the checksum rules of the verification and the
+// trunking screens' loading.
+#include "cli/decoded.hpp"
+
+#include "codeplug/checksum.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "state/app.hpp"
+
+namespace cli {
+
+namespace {
+
+namespace L = codeplug::layout;
+
+// The checks the program makes before it lets a codeplug be viewed, aligned
+// or programmed, each by name.  Systems are those the image has in use.
+std::vector<CheckResult> integrity(const codeplug::State& cp) {
+  const codeplug::Image& img = cp.codeplug_image;
+  std::vector<CheckResult> out;
+  out.push_back({"tracking header", codeplug::tracking_genuine(img)});
+  out.push_back({"model", codeplug::model_of_code(img[L::model_code_at]) != nullptr});
+  out.push_back(
+      {"radio configuration block checksum", codeplug::checksum_ok(img, L::radio_config)});
+  out.push_back({"model option block checksum", codeplug::checksum_ok(img, L::model_option)});
+  out.push_back({"KORB mode table checksum", codeplug::checksum_ok(img, L::korb_table)});
+  const bool part_b = codeplug::part_b_checked(cp);
+  for (int n = 1; n <= L::system_count; ++n) {
+    if (!codeplug::system_in_use(cp, n)) continue;
+    const uint8_t* b = img.data() + L::system_block_at(n);
+    const std::string sys = "system " + std::to_string(n);
+    out.push_back({sys + " part A checksum", codeplug::checksum_ok(b, L::sys::part_a)});
+    if (part_b) out.push_back({sys + " part B checksum", codeplug::checksum_ok(b, L::sys::part_b)});
+  }
+  return out;
+}
+
+std::vector<Softpot> softpots(const codeplug::rab& cur, const codeplug::rab& orig) {
+  std::vector<Softpot> out;
+  static const char* vco[] = {"VCO bandsplit 1", "VCO bandsplit 2", "VCO bandsplit 3",
+                              "VCO bandsplit 4"};
+  for (int k = 1; k <= 4; ++k) out.push_back({vco[k - 1], cur.vco[k], orig.vco[k]});
+  out.push_back({"phase", cur.phase, orig.phase});
+  out.push_back({"volume", cur.volume, orig.volume});
+  out.push_back({"TX data", cur.tx_data, orig.tx_data});
+  out.push_back({"TX DTMF", cur.tx_dtmf, orig.tx_dtmf});
+  out.push_back({"TX high speed", cur.tx_hispeed, orig.tx_hispeed});
+  out.push_back({"TX connect tone", cur.tx_connect, orig.tx_connect});
+  return out;
+}
+
+bool same_screens(const std::vector<trunking::ShownScreen>& a,
+                  const std::vector<trunking::ShownScreen>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].title != b[i].title || a[i].fields.size() != b[i].fields.size()) return false;
+    for (std::size_t k = 0; k < a[i].fields.size(); ++k)
+      if (a[i].fields[k].name != b[i].fields[k].name ||
+          a[i].fields[k].value != b[i].fields[k].value)
+        return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Decoded::checks_pass() const { return failed_checks().empty(); }
+
+std::vector<std::string> Decoded::failed_checks() const {
+  std::vector<std::string> out;
+  for (const CheckResult& c : checks)
+    if (!c.ok) out.push_back(c.name);
+  return out;
+}
+
+Decoded decode(App& app, const codeplug::Image& image, const std::string& file_name, bool verify) {
+  // As the archive read leaves the codeplug in memory.
+  codeplug::State& cp = app.cp;
+  cp = codeplug::State{};
+  codeplug::Image work = image;
+  cp.codeplug_image = work;
+  cp.codeplug_obtained = true;
+  cp.model_text = codeplug::model_text_of_code(work[L::model_code_at]);
+  cp.from_disk = true;
+  codeplug::unpack(cp, work);
+  cp.archive_name = file_name;
+
+  Decoded d;
+  d.model = cp.model_text;
+  d.model_code = work[L::model_code_at];
+  d.serial = cp.codeplug_serial;
+  d.checks = integrity(cp);
+  if (verify) codeplug::verify_blocks(cp);
+  for (int n = 1; n <= L::system_count; ++n) {
+    DecodedSystem s;
+    s.n = n;
+    s.in_use = codeplug::system_in_use(cp, n);
+    if (s.in_use) s.screens = trunking::shown_screens(app, n);
+    d.systems.push_back(std::move(s));
+  }
+  d.softpots = softpots(cp.cur_rab, cp.orig_rab);
+  return d;
+}
+
+bool same(const Decoded& a, const Decoded& b) {
+  if (a.model != b.model || a.model_code != b.model_code || a.serial != b.serial ||
+      a.checks != b.checks || a.systems.size() != b.systems.size())
+    return false;
+  for (std::size_t i = 0; i < a.systems.size(); ++i)
+    if (a.systems[i].in_use != b.systems[i].in_use ||
+        !same_screens(a.systems[i].screens, b.systems[i].screens))
+      return false;
+  for (std::size_t i = 0; i < a.softpots.size(); ++i)
+    if (a.softpots[i].current != b.softpots[i].current ||
+        a.softpots[i].original != b.softpots[i].original)
+      return false;
+  return true;
+}
+
+}  // namespace cli

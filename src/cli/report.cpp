@@ -1,0 +1,257 @@
+// The decoded codeplug laid out as the printout lays it out (label, leader
+// dots, value), in JSON for scripts, and the comparison of two images.
+#include "cli/report.hpp"
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+#include "state/app.hpp"
+
+namespace cli {
+
+namespace {
+
+// ---- Text --------------------------------------------------------------------
+
+std::string dotted(const std::string& label, std::size_t width) {
+  std::string s = label;
+  if (s.size() + 1 < width) s += std::string(width - 1 - s.size(), '.');
+  return s + " ";
+}
+
+std::string trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+void underlined(std::ostream& out, const std::string& title) {
+  out << title << "\n" << std::string(title.size(), '-') << "\n";
+}
+
+// ---- JSON --------------------------------------------------------------------
+
+std::string quoted(std::string_view s) {
+  std::string q = "\"";
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += c;
+    } else if (u < 0x20 || u >= 0x7F) {
+      // Codeplug texts are ASCII; anything else is shown as its code.
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04X", u);
+      q += b;
+    } else {
+      q += c;
+    }
+  }
+  return q + "\"";
+}
+
+const char* boolean(bool b) { return b ? "true" : "false"; }
+
+// ---- Comparison --------------------------------------------------------------
+
+void compare_values(const std::string& where, const std::string& screen, const std::string& name,
+                    const std::string& a, const std::string& b, std::vector<Change>& out) {
+  if (a != b) out.push_back({where, screen, name, a, b});
+}
+
+// Fields of one screen by name, in the order of the first image, then those
+// only the second shows.
+void compare_screen(const std::string& where, const trunking::ShownScreen* a,
+                    const trunking::ShownScreen* b, std::vector<Change>& out) {
+  constexpr const char* not_shown = "(not shown)";
+  const std::string& title = a ? a->title : b->title;
+  std::map<std::string, std::string> in_b;
+  if (b)
+    for (const auto& f : b->fields) in_b[f.name] = f.value;
+  if (a)
+    for (const auto& f : a->fields) {
+      const auto it = in_b.find(f.name);
+      compare_values(where, title, f.name, f.value, it == in_b.end() ? not_shown : it->second, out);
+      if (it != in_b.end()) in_b.erase(it);
+    }
+  if (b)
+    for (const auto& f : b->fields)
+      if (in_b.count(f.name)) compare_values(where, title, f.name, not_shown, f.value, out);
+}
+
+std::vector<Change> changes(const Decoded& a, const Decoded& b) {
+  std::vector<Change> out;
+  compare_values("identity", "", "model", trimmed(a.model), trimmed(b.model), out);
+  compare_values("identity", "", "serial", trimmed(a.serial), trimmed(b.serial), out);
+  // Checks by name: a system in use in one image only has checks in it only.
+  std::map<std::string, bool> checks_b;
+  for (const auto& c : b.checks) checks_b[c.name] = c.ok;
+  for (const auto& c : a.checks) {
+    const auto it = checks_b.find(c.name);
+    if (it == checks_b.end()) continue;
+    compare_values("check", "", c.name, c.ok ? "good" : "bad", it->second ? "good" : "bad", out);
+  }
+  for (std::size_t i = 0; i < a.systems.size() && i < b.systems.size(); ++i) {
+    const DecodedSystem& sa = a.systems[i];
+    const DecodedSystem& sb = b.systems[i];
+    const std::string where = "system " + std::to_string(sa.n);
+    if (sa.in_use != sb.in_use) {
+      compare_values(where, "", "in use", sa.in_use ? "yes" : "no", sb.in_use ? "yes" : "no", out);
+      continue;
+    }
+    // Both in use: the same model shows the same screens; another model
+    // (already a change of its own) may show one more.
+    const std::size_t n = std::max(sa.screens.size(), sb.screens.size());
+    for (std::size_t k = 0; k < n; ++k)
+      compare_screen(where, k < sa.screens.size() ? &sa.screens[k] : nullptr,
+                     k < sb.screens.size() ? &sb.screens[k] : nullptr, out);
+  }
+  for (std::size_t i = 0; i < a.softpots.size() && i < b.softpots.size(); ++i)
+    compare_values("softpot", "", a.softpots[i].name, std::to_string(a.softpots[i].current),
+                   std::to_string(b.softpots[i].current), out);
+  return out;
+}
+
+std::string hex3(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%03X", v);
+  return b;
+}
+
+}  // namespace
+
+void write_show_text(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
+  constexpr std::size_t head = 47, field = 36;
+  out << dotted("Product", head) << app.family_name << "\n";
+  out << dotted("Model Number", head) << d.model << "\n";
+  out << dotted("Serial Number", head) << d.serial << "\n";
+  out << dotted("Codeplug obtained from", head) << "Disk\n";
+  out << dotted("Disk File Name", head) << file << "\n";
+  for (const bool in_use : {true, false}) {
+    bool first = true;
+    for (const DecodedSystem& s : d.systems) {
+      if (s.in_use != in_use) continue;
+      const std::string label = !first   ? std::string(head, ' ')
+                                : in_use ? dotted("Number of Programmed Systems", head)
+                                         : dotted("Invalid Systems", head);
+      out << label << "system #" << s.n << "\n";
+      first = false;
+    }
+  }
+  out << dotted("Integrity Checks", head);
+  const auto bad = d.failed_checks();
+  if (bad.empty()) out << "passed\n";
+  for (std::size_t i = 0; i < bad.size(); ++i)
+    out << (i ? std::string(head, ' ') : std::string()) << "FAILED: " << bad[i] << "\n";
+
+  for (const DecodedSystem& s : d.systems) {
+    if (!s.in_use) continue;
+    const std::string title = "TRUNKED SYSTEM #" + std::to_string(s.n);
+    out << "\n"
+        << std::string(title.size(), '-') << "\n"
+        << title << "\n"
+        << std::string(title.size(), '-') << "\n";
+    for (const trunking::ShownScreen& screen : s.screens) {
+      out << "\n";
+      underlined(out, screen.title);
+      for (const trunking::ShownField& f : screen.fields)
+        out << dotted(f.name, field) << f.value << "\n";
+    }
+  }
+
+  out << "\n";
+  underlined(out, "SOFTPOT ALIGNMENT VALUES");
+  out << std::string(field, ' ') << "CURRENT  ORIGINAL\n";
+  for (const Softpot& p : d.softpots) {
+    std::string cur = std::to_string(p.current);
+    cur.resize(9, ' ');
+    out << dotted(std::string(p.name) + " Attenuation", field) << cur << p.original << "\n";
+  }
+}
+
+void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
+  out << "{\n  \"file\": " << quoted(file) << ",\n  \"product\": " << quoted(app.family_name)
+      << ",\n  \"model\": " << quoted(trimmed(d.model)) << ",\n  \"model_code\": " << d.model_code
+      << ",\n  \"serial\": " << quoted(trimmed(d.serial)) << ",\n  \"checks\": [";
+  for (std::size_t i = 0; i < d.checks.size(); ++i)
+    out << (i ? ",\n" : "\n") << "    {\"name\": " << quoted(d.checks[i].name)
+        << ", \"ok\": " << boolean(d.checks[i].ok) << "}";
+  out << "\n  ],\n  \"systems\": [";
+  for (std::size_t i = 0; i < d.systems.size(); ++i) {
+    const DecodedSystem& s = d.systems[i];
+    out << (i ? ",\n" : "\n") << "    {\"system\": " << s.n << ", \"in_use\": " << boolean(s.in_use)
+        << ", \"screens\": [";
+    for (std::size_t k = 0; k < s.screens.size(); ++k) {
+      const trunking::ShownScreen& sc = s.screens[k];
+      out << (k ? "," : "") << "\n      {\"title\": " << quoted(sc.title) << ", \"fields\": [";
+      for (std::size_t f = 0; f < sc.fields.size(); ++f)
+        out << (f ? "," : "") << "\n        {\"name\": " << quoted(sc.fields[f].name)
+            << ", \"value\": " << quoted(sc.fields[f].value) << "}";
+      out << "\n      ]}";
+    }
+    out << (s.screens.empty() ? "]}" : "\n    ]}");
+  }
+  out << "\n  ],\n  \"softpots\": [";
+  for (std::size_t i = 0; i < d.softpots.size(); ++i)
+    out << (i ? ",\n" : "\n") << "    {\"name\": " << quoted(d.softpots[i].name)
+        << ", \"current\": " << d.softpots[i].current
+        << ", \"original\": " << d.softpots[i].original << "}";
+  out << "\n  ]\n}\n";
+}
+
+Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b) {
+  Difference diff;
+  const Decoded da = decode(app, a, "", false);
+  const Decoded db = decode(app, b, "", false);
+  diff.changes = changes(da, db);
+
+  // A byte belongs to a known field when changing it alone changes a value
+  // or a check, in one image or the other.
+  auto known = [&](int i) {
+    codeplug::Image t = a;
+    t[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)];
+    if (!same(decode(app, t, "", false), da)) return true;
+    t = b;
+    t[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
+    return !same(decode(app, t, "", false), db);
+  };
+  for (int i = 0; i < codeplug::image_size; ++i) {
+    if (a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(i)] || known(i)) continue;
+    if (!diff.bytes.empty() && diff.bytes.back().last == i - 1)
+      diff.bytes.back().last = i;
+    else
+      diff.bytes.push_back({i, i});
+  }
+  return diff;
+}
+
+void write_diff_text(std::ostream& out, const Difference& d) {
+  for (const Change& c : d.changes) {
+    const std::string where = c.where == "softpot" ? "softpot " + c.name : c.where + "  " + c.name;
+    out << where << "  " << c.a << " -> " << c.b << "\n";
+  }
+  for (const ByteRange& r : d.bytes) {
+    if (r.first == r.last)
+      out << "byte " << hex3(r.first) << "\n";
+    else
+      out << "bytes " << hex3(r.first) << "-" << hex3(r.last) << "\n";
+  }
+}
+
+void write_diff_json(std::ostream& out, const Difference& d) {
+  out << "{\n  \"equal\": " << boolean(d.equal()) << ",\n  \"changes\": [";
+  for (std::size_t i = 0; i < d.changes.size(); ++i) {
+    const Change& c = d.changes[i];
+    out << (i ? ",\n" : "\n") << "    {\"where\": " << quoted(c.where)
+        << ", \"screen\": " << quoted(c.screen) << ", \"name\": " << quoted(c.name)
+        << ", \"a\": " << quoted(c.a) << ", \"b\": " << quoted(c.b) << "}";
+  }
+  out << "\n  ],\n  \"bytes\": [";
+  for (std::size_t i = 0; i < d.bytes.size(); ++i)
+    out << (i ? ",\n" : "\n") << "    {\"first\": " << d.bytes[i].first
+        << ", \"last\": " << d.bytes[i].last << "}";
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+#pragma once
+// cli/report.hpp: the decoded codeplug as text and JSON, and the difference of two archive images.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/decoded.hpp"
+
+namespace cli {
+
+void write_show_text(std::ostream& out, const App& app, const std::string& file, const Decoded& d);
+void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d);
+
+// One value that differs: where is "identity", "check", "softpot" or
+// "system N"; screen is the trunking screen's title for a screen field.
+struct Change {
+  std::string where, screen, name, a, b;
+};
+struct ByteRange {
+  int first, last;
+};
+struct Difference {
+  std::vector<Change> changes;
+  std::vector<ByteRange> bytes;  // differing bytes that change no value and no check
+  bool equal() const { return changes.empty() && bytes.empty(); }
+};
+
+// Decodes both images (damaged systems included) and compares them value by
+// value; a differing byte that alone changes nothing decoded, in either
+// direction, belongs to no known field.
+Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b);
+
+void write_diff_text(std::ostream& out, const Difference& d);
+void write_diff_json(std::ostream& out, const Difference& d);
+
+}  // namespace cli

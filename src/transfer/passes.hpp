@@ -1,0 +1,74 @@
+#pragma once
+// transfer/passes.hpp: the radio passes and the checks before programming without their screens:
+// what the Get/Save/Program screens and the command line share.  A screen
+// shows the progress through the hooks; the outcome says what happened.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codeplug/state.hpp"
+#include "state/app.hpp"
+
+namespace transfer {
+
+enum class Stage { reading, backing_up, programming, verifying };
+
+// Progress of a pass.  before: block (from 1) of blocks is about to go on
+// the bus; done: it went through.  Any hook may be empty.
+struct PassHooks {
+  std::function<void(Stage)> begin;
+  std::function<void(Stage, int block, int blocks)> before;
+  std::function<void(Stage, int block, int blocks)> done;
+  std::function<void(const std::string& backup_file)> backup_kept;
+};
+
+// Prepares the radio, reads the whole codeplug into work in blocks of
+// cp.read_block_size and closes the pass; 0 or the radio result of the
+// command that failed.  A failed block stops the read and leaves the pass
+// open, as the radio expects the next prepare to start over.
+[[nodiscard]] int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks);
+
+// What the consistency check before saving or programming finds: one entry
+// per system and address (general or emergency) that breaks the fleet map
+// rule.
+enum class ConsistencyFault { general, general_size_code, emergency, emergency_size_code };
+struct ConsistencyProblem {
+  ConsistencyFault fault;
+  int system;
+};
+std::vector<ConsistencyProblem> consistency_problems(const codeplug::State& cp);
+
+// The radio on the bus against the codeplug in memory: its software version
+// (for a codeplug read from a radio), model and serial number.
+enum class Mismatch { none, version, model, serial };
+struct RadioMatch {
+  int radio_code = 0;  // a read that failed
+  Mismatch mismatch = Mismatch::none;
+  std::string ours, radios;
+  bool ok() const { return radio_code == 0 && mismatch == Mismatch::none; }
+};
+RadioMatch radio_match(App& app);
+
+// How a programming pass ended: the radio result of the command that failed
+// (for its window), the status lines (none after a complete pass) and the
+// backup file made before anything was written.
+struct ProgramOutcome {
+  int radio_code = 0;
+  std::string line1, line2;
+  std::string backup_file;
+  bool complete() const { return line1.empty(); }
+};
+inline constexpr const char* program_failed_text = "Program Codeplug Failed";
+inline constexpr const char* program_complete_text = "Program Codeplug Complete";
+
+// With the radio prepared: the radio's codeplug read and kept as
+// BACKUP\<serial>_<mmddhhmm> on the data drive, then codeplug_image written
+// from 0x030 to 0x1BF in ten blocks, read back and compared, and the pass
+// closed whatever happened.  A failed backup read or backup file means
+// nothing is written.  When the codeplug in memory was read from this same
+// radio (radio_serial, as the radio match check read it) and nothing has
+// been written to a radio since, that image is the backup.
+ProgramOutcome programming_pass(App& app, const PassHooks& hooks,
+                                const std::string& radio_serial = {});
+
+}  // namespace transfer

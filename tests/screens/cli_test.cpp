@@ -1,0 +1,657 @@
+// The subcommands against the simulated radio on the virtual clock: read
+// and check, program with its confirmation and backup, the radio's faults,
+// damaged archives, show in JSON against the screens themselves, diff, and
+// usage errors.
+#include "cli/cli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/layout.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug_fixture.hpp"
+#include "harness.hpp"
+#include "radio/ribio.hpp"
+#include "sim/default_codeplug.hpp"
+#include "wire/opcodes.hpp"
+
+using testing_support::VirtualPc;
+namespace fs = std::filesystem;
+namespace L = codeplug::layout;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// A program with a simulated radio on port 1, run with a command line.
+struct CliPc {
+  VirtualPc pc;
+  bool in_terminal = false;
+  std::string answer;  // typed at the confirmation
+
+  Outcome run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    std::istringstream in(answer);
+    cli::Io io{out, err, &in, in_terminal, false};
+    const int status = cli::run(*pc.app, args, io);
+    return {status, out.str(), err.str()};
+  }
+  std::string path(const std::string& name) const { return (pc.home() / name).string(); }
+  void write(const std::string& name, const codeplug::Image& img) const {
+    std::ofstream(path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(img.data()), img.size());
+  }
+  codeplug::Image read(const std::string& name) const {
+    codeplug::Image img{};
+    std::ifstream(path(name), std::ios::binary)
+        .read(reinterpret_cast<char*>(img.data()), img.size());
+    return img;
+  }
+  codeplug::Image radio_memory() const {
+    codeplug::Image img{};
+    std::copy_n(pc.radio->memory().begin(), img.size(), img.begin());
+    return img;
+  }
+};
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// The codeplug of a file changed through the database, packed with fresh
+// checksums: what saving after an edit on the screens writes.
+codeplug::Image edited(const codeplug::Image& img,
+                       const std::function<void(codeplug::State&)>& edit) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, img);
+  edit(cp);
+  codeplug::Image out;
+  codeplug::pack(cp, out);
+  codeplug::compute_checksums(out);
+  return out;
+}
+
+// ---- A small JSON reader, enough for the documented forms -------------------
+
+struct Json {
+  enum Kind { null, boolean, number, string, array, object } kind = null;
+  bool b = false;
+  double n = 0;
+  std::string s;
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+  const Json& operator[](const std::string& k) const {
+    for (const auto& [key, v] : members)
+      if (key == k) return v;
+    throw std::out_of_range("no member " + k);
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& t) : t_(t) {}
+  Json document() {
+    Json v = value();
+    space();
+    if (i_ != t_.size()) throw std::runtime_error("text after the value");
+    return v;
+  }
+
+ private:
+  void space() {
+    while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
+  }
+  char next() {
+    space();
+    if (i_ >= t_.size()) throw std::runtime_error("unexpected end");
+    return t_[i_];
+  }
+  void expect(char c) {
+    if (next() != c)
+      throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(i_));
+    ++i_;
+  }
+  std::string str() {
+    expect('"');
+    std::string s;
+    while (i_ < t_.size() && t_[i_] != '"') {
+      if (t_[i_] == '\\') {
+        ++i_;
+        if (t_[i_] == 'u') {
+          s += static_cast<char>(std::stoi(t_.substr(i_ + 1, 4), nullptr, 16));
+          i_ += 4;
+        } else {
+          s += t_[i_];
+        }
+      } else {
+        s += t_[i_];
+      }
+      ++i_;
+    }
+    expect('"');
+    return s;
+  }
+  Json value() {
+    Json v;
+    const char c = next();
+    if (c == '{') {
+      v.kind = Json::object;
+      ++i_;
+      if (next() == '}') return ++i_, v;
+      for (;;) {
+        std::string k = str();
+        expect(':');
+        v.members.emplace_back(std::move(k), value());
+        if (next() == '}') return ++i_, v;
+        expect(',');
+      }
+    }
+    if (c == '[') {
+      v.kind = Json::array;
+      ++i_;
+      if (next() == ']') return ++i_, v;
+      for (;;) {
+        v.items.push_back(value());
+        if (next() == ']') return ++i_, v;
+        expect(',');
+      }
+    }
+    if (c == '"') {
+      v.kind = Json::string;
+      v.s = str();
+      return v;
+    }
+    if (t_.compare(i_, 4, "true") == 0) return i_ += 4, v.kind = Json::boolean, v.b = true, v;
+    if (t_.compare(i_, 5, "false") == 0) return i_ += 5, v.kind = Json::boolean, v;
+    std::size_t used = 0;
+    v.n = std::stod(t_.substr(i_), &used);
+    v.kind = Json::number;
+    i_ += used;
+    return v;
+  }
+  const std::string& t_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+// ---- read and check --------------------------------------------------------
+
+TEST(CliRead, ReadsTheRadioIntoAnArchiveThatPassesCheck) {
+  CliPc c;
+  const Outcome r = c.run({"read", c.path("radio.cpl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(c.read("radio.cpl"), c.radio_memory());
+  EXPECT_EQ(fs::file_size(c.path("radio.cpl")), 512u);
+  EXPECT_EQ(lines(r.out), 1);
+  EXPECT_NE(r.out.find("R40TSE2260_V, serial 473CFR0815A001"), std::string::npos) << r.out;
+
+  const Outcome k = c.run({"check", c.path("radio.cpl")});
+  EXPECT_EQ(k.status, 0) << k.out;
+  EXPECT_EQ(k.out, c.path("radio.cpl") + ": ok (R40TSE2260_V, serial 473CFR0815A001)\n");
+}
+
+TEST(CliRead, ReplacesAnExistingFileWhole) {
+  CliPc c;
+  std::ofstream(c.path("old.cpl")) << "an older archive";
+  ASSERT_EQ(c.run({"read", c.path("old.cpl")}).status, 0);
+  EXPECT_EQ(c.read("old.cpl"), c.radio_memory());
+  for (const std::string& f : files_in(c.pc.home()))
+    EXPECT_EQ(f.find(".$"), std::string::npos) << "temporary file left: " << f;
+}
+
+// Every fault the simulated radio can have on the bus ends the read with the
+// reason in one line, and no file, whole or partial, is left.
+TEST(CliRead, EachRadioFaultFailsWithItsReasonAndLeavesNoFile) {
+  struct Case {
+    sim::Fault fault;
+    int code;
+  };
+  const Case cases[] = {{sim::Fault::parity_error, radio::rib_parity},
+                        {sim::Fault::no_response, radio::rib_no_response},
+                        {sim::Fault::slow_gap, radio::rib_gap},
+                        {sim::Fault::bad_checksum, radio::rib_checksum},
+                        {sim::Fault::no_echo, radio::rib_no_echo},
+                        {sim::Fault::broken_echo, radio::rib_collision},
+                        {sim::Fault::bus_busy, radio::rib_busy},
+                        {sim::Fault::nack, radio::rib_nack},
+                        {sim::Fault::framing_error, radio::rib_collision}};
+  for (const Case& k : cases) {
+    for (int after : {0, 5}) {  // on the identity, and in the middle of the blocks
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(k.fault)) + " after " +
+                   std::to_string(after));
+      CliPc c;
+      const auto before = files_in(c.pc.home());
+      c.pc.radio->inject({.fault = k.fault, .after = after});
+      const Outcome r = c.run({"read", c.path("radio.cpl")});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(lines(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find(radio::result_name(k.code)), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(files_in(c.pc.home()), before);
+    }
+  }
+}
+
+TEST(CliRead, ADirectoryThatCannotBeWrittenIsAFailureNotAFile) {
+  CliPc c;
+  const Outcome r = c.run({"read", c.path("missing/radio.cpl")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// ---- check -----------------------------------------------------------------
+
+TEST(CliCheck, NamesTheDamagedPartOfEachArchive) {
+  const codeplug::Image good = sim::default_codeplug(5);
+  struct Case {
+    const char* what;
+    std::function<void(codeplug::Image&)> damage;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"tracking", [](codeplug::Image& i) { i[3] = 'X'; }, "tracking header"},
+      {"rcb", [](codeplug::Image& i) { codeplug_fixture::spoil(i, L::radio_config.checksum()); },
+       "radio configuration block checksum"},
+      {"mob", [](codeplug::Image& i) { codeplug_fixture::spoil(i, L::model_option.checksum()); },
+       "model option block checksum"},
+      {"korb", [](codeplug::Image& i) { codeplug_fixture::spoil(i, L::korb_table.checksum()); },
+       "KORB mode table checksum"},
+      {"system 2",
+       [](codeplug::Image& i) {
+         codeplug_fixture::spoil(i, L::system_block_at(2) + L::sys::part_a.checksum());
+       },
+       "system 2 part A checksum"},
+      {"model",
+       [](codeplug::Image& i) {
+         i[L::model_code_at] = 9;
+         codeplug::compute_checksums(i);
+       },
+       "model"},
+  };
+  CliPc c;
+  std::vector<std::string> args = {"check", c.path("good.cpl")};
+  c.write("good.cpl", good);
+  for (const Case& k : cases) {
+    codeplug::Image img = good;
+    k.damage(img);
+    c.write(k.what, img);
+    args.push_back(c.path(k.what));
+  }
+  std::ofstream(c.path("short"), std::ios::binary) << std::string(100, 'x');
+  std::ofstream(c.path("long"), std::ios::binary) << std::string(513, 'x');
+  args.push_back(c.path("short"));
+  args.push_back(c.path("long"));
+  args.push_back(c.path("absent"));
+
+  const Outcome r = c.run(args);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> got;
+  std::istringstream s(r.out);
+  for (std::string line; std::getline(s, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), args.size() - 1) << r.out;
+  EXPECT_EQ(got[0], c.path("good.cpl") + ": ok (R40TSE2260_V, serial 473CFR0815A001)");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(got[i + 1], c.path(cases[i].what) + ": FAILED: " + cases[i].named);
+  EXPECT_NE(got[7].find("FAILED: not an archive file (100 bytes"), std::string::npos) << got[7];
+  EXPECT_NE(got[8].find("FAILED: not an archive file (more than 512"), std::string::npos);
+  EXPECT_EQ(got[9], c.path("absent") + ": FAILED: File Not Found.");
+
+  // One good file alone passes.
+  EXPECT_EQ(c.run({"check", c.path("good.cpl")}).status, 0);
+}
+
+// ---- program ---------------------------------------------------------------
+
+TEST(CliProgram, RefusesWithoutYesWhenNotOnATerminalAndLeavesTheRadioAlone) {
+  CliPc c;
+  c.write("new.cpl", sim::default_codeplug(5));
+  c.pc.radio->clear_log();
+  const Outcome r = c.run({"program", c.path("new.cpl")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines(r.err), 1);
+  EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
+  EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+TEST(CliProgram, WithYesKeepsABackupProgramsAndVerifies) {
+  CliPc c;
+  const codeplug::Image old = c.radio_memory();
+  // The archive: the radio's own codeplug with a changed timeout timer.
+  const codeplug::Image next =
+      edited(old, [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
+  ASSERT_NE(next, old);
+  c.write("new.cpl", next);
+
+  const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The programmed part of the radio's memory is the archive's.
+  const codeplug::Image now = c.radio_memory();
+  EXPECT_TRUE(std::equal(now.begin() + 0x030, now.begin() + 0x1C0, next.begin() + 0x030));
+  // The backup holds what the radio had, and is named where it is.
+  const auto backups = files_in(c.pc.drive('B') / "BACKUP");
+  ASSERT_EQ(backups.size(), 1u);
+  const fs::path backup = c.pc.drive('B') / "BACKUP" / backups[0];
+  EXPECT_EQ(backups[0].rfind("473CFR0815A001_", 0), 0u) << backups[0];
+  std::ifstream f(backup, std::ios::binary);
+  codeplug::Image kept{};
+  f.read(reinterpret_cast<char*>(kept.data()), kept.size());
+  EXPECT_EQ(kept, old);
+  EXPECT_NE(r.out.find(backup.string()), std::string::npos) << r.out;
+}
+
+TEST(CliProgram, OnATerminalAsksAndOnlyYesPrograms) {
+  for (const char* answer : {"n\n", "", "yes\n"}) {
+    SCOPED_TRACE(answer);
+    CliPc c;
+    c.in_terminal = true;
+    c.answer = answer;
+    c.write("new.cpl", c.radio_memory());
+    const Outcome r = c.run({"program", c.path("new.cpl")});
+    const bool yes = std::string(answer) == "yes\n";
+    EXPECT_NE(r.err.find("Program the radio R40TSE2260_V serial 473CFR0815A001"),
+              std::string::npos);
+    EXPECT_EQ(r.status, yes ? 0 : 1) << r.err;
+    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), yes ? 10 : 0);
+  }
+}
+
+TEST(CliProgram, TheChecksBeforeProgrammingStopIt) {
+  struct Case {
+    const char* what;
+    std::function<void(CliPc&, codeplug::Image&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"another radio's archive",
+       [](CliPc&, codeplug::Image& i) { i = sim::default_codeplug(5, "111AAA0000B222"); },
+       "serial number '473CFR0815A001' is not the codeplug's '111AAA0000B222'"},
+      {"another model", [](CliPc&, codeplug::Image& i) { i = sim::default_codeplug(3); },
+       "the radio's model"},
+      {"damaged",
+       [](CliPc&, codeplug::Image& i) {
+         codeplug_fixture::spoil(i, L::system_block_at(1) + L::sys::part_a.checksum());
+       },
+       "fails its checks (system 1 part A checksum)"},
+      {"inconsistent",
+       [](CliPc&, codeplug::Image& i) {
+         i = edited(i, [](codeplug::State& cp) { cp.rdb[2].size_code = 11; });
+       },
+       "is not consistent"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CliPc c;
+    codeplug::Image img = c.radio_memory();
+    k.make(c, img);
+    c.write("new.cpl", img);
+    const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
+    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 0);
+    EXPECT_FALSE(fs::exists(c.pc.drive('B') / "BACKUP") &&
+                 !fs::is_empty(c.pc.drive('B') / "BACKUP"));
+  }
+}
+
+// A fault on the first write: the backup was made whole before it, the
+// archive is untouched, nothing half-written is left, and the reason is told.
+TEST(CliProgram, EachRadioFaultOnTheWritesFailsWithItsReason) {
+  const sim::Fault faults[] = {sim::Fault::parity_error, sim::Fault::no_response,
+                               sim::Fault::slow_gap,     sim::Fault::bad_checksum,
+                               sim::Fault::no_echo,      sim::Fault::broken_echo,
+                               sim::Fault::bus_busy,     sim::Fault::nack,
+                               sim::Fault::refuse_write, sim::Fault::framing_error};
+  for (const sim::Fault f : faults) {
+    SCOPED_TRACE(static_cast<int>(f));
+    CliPc c;
+    const codeplug::Image old = c.radio_memory();
+    c.write("new.cpl", old);
+    c.pc.radio->inject({.fault = f, .opcode = wire::opcode::write_memory});
+    const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kvr350 program: Program Codeplug Failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radio error"), std::string::npos) << r.err;
+    EXPECT_EQ(c.read("new.cpl"), old);
+    const auto backups = files_in(c.pc.drive('B') / "BACKUP");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fs::file_size(c.pc.drive('B') / "BACKUP" / backups[0]), 512u);
+  }
+}
+
+TEST(CliProgram, NoBackupDriveMeansNothingIsWritten) {
+  CliPc c;
+  c.write("new.cpl", c.radio_memory());
+  fs::remove_all(c.pc.drive('B'));
+  const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No Backup Saved: Radio Not Programmed"), std::string::npos) << r.err;
+  EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 0);
+}
+
+// ---- show ------------------------------------------------------------------
+
+namespace {
+
+// The value shown after a label on the work window: the label's text, its
+// leader dots, then the value.
+bool screen_shows(const VirtualPc& pc, const std::string& name, const std::string& value) {
+  for (int row = 1; row <= 15; ++row) {
+    const std::string line = pc.work_row(row);
+    for (auto at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+      std::size_t v = at + name.size();
+      while (v < line.size() && (line[v] == '.' || line[v] == ' ')) ++v;
+      if (line.compare(v, value.size(), value) == 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The JSON of every model's factory codeplug, read back, against the four
+// screens opened on each system in use.
+TEST(CliShow, JsonOfEveryFactoryCodeplugIsWhatTheScreensShow) {
+  for (int model = 1; model <= 7; ++model) {
+    SCOPED_TRACE("model " + std::to_string(model));
+    const codeplug::Image img = sim::default_codeplug(model);
+    Json doc;
+    {
+      CliPc c;
+      c.write("f.cpl", img);
+      const Outcome r = c.run({"show", c.path("f.cpl"), "--json"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_NO_THROW(doc = JsonReader(r.out).document()) << r.out;
+    }
+    EXPECT_EQ(doc["model"].s, sim::model_numbers[static_cast<std::size_t>(model - 1)]);
+    EXPECT_EQ(doc["model_code"].n, model);
+    EXPECT_EQ(doc["serial"].s, sim::default_serial);
+    ASSERT_EQ(doc["systems"].items.size(), 6u);
+    ASSERT_EQ(doc["softpots"].items.size(), 10u);
+    codeplug::State cp;
+    codeplug_fixture::load(cp, img);
+    EXPECT_EQ(doc["softpots"].items[2]["current"].n, cp.cur_rab.vco[3]);
+
+    for (const Json& sys : doc["systems"].items) {
+      const int n = static_cast<int>(sys["system"].n);
+      EXPECT_EQ(sys["in_use"].b, codeplug::system_in_use(cp, n)) << "system " << n;
+      if (!sys["in_use"].b) continue;
+      const auto& screens = sys["screens"].items;
+      ASSERT_GE(screens.size(), 3u);
+      // The screens of the program, opened on system n from the Change/View menu.
+      VirtualPc pc;
+      auto& keys = pc.at_main_menu(img);
+      pc.keys.checkpoint([&pc, n] { pc.app->current_system = n; });
+      keys.fn(4);
+      for (std::size_t k = 0; k < screens.size(); ++k) {
+        const Json& screen = screens[k];
+        pc.keys.fn(static_cast<int>(k) + 2).checkpoint([&pc, &screen, n] {
+          EXPECT_TRUE(pc.shows(screen["title"].s)) << pc.dump();
+          ASSERT_FALSE(screen["fields"].items.empty());
+          for (const Json& f : screen["fields"].items) {
+            std::string name = f["name"].s;
+            if (name.rfind("SUBFLEET ", 0) == 0 && name.size() == 10) name = name.substr(9);
+            EXPECT_TRUE(screen_shows(pc, name, f["value"].s))
+                << "system " << n << " " << name << " = " << f["value"].s << "\n"
+                << pc.dump();
+          }
+        });
+        pc.keys.fn(10);
+      }
+      pc.run();
+    }
+  }
+}
+
+TEST(CliShow, TextReadsLikeThePrintout) {
+  CliPc c;
+  c.write("f.cpl", sim::default_codeplug(5));
+  const Outcome r = c.run({"show", c.path("f.cpl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"Model Number.................................. R40TSE2260_V\n",
+        "Serial Number................................. 473CFR0815A001\n",
+        "Number of Programmed Systems.................. system #1\n",
+        "Invalid Systems............................... system #4\n",
+        "TRUNKED SYSTEM #2\n-----------------\n\nGENERAL SYSTEM FEATURES\n", "EMERGENCY OPTIONS\n",
+        "                                    CURRENT  ORIGINAL\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("TRUNKED SYSTEM #4"), std::string::npos);
+}
+
+// ---- diff ------------------------------------------------------------------
+
+TEST(CliDiff, OneFieldChangedShowsThatFieldAlone) {
+  CliPc c;
+  const codeplug::Image a = sim::default_codeplug(5);
+  codeplug::State cp;
+  codeplug_fixture::load(cp, a);
+  const int timer = cp.rdb[2].timeout_timer;
+  c.write("a", a);
+  c.write("b", edited(a, [](codeplug::State& s) { s.rdb[2].timeout_timer += 30; }));
+  const Outcome r = c.run({"diff", c.path("a"), c.path("b")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "system 2  TIMEOUT TIMER  " + std::to_string(timer) + " -> " +
+                       std::to_string(timer + 30) + "\n");
+
+  const Outcome j = c.run({"diff", "--json", c.path("a"), c.path("b")});
+  EXPECT_EQ(j.status, 1);
+  const Json doc = JsonReader(j.out).document();
+  EXPECT_FALSE(doc["equal"].b);
+  ASSERT_EQ(doc["changes"].items.size(), 1u);
+  const Json& change = doc["changes"].items[0];
+  EXPECT_EQ(change["where"].s, "system 2");
+  EXPECT_EQ(change["screen"].s, "GENERAL SYSTEM FEATURES");
+  EXPECT_EQ(change["name"].s, "TIMEOUT TIMER");
+  EXPECT_EQ(change["b"].s, std::to_string(timer + 30));
+  EXPECT_TRUE(doc["bytes"].items.empty());
+}
+
+// The fleet in the screens' words; the call alert ID the screen shows
+// follows it, as it does on the screen.
+TEST(CliDiff, AFleetChangeShowsTheFleetAndWhatFollowsIt) {
+  CliPc c;
+  const codeplug::Image a = sim::default_codeplug(5);
+  codeplug::State cp;
+  codeplug_fixture::load(cp, a);
+  c.write("a", a);
+  // System 1 has a size code with fleet bits.
+  c.write("b", edited(a, [](codeplug::State& s) { s.rdb[1].fleet_id += 1; }));
+  char fleet[64];
+  std::snprintf(fleet, sizeof fleet, "system 1  FLEET  %03X -> %03X\n", cp.rdb[1].fleet_id,
+                cp.rdb[1].fleet_id + 1);
+  const Outcome r = c.run({"diff", c.path("a"), c.path("b")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(fleet), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("system 1  CALL ALERT ID  "), std::string::npos) << r.out;
+  EXPECT_EQ(lines(r.out), 2) << r.out;
+}
+
+TEST(CliDiff, SoftpotsAndBytesOutsideEveryField) {
+  CliPc c;
+  const codeplug::Image a = sim::default_codeplug(5);
+  codeplug::State cp;
+  codeplug_fixture::load(cp, a);
+  const int vco3 = cp.cur_rab.vco[3];
+  c.write("a", a);
+  c.write("b", edited(a, [](codeplug::State& s) { s.cur_rab.vco[3] += 2; }));
+  const Outcome r = c.run({"diff", c.path("a"), c.path("b")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "softpot VCO bandsplit 3  " + std::to_string(vco3) + " -> " +
+                       std::to_string(vco3 + 2) + "\n");
+
+  // Bytes of a system out of use, and one of the tracking text after the
+  // part that is compared: no field holds them.
+  codeplug::Image b = a;
+  b[L::system_block_at(5) + 3] ^= 0x01;
+  b[L::system_block_at(5) + 4] ^= 0x01;
+  b[0x14] ^= 0x20;
+  c.write("b", b);
+  const Outcome bytes = c.run({"diff", c.path("a"), c.path("b")});
+  EXPECT_EQ(bytes.status, 1);
+  EXPECT_EQ(bytes.out, "byte 0x014\nbytes 0x143-0x144\n");
+
+  const Outcome same = c.run({"diff", c.path("a"), c.path("a")});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+}
+
+// ---- usage -----------------------------------------------------------------
+
+TEST(CliUsage, ErrorsExitTwoWithOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"frob"},
+      {"show"},
+      {"show", "a", "b"},
+      {"diff", "a"},
+      {"check"},
+      {"read"},
+      {"read", "a", "b"},
+      {"check", "--json", "a"},
+      {"read", "--yes", "a"},
+      {"show", "-x", "a"},
+  };
+  for (const auto& args : cases) {
+    CliPc c;
+    const Outcome r = c.run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CliUsage, OptionsGoBeforeOrAfterTheCommandAndHelpListsTheCommands) {
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::parse_options(
+      {"--sim", "show", "a", "--json", "--bus-latency", "5", "--", "--yes"}, o, error))
+      << error;
+  EXPECT_TRUE(o.sim);
+  EXPECT_EQ(o.bus_latency_ms, 5);
+  EXPECT_EQ(o.command, (std::vector<std::string>{"show", "a", "--json", "--", "--yes"}));
+  app::Options fresh;
+  EXPECT_FALSE(app::parse_options({"--json", "show", "a"}, fresh, error));
+  for (const char* c : {"kvr350 read FILE", "kvr350 program FILE [--yes]", "kvr350 check FILE...",
+                        "kvr350 show FILE [--json]", "kvr350 diff A B [--json]"})
+    EXPECT_NE(app::usage().find(c), std::string::npos) << c;
+}
