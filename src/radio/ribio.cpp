@@ -172,6 +172,15 @@ class Transaction {
   int decode(std::span<uint8_t> buf, int reply_length) {
     bytes_ = wire::frame::decode(std::span<const uint8_t>(rx_).subspan(1));
     if (!wire::frame::checksum_ok(bytes_)) return rib_checksum;
+    // Every character carries a nibble as 0x30 to 0x3F.  Damage to the upper
+    // bits decodes to the same sum, so the checksum alone would let it and a
+    // second damaged character that cancels it through.
+    for (std::size_t i = 1; i < rx_.size(); ++i) {
+      if ((rx_[i] & 0xF0) != 0x30) {
+        note_ = "response character " + std::to_string(i + 1) + " is no nibble";
+        return rib_checksum;
+      }
+    }
     if (bytes_[1] == wire::frame::nack) return rib_nack;
     // Noise can make a frame of the wrong size whose checksum still adds up.
     if (reply_length >= 0 && bytes_[2] != reply_length) {

@@ -213,3 +213,50 @@ TEST_F(Bus, TraceHeaderTimesRetriesAndPlainWrites) {
 }
 
 }  // namespace
+
+namespace {
+// Damages the first response on its way to the PC: two characters whose
+// errors cancel in the checksum, one of them no longer a nibble character.
+class CancellingDamage : public platform::LineDevice {
+ public:
+  explicit CancellingDamage(sim::Radio& r) : radio_(r) {}
+  void from_pc(uint8_t ch, int64_t end_us) override { radio_.from_pc(ch, end_us); }
+  std::optional<platform::LineChar> peek_to_pc(int64_t horizon_us) override {
+    auto c = radio_.peek_to_pc(horizon_us);
+    if (!c) return c;
+    if (c->c.ch == wire::frame::response_start) at_ = 0;
+    if (responses_ == 0 && at_ == 8) c->c.ch ^= 0x10;  // address high byte: 0x40 reads 0x30
+    if (responses_ == 0 && at_ == 9) c->c.ch ^= 0x01;  // address low byte: 0x00 reads 0x10
+    return c;
+  }
+  void pop_to_pc() override {
+    radio_.pop_to_pc();
+    if (at_ >= 0 && ++at_ == 13) {
+      at_ = -1;
+      ++responses_;
+    }
+  }
+
+ private:
+  sim::Radio& radio_;
+  int at_ = -1;  // place in the response; -1 outside one
+  int responses_ = 0;
+};
+}  // namespace
+
+TEST_F(Bus, ResponseCharacterThatIsNoNibbleIsAChecksumFailure) {
+  CancellingDamage line(*pc.radio);
+  pc.line = std::make_unique<platform::SimulatedLine>(pc.clock, line);
+  pc.machine.serial[0] = pc.line.get();
+  pc.app->link.port = pc.line.get();
+  radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+  std::ostringstream trace;
+  pc.app->link.trace = &trace;
+  ASSERT_EQ(transact(wire::opcode::set_mode, 0x4000, {}), 0);
+  EXPECT_EQ(buf[4], 0x40);
+  EXPECT_EQ(buf[5], 0x00);
+  EXPECT_EQ(frames_sent(), 2);
+  EXPECT_NE(trace.str().find("attempt 1: 4 checksum error (response character 9 is no nibble)"),
+            std::string::npos)
+      << trace.str();
+}
