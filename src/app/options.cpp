@@ -123,7 +123,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     } else if (a == "--printer") {
       std::string v;
       if (!value(v)) return false;
-      if (!platform::parse_printer_spec(v, o.printer, error)) return false;
+      if (!platform::parse_printer_choice(v, o.printer, error)) return false;
     } else if (a == "--drive") {
       std::string v;
       if (!value(v)) return false;

@@ -30,7 +30,7 @@ struct Options {
   std::optional<double> bus_latency_ms;  // extra echo and gap allowance; the line's own when empty
   std::string trace;                     // log of every bus frame
 
-  platform::PrinterSpec printer;  // --printer; files in PRINT/ by default
+  platform::PrinterChoice printer;  // --printer; files in PRINT/ by default
 
   // A subcommand and its own arguments, in order: the first word that is
   // not an option, and every word after it that is not one of the options

@@ -84,14 +84,14 @@ bool valid_lp_destination(const std::string& dest) {
   return true;
 }
 
-bool parse_printer_spec(const std::string& text, PrinterSpec& spec, std::string& error) {
+bool parse_printer_choice(const std::string& text, PrinterChoice& choice, std::string& error) {
   auto rest = [&](std::string_view prefix) { return text.substr(prefix.size()); };
   if (text.rfind("dir:", 0) == 0 && text.size() > 4) {
-    spec = {PrinterSpec::Kind::dir, rest("dir:")};
+    choice = {PrinterChoice::Kind::dir, rest("dir:")};
     return true;
   }
   if (text == "lp") {
-    spec = {PrinterSpec::Kind::lp, ""};
+    choice = {PrinterChoice::Kind::lp, ""};
     return true;
   }
   if (text.rfind("lp:", 0) == 0) {
@@ -100,11 +100,11 @@ bool parse_printer_spec(const std::string& text, PrinterSpec& spec, std::string&
               rest("lp:") + "'";
       return false;
     }
-    spec = {PrinterSpec::Kind::lp, rest("lp:")};
+    choice = {PrinterChoice::Kind::lp, rest("lp:")};
     return true;
   }
   if (text.rfind("dev:", 0) == 0 && text.size() > 4) {
-    spec = {PrinterSpec::Kind::dev, rest("dev:")};
+    choice = {PrinterChoice::Kind::dev, rest("dev:")};
     return true;
   }
   error = "--printer wants dir:DIR, lp, lp:DEST or dev:PATH, not '" + text + "'";
@@ -461,16 +461,16 @@ uint8_t DevPrinter::end_job(bool) {
   return s;
 }
 
-std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterSpec& spec) {
-  switch (spec.kind) {
-    case PrinterSpec::Kind::lp:
-      return std::make_unique<LpPrinter>(clock, spec.where);
-    case PrinterSpec::Kind::dev:
-      return std::make_unique<DevPrinter>(clock, spec.where);
-    case PrinterSpec::Kind::dir:
+std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterChoice& choice) {
+  switch (choice.kind) {
+    case PrinterChoice::Kind::lp:
+      return std::make_unique<LpPrinter>(clock, choice.where);
+    case PrinterChoice::Kind::dev:
+      return std::make_unique<DevPrinter>(clock, choice.where);
+    case PrinterChoice::Kind::dir:
       break;
   }
-  return std::make_unique<DirPrinter>(clock, spec.where);
+  return std::make_unique<DirPrinter>(clock, choice.where);
 }
 
 }  // namespace platform

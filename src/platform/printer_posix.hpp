@@ -12,13 +12,13 @@
 
 namespace platform {
 
-struct PrinterSpec {
+struct PrinterChoice {
   enum class Kind { dir, lp, dev } kind = Kind::dir;
   std::string where = "PRINT";  // the directory, the lp destination or the device
 };
 
 // "dir:DIR", "lp", "lp:DEST", "dev:PATH"; false with a message otherwise.
-bool parse_printer_spec(const std::string& text, PrinterSpec& spec, std::string& error);
+bool parse_printer_choice(const std::string& text, PrinterChoice& choice, std::string& error);
 // An lp destination: letters, digits, '_', '-', '.', not starting with '-'.
 bool valid_lp_destination(const std::string& dest);
 
@@ -112,6 +112,6 @@ class DevPrinter : public Printer {
   std::string reason_;
 };
 
-std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterSpec& spec);
+std::unique_ptr<Printer> make_printer(Clock& clock, const PrinterChoice& choice);
 
 }  // namespace platform

@@ -19,7 +19,7 @@
 #include "ui/ui.hpp"
 
 namespace fs = std::filesystem;
-using platform::PrinterSpec;
+using platform::PrinterChoice;
 namespace lpt = platform::lpt;
 using testing_support::TempDir;
 
@@ -67,14 +67,14 @@ TEST(PrinterOption, Choices) {
   struct {
     const char* text;
     bool ok;
-    PrinterSpec::Kind kind;
+    PrinterChoice::Kind kind;
     const char* where;
   } cases[] = {
-      {"dir:PRINT", true, PrinterSpec::Kind::dir, "PRINT"},
-      {"dir:/tmp/out dir", true, PrinterSpec::Kind::dir, "/tmp/out dir"},
-      {"lp", true, PrinterSpec::Kind::lp, ""},
-      {"lp:office_2.floor-A", true, PrinterSpec::Kind::lp, "office_2.floor-A"},
-      {"dev:/dev/usb/lp0", true, PrinterSpec::Kind::dev, "/dev/usb/lp0"},
+      {"dir:PRINT", true, PrinterChoice::Kind::dir, "PRINT"},
+      {"dir:/tmp/out dir", true, PrinterChoice::Kind::dir, "/tmp/out dir"},
+      {"lp", true, PrinterChoice::Kind::lp, ""},
+      {"lp:office_2.floor-A", true, PrinterChoice::Kind::lp, "office_2.floor-A"},
+      {"dev:/dev/usb/lp0", true, PrinterChoice::Kind::dev, "/dev/usb/lp0"},
       {"lp:-oraw", false, {}, ""},  // would read as an option of lp
       {"lp:a b", false, {}, ""},
       {"lp:x;rm -rf ~", false, {}, ""},
@@ -85,12 +85,12 @@ TEST(PrinterOption, Choices) {
       {"", false, {}, ""},
   };
   for (const auto& c : cases) {
-    PrinterSpec spec;
+    PrinterChoice choice;
     std::string error;
-    EXPECT_EQ(platform::parse_printer_spec(c.text, spec, error), c.ok) << c.text;
+    EXPECT_EQ(platform::parse_printer_choice(c.text, choice, error), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(spec.kind, c.kind) << c.text;
-      EXPECT_EQ(spec.where, c.where) << c.text;
+      EXPECT_EQ(choice.kind, c.kind) << c.text;
+      EXPECT_EQ(choice.where, c.where) << c.text;
     } else {
       EXPECT_FALSE(error.empty()) << c.text;
     }
@@ -100,10 +100,10 @@ TEST(PrinterOption, Choices) {
 TEST(PrinterOption, OnTheCommandLine) {
   app::Options o;
   std::string error;
-  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dir);
+  EXPECT_EQ(o.printer.kind, PrinterChoice::Kind::dir);
   EXPECT_EQ(o.printer.where, "PRINT");
   ASSERT_TRUE(app::parse_options({"--printer", "dev:/dev/usb/lp0"}, o, error)) << error;
-  EXPECT_EQ(o.printer.kind, PrinterSpec::Kind::dev);
+  EXPECT_EQ(o.printer.kind, PrinterChoice::Kind::dev);
   EXPECT_EQ(o.printer.where, "/dev/usb/lp0");
   EXPECT_FALSE(app::parse_options({"--printer", "lp:two words"}, o, error));
   EXPECT_FALSE(app::parse_options({"--printer"}, o, error));
