@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/disk.hpp"
+#include "transfer/progcp.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/ui.hpp"
 
@@ -13,20 +14,12 @@ namespace {
 // Letters and digits of the serial number, anything else as "-"; the radio
 // read last, else the codeplug's own, else "UNKNOWN".
 std::string serial_for_name(const App& app) {
-  std::string s = app.cp.serial_text;
-  if (s.find_first_not_of(' ') == std::string::npos) s = app.cp.codeplug_serial;
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "UNKNOWN";
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  for (char& c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
-  return s;
+  const std::string& s = app.cp.serial_text;
+  return transfer::plain_serial(
+      s.find_first_not_of(' ') == std::string::npos ? app.cp.codeplug_serial : s);
 }
 
-std::string align_dir(const App& app) {
-  const std::string& d = app.settings.data_drive;
-  return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "ALIGN";
-}
+std::string align_dir(const App& app) { return transfer::data_drive_dir(app, "ALIGN"); }
 
 // Disk trouble with the log must not open the critical-error window in the
 // middle of an alignment (perhaps with the transmitter on): it simply fails.

@@ -30,6 +30,21 @@
 
 namespace transfer {
 
+std::string plain_serial(std::string_view serial) {
+  std::string s(serial);
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "UNKNOWN";
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  for (char& c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
+  return s;
+}
+
+std::string data_drive_dir(const App& app, std::string_view dir) {
+  const std::string& d = app.settings.data_drive;
+  return (d.empty() ? std::string() : d.substr(0, 1) + ":") + std::string(dir);
+}
+
 namespace {
 
 namespace L = codeplug::layout;
@@ -135,23 +150,7 @@ void mismatch_window(App& app, Mismatch type, std::string_view ours, std::string
 
 // ---- Programming -------------------------------------------------------------
 
-// Letters, digits and "-" only: the serial number with anything else as "-",
-// or "UNKNOWN" when the radio has none.
-std::string plain_serial(std::string_view serial) {
-  std::string s(serial);
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "UNKNOWN";
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  for (char& c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
-  return s;
-}
-
-// BACKUP on the data drive.
-std::string backup_dir(const App& app) {
-  const std::string& d = app.settings.data_drive;
-  return (d.empty() ? std::string() : d.substr(0, 1) + ":") + "BACKUP";
-}
+std::string backup_dir(const App& app) { return data_drive_dir(app, "BACKUP"); }
 
 // "B:BACKUP\<serial>_<mmddhhmm>": with a serial number of 14 characters the
 // name without its drive is 30 characters, what the archive read prompt

@@ -1,11 +1,18 @@
 #pragma once
 // transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
 #include <string>
+#include <string_view>
 
 #include "state/app.hpp"
 #include "transfer/passes.hpp"
 
 namespace transfer {
+// Letters, digits and "-" only: a serial number with anything else as "-",
+// or "UNKNOWN" when there is none; what names a radio's files.
+std::string plain_serial(std::string_view serial);
+// A directory on the data drive ("B:BACKUP").
+std::string data_drive_dir(const App& app, std::string_view dir);
+
 bool consistency_check(App& app);
 bool radio_match_check(App& app);
 void program_codeplug(App& app, int legend);
