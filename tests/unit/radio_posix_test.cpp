@@ -16,61 +16,15 @@
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "radiosim_process.hpp"
 #include "state/radio_model.hpp"
 
 #ifdef KVR_RADIOSIM
 
 namespace {
 
-// The radiosim program, running while this lives.
-class Radiosim {
- public:
-  explicit Radiosim(std::vector<std::string> args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      std::vector<char*> argv = {const_cast<char*>(KVR_RADIOSIM)};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(KVR_RADIOSIM, argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') path_ += c;
-    ::close(fds[0]);
-  }
-  ~Radiosim() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int st;
-      ::waitpid(pid_, &st, 0);
-    }
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
-
-// A machine on the real clock, as the program runs.
-struct RealPc {
-  testing_support::TempDir dir;
-  platform::RealClock clock;
-  platform::VirtualClock unused;
-  platform::ScriptKeyboard keys{unused};
-  platform::NullDisplay display;
-  platform::CountingSpeaker speaker;
-  platform::Disk disk{dir.path()};
-  platform::Memory memory;
-  platform::Machine m{display, keys, clock, speaker, disk, memory};
-  radio::Link link;
-  radio::Radio r{link, m};
-};
+using testing_support::RadiosimProcess;
+using testing_support::RealPc;
 
 termios line_of(const std::string& path) {
   termios t{};
@@ -83,7 +37,7 @@ termios line_of(const std::string& path) {
 }
 
 TEST(PosixSerial, ReadsSerialAndModelFromTheRadiosim) {
-  Radiosim sim({"--model", "7", "--serial", "TT-42"});
+  RadiosimProcess sim({"--model", "7", "--serial", "TT-42"});
   ASSERT_FALSE(sim.path().empty());
   termios before = line_of(sim.path());
   RealPc pc;
@@ -114,7 +68,7 @@ TEST(PosixSerial, ReadsSerialAndModelFromTheRadiosim) {
 }
 
 TEST(PosixSerial, RadiosimFaultsCrossThePseudoTerminal) {
-  Radiosim sim({"--fault", "8"});
+  RadiosimProcess sim({"--fault", "8"});
   RealPc pc;
   platform::PosixSerial port(pc.clock, sim.path());
   pc.m.serial[0] = &port;
@@ -124,7 +78,7 @@ TEST(PosixSerial, RadiosimFaultsCrossThePseudoTerminal) {
 }
 
 TEST(PosixSerial, SecondUserOfAPortIsTurnedAway) {
-  Radiosim sim({});
+  RadiosimProcess sim({});
   platform::RealClock clock;
   platform::PosixSerial first(clock, sim.path());
   first.save_settings();
