@@ -40,9 +40,9 @@ struct Noise {
   double flood = 0;  // towards the PC: a run of up to 300 characters
 };
 
-class NoisyLine : public platform::LineDevice {
+class NoisyLine : public RadioLine {
  public:
-  NoisyLine(sim::Radio& radio, uint32_t seed) : radio_(radio), rng_(seed) {}
+  NoisyLine(sim::Radio& radio, uint32_t seed) : RadioLine(radio), rng_(seed) {}
   Noise noise;
 
   void from_pc(uint8_t ch, int64_t end_us) override {
@@ -50,17 +50,6 @@ class NoisyLine : public platform::LineDevice {
       for (int k = burst_length(); k > 0; --k) radio_.from_pc(random_char(), end_us);
     if (chance(noise.drop)) return;
     radio_.from_pc(damaged(ch), end_us);
-  }
-  std::optional<platform::LineChar> peek_to_pc(int64_t horizon_us) override {
-    while (auto c = radio_.peek_to_pc(horizon_us)) {
-      radio_.pop_to_pc();
-      pass(*c);
-    }
-    if (!queue_.empty() && queue_.front().at_us <= horizon_us) return queue_.front();
-    return std::nullopt;
-  }
-  void pop_to_pc() override {
-    if (!queue_.empty()) queue_.pop_front();
   }
 
  private:
@@ -76,7 +65,7 @@ class NoisyLine : public platform::LineDevice {
     return static_cast<uint8_t>(ch ^ (1u << std::uniform_int_distribution<int>(0, 6)(rng_)));
   }
 
-  void pass(platform::LineChar c) {
+  void pass(platform::LineChar c) override {
     if (chance(noise.flood)) {
       const int n = std::uniform_int_distribution<int>(20, 300)(rng_);
       const bool one_char = chance(0.5);
@@ -90,15 +79,8 @@ class NoisyLine : public platform::LineDevice {
     c.c.ch = damaged(c.c.ch);
     deliver(c);
   }
-  void deliver(platform::LineChar c) {
-    auto pos = std::upper_bound(queue_.begin(), queue_.end(), c.at_us,
-                                [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
-    queue_.insert(pos, c);
-  }
 
-  sim::Radio& radio_;
   std::mt19937 rng_;
-  std::deque<platform::LineChar> queue_;
 };
 
 void use_line(VirtualPc& pc, platform::LineDevice& dev) {

@@ -71,22 +71,12 @@ inline std::vector<std::string> files_on_drives(const VirtualPc& pc) {
   return out;
 }
 
-// The serial line between the PC and the simulated radio, with the faults of
-// a real line: once the radio has taken `after` commands, its responses come
-// as garbage or one character short, or the line is cut and carries nothing
-// either way.  `then` runs once at that moment, for changes behind the
-// program's back.
-class Wire : public platform::LineDevice {
+// A line in front of the simulated radio: every character the radio sends
+// goes through pass(), which delivers it (changed, moved in time, or not at
+// all); the PC takes them in time order.
+class RadioLine : public platform::LineDevice {
  public:
-  enum class Fault { none, garbage, short_by_one, cut };
-  Wire(sim::Radio& radio, Fault f, int after) : radio_(radio), fault_(f), after_(after) {}
-  std::function<void(sim::Radio&)> then;
-
-  void from_pc(uint8_t ch, int64_t end_us) override {
-    if (then && active()) std::exchange(then, nullptr)(radio_);
-    if (fault_ == Fault::cut && active()) cut_ = true;
-    if (!cut_) radio_.from_pc(ch, end_us);
-  }
+  explicit RadioLine(sim::Radio& radio) : radio_(radio) {}
   std::optional<platform::LineChar> peek_to_pc(int64_t horizon_us) override {
     while (auto c = radio_.peek_to_pc(horizon_us)) {
       radio_.pop_to_pc();
@@ -99,12 +89,43 @@ class Wire : public platform::LineDevice {
     if (!queue_.empty()) queue_.pop_front();
   }
 
+ protected:
+  virtual void pass(platform::LineChar c) = 0;
+  void deliver(platform::LineChar c) {
+    auto pos = std::upper_bound(queue_.begin(), queue_.end(), c.at_us,
+                                [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
+    queue_.insert(pos, c);
+  }
+
+  sim::Radio& radio_;
+
+ private:
+  std::deque<platform::LineChar> queue_;
+};
+
+// The serial line between the PC and the simulated radio, with the faults of
+// a real line: once the radio has taken `after` commands, its responses come
+// as garbage or one character short, or the line is cut and carries nothing
+// either way.  `then` runs once at that moment, for changes behind the
+// program's back.
+class Wire : public RadioLine {
+ public:
+  enum class Fault { none, garbage, short_by_one, cut };
+  Wire(sim::Radio& radio, Fault f, int after) : RadioLine(radio), fault_(f), after_(after) {}
+  std::function<void(sim::Radio&)> then;
+
+  void from_pc(uint8_t ch, int64_t end_us) override {
+    if (then && active()) std::exchange(then, nullptr)(radio_);
+    if (fault_ == Fault::cut && active()) cut_ = true;
+    if (!cut_) radio_.from_pc(ch, end_us);
+  }
+
  private:
   bool active() const { return static_cast<int>(radio_.commands().size()) >= after_; }
 
   // One character from the radio's side; echoes pass untouched (the PC never
   // sends the response start character).
-  void pass(platform::LineChar c) {
+  void pass(platform::LineChar c) override {
     if (cut_) return;
     if (c.c.ch == wire::frame::response_start && response_.empty()) {
       response_.push_back(c.c.ch);
@@ -124,19 +145,12 @@ class Wire : public platform::LineDevice {
     if (fault_now_ == Fault::short_by_one && last) return;
     deliver(c);
   }
-  void deliver(platform::LineChar c) {
-    auto pos = std::upper_bound(queue_.begin(), queue_.end(), c.at_us,
-                                [](int64_t t, const platform::LineChar& x) { return t < x.at_us; });
-    queue_.insert(pos, c);
-  }
 
-  sim::Radio& radio_;
   Fault fault_;
   int after_;
   bool cut_ = false;
   Fault fault_now_ = Fault::none;
   std::vector<uint8_t> response_;
-  std::deque<platform::LineChar> queue_;
 };
 
 // Puts the wire between the PC's port 1 and the radio.
