@@ -71,6 +71,18 @@ int read_codeplug_bytes(Radio r, uint16_t addr, uint16_t count) {
   return read_scrambled(r, op::read_codeplug, addr, count);
 }
 
+int confirm_codeplug_bytes(Radio r, uint16_t addr, std::span<uint8_t> held) {
+  const auto n = static_cast<uint16_t>(held.size());
+  for (int k = 0; k < confirm_reads; ++k) {
+    if (const int code = read_codeplug_bytes(r, addr, n); code != 0) return code;
+    const auto got = r.link.radio_buf.begin();
+    if (std::equal(held.begin(), held.end(), got)) return 0;
+    std::copy_n(got, n, held.begin());
+  }
+  r.link.radio_result = rib_checksum;
+  return rib_checksum;
+}
+
 int read_radio_bytes(Radio r, uint16_t addr, uint16_t count) {
   return read_scrambled(r, op::read_radio, addr, count);
 }

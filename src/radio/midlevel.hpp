@@ -15,6 +15,18 @@ namespace radio {
 [[nodiscard]] int read_codeplug_bytes(Radio r, uint16_t addr,
                                       uint16_t count);  // bytes in radio_buf[0..]
 [[nodiscard]] int read_radio_bytes(Radio r, uint16_t addr, uint16_t count);
+
+// A frame's checksum is a sum: two nibble errors that cancel in it pass
+// unseen, and a line that damages characters at all will sooner or later
+// do that.  Once the link has needed a retry, codeplug bytes are taken
+// only when two reads in a row agree.
+inline bool line_has_retried(const Link& l) { return l.retries > 0; }
+inline constexpr int confirm_reads = 4;
+// Reads held.size() codeplug bytes at addr again until a read equals the
+// one before it, held being the first; 0 with held the agreed bytes, the
+// code of a read that failed, or rib_checksum after confirm_reads reads
+// of which no two in a row agree.
+[[nodiscard]] int confirm_codeplug_bytes(Radio r, uint16_t addr, std::span<uint8_t> held);
 [[nodiscard]] int set_softpot(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d1, uint8_t d2,
                               uint8_t d3, uint8_t d4);
 [[nodiscard]] int set_audio_path(Radio r, uint8_t addr_hi, uint8_t addr_lo, uint8_t d);

@@ -167,7 +167,12 @@ void Radio::handle_frame(int64_t end_us) {
   Command cmd;
   cmd.opcode = bytes[1];
   cmd.address = static_cast<uint16_t>(bytes[3] << 8 | bytes[4]);
-  std::size_t n = bytes[2];
+  // The frame's size came from the nibbles of its length characters; a
+  // character outside 0x30-0x3F can make the length byte say otherwise.
+  const std::size_t n = bytes.size() - fr::header_size - 1;
+  const bool garbled = bytes[2] != n || std::any_of(frame_.begin(), frame_.end(), [](uint8_t c) {
+                         return (c & 0xF0) != 0x30;
+                       });
   std::vector<uint8_t> data(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(n));
   cmd.count = static_cast<int>(n);
   cmd.data = data;
@@ -177,7 +182,7 @@ void Radio::handle_frame(int64_t end_us) {
   bool acts = !(f == Fault::no_response || f == Fault::nack || f == Fault::refuse_write ||
                 f == Fault::bus_busy);
 
-  bool nack = !fr::checksum_ok(bytes) || bytes[0] != 0;
+  bool nack = garbled || !fr::checksum_ok(bytes) || bytes[0] != 0;
   bool refuse = false;
   std::vector<uint8_t> reply;
   const AlignmentState before = align_;

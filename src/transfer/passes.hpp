@@ -25,8 +25,11 @@ struct PassHooks {
 // Prepares the radio, reads the whole codeplug into work in blocks of
 // cp.read_block_size and closes the pass; 0 or the radio result of the
 // command that failed.  A failed block stops the read and leaves the pass
-// open, as the radio expects the next prepare to start over.
-[[nodiscard]] int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks);
+// open, as the radio expects the next prepare to start over.  Once the line
+// has needed a retry (always, with confirm_all) every block is kept only
+// when two reads of it agree.
+[[nodiscard]] int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks,
+                                       bool confirm_all = false);
 
 // What the consistency check before saving or programming finds: one entry
 // per system and address (general or emergency) that breaks the fleet map

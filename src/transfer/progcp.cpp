@@ -6,6 +6,7 @@
 #include "transfer/progcp.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
+#include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
@@ -183,20 +185,9 @@ Outcome outcome(int radio_code, std::string line1, std::string line2) {
 // Reads the radio's codeplug, the radio already prepared; 0 or the radio
 // result of the read that failed.
 int read_backup(App& app, codeplug::Image& backup, const PassHooks& hooks) {
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
   if (hooks.begin) hooks.begin(Stage::backing_up);
-  const int blocks = codeplug::image_size / backup_block;
-  for (int b = 0; b < blocks; ++b) {
-    if (hooks.before) hooks.before(Stage::backing_up, b + 1, blocks);
-    if (const int code =
-            radio::read_codeplug_bytes(r, static_cast<uint16_t>(b * backup_block), backup_block);
-        code != 0)
-      return code;
-    std::copy_n(link.radio_buf.begin(), backup_block, backup.begin() + b * backup_block);
-    if (hooks.done) hooks.done(Stage::backing_up, b + 1, blocks);
-  }
-  return 0;
+  return read_image_blocks(app, backup, codeplug::image_size, backup_block, Stage::backing_up,
+                           hooks);
 }
 
 // The backup file on the data drive; the io code.
@@ -241,9 +232,17 @@ Outcome verify_blocks(App& app, const PassHooks& hooks) {
             radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
         code != 0)
       return outcome(code, failed_text, "Could Not Read Back to Verify");
+    const auto written = app.cp.codeplug_image.begin() + address;
+    std::array<uint8_t, program_block> got{};
+    std::copy_n(link.radio_buf.begin(), program_block, got.begin());
+    // A read-back the line damaged is told from a wrong radio by reading
+    // until two reads agree.
+    if (!std::equal(got.begin(), got.end(), written))
+      if (const int code = radio::confirm_codeplug_bytes(r, static_cast<uint16_t>(address), got);
+          code != 0)
+        return outcome(code, failed_text, "Could Not Read Back to Verify");
     for (int i = 0; i < program_block; ++i) {
-      if (link.radio_buf[static_cast<std::size_t>(i)] !=
-          app.cp.codeplug_image[static_cast<std::size_t>(address + i)]) {
+      if (got[static_cast<std::size_t>(i)] != written[i]) {
         char text[40];
         std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
         return outcome(0, failed_text, text);

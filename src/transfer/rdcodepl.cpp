@@ -15,6 +15,7 @@
 #include "radio/midlevel.hpp"
 #include "state/model_header.hpp"
 #include "state/radio_model.hpp"
+#include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
 #include "ui/scale.hpp"
 #include "ui/ui.hpp"
@@ -30,7 +31,7 @@ bool supported_version(std::string_view v) {
 }
 
 // The read with its texts, block counter and scale on the screen.
-int read_blocks(App& app, codeplug::Image& work) {
+int read_blocks(App& app, codeplug::Image& work, bool confirm_all = false) {
   ui::Ui& u = app.ui;
   PassHooks h;
   h.before = [&](Stage, int block, int blocks) {
@@ -48,7 +49,7 @@ int read_blocks(App& app, codeplug::Image& work) {
   ui::scale_init(u);
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Preparing to Read Codeplug...    ");
-  return read_codeplug_blocks(app, work, h);
+  return read_codeplug_blocks(app, work, h, confirm_all);
 }
 
 // The read itself, on its own screen; the outcome is codeplug_obtained.
@@ -72,9 +73,9 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
     damage = codeplug::read_damage(cp, work);
     if (damage != 0) {
       // A noisy line can spoil a block whose frame still looked right: one
-      // more read before the codeplug is judged.
+      // more read, every block confirmed, before the codeplug is judged.
       work.fill(0xFF);
-      result = read_blocks(app, work);
+      result = read_blocks(app, work, true);
       if (result == 0) {
         codeplug::unpack(cp, work);
         damage = codeplug::read_damage(cp, work);
@@ -152,32 +153,22 @@ bool read_identity(App& app) {
 
 }  // namespace
 
-int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks) {
+int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks,
+                         bool confirm_all) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
   link.radio_result = 0;
-  const int total = radio::codeplug_size();
   const int size =
       app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
-  const int blocks = (total + size - 1) / size;
 
   if (hooks.begin) hooks.begin(Stage::reading);
   if (const int code = radio::prepare_radio(r); code != 0) return code;
-  int offset = 0;
-  do {
-    const int block = offset / size + 1;
-    const int n = std::min(size, total - offset);
-    if (hooks.before) hooks.before(Stage::reading, block, blocks);
-    if (radio::read_codeplug_bytes(r, static_cast<uint16_t>(offset), static_cast<uint16_t>(n)) ==
-        0) {
-      std::copy_n(link.radio_buf.begin(), n, work.begin() + offset);
-      if (hooks.done) hooks.done(Stage::reading, block, blocks);
-    }
-    offset += size;
-  } while (link.radio_result == 0 && offset < total);
+  if (const int code = read_image_blocks(app, work, radio::codeplug_size(), size, Stage::reading,
+                                         hooks, confirm_all);
+      code != 0)
+    return code;
   // A failed close is the read's failure too.
-  if (link.radio_result == 0) return radio::finish_radio(r);
-  return link.radio_result;
+  return radio::finish_radio(r);
 }
 
 void read_radio_codeplug(App& app, int legend) {

@@ -220,8 +220,8 @@ Tally run_cycles(VirtualPc& pc, NoisyLine& line, int cycles) {
 }
 
 TEST(NoisyLine, NoProgrammingChangesAByteNobodyEdited) {
-  const int cycles = static_cast<int>(env_or("KVR_NOISE_CYCLES", 30));
-  const auto seed = static_cast<uint32_t>(env_or("KVR_NOISE_SEED", 1350));
+  const int cycles = static_cast<int>(env_or("KVR_NOISE_CYCLES", 300));
+  const auto seed = static_cast<uint32_t>(env_or("KVR_NOISE_SEED", 99));
   VirtualPc pc;
   NoisyLine line(*pc.radio, seed);
   use_line(pc, line);
@@ -236,6 +236,7 @@ TEST(NoisyLine, NoProgrammingChangesAByteNobodyEdited) {
       t.mismatches);
   EXPECT_EQ(t.cycles, cycles);
   EXPECT_TRUE(t.clean_cycle_complete);
+  EXPECT_EQ(t.reads_wrong, 0);  // what F7 would archive is the radio's too
   // Enough of the noisy cycles get through for the run to mean something.
   EXPECT_GE(t.programmed, 1 + cycles / 10);
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,15 +155,85 @@ class Wire : public RadioLine {
   std::vector<uint8_t> response_;
 };
 
-// Puts the wire between the PC's port 1 and the radio.
-inline Wire& insert_wire(VirtualPc& pc, std::unique_ptr<Wire>& holder, Wire::Fault f, int after) {
-  holder = std::make_unique<Wire>(*pc.radio, f, after);
+// A line that damages chosen answers to codeplug reads: the nth read of an
+// address (from 1, retries counted).  Seen damage puts a character outside
+// the nibble range, so the frame fails and is sent again; unseen damage
+// raises one data nibble and lowers a later one by as much, which the
+// frame's checksum cannot tell from a good frame.  Where unseen damage
+// falls moves with n, as noise does.
+class DamagingLine : public RadioLine {
+ public:
+  enum class Damage { seen, unseen };
+  struct At {
+    uint16_t address;
+    int nth;
+    Damage damage;
+  };
+  DamagingLine(sim::Radio& radio, std::vector<At> at) : RadioLine(radio), at_(std::move(at)) {}
+
+  void from_pc(uint8_t ch, int64_t end_us) override { radio_.from_pc(ch, end_us); }
+
+ private:
+  static constexpr std::size_t first_data = 11;
+
+  void pass(platform::LineChar c) override {
+    if (c.c.ch == wire::frame::response_start && index_ < 0) {
+      index_ = 0;
+      damage_ = std::nullopt;
+      delta_ = 0;
+      const auto& cmd = radio_.commands().back();  // the command this answers
+      if (cmd.opcode == wire::opcode::read_codeplug) {
+        const int nth = ++reads_[cmd.address];
+        for (const At& a : at_)
+          if (a.address == cmd.address && a.nth == nth) {
+            damage_ = a.damage;
+            unseen_at_ = first_data + 1 + 2 * static_cast<std::size_t>(nth);  // a low nibble
+          }
+      }
+      return deliver(c);
+    }
+    if (index_ < 0) return deliver(c);
+    const std::size_t i = static_cast<std::size_t>(++index_);
+    if (i == 6) total_ = wire::frame::frame_chars(wire::frame::data_length(prev_, c.c.ch));
+    prev_ = c.c.ch;
+    if (damage_ == Damage::seen && i == first_data) c.c.ch = '~';
+    if (damage_ == Damage::unseen && i >= unseen_at_ && i % 2 == unseen_at_ % 2) {
+      const int nibble = c.c.ch & 0x0F;
+      if (delta_ == 0) {
+        delta_ = nibble < 15 ? 1 : -1;
+        c.c.ch = static_cast<uint8_t>(c.c.ch + delta_);
+      } else if (delta_ != 2 && nibble - delta_ >= 0 && nibble - delta_ <= 15) {
+        c.c.ch = static_cast<uint8_t>(c.c.ch - delta_);
+        delta_ = 2;  // done
+      }
+    }
+    if (total_ != 0 && i + 1 == total_) index_ = -1;
+    deliver(c);
+  }
+
+  std::vector<At> at_;
+  std::map<uint16_t, int> reads_;
+  int index_ = -1;  // position in the answer being passed, -1 between answers
+  std::size_t total_ = 0, unseen_at_ = 0;
+  uint8_t prev_ = 0;
+  std::optional<Damage> damage_;
+  int delta_ = 0;
+};
+
+// Puts a line between the PC's port 1 and the radio.
+template <class Line, class... Args>
+Line& insert_line(VirtualPc& pc, std::unique_ptr<Line>& holder, Args&&... args) {
+  holder = std::make_unique<Line>(*pc.radio, std::forward<Args>(args)...);
   auto old = std::move(pc.line);
   pc.line = std::make_unique<platform::SimulatedLine>(pc.clock, *holder);
   if (old) pc.line->set_settings(old->settings());
   pc.machine.serial[0] = pc.line.get();
   if (pc.app->link.port == old.get()) pc.app->link.port = pc.line.get();
   return *holder;
+}
+
+inline Wire& insert_wire(VirtualPc& pc, std::unique_ptr<Wire>& holder, Wire::Fault f, int after) {
+  return insert_line(pc, holder, f, after);
 }
 
 }  // namespace xfer_fixture

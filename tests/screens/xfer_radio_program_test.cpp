@@ -187,9 +187,43 @@ TEST(ProgramRadio, ADifferenceOnReadBackIsReportedWithItsAddress) {
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(text(*failed, 42, 5, 31), "Verify failed at address 0x0AD ");
   EXPECT_EQ(pc.beeps(), 1);
-  EXPECT_EQ(pc.radio->count(op_read), 8 + 4);  // stopped at the block with the difference
+  // Stopped at the block with the difference, read twice to tell a wrong
+  // radio from a damaged read-back.
+  EXPECT_EQ(pc.radio->count(op_read), 8 + 4 + 1);
   EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
   EXPECT_FALSE(pc.radio->programming());
+}
+
+// What the line damages unseen on its way back is not taken for the
+// radio's memory: a backup read after a retry keeps a block only when two
+// reads agree, and a read-back that differs from what was written is read
+// again before the programming is called failed.
+TEST(ProgramRadio, UnseenDamageReachesNeitherTheBackupNorTheVerdict) {
+  using D = DamagingLine::Damage;
+  struct Case {
+    const char* what;
+    std::vector<DamagingLine::At> damage;
+  };
+  const Case cases[] = {
+      {"backup read after a retry", {{0x040, 1, D::seen}, {0x100, 1, D::unseen}}},
+      {"read-back", {{0x0A8, 1, D::unseen}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    pc.display.recording = true;
+    const Image old = pc.radio->memory();
+    const Image want = load_and_edit(pc);
+    std::unique_ptr<DamagingLine> line;
+    insert_line(pc, line, c.damage);
+    ASSERT_TRUE(program(pc).program_returned);
+    EXPECT_TRUE(pc.keys.script_done());
+    EXPECT_NE(status_frame(pc, "Program Codeplug Complete"), nullptr);
+    EXPECT_EQ(pc.radio->memory(), radio_after(old, want));
+    const auto files = backups(pc);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(pc.read_file(files[0]), bytes(old));
+  }
 }
 
 TEST(ProgramRadio, NoBackupNoProgramming) {

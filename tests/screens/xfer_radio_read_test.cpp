@@ -32,6 +32,12 @@ void expect_back_in_menu(const VirtualPc& pc) {
   for (int row = 7; row <= 21; ++row) EXPECT_EQ(pc.text(2, row, 78), std::string(78, ' ')) << row;
 }
 
+// F2 of the menu.
+void read_radio(App& app) {
+  at_menu(app);
+  transfer::read_radio_codeplug(app, ui::legend::get_save_program);
+}
+
 }  // namespace
 
 TEST(ReadRadio, FullReadFillsTheImageWithTheRadiosBytes) {
@@ -113,10 +119,7 @@ TEST(ReadRadio, AFailedBlockOrPrepareStopsTheReadAndLosesTheOldCodeplug) {
     cp.codeplug_obtained = true;
     pc.radio->inject({.fault = Fault::no_response, .after = c.frames_before});
     pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> NO RESPONSE <")) << pc.dump(); }).fn(10);
-    const auto r = pc.run_fn([](App& app) {
-      at_menu(app);
-      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
-    });
+    const auto r = pc.run_fn(read_radio);
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
     EXPECT_FALSE(cp.codeplug_obtained);
@@ -166,10 +169,7 @@ TEST(ReadRadio, UnknownModelAndUnsupportedVersionOnlyWarn) {
       EXPECT_TRUE(pc.radio->commands_of(op_prepare).empty());  // before the blocks
     });
     pc.keys.keys(" ");
-    const auto r = pc.run_fn([](App& app) {
-      at_menu(app);
-      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
-    });
+    const auto r = pc.run_fn(read_radio);
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
     const codeplug::State& cp = pc.app->cp;
@@ -204,10 +204,7 @@ TEST(ReadRadio, AFailedIdentityReadShowsItsWindowAndReadsNoBlock) {
       EXPECT_EQ(pc.text(1, 24, 30), pc.app->ui.legend[24].upper.substr(0, 30));
     });
     pc.keys.fn(10);
-    const auto r = pc.run_fn([](App& app) {
-      at_menu(app);
-      transfer::read_radio_codeplug(app, ui::legend::get_save_program);
-    });
+    const auto r = pc.run_fn(read_radio);
     ASSERT_TRUE(r.program_returned);
     EXPECT_TRUE(pc.keys.script_done());
     const codeplug::State& cp = pc.app->cp;
@@ -227,18 +224,15 @@ TEST(ReadRadio, AFailedIdentityReadShowsItsWindowAndReadsNoBlock) {
 TEST(ReadRadio, NoMemoryForTheWorkingImage) {
   VirtualPc pc;
   pc.memory.set_budget(100);
-  const auto r = pc.run_fn([](App& app) {
-    at_menu(app);
-    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
-  });
+  const auto r = pc.run_fn(read_radio);
   ASSERT_TRUE(r.program_returned);
   EXPECT_EQ(pc.text(2, 7, 23), "Could not be Allocated ");
   EXPECT_TRUE(pc.radio->commands().empty());
   EXPECT_FALSE(pc.app->cp.codeplug_obtained);
 }
 
-// A read whose block checksums fail is read once more; when the second read
-// fails them too, F7 and F8 refuse the codeplug with the window of the
+// A read whose block checksums fail is read once more, every block of it
+// confirmed; when the second read fails them too, F7 and F8 refuse the codeplug with the window of the
 // damaged block, and nothing reaches the disk or the radio.
 TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
   namespace L = codeplug::layout;
@@ -267,7 +261,9 @@ TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
         r.memory() = good;
       };
     pc.keys.keys(" ").fn(3).fn(2).checkpoint([&] {
-      EXPECT_EQ(pc.radio->count(op_read), 2 + 16);  // identity, then two whole reads
+      // Identity, one whole read, then a second one that confirms every
+      // block by reading it twice.
+      EXPECT_EQ(pc.radio->count(op_read), 2 + 8 + 16);
       EXPECT_TRUE(pc.app->cp.codeplug_obtained);
       if (c.second_good) {
         EXPECT_EQ(pc.app->cp.codeplug_image, good);
@@ -295,5 +291,53 @@ TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
       EXPECT_EQ(pc.radio->count(op_write), 10);
       EXPECT_EQ(pc.radio->memory(), good);
     }
+  }
+}
+
+// Damage a frame's checksum cannot see is caught by reading every block
+// twice once the line has needed a retry: before the damage, or after it
+// (then the blocks read alone are read again at the end).  Blocks whose
+// reads never agree fail the read like a block that never gets through.
+TEST(ReadRadio, OnceTheLineHasRetriedEveryBlockIsKeptOnlyWhenTwoReadsAgree) {
+  using D = DamagingLine::Damage;
+  struct Case {
+    const char* what;
+    std::vector<DamagingLine::At> damage;
+    bool obtained;
+  };
+  const Case cases[] = {
+      {"a retry, then unseen damage", {{0x040, 1, D::seen}, {0x140, 1, D::unseen}}, true},
+      {"unseen damage, then a retry", {{0x000, 1, D::unseen}, {0x180, 1, D::seen}}, true},
+      {"unseen damage to a confirming read", {{0x040, 1, D::seen}, {0x080, 2, D::unseen}}, true},
+      {"reads that never agree",
+       {{0x040, 1, D::seen},
+        {0x0C0, 1, D::unseen},
+        {0x0C0, 2, D::unseen},
+        {0x0C0, 3, D::unseen},
+        {0x0C0, 4, D::unseen},
+        {0x0C0, 5, D::unseen}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    pc.display.recording = true;
+    std::unique_ptr<DamagingLine> line;
+    insert_line(pc, line, c.damage);
+    if (!c.obtained)
+      pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("> CHECKSUM ERROR <")) << pc.dump(); }).fn(10);
+    const auto r = pc.run_fn(read_radio);
+    ASSERT_TRUE(r.program_returned);
+    EXPECT_TRUE(pc.keys.script_done());
+    const codeplug::State& cp = pc.app->cp;
+    EXPECT_EQ(cp.codeplug_obtained, c.obtained);
+    if (c.obtained) {
+      EXPECT_EQ(cp.codeplug_image, pc.radio->memory());
+      EXPECT_NE(status_frame(pc, "Codeplug Read Complete"), nullptr);
+      EXPECT_GT(pc.radio->count(op_read), 2 + 16);  // every block twice, the identity before
+    } else {
+      EXPECT_NE(status_frame(pc, "Codeplug Read Failed"), nullptr);
+    }
+    expect_back_in_menu(pc);
   }
 }

@@ -97,19 +97,36 @@ TEST(SimRadio, EchoesAndAnswers) {
   EXPECT_EQ(dev.mode(), 0x40);
 }
 
-TEST(SimRadio, BadChecksumIsNotAcknowledgedAndChangesNothing) {
-  platform::VirtualClock clock;
-  sim::Radio dev(clock);
-  auto req = wire::frame::encode(wire::frame::request_start,
-                                 wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
-  req.back() ^= 0x01;
-  auto back = talk(dev, req);
-  ASSERT_EQ(back.size(), req.size() + 13);
-  auto reply = wire::frame::decode(std::span<const uint8_t>(back).subspan(req.size() + 1));
-  EXPECT_EQ(reply[1], wire::frame::nack);
-  EXPECT_TRUE(wire::frame::checksum_ok(reply));
-  EXPECT_EQ(dev.mode(), 0x20);
-  EXPECT_EQ(dev.count(wire::opcode::set_mode), 0);
+// A frame the line damaged is refused, whether its checksum fails or a
+// character outside 0x30-0x3F slipped past the sum (or made the length
+// byte claim more data than the frame carries).
+TEST(SimRadio, ADamagedFrameIsNotAcknowledgedAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // character changed, 0 being the start character
+    uint8_t bits;
+  } cases[] = {
+      {"checksum", 12, 0x01},
+      {"length byte out of range", 6, 0x40},
+      {"high nibble the sum cannot see", 5, 0x40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::VirtualClock clock;
+    sim::Radio dev(clock);
+    auto req = wire::frame::encode(
+        wire::frame::request_start,
+        wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
+    ASSERT_EQ(req.size(), 13u);
+    req[c.at] ^= c.bits;
+    auto back = talk(dev, req);
+    ASSERT_EQ(back.size(), req.size() + 13);
+    auto reply = wire::frame::decode(std::span<const uint8_t>(back).subspan(req.size() + 1));
+    EXPECT_EQ(reply[1], wire::frame::nack);
+    EXPECT_TRUE(wire::frame::checksum_ok(reply));
+    EXPECT_EQ(dev.mode(), 0x20);
+    EXPECT_EQ(dev.count(wire::opcode::set_mode), 0);
+  }
 }
 
 TEST(SimRadio, AFrameBrokenOffIsForgotten) {
