@@ -170,9 +170,8 @@ void Radio::handle_frame(int64_t end_us) {
   // The frame's size came from the nibbles of its length characters; a
   // character outside 0x30-0x3F can make the length byte say otherwise.
   const std::size_t n = bytes.size() - fr::header_size - 1;
-  const bool garbled = bytes[2] != n || std::any_of(frame_.begin(), frame_.end(), [](uint8_t c) {
-                         return (c & 0xF0) != 0x30;
-                       });
+  const bool garbled = bytes[2] != n || std::any_of(frame_.begin(), frame_.end(),
+                                                    [](uint8_t c) { return (c & 0xF0) != 0x30; });
   std::vector<uint8_t> data(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(n));
   cmd.count = static_cast<int>(n);
   cmd.data = data;

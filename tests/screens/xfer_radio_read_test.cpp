@@ -232,8 +232,8 @@ TEST(ReadRadio, NoMemoryForTheWorkingImage) {
 }
 
 // A read whose block checksums fail is read once more, every block of it
-// confirmed; when the second read fails them too, F7 and F8 refuse the codeplug with the window of the
-// damaged block, and nothing reaches the disk or the radio.
+// confirmed; when the second read fails them too, F7 and F8 refuse the codeplug with the window of
+// the damaged block, and nothing reaches the disk or the radio.
 TEST(ReadRadio, ABrokenBlockChecksumIsReadAgainThenRefused) {
   namespace L = codeplug::layout;
   struct Case {

@@ -114,9 +114,9 @@ TEST(SimRadio, ADamagedFrameIsNotAcknowledgedAndChangesNothing) {
     SCOPED_TRACE(c.what);
     platform::VirtualClock clock;
     sim::Radio dev(clock);
-    auto req = wire::frame::encode(
-        wire::frame::request_start,
-        wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
+    auto req =
+        wire::frame::encode(wire::frame::request_start,
+                            wire::frame::request_bytes(wire::opcode::set_mode, 0, 0x4800, {}));
     ASSERT_EQ(req.size(), 13u);
     req[c.at] ^= c.bits;
     auto back = talk(dev, req);
