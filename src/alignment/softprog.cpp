@@ -15,6 +15,7 @@
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
+#include "transfer/block_read.hpp"
 #include "transfer/progcp.hpp"
 #include "ui/ui.hpp"
 
@@ -47,17 +48,11 @@ struct Outcome {
 
 // Whether the radio holds what the image says at both blocks.
 Outcome read_back(App& app) {
-  const radio::Radio r{app.link, app.m};
   for (uint16_t at : block_at) {
-    if (const int code = radio::read_codeplug_bytes(r, at, block_len); code != 0)
-      return {code, "Could Not Read Back to Verify"};
-    for (int i = 0; i < block_len; ++i)
-      if (app.link.radio_buf[static_cast<std::size_t>(i)] !=
-          app.cp.codeplug_image[static_cast<std::size_t>(at + i)]) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", at + i);
-        return {0, text};
-      }
+    const transfer::ReadBack back = transfer::read_back(
+        app, at, std::span<const uint8_t>(app.cp.codeplug_image).subspan(at, block_len));
+    if (back.radio_code != 0) return {back.radio_code, "Could Not Read Back to Verify"};
+    if (back.differs_at >= 0) return {0, transfer::verify_failed_text(back.differs_at)};
   }
   return {0, "", true};
 }

@@ -1,8 +1,9 @@
 // Reading an image block by block: one read each on a clean line, two
-// that agree once the line has shown noise.
+// that agree once the line has shown noise.  Reading written bytes back.
 #include "transfer/block_read.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,25 @@ int read_image_blocks(App& app, codeplug::Image& image, int total, int size, Sta
       if (const int code = confirm(b); code != 0) return code;
     }
   return 0;
+}
+
+ReadBack read_back(App& app, uint16_t address, std::span<const uint8_t> written) {
+  const radio::Radio r{app.link, app.m};
+  const auto n = static_cast<uint16_t>(written.size());
+  ReadBack out;
+  if ((out.radio_code = radio::read_codeplug_bytes(r, address, n)) != 0) return out;
+  std::vector<uint8_t> got(app.link.radio_buf.begin(), app.link.radio_buf.begin() + n);
+  if (std::equal(got.begin(), got.end(), written.begin())) return out;
+  if ((out.radio_code = radio::confirm_codeplug_bytes(r, address, got)) != 0) return out;
+  const auto at = std::mismatch(got.begin(), got.end(), written.begin()).first;
+  if (at != got.end()) out.differs_at = address + static_cast<int>(at - got.begin());
+  return out;
+}
+
+std::string verify_failed_text(int address) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address);
+  return text;
 }
 
 }  // namespace transfer

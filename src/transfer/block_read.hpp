@@ -1,7 +1,11 @@
 #pragma once
 // transfer/block_read.hpp: reading the codeplug into an image block by block, the radio
 // prepared, with every block confirmed by a second read once the line has
-// needed a retry.
+// needed a retry; reading written bytes back.
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "codeplug/state.hpp"
 #include "state/app.hpp"
 #include "transfer/passes.hpp"
@@ -15,5 +19,19 @@ namespace transfer {
 // at the end.  0, or the code of the read that failed.
 [[nodiscard]] int read_image_blocks(App& app, codeplug::Image& image, int total, int size,
                                     Stage stage, const PassHooks& hooks, bool confirm_all = false);
+
+// What reading back written bytes found: the code of a read that failed,
+// else the first address where the radio holds another byte (-1: none).
+struct ReadBack {
+  int radio_code = 0;
+  int differs_at = -1;
+  bool same() const { return radio_code == 0 && differs_at < 0; }
+};
+// Reads written.size() bytes at address and compares them with written; a
+// difference is read again until two reads agree, so a read-back the line
+// damaged is told from a radio that holds something else.
+ReadBack read_back(App& app, uint16_t address, std::span<const uint8_t> written);
+// "Verify failed at address 0x0AD".
+std::string verify_failed_text(int address);
 
 }  // namespace transfer

@@ -6,7 +6,6 @@
 #include "transfer/progcp.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -222,32 +221,16 @@ int write_blocks(App& app, const PassHooks& hooks) {
 
 // The written blocks read back and compared with the image.
 Outcome verify_blocks(App& app, const PassHooks& hooks) {
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
   if (hooks.begin) hooks.begin(Stage::verifying);
   for (int b = 0; b < program_blocks; ++b) {
     if (hooks.before) hooks.before(Stage::verifying, b + 1, program_blocks);
     const int address = program_start + b * program_block;
-    if (const int code =
-            radio::read_codeplug_bytes(r, static_cast<uint16_t>(address), program_block);
-        code != 0)
-      return outcome(code, failed_text, "Could Not Read Back to Verify");
-    const auto written = app.cp.codeplug_image.begin() + address;
-    std::array<uint8_t, program_block> got{};
-    std::copy_n(link.radio_buf.begin(), program_block, got.begin());
-    // A read-back the line damaged is told from a wrong radio by reading
-    // until two reads agree.
-    if (!std::equal(got.begin(), got.end(), written))
-      if (const int code = radio::confirm_codeplug_bytes(r, static_cast<uint16_t>(address), got);
-          code != 0)
-        return outcome(code, failed_text, "Could Not Read Back to Verify");
-    for (int i = 0; i < program_block; ++i) {
-      if (got[static_cast<std::size_t>(i)] != written[i]) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Verify failed at address 0x%03X", address + i);
-        return outcome(0, failed_text, text);
-      }
-    }
+    const ReadBack back =
+        read_back(app, static_cast<uint16_t>(address),
+                  std::span<const uint8_t>(app.cp.codeplug_image).subspan(address, program_block));
+    if (back.radio_code != 0)
+      return outcome(back.radio_code, failed_text, "Could Not Read Back to Verify");
+    if (back.differs_at >= 0) return outcome(0, failed_text, verify_failed_text(back.differs_at));
     if (hooks.done) hooks.done(Stage::verifying, b + 1, program_blocks);
   }
   return {};
