@@ -25,7 +25,6 @@ namespace transfer {
 struct ReadBack {
   int radio_code = 0;
   int differs_at = -1;
-  bool same() const { return radio_code == 0 && differs_at < 0; }
 };
 // Reads written.size() bytes at address and compares them with written; a
 // difference is read again until two reads agree, so a read-back the line
