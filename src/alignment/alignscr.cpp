@@ -127,7 +127,7 @@ bool Visit::ok(int code) {
   form_.done = true;
   form_.key = ui::k_none;
   if (guard_.armed()) still_on_ = !guard_.dekey_now();
-  radio::bus_errs(u_, app_.link, code);
+  radio::bus_errs(app_.link, code);
   if (still_on_) {
     note("radio failure while keyed: dekey NOT confirmed");
   } else {

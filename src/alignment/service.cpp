@@ -20,7 +20,7 @@ bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; 
 void check_serial_then_program(App& app) {
   const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
   if (app.link.radio_result != 0) {
-    radio::bus_errs(app.ui, app.link, app.link.radio_result);
+    radio::bus_errs(app.link, app.link.radio_result);
     return;
   }
   if (serial != app.cp.serial_text) {

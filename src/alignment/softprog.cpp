@@ -108,13 +108,13 @@ void softprog(App& app) {
     reason = "VCO spread above 7";
   } else {
     Outcome out;
-    radio::WritePass writing(u);
+    radio::WritePass writing(app.link);
     if (const int code = radio::prepare_radio(r); code != 0)
       out = {code, ""};
     else
       out = pass(app);
     writing.end();
-    if (out.radio_code != 0) radio::bus_errs(u, app.link, out.radio_code);
+    if (out.radio_code != 0) radio::bus_errs(app.link, out.radio_code);
     line2 = reason = out.line2;
     if (out.complete) {
       result = "Programming Complete.";

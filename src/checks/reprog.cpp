@@ -26,7 +26,7 @@ struct Block {
 // The communication error window of a failed command; the reprogramming
 // has failed.
 bool failed(App& app, int code) {
-  radio::bus_errs(app.ui, app.link, code);
+  radio::bus_errs(app.link, code);
   ui::normal_colour(app.ui);
   ui::set_status(app.ui, "", "");
   ui::funkey(app.ui, ui::legend::main_menu);
@@ -48,7 +48,7 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
     return true;
   }
 
-  radio::WritePass pass(u);
+  radio::WritePass pass(app.link);
   if (const int code = radio::prepare_radio(r); code != 0) {
     pass.end();
     return failed(app, code);

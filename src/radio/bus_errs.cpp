@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "platform/serial.hpp"
-#include "ui/notice.hpp"
-#include "ui/ui.hpp"
+#include "radio/reporter.hpp"
 
 namespace radio {
 
@@ -14,7 +13,15 @@ constexpr const char* warning = "            WARNING ";
 constexpr const char* try_again = "Try your last command again.";
 constexpr const char* failed_due = "Communication with radio has failed due to";
 
-std::vector<const char*> lines_of(int code) {
+// At most 37 characters: a long device path keeps its end, which names it.
+std::string fit(const std::string& s) {
+  constexpr std::size_t width = 37;
+  if (s.size() <= width) return s;
+  return "..." + s.substr(s.size() - (width - 3));
+}
+}  // namespace
+
+std::vector<const char*> error_lines(int code) {
   switch (code) {
     case 1:
       return {warning, failed_due, "        > PARITY ERROR <", " ", try_again};
@@ -62,46 +69,30 @@ std::vector<const char*> lines_of(int code) {
   }
 }
 
-// At most 37 characters: a long device path keeps its end, which names it.
-std::string fit(const std::string& s) {
-  constexpr std::size_t width = 37;
-  if (s.size() <= width) return s;
-  return "..." + s.substr(s.size() - (width - 3));
-}
-}  // namespace
-
-bool show_port_trouble(ui::Ui& u, const Link& link) {
+std::optional<std::pair<std::string, std::string>> port_trouble(const Link& link) {
   // A port the system would not give us: say which and why, so nobody goes
   // looking for a power cord when it is a matter of permissions.
-  if (link.port && !link.port->open_error().empty()) {
-    u.status_line1 = fit("Cannot open " + link.port->device());
-    u.status_line2 = fit(link.port->open_error());
-  } else if (!link.port && link.uart_initialised) {
-    u.status_line1 = "No serial port for the RIB";
-    u.status_line2.clear();
-  } else {
-    return false;
-  }
-  ui::status(u);
+  if (link.port && !link.port->open_error().empty())
+    return std::pair{fit("Cannot open " + link.port->device()), fit(link.port->open_error())};
+  if (!link.port && link.uart_initialised) return std::pair{std::string("No serial port for the RIB"), std::string()};
+  return std::nullopt;
+}
+
+bool show_port_trouble(const Link& link) {
+  const auto trouble = port_trouble(link);
+  if (!trouble) return false;
+  if (link.reporter) link.reporter->port_trouble(trouble->first, trouble->second);
   return true;
+}
+
+void bus_errs(const Link& link, int code) {
+  if (link.reporter) link.reporter->command_failed(link, code);
 }
 
 std::string retries_note(const Link& link, long since) {
   const long n = link.retries - since;
   if (n <= 0) return {};
   return "Retries on the Bus: " + std::to_string(n);
-}
-
-void bus_errs(ui::Ui& u, const Link& link, int code) {
-  // The texts are cleared as the window opens, but a port that cannot be
-  // used stays named while it is up.
-  ui::set_message(u, "", "");
-  if (!show_port_trouble(u, link)) ui::set_status(u, "", "");
-  ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
-  int row = 1;
-  for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});
-  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
-  ui::show_notice(u, w);
 }
 
 }  // namespace radio

@@ -16,6 +16,8 @@ class SerialPort;
 
 namespace radio {
 
+class Reporter;
+
 struct Link {
   Link() = default;
   Link(const Link&) = delete;
@@ -47,6 +49,9 @@ struct Link {
   // (a backup kept in memory is good only while this has not moved).
   long retries = 0;
   long memory_writes = 0;
+
+  // Where the link's troubles are told (radio/reporter.hpp); none: told nowhere.
+  Reporter* reporter = nullptr;
 
   // A readable log of every frame, when asked for.
   std::ostream* trace = nullptr;

@@ -1,12 +1,13 @@
 #pragma once
 // radio/write_pass.hpp: the guard of every pass that writes into the radio: from the prepare to
 // the close and the read-back, Ctrl-C, SIGTERM, SIGHUP and a lost terminal
-// do not cut the pass; the status lines say why the program has not ended,
-// and it ends as soon as the pass is over.
+// do not cut the pass; the link's reporter says why the program has not
+// ended, and it ends as soon as the pass is over.
 #include <optional>
 
 #include "platform/shutdown.hpp"
-#include "ui/ui.hpp"
+#include "radio/link.hpp"
+#include "radio/reporter.hpp"
 
 namespace radio {
 
@@ -14,10 +15,9 @@ inline constexpr const char* finishing_text = "Finishing radio write. Please wai
 
 class WritePass {
  public:
-  explicit WritePass(ui::Ui& u)
-      : hold_(std::in_place, [&u] {
-          ui::set_status(u, finishing_text, "");
-          u.m.present();
+  explicit WritePass(const Link& link)
+      : hold_(std::in_place, [&link] {
+          if (link.reporter) link.reporter->pass_held();
         }) {}
   // The pass is over: a request held during it ends the program now.
   void end() {

@@ -193,7 +193,7 @@ void Viewer::inventory_numbers() {
     const radio::Radio r{app_.link, app_.m};
     auto failed = [&] {
       if (app_.link.radio_result == 0) return false;
-      radio::bus_errs(u_, app_.link, app_.link.radio_result);
+      radio::bus_errs(app_.link, app_.link.radio_result);
       return true;
     };
     std::string got = radio::read_model(r);

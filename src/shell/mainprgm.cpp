@@ -32,7 +32,7 @@ void service_path(App& app) {
   // far rather than the bytes of a broken reply.
   std::string version = radio::read_radio_sw_version(radio::Radio{app.link, app.m});
   if (app.link.radio_result != 0) {
-    radio::bus_errs(app.ui, app.link, app.link.radio_result);
+    radio::bus_errs(app.link, app.link.radio_result);
     ui::funkey(app.ui, ui::legend::main_menu);
     app.ui.menu_key = ui::k_none;
     return;
@@ -210,7 +210,7 @@ int mainprgm(App& app) {
     ui::message(u);
     ui::status(u);
     // A port that cannot be opened is named now, not at the first command.
-    radio::show_port_trouble(u, app.link);
+    radio::show_port_trouble(app.link);
 
     main_menu(app);
   }

@@ -6,16 +6,20 @@
 #include "codeplug/state.hpp"
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
+#include "state/screen_reporter.hpp"
 #include "state/settings.hpp"
 #include "ui/state.hpp"
 
 struct App {
-  explicit App(platform::Machine& machine) : m(machine), ui(machine) {}
+  explicit App(platform::Machine& machine) : m(machine), ui(machine), reporter(ui) {
+    link.reporter = &reporter;
+  }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   platform::Machine& m;
   ui::Ui ui;
+  ScreenReporter reporter;  // how the link's troubles reach the screen
   shell::Settings settings;
   radio::Link link;
   codeplug::State cp;

@@ -84,7 +84,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   }
   if (result != 0) {
     set_message(u, "", "");
-    radio::bus_errs(u, app.link, result);
+    radio::bus_errs(app.link, result);
     ui::normal_colour(u);
     cp.model_text = blank_model;
     show_model_header(app);
@@ -114,7 +114,7 @@ bool identity_failed(App& app) {
   ui::Ui& u = app.ui;
   set_status(u, "", "");
   ui::funkey(u, ui::legend::error_window);
-  radio::bus_errs(u, app.link, app.link.radio_result);
+  radio::bus_errs(app.link, app.link.radio_result);
   ui::normal_colour(u);
   return false;
 }
@@ -140,7 +140,7 @@ bool read_identity(App& app) {
 
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) {
-    radio::bus_errs(u, app.link, app.link.radio_result);
+    radio::bus_errs(app.link, app.link.radio_result);
     set_status(u, "", "");
     cp.model_text = blank_model;
     show_model_header(app);

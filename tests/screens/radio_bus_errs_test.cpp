@@ -118,7 +118,7 @@ TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
     ui::message(u);
     ui::status(u);
     before = cells(pc);
-    radio::bus_errs(u, a.link, w.code);
+    radio::bus_errs(a.link, w.code);
     EXPECT_EQ(u.menu_key, ui::k_none);
     EXPECT_EQ(u.msg_line1, "");
     EXPECT_EQ(u.status_line1, "");

@@ -1,0 +1,30 @@
+#include "state/screen_reporter.hpp"
+
+#include "radio/bus_errs.hpp"
+#include "radio/write_pass.hpp"
+#include "ui/legends.hpp"
+#include "ui/notice.hpp"
+#include "ui/ui.hpp"
+
+void ScreenReporter::command_failed(const radio::Link& link, int code) {
+  // The texts are cleared as the window opens, but a port that cannot be
+  // used stays named while it is up.
+  ui::set_message(u_, "", "");
+  if (!radio::show_port_trouble(link)) ui::set_status(u_, "", "");
+  ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
+  int row = 1;
+  for (const char* line : radio::error_lines(code)) w.lines.push_back({2, row++, line});
+  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
+  ui::show_notice(u_, w);
+}
+
+void ScreenReporter::port_trouble(const std::string& line1, const std::string& line2) {
+  u_.status_line1 = line1;
+  u_.status_line2 = line2;
+  ui::status(u_);
+}
+
+void ScreenReporter::pass_held() {
+  ui::set_status(u_, radio::finishing_text, "");
+  u_.m.present();
+}
