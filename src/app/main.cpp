@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
   keyboard.on_full = [&speaker] { speaker.beep(); };
 
-  // The printer's directory or device is relative to the working directory.
+  // A printer directory given is the caller's (made absolute above); the
+  // default PRINT is in the home.
   std::unique_ptr<platform::Printer> printer = platform::make_printer(clock, opt.printer);
 
   platform::Machine machine(display, keyboard, clock, speaker, disk, memory);
