@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
     std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
     return 2;
   }
+  if (!command) {
+    const std::string why = platform::terminal_unusable(std::getenv("TERM"), STDOUT_FILENO);
+    if (!why.empty()) {
+      std::cerr << "kvr350: " << why << "\n";
+      return 2;
+    }
+  }
 
   platform::RealClock clock;
   // The trace is added to, so that the runs of a day stay together; one that
@@ -179,7 +186,8 @@ int main(int argc, char** argv) {
     platform::run_shutdown();
     return status;
   }
-  platform::TerminalDisplay display(opt.mono);
+  platform::TerminalDisplay display(opt.mono ||
+                                   platform::no_color_requested(std::getenv("NO_COLOR")));
   platform::TerminalKeyboard keyboard(display, clock);
   platform::BellSpeaker bell;
   platform::SilentSpeaker silent;
