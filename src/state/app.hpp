@@ -7,6 +7,7 @@
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
 #include "state/settings.hpp"
+#include "state/unsaved.hpp"
 #include "ui/state.hpp"
 
 struct App {
@@ -19,6 +20,7 @@ struct App {
   shell::Settings settings;
   radio::Link link;
   codeplug::State cp;
+  CleanCopy clean;  // the codeplug as it came in or last went out
 
   std::string edition_tag;
   std::string sw_version;
