@@ -16,6 +16,13 @@ namespace {
 
 bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; }
 
+// A codeplug from a file can be aligned, but Program Softpots takes only the
+// radio whose codeplug was read: said before the work is done, not after.
+void from_file_note(App& app) {
+  if (app.cp.from_disk && app.ui.status_line1.empty() && app.ui.status_line2.empty())
+    ui::set_status(app.ui, "Softpots can be programmed only", "after reading this radio.");
+}
+
 // Programming is only for the radio whose codeplug is in memory.
 void check_serial_then_program(App& app) {
   const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
@@ -94,7 +101,10 @@ void service(App& app) {
         }},
        {ui::k_f10, leave},
        {ui::k_escape, leave}},
-      [&app] { app.exit_to_main = false; },
+      [&app] {
+        app.exit_to_main = false;
+        from_file_note(app);
+      },
   };
   ui::run_menu(u, menu, 2, &app.exit_to_main);
 }
