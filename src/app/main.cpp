@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     return status;
   }
   platform::TerminalDisplay display(opt.mono ||
-                                   platform::no_color_requested(std::getenv("NO_COLOR")));
+                                    platform::no_color_requested(std::getenv("NO_COLOR")));
   platform::TerminalKeyboard keyboard(display, clock);
   platform::BellSpeaker bell;
   platform::SilentSpeaker silent;

@@ -18,16 +18,16 @@ namespace {
 // be used.
 void trace_port(const Link& l, std::size_t sel, const char* how) {
   if (!l.trace) return;
-  *l.trace << "port " << sel + 1 << how << " ("
-           << (l.port ? l.port->device() : "not attached") << ")";
+  *l.trace << "port " << sel + 1 << how << " (" << (l.port ? l.port->device() : "not attached")
+           << ")";
   if (!l.port)
     *l.trace << ": no port\n";
   else if (!l.port->open_error().empty())
     *l.trace << ": " << l.port->open_error() << "\n";
   else
     *l.trace << ": " << l.baud << " baud, line control 0x" << std::hex << int{l.lcr} << std::dec
-             << ", echo allowance " << static_cast<double>(latency_allowance_us(l)) / 1000
-             << " ms" << (l.bus_latency_us >= 0 ? " (--bus-latency)" : "")
+             << ", echo allowance " << static_cast<double>(latency_allowance_us(l)) / 1000 << " ms"
+             << (l.bus_latency_us >= 0 ? " (--bus-latency)" : "")
              << (l.port->line_kind().empty() ? "" : ", " + l.port->line_kind()) << "\n";
   l.trace->flush();
 }

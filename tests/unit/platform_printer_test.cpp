@@ -262,7 +262,8 @@ TEST(LpPrinter, AFormFeedThatBeginsAJobIsNotSent) {
   EXPECT_EQ(p.end_job(false), lpt::ready);
   EXPECT_EQ(cups.file("input"), "page 1\r\n\fpage 2\f");
   EXPECT_EQ(cups.file("args"), "\n");  // the default destination, no title
-  send_all(p, "\f\f");  // the next job begins afresh: only its first is dropped
+  // The next job begins afresh: only its first form feed is dropped.
+  send_all(p, "\f\f");
   EXPECT_EQ(p.end_job(false), lpt::ready);
   EXPECT_EQ(cups.file("input"), "\f");
   fs::remove(cups.t.path() / "input");
@@ -319,6 +320,20 @@ TEST(LpPrinter, FailingOrMissingLpIsAFailedJobWithItsReason) {
   EXPECT_EQ(missing.reason(), "lp: command not found");
 }
 
+namespace {
+// A screen print of a screen titled TEST on printer p; the frames shown.
+std::vector<platform::Screen> screen_print_frames(testing_support::VirtualPc& pc,
+                                                  platform::Printer& p) {
+  pc.machine.printer = &p;
+  pc.display.recording = true;
+  pc.run_fn([](App& app) {
+    app.ui.screen_title = "TEST";
+    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
+  });
+  return pc.display.frames;
+}
+}  // namespace
+
 // On the screen: the print ran, lp refused it: "Print Aborted!" with lp's
 // reason on the status lines.
 TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
@@ -328,14 +343,8 @@ TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
       "cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1\n");
   PathFront path(pc.home() / "bin");
   platform::LpPrinter lp(pc.clock, "");
-  pc.machine.printer = &lp;
-  pc.display.recording = true;
-  pc.run_fn([](App& app) {
-    app.ui.screen_title = "TEST";
-    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
-  });
   bool seen = false;
-  for (const auto& f : pc.display.frames) {
+  for (const auto& f : screen_print_frames(pc, lp)) {
     if (f.text(41, 1, 14) == "Print Aborted!" &&
         f.text(41, 3, 38) == "lp: Error - no default destination    " &&
         f.text(41, 4, 20) == "available.          ")
@@ -348,19 +357,14 @@ TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
 // On the screen: a job left on a stopped queue is not "Print Complete!";
 // the status lines say where it waits and why.
 TEST(LpPrinter, HeldJobIsReportedOnTheStatusLines) {
-  LpStandIn cups("printf 'printer office disabled since Fri 25 Dec 2026 09:12:01 AM UTC -\\n"
-                 "\\tPaused\\n'");
+  LpStandIn cups(
+      "printf 'printer office disabled since Fri 25 Dec 2026 09:12:01 AM UTC -\\n"
+      "\\tPaused\\n'");
   testing_support::VirtualPc pc;
   platform::LpPrinter lp(pc.clock, "office");
-  pc.machine.printer = &lp;
-  pc.display.recording = true;
-  pc.run_fn([](App& app) {
-    app.ui.screen_title = "TEST";
-    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
-  });
   auto trim = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
   bool seen = false;
-  for (const auto& f : pc.display.frames)
+  for (const auto& f : screen_print_frames(pc, lp))
     if (f.text(41, 1, 14) == "Print Aborted!" &&
         trim(f.text(41, 3, 38)) + " " + trim(f.text(41, 4, 38)) ==
             "Held as office-7: printer office disabled - Paused")

@@ -1,9 +1,9 @@
 // The real serial code: termios2 on a pseudo-terminal served by the
 // kvr350-radiosim program, on the real clock.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
