@@ -382,7 +382,7 @@ void LpPrinter::check_queue() {
     queue = dest_;
   if (queue.empty() || !valid_lp_destination(queue)) return;
   // lpstat that cannot say leaves the job as lp took it.
-  const Ran asked = run_helper(clock_, {status_program_, "-p", queue}, -1, limit_us);
+  const Ran asked = run_helper(clock_, {status_program_, "-p", queue}, -1, status_limit_us);
   if (!asked.exited || asked.status != 0) return;
   const std::string words = stopped_words(asked.output);
   if (words.empty()) return;

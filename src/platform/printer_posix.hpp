@@ -79,8 +79,9 @@ class LpPrinter : public Printer {
   // The request id lp gave the last job it took ("office-7"); empty when
   // it named none.
   const std::string& last_request() const { return request_; }
-  // How long lp may take to accept a job (and lpstat to answer).
+  // How long lp may take to accept a job, and lpstat to answer after it.
   int64_t limit_us = 60'000'000;
+  int64_t status_limit_us = 10'000'000;
 
  private:
   void check_queue();  // after lp took the job: reason_ when it does not print
