@@ -14,12 +14,13 @@ refused() {  # TERM, then the message expected
   [ "$(cat "$WORK/status")" = "status=2" ] || fail "TERM=$1: $(cat "$WORK/status")"
   screen | grep -qF -- "kvr350: $2" || fail "TERM=$1: no message '$2'"
   screen | grep -qi "error opening terminal" && fail "TERM=$1: the terminal library's own message"
-  [ "$(screen | grep -c kvr350)" = 1 ] || fail "TERM=$1: more than one line"
+  # one line of the 80 columns, then the shell's
+  [ "$(screen | grep -v '^$' | grep -vc 'SHELL PROMPT BACK')" = 1 ] || fail "TERM=$1: not one line"
   terminal_restored
   again
 }
 refused dumb "the terminal 'dumb' cannot place the cursor"
-refused kvr-no-such-terminal "unknown terminal type 'kvr-no-such-terminal' (TERM)"
+refused kvr-no-such-terminal "unknown terminal type 'kvr-no-such-terminal' in TERM"
 
 # colours of a colour installation file: the blue background
 { install_line 257; install_line 15 12 14 11 15 15 15 1; printf 'CBB\r\n'; install_line 1 2; } \

@@ -69,7 +69,7 @@ TEST(TerminalType, NoColorAndTerminalsThatCannotShowTheProgram) {
     const char* says;
   } refused[] = {
       {"dumb", "the terminal 'dumb' cannot place the cursor"},
-      {"kvr-no-such-terminal", "unknown terminal type 'kvr-no-such-terminal' (TERM)"},
+      {"kvr-no-such-terminal", "unknown terminal type 'kvr-no-such-terminal' in TERM"},
       {"", "TERM is not set"},
       {nullptr, "TERM is not set"},
   };
