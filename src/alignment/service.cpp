@@ -16,6 +16,20 @@ namespace {
 
 bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; }
 
+// A codeplug from a file can be aligned, but Program Softpots takes only the
+// radio whose codeplug was read last: whether this is that radio is asked
+// on entry, so that it is said before the work is done, not after.
+bool softpots_refused(App& app) {
+  if (!app.cp.from_disk) return false;
+  const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
+  return app.link.radio_result == 0 && serial != app.cp.serial_text;
+}
+
+void refused_note(ui::Ui& u) {
+  if (u.status_line1.empty() && u.status_line2.empty())
+    ui::set_status(u, "Softpots can be programmed only", "after reading this radio.");
+}
+
 // Programming is only for the radio whose codeplug is in memory.
 void check_serial_then_program(App& app) {
   const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
@@ -67,6 +81,7 @@ void service(App& app) {
     ui::clrwin(u);
     return ui::MenuFlow::leave;
   };
+  const bool refused = softpots_refused(app);
   ui::Menu menu{
       "SERVICE",
       legend,
@@ -94,7 +109,10 @@ void service(App& app) {
         }},
        {ui::k_f10, leave},
        {ui::k_escape, leave}},
-      [&app] { app.exit_to_main = false; },
+      [&app, refused] {
+        app.exit_to_main = false;
+        if (refused) refused_note(app.ui);
+      },
   };
   ui::run_menu(u, menu, 2, &app.exit_to_main);
 }

@@ -15,6 +15,7 @@
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
 #include "transfer/progcp.hpp"
 #include "ui/ui.hpp"
@@ -117,6 +118,7 @@ void softprog(App& app) {
     if (out.radio_code != 0) radio::bus_errs(app.link, out.radio_code);
     line2 = reason = out.line2;
     if (out.complete) {
+      mark_softpots_clean(app);
       result = "Programming Complete.";
     } else {
       if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed

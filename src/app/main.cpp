@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
     std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
     return 2;
   }
+  if (!command) {
+    const std::string why = platform::terminal_unusable(std::getenv("TERM"), STDOUT_FILENO);
+    if (!why.empty()) {
+      std::cerr << "kvr350: " << why << "\n";
+      return 2;
+    }
+  }
 
   platform::RealClock clock;
   // The trace is added to, so that the runs of a day stay together; one that
@@ -179,14 +186,16 @@ int main(int argc, char** argv) {
     platform::run_shutdown();
     return status;
   }
-  platform::TerminalDisplay display(opt.mono);
+  platform::TerminalDisplay display(opt.mono ||
+                                    platform::no_color_requested(std::getenv("NO_COLOR")));
   platform::TerminalKeyboard keyboard(display, clock);
   platform::BellSpeaker bell;
   platform::SilentSpeaker silent;
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
   keyboard.on_full = [&speaker] { speaker.beep(); };
 
-  // The printer's directory or device is relative to the working directory.
+  // A printer directory given is the caller's (made absolute above); the
+  // default PRINT is in the home.
   std::unique_ptr<platform::Printer> printer = platform::make_printer(clock, opt.printer);
 
   platform::Machine machine(display, keyboard, clock, speaker, disk, memory);

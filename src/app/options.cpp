@@ -124,6 +124,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       std::string v;
       if (!value(v)) return false;
       if (!platform::parse_printer_choice(v, o.printer, error)) return false;
+      o.printer_given = true;
     } else if (a == "--drive") {
       std::string v;
       if (!value(v)) return false;
@@ -162,6 +163,8 @@ void resolve_paths(Options& o, const std::filesystem::path& start) {
   if (o.sim_codeplug) from_start(*o.sim_codeplug);
   for (auto& d : o.drives)
     if (d) from_start(*d);
+  if (o.printer_given && o.printer.kind == platform::PrinterChoice::Kind::dir)
+    from_start(o.printer.where);
 }
 
 }  // namespace app

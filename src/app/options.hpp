@@ -30,7 +30,8 @@ struct Options {
   std::optional<double> bus_latency_ms;  // extra echo and gap allowance; the line's own when empty
   std::string trace;                     // log of every bus frame
 
-  platform::PrinterChoice printer;  // --printer; files in PRINT/ by default
+  platform::PrinterChoice printer;  // --printer; files in PRINT/ of the home by default
+  bool printer_given = false;
 
   // A subcommand and its own arguments, in order: the first word that is
   // not an option, and every word after it that is not one of the options
@@ -43,8 +44,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
 std::string usage();
 // The line that follows an error message.
 std::string try_help();
-// Relative paths of the command line (home, drives, trace, codeplug file)
-// are taken from start, the directory the program was started in.
+// Relative paths of the command line (home, drives, trace, codeplug file, a
+// printer directory) are taken from start, the directory the program was
+// started in.
 void resolve_paths(Options& o, const std::filesystem::path& start);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "state/app.hpp"
+#include "state/unsaved.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
 
@@ -33,7 +34,11 @@ void integrity_check(App& app, int purpose) {
   // lift that.
   bool foreign = false;
   auto after_repair = [&] {
+    // The repaired blocks went into the radio too: no change of the
+    // technician's to save.
+    const bool clean = !unsaved_changes(app);
     reunpack(app);
+    if (clean) mark_codeplug_clean(app);
     if (foreign) cp.may_align = cp.may_view = false;
   };
 

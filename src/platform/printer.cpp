@@ -55,6 +55,7 @@ uint8_t VirtualPrinter::end_job(bool user_abort) {
   if (job.empty()) return lpt::ready;
   jobs.push_back(job);
   aborted.push_back(user_abort);
+  titles.push_back(next_title);
   job.clear();
   return end_status;
 }

@@ -37,6 +37,9 @@ class Printer {
   virtual uint8_t end_job(bool user_abort) = 0;
   // Why the printer is not ready or the last job failed; empty otherwise.
   virtual std::string reason() const = 0;
+  // What the next job is (the screen printed, the codeplug, with the radio's
+  // serial number), for a spooler's queue; ignored where nobody sees it.
+  virtual void set_job_title(const std::string& title) { (void)title; }
 };
 
 // Splits a reason into two status lines of at most width characters, at a
@@ -54,6 +57,7 @@ class VirtualPrinter : public Printer {
   uint8_t send(uint8_t ch) override;
   uint8_t end_job(bool user_abort) override;
   std::string reason() const override { return reason_text; }
+  void set_job_title(const std::string& title) override { next_title = title; }
 
   // Faults.
   bool offline = false;             // switched off: status io_error, not selected
@@ -69,6 +73,8 @@ class VirtualPrinter : public Printer {
   std::string job;                    // the job open now
   std::vector<std::string> jobs;      // finished jobs, in order
   std::vector<bool> aborted;          // per finished job: ended by F10
+  std::string next_title;             // the title of the job to come
+  std::vector<std::string> titles;    // per finished job: its title
   std::vector<int64_t> status_reads;  // Clock times of the status reads
   int refused = 0;                    // characters sent while out of paper or offline
 

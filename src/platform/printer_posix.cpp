@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -232,8 +233,123 @@ uint8_t DirPrinter::end_job(bool) {
 
 // ---------------------------------------------------------------- lp
 
-LpPrinter::LpPrinter(Clock& clock, std::string dest, std::string program)
-    : clock_(clock), dest_(std::move(dest)), program_(std::move(program)) {}
+namespace {
+// A helper program run to its end (or its deadline).
+struct Ran {
+  int spawn_error = 0;  // it could not be started
+  bool timed_out = false;
+  bool exited = false;  // it ended by itself, with status
+  int status = 0;
+  std::string output;  // its standard output and error together
+};
+
+// Runs args[0] (found on PATH) with in_fd as its standard input (/dev/null
+// when negative), waiting with a pidfd until the Clock's deadline.  Its
+// messages come in the C locale: the program reads them (the request id,
+// the queue's state) and shows them among its own English texts.
+Ran run_helper(Clock& clock, const std::vector<std::string>& args, int in_fd, int64_t limit_us) {
+  Ran ran;
+  int out = ::memfd_create("kvr350-helper-output", MFD_CLOEXEC);
+  if (out < 0) {
+    ran.spawn_error = errno;
+    return ran;
+  }
+  std::vector<std::string> a = args;
+  std::vector<char*> argv;
+  for (auto& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LC_ALL=", 7) != 0) env_text.emplace_back(*e);
+  env_text.emplace_back("LC_ALL=C");
+  std::vector<char*> env;
+  for (auto& x : env_text) env.push_back(x.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out, 1);
+  posix_spawn_file_actions_adddup2(&fa, out, 2);
+  pid_t pid = -1;
+  int r = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (r != 0) {
+    ran.spawn_error = r;
+    ::close(out);
+    return ran;
+  }
+  int status = 0;
+  int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pfd >= 0) {
+    short ev = 0;
+    int w = wait_fd(clock, pfd, POLLIN, clock.now_us() + limit_us, &ev);
+    ::close(pfd);
+    if (w == 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, &status, 0);
+      ran.timed_out = true;
+      ::close(out);
+      return ran;
+    }
+  }
+  for (;;) {
+    pid_t w = ::waitpid(pid, &status, 0);
+    if (w == pid) {
+      ran.exited = WIFEXITED(status);
+      ran.status = ran.exited ? WEXITSTATUS(status) : 0;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+  }
+  ::lseek(out, 0, SEEK_SET);
+  char chunk[512];
+  ssize_t n;
+  while ((n = ::read(out, chunk, sizeof chunk)) > 0 && ran.output.size() < 8192)
+    ran.output.append(chunk, static_cast<std::size_t>(n));
+  ::close(out);
+  return ran;
+}
+
+std::string trimmed(std::string s) {
+  const char* blank = " \t\r\n";
+  s.erase(0, std::min(s.size(), s.find_first_not_of(blank)));
+  s.erase(s.find_last_not_of(blank) + 1);
+  return s;
+}
+
+// "request id is office-7 (1 file(s))": office-7.
+std::string request_of(const std::string& said) {
+  const std::string mark = "request id is ";
+  std::size_t at = said.find(mark);
+  if (at == std::string::npos) return {};
+  at += mark.size();
+  std::size_t end = said.find_first_of(" \t\r\n", at);
+  return said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// What lpstat -p says of a queue that does not print ("printer office
+// disabled since DATE -" and the reason on the next line), shortened to
+// "printer office disabled - Paused"; empty for a queue that prints.
+std::string stopped_words(const std::string& said) {
+  std::size_t nl = said.find('\n');
+  std::string first = trimmed(said.substr(0, nl));
+  if (first.find(" disabled") == std::string::npos) return {};
+  if (std::size_t since = first.find(" since "); since != std::string::npos) first.resize(since);
+  std::string why = nl == std::string::npos ? "" : trimmed(said.substr(nl + 1));
+  if (std::size_t nl2 = why.find('\n'); nl2 != std::string::npos) why = trimmed(why.substr(0, nl2));
+  return why.empty() ? first : first + " - " + why;
+}
+}  // namespace
+
+LpPrinter::LpPrinter(Clock& clock, std::string dest, std::string program,
+                     std::string status_program)
+    : clock_(clock),
+      dest_(std::move(dest)),
+      program_(std::move(program)),
+      status_program_(std::move(status_program)) {}
 
 std::vector<std::string> LpPrinter::arguments() const {
   std::vector<std::string> a{program_};
@@ -241,95 +357,77 @@ std::vector<std::string> LpPrinter::arguments() const {
     a.push_back("-d");
     a.push_back(dest_);
   }
+  if (!title_.empty()) {
+    a.push_back("-t");
+    a.push_back(title_);
+  }
   return a;
 }
 
 uint8_t LpPrinter::send(uint8_t ch) {
+  // A form feed before anything else would be a blank first page on a
+  // queue that starts every job on a fresh sheet.
+  const bool first = !started_;
+  started_ = true;
+  if (first && ch == '\f') return lpt::ready;
   job_.push_back(static_cast<char>(ch));
   return lpt::ready;
+}
+
+void LpPrinter::check_queue() {
+  std::string queue = request_;
+  if (std::size_t dash = queue.rfind('-'); dash != std::string::npos && dash > 0)
+    queue.resize(dash);
+  else
+    queue = dest_;
+  if (queue.empty() || !valid_lp_destination(queue)) return;
+  // lpstat that cannot say leaves the job as lp took it.
+  const Ran asked = run_helper(clock_, {status_program_, "-p", queue}, -1, status_limit_us);
+  if (!asked.exited || asked.status != 0) return;
+  const std::string words = stopped_words(asked.output);
+  if (words.empty()) return;
+  reason_ = (request_.empty() ? "Held: " : "Held as " + request_ + ": ") + words;
 }
 
 uint8_t LpPrinter::end_job(bool user_abort) {
   std::string job = std::move(job_);
   job_.clear();
+  started_ = false;
   // Nothing has reached paper yet: a job stopped with F10 is not handed over.
   if (job.empty() || user_abort) return lpt::ready;
   reason_.clear();
+  request_.clear();
 
   int in = ::memfd_create("kvr350-print-job", MFD_CLOEXEC);
-  int out = ::memfd_create("kvr350-lp-output", MFD_CLOEXEC);
-  auto cleanup = [&] {
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-  };
-  if (in < 0 || out < 0 || !write_all(in, job.data(), job.size()) ||
-      ::lseek(in, 0, SEEK_SET) != 0) {
+  if (in < 0 || !write_all(in, job.data(), job.size()) || ::lseek(in, 0, SEEK_SET) != 0) {
     reason_ = "Cannot hand the job to lp: " + err_text(errno);
-    cleanup();
+    if (in >= 0) ::close(in);
     return offline;
   }
-
-  std::vector<std::string> args = arguments();
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in, 0);
-  posix_spawn_file_actions_adddup2(&fa, out, 1);
-  posix_spawn_file_actions_adddup2(&fa, out, 2);
-  pid_t pid = -1;
-  int r = ::posix_spawnp(&pid, program_.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) {
-    reason_ = r == ENOENT ? "lp: command not found" : "Cannot run lp: " + err_text(r);
-    cleanup();
+  const Ran ran = run_helper(clock_, arguments(), in, limit_us);
+  ::close(in);
+  if (ran.spawn_error != 0) {
+    reason_ = ran.spawn_error == ENOENT ? "lp: command not found"
+                                        : "Cannot run lp: " + err_text(ran.spawn_error);
     return offline;
   }
-
-  // Wait for lp with a deadline: a pidfd becomes readable when it exits.
-  int status = 0;
-  bool done = false;
-  int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pfd >= 0) {
-    short ev = 0;
-    int w = wait_fd(clock_, pfd, POLLIN, clock_.now_us() + limit_us, &ev);
-    ::close(pfd);
-    if (w == 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, &status, 0);
-      reason_ = "lp did not finish within " + std::to_string(limit_us / 1'000'000) + " s";
-      cleanup();
-      return lpt::timeout | lpt::not_busy;
-    }
+  if (ran.timed_out) {
+    reason_ = "lp did not finish within " + std::to_string(limit_us / 1'000'000) + " s";
+    return lpt::timeout | lpt::not_busy;
   }
-  while (!done) {
-    pid_t w = ::waitpid(pid, &status, 0);
-    if (w == pid)
-      done = true;
-    else if (w < 0 && errno != EINTR)
-      break;
-  }
-  if (done && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    cleanup();
-    return lpt::ready;
+  if (ran.exited && ran.status == 0) {
+    request_ = request_of(ran.output);
+    check_queue();
+    return reason_.empty() ? lpt::ready : offline;
   }
   // lp's own words say best what went wrong: its last line.
-  std::string said;
-  ::lseek(out, 0, SEEK_SET);
-  char chunk[512];
-  ssize_t n;
-  while ((n = ::read(out, chunk, sizeof chunk)) > 0 && said.size() < 8192)
-    said.append(chunk, static_cast<std::size_t>(n));
-  cleanup();
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
-    said.pop_back();
+  std::string said = trimmed(ran.output);
   std::size_t nl = said.find_last_of('\n');
-  if (nl != std::string::npos) said = said.substr(nl + 1);
+  if (nl != std::string::npos) said = trimmed(said.substr(nl + 1));
   if (!said.empty()) {
     reason_ = said;
-  } else if (done && WIFEXITED(status)) {
-    reason_ = "lp failed with exit status " + std::to_string(WEXITSTATUS(status));
+  } else if (ran.exited) {
+    reason_ = "lp failed with exit status " + std::to_string(ran.status);
   } else {
     reason_ = "lp was stopped";
   }

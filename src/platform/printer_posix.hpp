@@ -59,23 +59,39 @@ class DirPrinter : public Printer {
 
 class LpPrinter : public Printer {
  public:
-  // dest empty: lp's default destination.  program: the command to run (lp).
-  LpPrinter(Clock& clock, std::string dest, std::string program = "lp");
+  // dest empty: lp's default destination.  program: the command that takes
+  // the job (lp); status_program: the one asked afterwards whether the
+  // queue prints (lpstat).
+  LpPrinter(Clock& clock, std::string dest, std::string program = "lp",
+            std::string status_program = "lpstat");
 
   uint8_t status() override { return lpt::ready; }
   uint8_t send(uint8_t ch) override;
+  // Hands the job to lp; a queue that then holds it without printing
+  // (stopped) is a failed print, with the request and lpstat's words as the
+  // reason.
   uint8_t end_job(bool user_abort) override;
   std::string reason() const override { return reason_; }
+  void set_job_title(const std::string& title) override { title_ = title; }
 
   // The arguments lp is run with (argv[0] included).
   std::vector<std::string> arguments() const;
-  // How long lp may take to accept a job.
+  // The request id lp gave the last job it took ("office-7"); empty when
+  // it named none.
+  const std::string& last_request() const { return request_; }
+  // How long lp may take to accept a job, and lpstat to answer after it.
   int64_t limit_us = 60'000'000;
+  int64_t status_limit_us = 10'000'000;
 
  private:
+  void check_queue();  // after lp took the job: reason_ when it does not print
+
   Clock& clock_;
-  std::string dest_, program_;
+  std::string dest_, program_, status_program_;
+  std::string title_;
   std::string job_;
+  bool started_ = false;  // something of this job has been sent
+  std::string request_;
   std::string reason_;
 };
 

@@ -48,6 +48,10 @@ class SerialPort {
   virtual std::string device() const = 0;
   // Why the device cannot be used; empty when it can.
   virtual std::string open_error() const = 0;
+  // The device is open; false before the first use, after it was let go and
+  // after it failed (then open_error says why).  save_settings() and
+  // program() open it again.
+  virtual bool is_open() const { return true; }
   // Extra time the line itself needs on every echo and character gap: an
   // adapter or a pseudo-terminal delivers late, a UART on the board does not.
   virtual int64_t latency_allowance_us() const { return 0; }

@@ -36,7 +36,7 @@ class PosixSerial : public SerialPort {
   int64_t latency_allowance_us() const override;
   std::string line_kind() const override;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const override { return fd_ >= 0; }
 
  private:
   bool open_device();

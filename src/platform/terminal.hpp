@@ -46,6 +46,15 @@ class EscapeDigits {
   std::optional<int64_t> esc_until_;
 };
 
+// NO_COLOR (its value given) asks for no colours when it is set and not
+// empty: the display then shows the monochrome attributes.
+bool no_color_requested(const char* value);
+// Why a terminal of type term (TERM; null when unset) cannot show this
+// program: unknown to the terminal database, or without cursor addressing
+// (dumb, a hard-copy terminal).  Empty when it can.  The text is one line,
+// the program's own: the terminal library is not left to print and exit.
+std::string terminal_unusable(const char* term, int fd);
+
 // The video attributes (curses A_ bits) of a cell's attribute byte on a
 // monochrome display; A_INVIS for a cell that shows nothing.
 int mono_attr(uint8_t attr);

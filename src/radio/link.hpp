@@ -35,6 +35,8 @@ struct Link {
   platform::SerialPort* port = nullptr;
   uint8_t lcr_programmed = 0;  // last programmed values, for information
   uint16_t divisor_programmed = 0;
+  uint16_t baud = 0;  // what uart_init was asked for, to program a port opened again
+  uint8_t lcr = 0;
   std::array<bool, 2> saved{};  // the port's settings as found are kept
   int shutdown_slot = -1;
 

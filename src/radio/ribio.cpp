@@ -12,6 +12,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/serial.hpp"
+#include "radio/uartcfg.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 
@@ -275,6 +276,8 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
                  uint8_t start, int n, int reply_length) {
   // Whatever the screen says about this bus work is shown before it starts.
   r.m.present();
+  // A port that was busy or went away may be back by now.
+  uart_reopen(r);
   Transaction t(r);
   n = std::clamp(n, 0, static_cast<int>(buf.size()));
   std::vector<uint8_t> bytes =

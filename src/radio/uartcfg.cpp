@@ -13,6 +13,26 @@
 
 namespace radio {
 
+namespace {
+// The port's state in the trace: its device and settings, or why it cannot
+// be used.
+void trace_port(const Link& l, std::size_t sel, const char* how) {
+  if (!l.trace) return;
+  *l.trace << "port " << sel + 1 << how << " (" << (l.port ? l.port->device() : "not attached")
+           << ")";
+  if (!l.port)
+    *l.trace << ": no port\n";
+  else if (!l.port->open_error().empty())
+    *l.trace << ": " << l.port->open_error() << "\n";
+  else
+    *l.trace << ": " << l.baud << " baud, line control 0x" << std::hex << int{l.lcr} << std::dec
+             << ", echo allowance " << static_cast<double>(latency_allowance_us(l)) / 1000 << " ms"
+             << (l.bus_latency_us >= 0 ? " (--bus-latency)" : "")
+             << (l.port->line_kind().empty() ? "" : ", " + l.port->line_kind()) << "\n";
+  l.trace->flush();
+}
+}  // namespace
+
 Link::~Link() {
   if (shutdown_slot >= 0) platform::cancel_shutdown(shutdown_slot);
 }
@@ -22,6 +42,8 @@ void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr) {
   std::size_t sel = rib_port == 2 ? 1 : 0;
   l.rib_base = sel == 1 ? 0x2F8 : 0x3F8;
   l.port = r.m.serial[sel];
+  l.baud = baud;
+  l.lcr = lcr;
   if (l.port) {
     if (!l.saved[sel]) {
       l.port->save_settings();
@@ -40,19 +62,20 @@ void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr) {
       uart_restore(Radio{*lp, *mp});
     });
   }
-  if (l.trace) {
-    *l.trace << "port " << sel + 1 << " (" << (l.port ? l.port->device() : "not attached") << ")";
-    if (!l.port)
-      *l.trace << ": no port\n";
-    else if (!l.port->open_error().empty())
-      *l.trace << ": " << l.port->open_error() << "\n";
-    else
-      *l.trace << ": " << baud << " baud, line control 0x" << std::hex << int{lcr} << std::dec
-               << ", echo allowance " << static_cast<double>(latency_allowance_us(l)) / 1000
-               << " ms" << (l.bus_latency_us >= 0 ? " (--bus-latency)" : "")
-               << (l.port->line_kind().empty() ? "" : ", " + l.port->line_kind()) << "\n";
-    l.trace->flush();
-  }
+  trace_port(l, sel, "");
+}
+
+void uart_reopen(Radio r) {
+  Link& l = r.link;
+  platform::SerialPort* p = l.port;
+  if (!l.uart_initialised || !p || (p->is_open() && p->open_error().empty())) return;
+  const std::size_t sel = l.rib_base == 0x2F8 ? 1 : 0;
+  // A device taken anew is a new device: its settings as found are what
+  // the exit puts back.
+  if (!p->is_open()) p->save_settings();
+  l.saved[sel] = true;
+  p->program(l.baud, l.lcr);
+  trace_port(l, sel, " again");
 }
 
 void uart_restore(Radio r) {

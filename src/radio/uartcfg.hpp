@@ -14,6 +14,10 @@ inline constexpr uint8_t rib_lcr = 0x1A;  // 7 data bits, even parity, 1 stop bi
 // the second port, any other value the first) and programs the port.  Also
 // arranges that every way out of the program puts the ports back.
 void uart_init(Radio r, int rib_port, uint16_t baud, uint8_t lcr);
+// The selected port once more when it is closed or failed (busy, gone, not
+// programmable): a device freed or plugged back in since is taken again.
+// Every radio command starts with it.
+void uart_reopen(Radio r);
 // Both ports back to the settings they had before uart_init.
 void uart_restore(Radio r);
 

@@ -411,6 +411,8 @@ void Printout::page_b(const cpm::sys_rec& r) {
 
 void Printout::run() {
   ui::funkey(u_, ui::legend::notice);
+  ui::title_print_job(u_, a_.family_name + " codeplug",
+                      a_.cp.from_disk ? a_.cp.codeplug_serial : a_.cp.serial_text);
   if (ui::print_start(u_)) {
     bool printed_system = false;
     for (int n = 1; n <= 6 && !ended_; ++n) {

@@ -13,6 +13,7 @@
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/gsp_menu.hpp"
 #include "trunking/screens.hpp"
 #include "ui/disp_lib.hpp"
@@ -141,6 +142,7 @@ void confirm_exit(App& app) {
   u.msg_line1 = "Press Y To Exit,";
   u.msg_line2 = "Any Other Key to Continue";
   ui::message(u);
+  show_unsaved_note(app);
   ui::clrwin(u);
   ui::gotoxy(u, 25, 7);
   ui::wrstr(u, "Are You Sure You Wish To Exit?");

@@ -8,6 +8,7 @@
 #include "radio/link.hpp"
 #include "state/screen_reporter.hpp"
 #include "state/settings.hpp"
+#include "state/unsaved.hpp"
 #include "ui/state.hpp"
 
 struct App {
@@ -23,6 +24,7 @@ struct App {
   shell::Settings settings;
   radio::Link link;
   codeplug::State cp;
+  CleanCopy clean;  // the codeplug as it came in or last went out
 
   std::string edition_tag;
   std::string sw_version;

@@ -21,6 +21,7 @@
 #include "platform/disk.hpp"
 #include "report/help.hpp"
 #include "state/model_header.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/editfld.hpp"
 #include "ui/notice.hpp"
@@ -322,6 +323,7 @@ void read_pass(App& app, const std::string& full) {
     set_status(u, "Codeplug Read Complete", "");
     ui::delay(u, 2000);
     codeplug::unpack(cp, *buf);
+    mark_codeplug_clean(app);
     cp.archive_name = full;
   } else {
     ui::funkey(u, ui::legend::file_name_prompt);
@@ -392,6 +394,7 @@ void save_disk_file(App& app, int legend) {
     }
     ui::delay(u, 2000);
     if (code == io::ok) {
+      mark_codeplug_clean(app);
       backup_pass(app, trim_name(name), *buf);
       ui::gotoxy(u, 29, 8);
       ui::wrstr(u, "Codeplug Data uploaded       ");
@@ -407,6 +410,7 @@ bool read_disk_file(App& app, int legend) {
   const std::string kept = u.screen_title;
   open_screen(u, "GET/SAVE/PROG: READ DISK FILE", 7);
   set_message(u, name_prompt1, name_prompt2);
+  show_unsaved_note(app);
   std::string name(12, ' '), full;
   if (read_name_prompt(app, name, full)) read_pass(app, full);
   set_status(u, "", "");

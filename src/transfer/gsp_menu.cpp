@@ -11,6 +11,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "report/help.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/archive.hpp"
 #include "transfer/progcp.hpp"
 #include "transfer/rdcodepl.hpp"
@@ -147,7 +148,8 @@ void get_save_prog_menu(App& app, int legend) {
        {ui::k_f8, [&] { return go_on(program_path(app)); }},
        {ui::k_f10, [] { return ui::MenuFlow::leave; }},
        {ui::k_escape, [] { return ui::MenuFlow::leave; }}},
-      {},
+      // Reading the radio or a file replaces the codeplug in memory.
+      [&app] { show_unsaved_note(app); },
       false,
   };
   ui::run_menu(app.ui, menu, legend, &app.exit_to_main);

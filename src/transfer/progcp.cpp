@@ -22,6 +22,7 @@
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
 #include "transfer/safe_write.hpp"
@@ -439,6 +440,7 @@ void program_codeplug(App& app, int legend) {
       radio::bus_errs(app.link, out.radio_code);
     }
     if (out.line1.empty()) {
+      mark_codeplug_clean(app);
       set_status(u, "Program Codeplug Complete", radio::retries_note(app.link, retries));
       ui::gotoxy(u, 25, 8);
       ui::wrstr(u, "System Data Uploaded to Radio");

@@ -15,6 +15,7 @@
 #include "radio/midlevel.hpp"
 #include "state/model_header.hpp"
 #include "state/radio_model.hpp"
+#include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
 #include "ui/scale.hpp"
@@ -97,6 +98,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 
   if (cp.codeplug_obtained) {
     cp.codeplug_image = work;
+    mark_codeplug_clean(app);
     cp.radio_copy = codeplug::State::RadioCopy{work, cp.serial_text, app.link.memory_writes};
     set_status(u, "Codeplug Read Complete", radio::retries_note(app.link, retries));
     ui::gotoxy(u, 23, 8);

@@ -112,6 +112,19 @@ uint8_t print_translate(uint8_t c) {
   }
 }
 
+void title_print_job(Ui& u, std::string_view what, std::string_view serial) {
+  if (!u.m.printer) return;
+  auto trim = [](std::string_view t) {
+    const std::size_t first = t.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::string();
+    return std::string(t.substr(first, t.find_last_not_of(' ') - first + 1));
+  };
+  std::string title = trim(what);
+  const std::string number = trim(serial);
+  if (!number.empty()) title += (title.empty() ? "" : " ") + number;
+  u.m.printer->set_job_title(title);
+}
+
 bool print_start(Ui& u) {
   PrintState& ps = u.print;
   ps.saved_msg1 = u.msg_line1;
@@ -172,6 +185,7 @@ void prntscrn(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header,
   ps.line_count = 0;
   ScreenPrint p(u);
 
+  title_print_job(u, u.screen_title, id.serial_text);
   if (print_start(u)) {
     if (with_header) {
       ps.line_count = 0;

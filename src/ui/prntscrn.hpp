@@ -34,6 +34,10 @@ struct PrintIdentity {
 void prntscrn(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header, bool with_footer,
               int page, int pages, int legend);
 
+// Names the next print job for the printer: what is printed (the screen's
+// title, the codeplug) and the radio's serial number, blanks trimmed.
+void title_print_job(Ui& u, std::string_view what, std::string_view serial);
+
 // Screen code to printed character.
 uint8_t print_translate(uint8_t screen_char);
 

@@ -76,3 +76,43 @@ TEST(ServiceMenu, ItemsAndKeysByVersion) {
     EXPECT_EQ(pc.beeps(), std::string(c.version) == " 1.0 " ? 3 : 1) << c.version;
   }
 }
+
+// A codeplug loaded from a file while this radio was not read: the Service
+// menu says at once that Program Softpots wants it read, before any aligning
+// is done; the aligned values then count as changes not saved or
+// programmed.  A codeplug read from the radio, or a file loaded after this
+// radio was read, gets no such note: F8 would take them.
+TEST(ServiceMenu, CodeplugFromAFileIsToldOnEntryThatSoftpotsWantThisRadioRead) {
+  struct {
+    const char* what;
+    bool read_radio, load_file, note;
+  } cases[] = {
+      {"a file, this radio not read", false, true, true},
+      {"the radio", true, false, false},
+      {"a file after reading this radio", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    const auto& mem = pc.radio->memory();
+    pc.write_file(pc.drive('B') / "RADIO", std::string(mem.begin(), mem.end()));
+    pc.keys.keys(" ").fn(3);
+    if (c.read_radio) pc.keys.fn(2);
+    if (c.load_file) pc.keys.fn(3).keys(pad("RADIO", 30)).enter();
+    pc.keys.fn(10).fn(2).checkpoint([&] {
+      ASSERT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump();
+      EXPECT_EQ(pc.text(42, 4, 37), pad(c.note ? "Softpots can be programmed only" : "", 37));
+      EXPECT_EQ(pc.text(42, 5, 37), pad(c.note ? "after reading this radio." : "", 37));
+    });
+    pc.keys.fn(2).tab().tab();
+    for (int i = 0; i < 8; ++i) pc.keys.ext(scan::del);
+    pc.keys.keys("20").enter().fn(10).fn(10).fn(10).checkpoint([&] {
+      ASSERT_TRUE(pc.shows("Are You Sure You Wish To Exit?"));
+      EXPECT_EQ(pc.app->cp.cur_rab.vco[1], 20);
+      EXPECT_EQ(pc.text(42, 4, 37), pad("Changes not saved or programmed.", 37));
+    });
+    pc.keys.keys("y");
+    pc.run();
+    EXPECT_TRUE(pc.keys.script_done());
+  }
+}

@@ -75,6 +75,7 @@ TEST(ScreenPrint, OnePageExactly) {
   want.push_back(margin("VANTEXOR, Inc.") + std::string(50, ' ') + "Page  3 of 12");
   want.push_back("<FF>");
 
+  EXPECT_EQ(pc.printer.titles[0], "CHANGE/VIEW:GENERAL 473CFR0815A001");  // for a spooler's queue
   auto got = printer_fixture::lines(printer_fixture::as_text(pc.printer.jobs[0]));
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;

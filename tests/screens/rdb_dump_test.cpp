@@ -152,6 +152,7 @@ TEST(CodeplugPrintout, TwoSystemsInUsePrintFivePages) {
   std::string job = run_printout(pc);
   expect_same_lines(job, "tse_systems_1_3.txt");
   EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 6);  // one per page and the last
+  EXPECT_EQ(pc.printer.titles[0], "KVR-350/S codeplug 473CFR0815A001");
   EXPECT_EQ(pc.beeps(), 0);
   EXPECT_EQ(pc.app->ui.print.printer_status, 0);
   EXPECT_EQ(pc.app->ui.msg_line1, "before");
@@ -196,6 +197,7 @@ TEST(CodeplugPrintout, TshFromAnArchiveFile) {
   s.failsoft_sub_chan.v = {1, 2, 3, 4, 5, 6};
   s.subfleet.v = {cpm::disabled, 4, 7, 8, 9, 10};
   expect_same_lines(run_printout(pc), "tsh_from_file.txt");
+  EXPECT_EQ(pc.printer.titles[0], "KVR-350/S codeplug 428AFK0137SN01");  // the file's radio
 }
 
 TEST(CodeplugPrintout, TlgOneSubfleetShortSoftpots) {

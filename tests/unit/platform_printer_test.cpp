@@ -212,27 +212,94 @@ TEST(DevPrinter, ATerminalLineGetsTheBytesUntranslated) {
   ::close(master);
 }
 
-TEST(LpPrinter, TheJobGoesToLpWhenItEnds) {
+// A CUPS stand-in in front of PATH: lp keeps its arguments and input and
+// names a request; lpstat keeps its arguments and answers with the script
+// given.
+struct LpStandIn {
   TempDir t;
-  write_script(t.path() / "lp", "printf '%s\\n' \"$@\" > \"" + (t.path() / "args").string() +
-                                    "\"\ncat > \"" + (t.path() / "input").string() + "\"\n" +
-                                    "echo 'request id is office-7 (1 file(s))'\n");
-  PathFront path(t.path());
+  PathFront path{t.path()};
+  explicit LpStandIn(
+      const std::string& lpstat = "echo 'printer office is idle.  enabled since Fri 25 Dec 2026'") {
+    write_script(t.path() / "lp", "printf '%s\\n' \"$@\" > \"" + (t.path() / "args").string() +
+                                      "\"\ncat > \"" + (t.path() / "input").string() + "\"\n" +
+                                      "echo 'request id is office-7 (1 file(s))'\n");
+    write_script(t.path() / "lpstat", "printf '%s\\n' \"$@\" > \"" +
+                                          (t.path() / "lpstat-args").string() + "\"\n" + lpstat +
+                                          "\n");
+  }
+  std::string file(const char* name) const { return slurp(t.path() / name); }
+};
+
+TEST(LpPrinter, TheJobGoesToLpWhenItEndsWithItsTitle) {
+  LpStandIn cups;
   platform::VirtualClock clock;
   platform::LpPrinter p(clock, "office");
   EXPECT_EQ(p.status(), lpt::ready);
+  p.set_job_title("KVR-350/S codeplug 473CFR0815A001");
   send_all(p, "first");
-  EXPECT_FALSE(fs::exists(t.path() / "input"));  // nothing until the job ends
+  EXPECT_FALSE(fs::exists(cups.t.path() / "input"));  // nothing until the job ends
   send_all(p, " page\r\n\f");
   EXPECT_EQ(p.end_job(false), lpt::ready);
-  EXPECT_EQ(slurp(t.path() / "args"), "-d\noffice\n");
-  EXPECT_EQ(slurp(t.path() / "input"), "first page\r\n\f");
+  EXPECT_EQ(cups.file("args"), "-d\noffice\n-t\nKVR-350/S codeplug 473CFR0815A001\n");
+  EXPECT_EQ(cups.file("input"), "first page\r\n\f");
+  EXPECT_EQ(p.last_request(), "office-7");
+  EXPECT_EQ(cups.file("lpstat-args"), "-p\noffice\n");
 
   // A job stopped with F10 has printed nothing yet, and is not handed over.
-  fs::remove(t.path() / "input");
+  fs::remove(cups.t.path() / "input");
   send_all(p, "stopped");
   EXPECT_EQ(p.end_job(true), lpt::ready);
-  EXPECT_FALSE(fs::exists(t.path() / "input"));
+  EXPECT_FALSE(fs::exists(cups.t.path() / "input"));
+}
+
+// The printout begins every page with a form feed; the first one would be
+// a blank sheet on a queue that starts each job on a new one.
+TEST(LpPrinter, AFormFeedThatBeginsAJobIsNotSent) {
+  LpStandIn cups;
+  platform::VirtualClock clock;
+  platform::LpPrinter p(clock, "");
+  send_all(p, "\fpage 1\r\n\fpage 2\f");
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  EXPECT_EQ(cups.file("input"), "page 1\r\n\fpage 2\f");
+  EXPECT_EQ(cups.file("args"), "\n");  // the default destination, no title
+  // The next job begins afresh: only its first form feed is dropped.
+  send_all(p, "\f\f");
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  EXPECT_EQ(cups.file("input"), "\f");
+  fs::remove(cups.t.path() / "input");
+  send_all(p, "\f");  // nothing else: no job at all
+  EXPECT_EQ(p.end_job(false), lpt::ready);
+  EXPECT_FALSE(fs::exists(cups.t.path() / "input"));
+}
+
+// lp takes the job onto a stopped queue: it waits there and nothing is
+// printed, which is no "Print Complete!".  The request is named with
+// lpstat's words; a queue that prints, or an lpstat that cannot say, leaves
+// the job as lp took it.
+TEST(LpPrinter, AJobHeldOnAStoppedQueueIsAFailedPrintWithLpstatsWords) {
+  struct {
+    const char* lpstat;
+    uint8_t fault;
+    const char* reason;
+  } cases[] = {
+      {"printf 'printer office disabled since Fri 25 Dec 2026 09:12:01 AM UTC -\\n\\tPaused\\n'",
+       lpt::io_error, "Held as office-7: printer office disabled - Paused"},
+      {"echo 'printer office disabled since Fri 25 Dec 2026 09:12:01 AM UTC -'", lpt::io_error,
+       "Held as office-7: printer office disabled"},
+      {"echo 'printer office now printing office-6.  enabled since Fri 25 Dec 2026'", 0, ""},
+      {"echo 'lpstat: No destinations added.' >&2; exit 1", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lpstat);
+    LpStandIn cups(c.lpstat);
+    platform::VirtualClock clock;
+    platform::LpPrinter p(clock, "");
+    send_all(p, "x\r\n\f");
+    EXPECT_EQ(p.end_job(false) & lpt::fault_mask, c.fault);
+    EXPECT_EQ(p.reason(), c.reason);
+    EXPECT_EQ(p.last_request(), "office-7");
+    EXPECT_EQ(cups.file("lpstat-args"), "-p\noffice\n");  // the queue of the request
+  }
 }
 
 TEST(LpPrinter, FailingOrMissingLpIsAFailedJobWithItsReason) {
@@ -253,6 +320,20 @@ TEST(LpPrinter, FailingOrMissingLpIsAFailedJobWithItsReason) {
   EXPECT_EQ(missing.reason(), "lp: command not found");
 }
 
+namespace {
+// A screen print of a screen titled TEST on printer p; the frames shown.
+std::vector<platform::Screen> screen_print_frames(testing_support::VirtualPc& pc,
+                                                  platform::Printer& p) {
+  pc.machine.printer = &p;
+  pc.display.recording = true;
+  pc.run_fn([](App& app) {
+    app.ui.screen_title = "TEST";
+    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
+  });
+  return pc.display.frames;
+}
+}  // namespace
+
 // On the screen: the print ran, lp refused it: "Print Aborted!" with lp's
 // reason on the status lines.
 TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
@@ -262,14 +343,8 @@ TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
       "cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1\n");
   PathFront path(pc.home() / "bin");
   platform::LpPrinter lp(pc.clock, "");
-  pc.machine.printer = &lp;
-  pc.display.recording = true;
-  pc.run_fn([](App& app) {
-    app.ui.screen_title = "TEST";
-    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
-  });
   bool seen = false;
-  for (const auto& f : pc.display.frames) {
+  for (const auto& f : screen_print_frames(pc, lp)) {
     if (f.text(41, 1, 14) == "Print Aborted!" &&
         f.text(41, 3, 38) == "lp: Error - no default destination    " &&
         f.text(41, 4, 20) == "available.          ")
@@ -277,4 +352,24 @@ TEST(LpPrinter, RefusalIsReportedWithTheReasonOnTheStatusLines) {
   }
   EXPECT_TRUE(seen);
   EXPECT_EQ(pc.beeps(), 1);
+}
+
+// On the screen: a job left on a stopped queue is not "Print Complete!";
+// the status lines say where it waits and why.
+TEST(LpPrinter, HeldJobIsReportedOnTheStatusLines) {
+  LpStandIn cups(
+      "printf 'printer office disabled since Fri 25 Dec 2026 09:12:01 AM UTC -\\n"
+      "\\tPaused\\n'");
+  testing_support::VirtualPc pc;
+  platform::LpPrinter lp(pc.clock, "office");
+  auto trim = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  bool seen = false;
+  for (const auto& f : screen_print_frames(pc, lp))
+    if (f.text(41, 1, 14) == "Print Aborted!" &&
+        trim(f.text(41, 3, 38)) + " " + trim(f.text(41, 4, 38)) ==
+            "Held as office-7: printer office disabled - Paused")
+      seen = true;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(lp.last_request(), "office-7");
+  EXPECT_EQ(cups.file("args"), "-d\noffice\n-t\nTEST\n");
 }

@@ -1,6 +1,9 @@
 // How the terminal shows cells: monochrome attributes, line drawing without
 // Unicode.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/cp437.hpp"
 #include "platform/terminal.hpp"
@@ -48,4 +51,31 @@ TEST(TerminalDisplay, BoxAndShadeGlyphsHaveLineDrawingLetters) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::cp437_line_drawing(c.ch), c.letter) << std::hex << int(c.ch);
+}
+
+// NO_COLOR counts when set and not empty; TERM must name a terminal the
+// database knows that can place the cursor.
+TEST(TerminalType, NoColorAndTerminalsThatCannotShowTheProgram) {
+  EXPECT_FALSE(platform::no_color_requested(nullptr));
+  EXPECT_FALSE(platform::no_color_requested(""));
+  EXPECT_TRUE(platform::no_color_requested("1"));
+  EXPECT_TRUE(platform::no_color_requested("0"));  // any value at all
+
+  const int fd = STDERR_FILENO;
+  EXPECT_EQ(platform::terminal_unusable("xterm", fd), "");
+  EXPECT_EQ(platform::terminal_unusable("vt100", fd), "");
+  struct {
+    const char* term;
+    const char* says;
+  } refused[] = {
+      {"dumb", "the terminal 'dumb' cannot place the cursor"},
+      {"kvr-no-such-terminal", "unknown terminal type 'kvr-no-such-terminal' in TERM"},
+      {"", "TERM is not set"},
+      {nullptr, "TERM is not set"},
+  };
+  for (const auto& c : refused) {
+    const std::string why = platform::terminal_unusable(c.term, fd);
+    EXPECT_EQ(why.rfind(c.says, 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
 }

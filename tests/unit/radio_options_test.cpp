@@ -87,8 +87,9 @@ TEST(RadioOptions, ValuesAfterAnEqualsSign) {
 // program was started; absolute paths stay as they are.
 TEST(RadioOptions, RelativePathsAreTheCallersAllAlike) {
   auto o = parse_ok({"--home", "h", "--drive", "A=../a", "--drive", "C=/abs/c", "--trace", "t.log",
-                     "--sim-codeplug", "cp/x.cp"});
+                     "--sim-codeplug", "cp/x.cp", "--printer", "dir:out/prints"});
   app::resolve_paths(o, "/start/dir");
+  EXPECT_EQ(o.printer.where, "/start/dir/out/prints");
   EXPECT_EQ(o.home, "/start/dir/h");
   EXPECT_EQ(o.drives[0], "/start/a");
   EXPECT_EQ(o.drives[2], "/abs/c");
@@ -97,6 +98,7 @@ TEST(RadioOptions, RelativePathsAreTheCallersAllAlike) {
   app::Options none;
   app::resolve_paths(none, "/start");
   EXPECT_EQ(none.home, "");  // the start directory itself
+  EXPECT_EQ(none.printer.where, "PRINT");  // the default stays in the home
   EXPECT_EQ(none.trace, "");
 }
 

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,58 @@ TEST(PosixSerial, SecondUserOfAPortIsTurnedAway) {
   first.restore_settings();
   second.save_settings();
   EXPECT_TRUE(second.is_open());
+}
+
+// A port that failed is taken again by the next command: one another
+// program held and let go, and an adapter pulled out and plugged back in at
+// the same path (a link such as /dev/serial/by-id/... to a new device).
+TEST(PosixSerial, NextCommandOpensAPortAgainAfterBusyAndAfterADisconnect) {
+  RealPc pc;
+  {
+    RadiosimProcess sim({"--serial", "HELD-1"});
+    int holder = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    platform::PosixSerial port(pc.clock, sim.path());
+    pc.m.serial[0] = &port;
+    pc.link.bus_latency_us = 20'000;
+    radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
+    EXPECT_EQ(port.open_error(), "Busy: another program holds it");
+    EXPECT_NE(radio::set_mode(pc.r, 0x20), radio::rib_ok);
+    EXPECT_EQ(port.open_error(), "Busy: another program holds it");  // still held
+    ::close(holder);
+    EXPECT_EQ(radio::read_serial(pc.r), "HELD 1        ");
+    EXPECT_EQ(pc.link.radio_result, radio::rib_ok);
+    EXPECT_EQ(port.open_error(), "");
+    radio::uart_restore(pc.r);
+    EXPECT_FALSE(port.is_open());
+  }
+
+  testing_support::TempDir dir;
+  const std::filesystem::path link = dir.path() / "ttyUSB-radio";
+  auto plug = [&](const std::string& target) {
+    const std::filesystem::path tmp = dir.path() / "link.tmp";
+    std::filesystem::create_symlink(target, tmp);
+    std::filesystem::rename(tmp, link);
+  };
+  auto first = std::make_unique<RadiosimProcess>(std::vector<std::string>{"--serial", "ONE"});
+  plug(first->path());
+  radio::Link link_state;
+  radio::Radio r{link_state, pc.m};
+  platform::PosixSerial port(pc.clock, link.string());
+  pc.m.serial[0] = &port;
+  link_state.bus_latency_us = 20'000;
+  radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+  EXPECT_EQ(radio::read_serial(r), "ONE           ");
+  first.reset();  // pulled out
+  EXPECT_NE(radio::set_mode(r, 0x20), radio::rib_ok);
+  EXPECT_EQ(port.open_error(), "Device disconnected");
+  RadiosimProcess second({"--serial", "TWO"});
+  plug(second.path());  // plugged back in
+  EXPECT_EQ(radio::read_serial(r), "TWO           ");
+  EXPECT_EQ(link_state.radio_result, radio::rib_ok);
+  EXPECT_EQ(port.open_error(), "");
+  radio::uart_restore(r);
 }
 
 TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
