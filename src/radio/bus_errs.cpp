@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/serial.hpp"
+#include "radio/tx_guard.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
@@ -94,9 +95,10 @@ std::string retries_note(const Link& link, long since) {
 
 void bus_errs(ui::Ui& u, const Link& link, int code) {
   // The texts are cleared as the window opens, but a port that cannot be
-  // used stays named while it is up.
+  // used stays named while it is up, and so does a transmitter that may
+  // still be on.
   ui::set_message(u, "", "");
-  if (!show_port_trouble(u, link)) ui::set_status(u, "", "");
+  if (!show_port_trouble(u, link) && u.status_line1 != still_on_line1) ui::set_status(u, "", "");
   ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
   int row = 1;
   for (const char* line : lines_of(code)) w.lines.push_back({2, row++, line});

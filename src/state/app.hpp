@@ -6,6 +6,7 @@
 #include "codeplug/state.hpp"
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
+#include "radio/tx_guard.hpp"
 #include "state/settings.hpp"
 #include "ui/state.hpp"
 
@@ -26,4 +27,7 @@ struct App {
   std::string family_name = "KVR-350/S";
   int current_system = 1;
   bool exit_to_main = false;
+
+  // The transmitter's guard: it outlives the screen that keyed the radio.
+  radio::TxGuard tx_guard{link, m, ui};
 };
