@@ -1,15 +1,16 @@
 // The alignment screen skeleton: every alignment screen is one AlignScreen
 // run by this loop.  Each change of the attenuation goes to the radio at
 // once; the chosen value is kept in cur_rab when the screen is left.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "alignment/align.hpp"
 #include "alignment/align_log.hpp"
-#include "alignment/tx_guard.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/tx_guard.hpp"
 #include "report/help.hpp"
 #include "state/screen_print.hpp"
 #include "ui/disp_lib.hpp"
@@ -48,7 +49,18 @@ std::string mhz_text(double f) {
 class Visit {
  public:
   Visit(App& app, const AlignScreen& s)
-      : app_(app), u_(app.ui), s_(s), form_(app.ui), log_(app), guard_(app) {}
+      : app_(app), u_(app.ui), s_(s), form_(app.ui), log_(app), guard_(app.tx_guard) {}
+  // Leaving by an exception with the radio keyed: dekeyed on the way out.
+  ~Visit() {
+    if (!guard_.armed() || guard_.unconfirmed()) return;
+    try {
+      (void)guard_.dekey_now();
+    } catch (...) {
+      // Unwinding already; the restorer at exit tries again.
+    }
+  }
+  Visit(const Visit&) = delete;
+  Visit& operator=(const Visit&) = delete;
 
   void run(int caller_legend);
 
@@ -110,7 +122,7 @@ class Visit {
   ui::Form form_;
   ui::PosBar bar_;
   AlignLog log_;
-  TxGuard guard_;
+  radio::TxGuard& guard_;
   bool keyed_ = false;
   bool entry_block_ = false;
   bool failed_ = false;
@@ -126,15 +138,20 @@ bool Visit::ok(int code) {
   failed_ = true;
   form_.done = true;
   form_.key = ui::k_none;
+  // The guard has the transmitter from here: the error window waits
+  // without a time-out of its own.
+  ui::tx_timer_stop(u_);
   if (guard_.armed()) still_on_ = !guard_.dekey_now();
-  radio::bus_errs(app_.link, code);
   if (still_on_) {
     note("radio failure while keyed: dekey NOT confirmed");
+    guard_.on_confirmed = [&app = app_, what = s_.name + " dekey confirmed"] {
+      AlignLog(app).write(what);
+    };
   } else {
     note("radio failure (code " + std::to_string(code) + ")" + (keyed_ ? ", dekeyed" : ""));
   }
   keyed_ = false;
-  ui::tx_timer_stop(u_);
+  radio::bus_errs(app_.link, code);
   return false;
 }
 
@@ -265,6 +282,8 @@ std::optional<std::string> Visit::begin_check(const std::string& typed) {
     ui::beep(u_);
     return std::nullopt;
   }
+  // A plus sign before the number is its own: "+5" is 5 ("+-5" stays wrong).
+  if (t[0] == '+' && (std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == '.')) t.erase(0, 1);
   return t;
 }
 
@@ -449,7 +468,9 @@ void Visit::run(int caller_legend) {
     form_.draw_all();
     ui::pos_bar(u_, bar_, true, 0, s_.max, value());
 
-    if (ok(radio::set_mode(r(), 0x20)) && send_live() && send_freq()) {
+    const bool off = ok(radio::set_mode(r(), 0x20));
+    if (off) guard_.disarm();  // a dekey not confirmed before is now
+    if (off && send_live() && send_freq()) {
       form_.step_after_typing = false;
       form_.rules.resize(form_.fields.size());
       auto rule = [&](int n, void (Visit::*check)(const std::string&)) {
@@ -502,24 +523,25 @@ void Visit::run(int caller_legend) {
   }
   ui::tx_timer_stop(u_);
   ui::exit(u_, saved, caller_legend);
-  if (still_on_) ui::set_status(u_, still_on_line1, still_on_line2);
+  if (guard_.unconfirmed()) ui::set_status(u_, radio::still_on_line1, radio::still_on_line2);
 }
 
 }  // namespace
 
 void timeout_window(ui::Ui& u) {
-  const ui::Notice w{8,
-                     7,
-                     71,
-                     18,
-                     {{2, 1, "                    WARNING"},
-                      {2, 2, "         The Time Out Timer Has Expired."},
-                      {2, 3, "         Your radio has been dekeyed."},
-                      {5, 10, "     PRESS <F10> TO EXIT    "}},
-                     0,
-                     false,
-                     {ui::k_f10},
-                     std::nullopt};
+  ui::Notice w{8,
+               7,
+               71,
+               18,
+               {{2, 1, "                    WARNING"},
+                {2, 2, "         The Time Out Timer Has Expired."},
+                {2, 3, "         Your radio has been dekeyed."},
+                {5, 10, "     PRESS <F10> TO EXIT    "}},
+               0,
+               false,
+               {ui::k_f10},
+               std::nullopt};
+  w.key_mode = ui::key_mode::help_exit_or_no;
   ui::show_notice(u, w);
 }
 

@@ -40,24 +40,50 @@ struct Machine {
   // real machine restores the terminal and the ports and exits; tests unwind.
   std::function<void(int status)> end_program;
 
+  // Work that must go on while the program waits for the technician (a
+  // dekey the radio has not confirmed): run after every key read and every
+  // idle_period_us while a wait for a key lasts.  Empty: none.
+  std::function<void()> idle_work;
+  int64_t idle_period_us = 2'000'000;
+
   // Waits show the screen first: that is when the technician looks at it.
   void present() { display.present(screen); }
   bool keypressed() { return keyboard.keypressed(); }
   uint8_t readkey() {
-    if (!keyboard.keypressed()) {
-      present();
-      keyboard.wait(std::nullopt);
-    }
-    return keyboard.readkey();
+    if (!keyboard.keypressed()) wait_key(std::nullopt);
+    const uint8_t c = keyboard.readkey();
+    // An extended key is done when its scan code has been read.
+    if (c != 0 || !keyboard.keypressed()) run_idle_work();
+    return c;
   }
   bool wait_key(std::optional<int64_t> deadline_us) {
     if (keyboard.keypressed()) return true;
-    present();
-    return keyboard.wait(deadline_us);
+    for (;;) {
+      present();
+      if (!idle_work) return keyboard.wait(deadline_us);
+      const int64_t next = clock.now_us() + idle_period_us;
+      const bool until_next = !deadline_us || next < *deadline_us;
+      if (keyboard.wait(until_next ? std::optional<int64_t>(next) : deadline_us)) return true;
+      if (!until_next) return false;
+      run_idle_work();
+    }
   }
   void sleep_ms(int64_t ms) {
     present();
     clock.sleep_us(ms * 1000);
+  }
+
+ private:
+  bool idle_running_ = false;
+  void run_idle_work() {
+    if (!idle_work || idle_running_) return;
+    idle_running_ = true;
+    struct Running {
+      bool& b;
+      ~Running() { b = false; }
+    } running{idle_running_};
+    auto work = idle_work;  // it may withdraw itself
+    work();
   }
 };
 

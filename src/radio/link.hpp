@@ -47,6 +47,14 @@ struct Link {
   int64_t unit_us = 525;
   int64_t bus_latency_us = -1;
 
+  // A transaction that did not come to its end: cut by a signal whose
+  // restorer talks to the radio from inside one of its waits, or by an
+  // exception.  Its reply may still be on the way, so the next transaction
+  // first lets it pass (within the response limit of the last character
+  // sent) and takes only the reply to its own request.
+  bool transaction_open = false;
+  int64_t last_sent_us = 0;  // Clock time of the last request character's echo
+
   // Attempts beyond the first, over the whole run, and memory writes sent
   // (a backup kept in memory is good only while this has not moved).
   long retries = 0;

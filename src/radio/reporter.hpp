@@ -17,6 +17,9 @@ class Reporter {
   virtual void port_trouble(const std::string& line1, const std::string& line2) = 0;
   // A request to end the program is held until the write pass is over.
   virtual void pass_held() = 0;
+  // Whether a dekey is still unconfirmed (the transmitter may be on), told from wherever the
+  // program waits; told false once one went through.
+  virtual void transmitter_may_be_on(bool still_on) = 0;
 };
 
 }  // namespace radio

@@ -109,11 +109,32 @@ class Transaction {
     }
   }
 
+  // What is left of a cut transaction: its reply starts within the
+  // response limit of the last character sent and goes on with the
+  // character gap.  Everything received until it is over is dropped; the
+  // busy limit bounds the wait.  Returns the characters dropped.
+  int drain_cut() {
+    if (!port_) return 0;
+    const int64_t give_up = now() + units(busy_units);
+    int64_t until = std::max(now(), l_.last_sent_us + units(start_units) + latency_);
+    int dropped = 0;
+    while (now() < give_up && wait(std::min(until, give_up))) {
+      while (port_->char_waiting()) {
+        read();
+        ++dropped;
+      }
+      until = std::max(until, now() + units(gap_units) + latency_);
+    }
+    return dropped;
+  }
+
   int send(const std::vector<uint8_t>& chars) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
       discard();
       if (port_) port_->write_char(chars[i]);
-      if (!wait(now() + units(echo_units) + latency_)) {
+      const bool echoed = wait(now() + units(echo_units) + latency_);
+      l_.last_sent_us = now();
+      if (!echoed) {
         note_ =
             "no echo of character " + std::to_string(i + 1) + " of " + std::to_string(chars.size());
         return rib_no_echo;
@@ -295,6 +316,15 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
   }
   r.link.trace_plain.clear();
 
+  if (r.link.transaction_open) {
+    const int64_t from = t.now();
+    const int dropped = t.drain_cut();
+    if (auto* o = t.out())
+      *o << t.stamp() << "   after a cut transaction: " << dropped << " characters dropped in "
+         << static_cast<double>(t.now() - from) / 1000.0 << " ms\n";
+  }
+  r.link.transaction_open = true;
+
   int res = rib_ok;
   int retried = 0;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -338,6 +368,7 @@ int rib_transact(Radio r, std::span<uint8_t> buf, uint16_t address, uint8_t leng
     *o << t.stamp() << tail;
     o->flush();
   }
+  r.link.transaction_open = false;
   return res;
 }
 

@@ -6,6 +6,7 @@
 #include "codeplug/state.hpp"
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
+#include "radio/tx_guard.hpp"
 #include "state/screen_reporter.hpp"
 #include "state/settings.hpp"
 #include "state/unsaved.hpp"
@@ -32,4 +33,7 @@ struct App {
   std::string family_name = "KVR-350/S";
   int current_system = 1;
   bool exit_to_main = false;
+
+  // The transmitter's guard: it outlives the screen that keyed the radio.
+  radio::TxGuard tx_guard{link, m};
 };

@@ -1,6 +1,7 @@
 #include "state/screen_reporter.hpp"
 
 #include "radio/bus_errs.hpp"
+#include "radio/tx_guard.hpp"
 #include "radio/write_pass.hpp"
 #include "ui/legends.hpp"
 #include "ui/notice.hpp"
@@ -8,9 +9,11 @@
 
 void ScreenReporter::command_failed(const radio::Link& link, int code) {
   // The texts are cleared as the window opens, but a port that cannot be
-  // used stays named while it is up.
+  // used stays named while it is up, and so does a transmitter that may
+  // still be on.
   ui::set_message(u_, "", "");
-  if (!radio::show_port_trouble(link)) ui::set_status(u_, "", "");
+  if (!radio::show_port_trouble(link) && u_.status_line1 != radio::still_on_line1)
+    ui::set_status(u_, "", "");
   ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
   int row = 1;
   for (const char* line : radio::error_lines(code)) w.lines.push_back({2, row++, line});
@@ -27,4 +30,18 @@ void ScreenReporter::port_trouble(const std::string& line1, const std::string& l
 void ScreenReporter::pass_held() {
   ui::set_status(u_, radio::finishing_text, "");
   u_.m.present();
+}
+
+void ScreenReporter::transmitter_may_be_on(bool still_on) {
+  if (!still_on && u_.status_line1 != radio::still_on_line1) return;
+  const ui::Rect win = u_.win;
+  const uint8_t attr = u_.cur_attr;
+  const int col = u_.m.screen.cursor_col(), row = u_.m.screen.cursor_row();
+  if (still_on)
+    ui::set_status(u_, radio::still_on_line1, radio::still_on_line2);
+  else
+    ui::set_status(u_, "", "");
+  u_.win = win;
+  u_.cur_attr = attr;
+  u_.m.screen.set_cursor(col, row);
 }

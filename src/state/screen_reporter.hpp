@@ -15,6 +15,9 @@ class ScreenReporter final : public radio::Reporter {
   void command_failed(const radio::Link& link, int code) override;
   void port_trouble(const std::string& line1, const std::string& line2) override;
   void pass_held() override;
+  // The status lines, drawn over whatever is up: the window, cursor and colour in use are left
+  // as they were.
+  void transmitter_may_be_on(bool still_on) override;
 
  private:
   ui::Ui& u_;

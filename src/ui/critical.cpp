@@ -123,7 +123,11 @@ platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e)
   if (allowed.retry) answers.push_back(k_f2);
   if (allowed.fail) answers.push_back(k_f8);
   if (allowed.abort) answers.push_back(k_f10);
-  switch (wait_keys(u, answers, true)) {
+  key_code answer = wait_keys(u, answers, true);
+  // The transmitter time-out ran out while the window waited: the
+  // operation fails, as with F8, so the screen can dekey the radio.
+  while (answer == k_timeout) answer = allowed.fail ? k_f8 : wait_keys(u, answers, true);
+  switch (answer) {
     case k_f2:
       closepop(u);
       return platform::CriticalAnswer::retry;

@@ -13,12 +13,12 @@ std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::stri
   return out;
 }
 
-key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others) {
+key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others, int mode) {
   u.menu_key = k_none;
   for (;;) {
     key_code k = k_none;
-    keyin(u, k, key_mode::function_keys);
-    if (std::find(keys.begin(), keys.end(), k) != keys.end()) {
+    keyin(u, k, mode);
+    if (k == k_timeout || std::find(keys.begin(), keys.end(), k) != keys.end()) {
       u.menu_key = k_none;
       return k;
     }
@@ -51,9 +51,12 @@ NoticeAnswer show_notice(Ui& u, const Notice& n) {
   NoticeAnswer a;
   if (n.end_keys.empty()) {
     u.menu_key = k_none;
-    a.ch = readkey_whole(u);
+    if (await_key(u))
+      a.ch = readkey_whole(u);
+    else
+      a.key = k_timeout;
   } else {
-    a.key = wait_keys(u, n.end_keys);
+    a.key = wait_keys(u, n.end_keys, false, n.key_mode);
   }
   closepop(u);
   normal_colour(u);

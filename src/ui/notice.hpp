@@ -37,28 +37,32 @@ struct Notice {
   std::vector<NoticeLine> lines;               // the body and the footer
   int legend = 0;                              // shown while the notice is up (0: left as it is)
   bool clear_texts = false;                    // message and status lines cleared first
-  std::vector<key_code> end_keys;              // mode 7 keys that end it; empty: any key
+  std::vector<key_code> end_keys;              // keys that end it; empty: any key
   std::optional<std::pair<int, int>> colours;  // interior fg, bg instead of the pop-up colours
+  int key_mode = key_mode::function_keys;      // the key reader's mode for end_keys
 };
 
 // Lines under one another from (col, row).
 std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::string>& texts);
 
 struct NoticeAnswer {
-  key_code key = k_none;  // the end key (end_keys), else k_none
+  key_code key = k_none;  // the end key (end_keys), k_timeout (below), else k_none
   uint8_t ch = 0;         // the character read (any-key notices), 0 for an extended key
   bool yes() const { return ch == 'Y' || ch == 'y'; }
 };
 
 // Opens the notice, waits for a key that ends it, closes it (the covered
-// screen comes back) and sets the normal colours.
+// screen comes back) and sets the normal colours.  A transmitter time-out
+// that runs out meanwhile closes it too (tx_timer_ran_out_in_window).
 NoticeAnswer show_notice(Ui& u, const Notice& n);
 // The notice drawn and left open (for a caller that waits its own way).
 void open_notice(Ui& u, const Notice& n);
 
-// Reads keys (mode 7) until one of keys comes; returns it.  Other keys are
-// ignored, or beep.  menu_key is k_none afterwards.
-key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others = false);
+// Reads keys (mode 7, or the mode given) until one of keys comes; returns
+// it.  Other keys are ignored, or beep.  k_timeout when the transmitter
+// time-out runs out meanwhile.  menu_key is k_none afterwards.
+key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others = false,
+                   int mode = key_mode::function_keys);
 inline void wait_for_f10(Ui& u) { wait_keys(u, {k_f10}); }
 
 }  // namespace ui

@@ -40,6 +40,9 @@ struct TxTimer {
   bool running = false;
   int32_t remaining = 0;
   int64_t last_tick = 0;  // clock hundredths at the last count
+  // It ran out in a window opened meanwhile, which closed for it; the
+  // screen's own editor reports the time-out as soon as it runs again.
+  bool ran_out_in_window = false;
 };
 
 struct PopupSave {

@@ -1,6 +1,8 @@
 #include "ui/windows.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/cp437.hpp"
 #include "platform/keyboard.hpp"
@@ -151,11 +153,15 @@ void funkey(Ui& u, int n) {
 
 void tx_timer_start(Ui& u, int32_t hundredths) {
   u.tx_timer.running = true;
+  u.tx_timer.ran_out_in_window = false;
   u.tx_timer.remaining = hundredths;
   u.tx_timer.last_tick = u.m.clock.now_us() / 10'000;
 }
 
-void tx_timer_stop(Ui& u) { u.tx_timer.running = false; }
+void tx_timer_stop(Ui& u) {
+  u.tx_timer.running = false;
+  u.tx_timer.ran_out_in_window = false;
+}
 
 bool tx_timer_count(Ui& u) {
   int64_t tick = u.m.clock.now_us() / 10'000;
@@ -167,6 +173,28 @@ bool tx_timer_count(Ui& u) {
 
 int64_t tx_timer_deadline(Ui& u) {
   return (u.tx_timer.last_tick + std::max<int32_t>(u.tx_timer.remaining, 0)) * 10'000;
+}
+
+bool tx_timer_ran_out_in_window(Ui& u) {
+  if (!u.tx_timer.running || u.tx_timer.ran_out_in_window || !tx_timer_count(u)) return false;
+  // Once: a caller that waits again waits for its key.
+  u.tx_timer.ran_out_in_window = true;
+  return true;
+}
+
+namespace {
+std::optional<int64_t> window_deadline(Ui& u) {
+  if (!u.tx_timer.running || u.tx_timer.ran_out_in_window) return std::nullopt;
+  return tx_timer_deadline(u);
+}
+}  // namespace
+
+bool await_key(Ui& u) {
+  for (;;) {
+    if (tx_timer_ran_out_in_window(u)) return false;
+    if (keypressed(u)) return true;
+    u.m.wait_key(window_deadline(u));
+  }
 }
 
 namespace {
@@ -251,7 +279,7 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
 void keyin(Ui& u, key_code& key, int mode) {
   bufclear(u);
   for (;;) {
-    if (mode == key_mode::function_keys_timed && tx_timer_count(u)) {
+    if (mode == key_mode::function_keys_timed ? tx_timer_count(u) : tx_timer_ran_out_in_window(u)) {
       key = k_timeout;
       return;
     }
@@ -269,7 +297,7 @@ void keyin(Ui& u, key_code& key, int mode) {
     }
     u.m.wait_key(mode == key_mode::function_keys_timed
                      ? std::optional<int64_t>(tx_timer_deadline(u))
-                     : std::nullopt);
+                     : window_deadline(u));
   }
 }
 

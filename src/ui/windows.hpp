@@ -35,7 +35,9 @@ void set_message(Ui& u, std::string_view line1, std::string_view line2);
 void set_status(Ui& u, std::string_view line1, std::string_view line2);
 void funkey(Ui& u, int n);
 
-// Waits for one key the mode accepts; beeps at the others.
+// Waits for one key the mode accepts; beeps at the others.  Mode 8 ends with
+// k_timeout when the transmitter time-out runs out; in the other modes the
+// time-out, while it counts, ends the wait the same way once.
 void keyin(Ui& u, key_code& key, int mode);
 
 void enter(Ui& u, std::string& saved, std::string_view title, int legend);
@@ -52,5 +54,13 @@ void tx_timer_stop(Ui& u);
 bool tx_timer_count(Ui& u);
 // Monotonic deadline at which the count runs out.
 int64_t tx_timer_deadline(Ui& u);
+// A window, prompt or notice opened while the transmitter is keyed: the
+// time-out goes on counting while it waits for a key.  True, once, when it
+// runs out there: the window then closes (its wait ends with k_timeout) and
+// the screen dekeys and shows the time-out as on the screen itself.
+bool tx_timer_ran_out_in_window(Ui& u);
+// Waits until a key is waiting, or the time-out runs out in the window
+// (false).
+bool await_key(Ui& u);
 
 }  // namespace ui

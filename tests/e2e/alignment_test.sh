@@ -1,8 +1,9 @@
 #!/bin/bash
 # An alignment session on the real program against kvr350-radiosim, as a
 # technician does it: read the radio, VCO screen, key, move, dekey, program
-# the softpots; the alignment record on the data drive.  Then SIGTERM with
-# the transmitter keyed: the radio is dekeyed before the program ends.
+# the softpots; the alignment record on the data drive.  The radio dropping
+# out while keyed: dekeyed once it is back.  Then SIGTERM with the
+# transmitter keyed: the radio is dekeyed before the program ends.
 . "$(dirname "$0")/lib.sh"
 SIM="$(dirname "$BIN")/kvr350-radiosim"
 [ -x "$SIM" ] || fail "no radiosim program at $SIM"
@@ -70,6 +71,22 @@ LOG=$(ls "$WORK"/home/drives/B/ALIGN/*.LOG 2>/dev/null | head -1)
 grep -q 'VCO key, 815.5125 MHz' "$LOG" || fail "record: $(cat "$LOG")"
 grep -q 'PROGRAM SOFTPOTS Programming Complete.' "$LOG" || fail "record: $(cat "$LOG")"
 ls "$WORK"/home/drives/B/BACKUP/* > /dev/null 2>&1 || fail "no backup before programming"
+
+# Keyed, and the radio drops out (the simulator stopped): the dekey is tried
+# again until the radio, back, takes it; the status lines say so meanwhile.
+wait_for "Press Function Key F1-F10 to Select" 20
+key F2
+wait_for "TRANSMITTER IS...........OFF" 20
+sleep 1
+key F6
+wait_for "TRANSMITTER IS...........ON" 20
+kill -STOP $SIMPID
+key Up
+wait_for "RADIO MAY STILL BE TRANSMITTING!" 20
+kill -CONT $SIMPID
+wait_gone "RADIO MAY STILL BE TRANSMITTING!"
+tx_lines | tail -1 | grep -q '^TX OFF' || fail "left keyed after the radio came back: $(tail -5 "$WORK/sim.out")"
+key F10
 
 # Keyed, then SIGTERM.
 wait_for "Press Function Key F1-F10 to Select" 20

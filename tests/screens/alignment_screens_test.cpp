@@ -122,6 +122,7 @@ TEST(AlignScreens, KeyingSendsEachScreensAudioPathAndMode) {
 
 TEST(AlignScreens, ThreeMinutesKeyedTimeOut) {
   VirtualPc pc;
+  int beeps = 0;
   to_service(pc)
       .fn(5)  // Tx DTMF
       .fn(6)
@@ -139,8 +140,15 @@ TEST(AlignScreens, ThreeMinutesKeyedTimeOut) {
         EXPECT_EQ(pc.text(11, 11, 37), "         Your radio has been dekeyed.");
         EXPECT_EQ(pc.text(14, 18, 28), "     PRESS <F10> TO EXIT    ");
       })
+      .checkpoint([&] { beeps = pc.beeps(); })
+      .fn(5)
       .enter()
-      .checkpoint([&] { EXPECT_TRUE(pc.shows("The Time Out Timer Has Expired.")); })
+      .fn(1)
+      .keys("n")
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.shows("The Time Out Timer Has Expired."));
+        EXPECT_EQ(pc.beeps(), beeps + 2) << "F5 and Enter beep; F1 and N are taken and do nothing";
+      })
       .fn(10)
       .checkpoint([&] {
         EXPECT_FALSE(pc.shows("The Time Out Timer Has Expired."));
@@ -148,6 +156,71 @@ TEST(AlignScreens, ThreeMinutesKeyedTimeOut) {
       });
   pc.run();
   ASSERT_TRUE(pc.keys.script_done());
+}
+
+// Warning 5 open on a keyed screen: the time-out goes on counting, and when
+// it runs out the warning closes, the radio is dekeyed and the time-out
+// window shown, three minutes after the keying as on the screen itself.
+TEST(AlignScreens, TheTimeOutRunsOnInAWarningOpenedWhileKeyed) {
+  VirtualPc pc;
+  int64_t keyed_at = 0;
+  std::size_t mark = 0;
+  auto& k = to_service(pc).fn(2).fn(6).checkpoint([&] {
+    ASSERT_TRUE(pc.radio->keyed());
+    keyed_at = pc.clock.now_us();
+  });
+  k.tab().tab();
+  type(k, "45")
+      .enter()
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.shows("You entered a value greater than the maximum."));
+        mark = pc.radio->commands().size();
+      })
+      .idle_ms(185'000)
+      .checkpoint([&] {
+        EXPECT_FALSE(pc.radio->keyed());
+        EXPECT_FALSE(pc.shows("You entered a value greater than the maximum."));
+        EXPECT_TRUE(pc.shows("The Time Out Timer Has Expired."));
+        EXPECT_EQ(tx_field(pc), "OFF");
+        // The clamped value went out, then the dekey at the three minutes.
+        EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_softpot, op_audio, op_mode}));
+        EXPECT_EQ(pc.radio->softpot()->vco_attenuation(), 31);
+        const int64_t off_at = pc.radio->commands().back().at_us;
+        EXPECT_GE(off_at - keyed_at, 180'000'000);
+        EXPECT_LT(off_at - keyed_at, 181'000'000);
+      })
+      .fn(10)
+      .checkpoint([&] {
+        EXPECT_FALSE(pc.shows("The Time Out Timer Has Expired."));
+        EXPECT_EQ(pc.text(2, 5, 12), "SERVICE:VCO ");
+        EXPECT_FALSE(pc.app->ui.tx_timer.running);
+      });
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+}
+
+// A plus sign before a number is the number's own; a lone "+" beeps.
+TEST(AlignScreens, APlusSignIsTheNumbersOwn) {
+  struct Case {
+    std::string typed;
+    int sent;  // the VCO attenuation the radio has afterwards
+    int beeps;
+  } cases[] = {{"+5", 5, 0}, {"+", 12, 1}};
+  for (const auto& c : cases) {
+    VirtualPc pc;
+    int beeps = 0;
+    auto& k = to_service(pc, " 2.0 ", [](codeplug::State& cp) { cp.cur_rab.vco[1] = 12; })
+                  .fn(2)
+                  .tab()
+                  .tab()
+                  .checkpoint([&] { beeps = pc.beeps(); });
+    type(k, c.typed).enter().checkpoint([&] {
+      EXPECT_EQ(pc.radio->softpot()->vco_attenuation(), c.sent) << c.typed;
+      EXPECT_EQ(pc.beeps(), beeps + c.beeps) << c.typed;
+    });
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done()) << c.typed;
+  }
 }
 
 TEST(AlignScreens, FrequencyOrBandsplitChangeWhileKeyedDekeysFirst) {
@@ -342,6 +415,89 @@ TEST(AlignScreens, ADekeyThatFailsTooIsToldOnTheStatusLines) {
       });
   pc.run();
   ASSERT_TRUE(pc.keys.script_done());
+}
+
+// The radio drops out while keyed: the failed command's guard dekey does
+// not go through either.  Once the radio answers again the dekey is tried
+// again, when a key is read or after 2 s of waiting, and the status lines
+// say the radio may be transmitting until it goes through.
+TEST(AlignScreens, ADekeyNotConfirmedIsTriedAgainUntilItIs) {
+  for (bool by_key : {false, true}) {
+    SCOPED_TRACE(by_key ? "a key" : "waiting");
+    VirtualPc pc;
+    std::size_t mark = 0;
+    auto& k = to_service(pc)
+                  .fn(2)
+                  .fn(6)
+                  .tab()
+                  .tab()
+                  .checkpoint([&] { pc.radio->inject({Fault::no_echo}); })
+                  .ext(scan::up)  // the live frame: no echo, nor for the dekey
+                  .checkpoint([&] {
+                    EXPECT_TRUE(pc.shows("> POWER FAULT <"));
+                    EXPECT_EQ(pc.text(42, 4, 32), "RADIO MAY STILL BE TRANSMITTING!");
+                    EXPECT_TRUE(pc.radio->keyed());
+                    pc.radio->clear_faults();  // the radio is back
+                    mark = pc.radio->commands().size();
+                  });
+    if (by_key)
+      k.fn(10);
+    else
+      k.idle_ms(1'900).checkpoint([&] { EXPECT_TRUE(pc.radio->keyed()); }).idle_ms(200);
+    k.checkpoint([&] {
+      EXPECT_FALSE(pc.radio->keyed());
+      EXPECT_EQ(pc.radio->mode(), 0x20);
+      EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_mode, op_audio}));
+      EXPECT_EQ(pc.radio->audio_path(), (sim::AudioPath{0x0000, 0}));
+      EXPECT_NE(pc.text(42, 4, 32), "RADIO MAY STILL BE TRANSMITTING!");
+    });
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+    const std::string log = pc.read_file(pc.drive('B') / "ALIGN" / "473CFR0815A001.LOG");
+    EXPECT_NE(log.find("VCO dekey confirmed"), std::string::npos) << log;
+  }
+}
+
+// Until the dekey goes through the status lines keep saying so, on any
+// screen; at exit it is tried for up to 10 s more.
+TEST(AlignScreens, AnUnconfirmedDekeyIsToldEverywhereAndTriedAtExit) {
+  struct Case {
+    int failing_frames;  // from the exit on; -1: the radio never answers
+    bool keyed_after;
+    int64_t min_us, max_us;  // how long the exit tries
+  } cases[] = {{7, false, 2'000'000, 3'000'000}, {-1, true, 8'000'000, 10'000'000}};
+  for (const auto& c : cases) {
+    VirtualPc pc;
+    to_service(pc)
+        .fn(3)
+        .fn(6)
+        .tab()
+        .checkpoint([&] { pc.radio->inject({Fault::no_echo}); })
+        .ext(scan::up)
+        .fn(10)  // the error window
+        .checkpoint([&] {
+          EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ");
+          EXPECT_EQ(pc.text(42, 4, 32), "RADIO MAY STILL BE TRANSMITTING!");
+        })
+        .fn(10)
+        .idle_ms(2'100)
+        .checkpoint([&] {
+          EXPECT_EQ(pc.text(2, 5, 9), "MAIN MENU");
+          EXPECT_EQ(pc.text(42, 4, 32), "RADIO MAY STILL BE TRANSMITTING!");
+          EXPECT_EQ(pc.text(42, 5, 25), "Switch The Radio Off Now.");
+          ASSERT_TRUE(pc.radio->keyed());
+          pc.radio->clear_faults();
+          pc.radio->inject({.fault = Fault::no_echo, .times = c.failing_frames});
+          const int64_t t0 = pc.clock.now_us();
+          platform::run_shutdown();
+          const int64_t took = pc.clock.now_us() - t0;
+          EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
+          EXPECT_GE(took, c.min_us);
+          EXPECT_LT(took, c.max_us);
+        });
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+  }
 }
 
 TEST(AlignScreens, EveryWayOutWhileKeyedDekeysBeforeThePortGoesBack) {

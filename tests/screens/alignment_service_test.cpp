@@ -2,6 +2,10 @@
 // serial number check before Program Softpots.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "alignment_fixture.hpp"
 #include "frames.hpp"
 
@@ -112,6 +116,80 @@ TEST(ServiceMenu, CodeplugFromAFileIsToldOnEntryThatSoftpotsWantThisRadioRead) {
       EXPECT_EQ(pc.text(42, 4, 37), pad("Changes not saved or programmed.", 37));
     });
     pc.keys.keys("y");
+    pc.run();
+    EXPECT_TRUE(pc.keys.script_done());
+  }
+}
+
+// Each legend names the keys its screen takes, in the column of the key
+// (key n's label starts at column 2 + 8 (n - 1)), and nothing else: every
+// function key without a label beeps there.
+TEST(ServiceMenu, LegendsNameTheKeysTheirScreensTake) {
+  using Labels = std::map<int, std::pair<std::string, std::string>>;
+  const Labels service = {
+      {1, {"Help", ""}},        {2, {"VCO", "Align"}},       {3, {"Phase", "Mod."}},
+      {4, {"Volume", "Align"}}, {5, {"Tx", "DTMF"}},         {6, {"Tx Hi", "Speed"}},
+      {7, {"Tx Conn", "Tone"}}, {8, {"Program", "Softpot"}}, {10, {"Exit", "Menu"}}};
+  Labels service_v1 = service;
+  service_v1[5] = {"Tx", "Data"};
+  service_v1.erase(6);
+  service_v1.erase(7);
+  const Labels keying = {{1, {"Help", ""}},
+                         {6, {"Key/", "Dekey"}},
+                         {9, {"Print", "Screen"}},
+                         {10, {"Exit", "Screen"}}};
+  const Labels volume = {{1, {"Help", ""}}, {9, {"Print", "Screen"}}, {10, {"Exit", "Screen"}}};
+  const Labels help = {{5, {"Screen", "Help"}},
+                       {6, {"Keybrd", "Defns"}},
+                       {7, {"Invent.", "Numbers"}},
+                       {10, {"Exit", "Help"}}};
+  struct Case {
+    const char* name;
+    const char* version;
+    std::vector<int> path;  // function keys from the Service menu
+    const Labels& labels;
+  } cases[] = {
+      {"service", " 2.0 ", {}, service},    {"service 1.0", " 1.0 ", {}, service_v1},
+      {"vco", " 2.0 ", {2}, keying},        {"phase", " 2.0 ", {3}, keying},
+      {"tx dtmf", " 2.0 ", {5}, keying},    {"tx hispeed", " 2.0 ", {6}, keying},
+      {"tx connect", " 2.0 ", {7}, keying}, {"tx data", " 1.0 ", {5}, keying},
+      {"volume", " 2.0 ", {4}, volume},     {"help", " 2.0 ", {1}, help},
+  };
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualPc pc;
+    auto& k = to_service(pc, c.version);
+    for (int f : c.path) k.fn(f);
+    std::string title;
+    int beeps = 0;
+    k.checkpoint([&] {
+      for (int n = 1; n <= 10; ++n) {
+        const auto it = c.labels.find(n);
+        const int col = 2 + 8 * (n - 1);
+        const int width = n == 10 ? 6 : 8;
+        EXPECT_EQ(trim(pc.text(col, 24, width)), it == c.labels.end() ? "" : it->second.first)
+            << "F" << n;
+        EXPECT_EQ(trim(pc.text(col, 25, width)), it == c.labels.end() ? "" : it->second.second)
+            << "F" << n;
+      }
+      EXPECT_EQ(trim(pc.text(1, 24, 1)), "");
+      title = pc.text(2, 5, 39);
+      beeps = pc.beeps();
+    });
+    int unlabelled = 0;
+    for (int n = 1; n <= 10; ++n)
+      if (!c.labels.count(n)) {
+        k.fn(n);
+        ++unlabelled;
+      }
+    k.checkpoint([&] {
+      EXPECT_EQ(pc.beeps(), beeps + unlabelled);
+      EXPECT_EQ(pc.text(2, 5, 39), title) << "still on the same screen";
+    });
     pc.run();
     EXPECT_TRUE(pc.keys.script_done());
   }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
 #include "harness.hpp"
+#include "platform/shutdown.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
@@ -258,5 +260,33 @@ TEST_F(Bus, ResponseCharacterThatIsNoNibbleIsAChecksumFailure) {
   EXPECT_EQ(frames_sent(), 2);
   EXPECT_NE(trace.str().find("attempt 1: 4 checksum error (response character 9 is no nibble)"),
             std::string::npos)
+      << trace.str();
+}
+
+// A signal ends the program in the middle of a transaction, and on the way
+// out the transmitter guard talks to the radio: the cut transaction's reply
+// is still to come (here it comes late, while the next command would wait
+// for its own), and each command must take only its own reply.  The test's
+// ending unwinds where the program would run its restorers.
+TEST_F(Bus, AfterATransactionCutByASignalEachReplyIsItsCommandsOwn) {
+  pc.radio->set_turnaround_us(400'000);
+  pc.radio->on_event([](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::mode) platform::request_termination(SIGTERM);
+  });
+  EXPECT_THROW((void)transact(wire::opcode::set_mode, 0x4000, {}), testing_support::ProgramEnded);
+  platform::clear_termination();
+  pc.radio->on_event({});
+  ASSERT_TRUE(pc.radio->keyed()) << "the radio took the cut command";
+  std::ostringstream trace;
+  pc.app->link.trace = &trace;
+
+  ASSERT_EQ(transact(wire::opcode::set_audio_path, 0x0000, {0x00}), 0);
+  EXPECT_EQ(buf[2], wire::opcode::set_audio_path) << trace.str();
+  ASSERT_EQ(transact(wire::opcode::set_mode, 0x2000, {}), 0);
+  EXPECT_EQ(buf[2], wire::opcode::set_mode) << trace.str();
+  EXPECT_EQ(buf[4], 0x20);
+  EXPECT_FALSE(pc.radio->keyed());
+  // The echo of the cut request's last character and its 13-character reply.
+  EXPECT_NE(trace.str().find("after a cut transaction: 14 characters dropped"), std::string::npos)
       << trace.str();
 }

@@ -101,6 +101,34 @@ TEST(CriticalError, AnswersAllowedByCode) {
   }
 }
 
+// Opened while the transmitter is keyed, the window does not hold the radio
+// keyed past the time-out: it answers fail where fail is an answer (the
+// screen then dekeys); where it is not, it waits on for the technician.
+TEST(CriticalError, TheTransmitterTimeOutAnswersFailWhereItCan) {
+  for (int code : {25, 21}) {  // retry, fail or abort; retry or abort
+    const bool fail_allowed = code == 25;
+    VirtualPc pc;
+    ui::Ui& u = pc.app->ui;
+    const int64_t t0 = pc.clock.now_us();
+    ui::tx_timer_start(u, 500);  // five seconds left
+    platform::CriticalAnswer answer{};
+    bool shown_after = false;
+    pc.keys.idle_ms(6'000)
+        .checkpoint([&] { shown_after = pc.shows("A System Error Has Been Encountered"); })
+        .fn(2);
+    auto r = pc.run_fn([&](App&) {
+      answer = ui::critical_error(u, {code, 2, 5, 2, 0, {}, false});
+    });
+    ASSERT_TRUE(r.program_returned) << code;
+    EXPECT_EQ(answer,
+              fail_allowed ? platform::CriticalAnswer::fail : platform::CriticalAnswer::retry);
+    EXPECT_EQ(shown_after, !fail_allowed) << code;
+    if (fail_allowed) {
+      EXPECT_EQ(pc.clock.now_us() - t0, 5'000'000) << "answered at the time-out";
+    }
+  }
+}
+
 TEST(CriticalError, GeneralFailureAndUnlistedCodesAskToRecordTheDetails) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;

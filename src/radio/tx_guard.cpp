@@ -1,0 +1,105 @@
+#include "radio/tx_guard.hpp"
+
+#include <algorithm>
+
+#include "platform/machine.hpp"
+#include "platform/shutdown.hpp"
+#include "radio/link.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/reporter.hpp"
+
+namespace radio {
+
+TxGuard::~TxGuard() {
+  if (slot_ >= 0) platform::cancel_shutdown(slot_);
+  if (unconfirmed_) m_.idle_work = nullptr;
+}
+
+void TxGuard::arm() {
+  armed_ = true;
+  if (slot_ >= 0) return;
+  slot_ = platform::on_shutdown([this] {
+    slot_ = -1;
+    if (armed_) at_exit();
+  });
+}
+
+void TxGuard::disarm() {
+  const bool was_unconfirmed = unconfirmed_;
+  armed_ = false;
+  unconfirmed_ = false;
+  if (slot_ >= 0) platform::cancel_shutdown(slot_);
+  slot_ = -1;
+  if (!was_unconfirmed) return;
+  m_.idle_work = nullptr;
+  tell(false);
+  const auto told = std::move(on_confirmed);
+  on_confirmed = nullptr;
+  if (told) told();
+}
+
+bool TxGuard::send_dekey(bool mode_first) {
+  const Radio r{link_, m_};
+  if (mode_first) {
+    if (set_mode(r, 0x20) != 0) return false;
+    (void)set_audio_path(r, 0, 0, 0);  // back to normal; the transmitter is off already
+    return true;
+  }
+  (void)set_audio_path(r, 0, 0, 0);  // best effort
+  // What turns the transmitter off, whatever the audio path did.
+  return set_mode(r, 0x20) == 0;
+}
+
+bool TxGuard::dekey_now() {
+  if (send_dekey(unconfirmed_)) {
+    disarm();
+    return true;
+  }
+  if (!unconfirmed_) {
+    unconfirmed_ = true;
+    m_.idle_work = [this] { retry(); };
+    m_.idle_period_us = dekey_retry_us;
+  }
+  tell(true);
+  return false;
+}
+
+void TxGuard::retry() {
+  // A pass writing into the radio is not interrupted; it ends soon.
+  if (!unconfirmed_ || platform::in_write_pass()) return;
+  // The screen that waits may still look at its last command's result.
+  const int result = link_.radio_result;
+  const auto buf = link_.radio_buf;
+  if (send_dekey(true))
+    disarm();
+  else
+    tell(true);
+  link_.radio_result = result;
+  link_.radio_buf = buf;
+}
+
+void TxGuard::at_exit() {
+  const int64_t end = m_.clock.now_us() + dekey_exit_us;
+  for (;;) {
+    const int64_t began = m_.clock.now_us();
+    if (send_dekey(unconfirmed_)) {
+      armed_ = unconfirmed_ = false;
+      m_.idle_work = nullptr;
+      return;
+    }
+    unconfirmed_ = true;
+    tell(true);
+    m_.present();
+    // No try begins after the time is up.
+    const int64_t next = began + dekey_retry_us;
+    if (next >= end || m_.clock.now_us() >= end) break;
+    m_.clock.sleep_until_us(next);
+  }
+  platform::shutdown_note("kvr350: the radio may still be transmitting; switch the radio off.");
+}
+
+void TxGuard::tell(bool still_on) {
+  if (link_.reporter) link_.reporter->transmitter_may_be_on(still_on);
+}
+
+}  // namespace radio

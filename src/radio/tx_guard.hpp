@@ -1,0 +1,69 @@
+#pragma once
+// radio/tx_guard.hpp: the transmitter must never be left on by the program.
+// From the first keying command until a dekey is confirmed the guard stands
+// ready: it dekeys on a radio failure, on leaving a screen by an exception,
+// and on every way out of the program (its restorer runs before the serial
+// port's).  A dekey the radio did not confirm is not given up: it is tried
+// again after every key, every 2 s while the program waits and, at exit,
+// for up to 10 s; until one goes through the status lines say so.  One
+// guard for the whole run, so it outlives the screen that keyed.
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+struct Machine;
+}
+
+namespace radio {
+
+struct Link;
+
+// The status lines while a dekey is not confirmed.
+inline constexpr const char* still_on_line1 = "RADIO MAY STILL BE TRANSMITTING!";
+inline constexpr const char* still_on_line2 = "Switch The Radio Off Now.";
+
+inline constexpr int64_t dekey_retry_us = 2'000'000;  // between tries while waiting
+inline constexpr int64_t dekey_exit_us = 10'000'000;  // tries at exit for this long
+
+class TxGuard {
+ public:
+  TxGuard(Link& link, platform::Machine& m) : link_(link), m_(m) {}
+  ~TxGuard();
+  TxGuard(const TxGuard&) = delete;
+  TxGuard& operator=(const TxGuard&) = delete;
+
+  // The radio may be transmitting from now on.
+  void arm();
+  // It is not: a dekey (mode 0x20) went through.  Ends the retries, and
+  // the status lines stop saying it may be transmitting.
+  void disarm();
+  bool armed() const { return armed_; }
+  // A dekey was sent and not confirmed; it is being tried again.
+  bool unconfirmed() const { return unconfirmed_; }
+
+  // One dekey now: audio path 0, 0, 0 and mode 0x20.  True when the radio
+  // took it (and the guard is disarmed); false when it did not, and then
+  // the status lines say so and the retries begin.
+  bool dekey_now();
+
+  // Told when a dekey that had failed goes through later (the alignment
+  // record notes it).
+  std::function<void()> on_confirmed;
+
+ private:
+  // The commands of a dekey; a retry sends the mode first, which is what
+  // turns the transmitter off.  True when the mode went through.
+  bool send_dekey(bool mode_first);
+  void retry();
+  void at_exit();
+  // Through the link's reporter: the status lines, from wherever the program waits.
+  void tell(bool still_on);
+
+  Link& link_;
+  platform::Machine& m_;
+  bool armed_ = false;
+  bool unconfirmed_ = false;
+  int slot_ = -1;
+};
+
+}  // namespace radio
