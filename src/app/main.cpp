@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Every way out keeps the trace whole: a signal or an abort ends the
+  // program without unwinding, and the stream's buffer would be lost.
+  if (trace.is_open()) platform::on_shutdown([&trace] { trace.flush(); });
   platform::install_signal_handlers();
 
   // The radio link: port 1 is the simulated radio or a device, port 2 a
