@@ -378,8 +378,7 @@ int cmd_read(App& app, const Args& a, Io& io) {
                   "the checksum of " + damaged_part(damage) +
                       " fails in two reads of the radio; no file written");
 
-  if (const std::string why = write_output(io, file, work); !why.empty())
-    return failed(io, a, why);
+  if (const std::string why = write_output(io, file, work); !why.empty()) return failed(io, a, why);
   // With the codeplug on standard output, what was read is told on the
   // other stream.
   std::ostream& told = is_standard(file) ? io.err : io.out;
@@ -628,7 +627,8 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
     return usage_error(io, std::string(a.command->name) + ": too many arguments (kvr350 " +
                                a.command->synopsis + ")");
 
-  if (a.command->name != std::string_view("read") && a.command->name != std::string_view("program") &&
+  if (a.command->name != std::string_view("read") &&
+      a.command->name != std::string_view("program") &&
       std::count(a.files.begin(), a.files.end(), "-") > 1)
     return usage_error(io, std::string(a.command->name) + ": standard input ('-') given twice");
 

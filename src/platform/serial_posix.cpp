@@ -60,7 +60,8 @@ std::string serial_error_text(int err, const std::string& device) {
   struct stat st {};
   if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "Permission denied";
   const struct group* g = ::getgrgid(st.st_gid);
-  return "Permission denied: join group " + (g ? std::string(g->gr_name) : std::to_string(st.st_gid));
+  return "Permission denied: join group " +
+         (g ? std::string(g->gr_name) : std::to_string(st.st_gid));
 }
 
 namespace {

@@ -104,10 +104,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
   sim::Radio radio(clock, setup.model_code);
-  if (!sim::apply(radio, setup, error)) {
-    std::cerr << "kvr350-radiosim: " << error << "\n";
-    return 2;
-  }
+  if (!sim::apply(radio, setup, error)) return refuse(error);
   radio.set_turnaround_us(static_cast<int64_t>(turnaround_ms * 1000));
   sim::PtyServer server(clock, radio);
   if (!server.open(error)) {
@@ -118,10 +115,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(link, ec);
     std::filesystem::create_symlink(server.path(), link, ec);
-    if (ec) {
-      std::cerr << "kvr350-radiosim: cannot link " << link << ": " << ec.message() << "\n";
-      return 2;
-    }
+    if (ec) return refuse("cannot link " + link + ": " + ec.message());
   }
   std::cout << server.path() << std::endl;
   std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
@@ -133,9 +127,8 @@ int main(int argc, char** argv) {
       std::string line = sim::describe(e);
       if (!line.empty()) std::cout << line << std::endl;
     };
-  sim::keep_state(radio, setup, print, [](const std::string& why) {
-    std::cerr << "kvr350-radiosim: " << why << "\n";
-  });
+  sim::keep_state(radio, setup, print,
+                  [](const std::string& why) { std::cerr << "kvr350-radiosim: " << why << "\n"; });
   std::atomic<bool> stop{false};
   server.serve(stop);
   if (!link.empty()) {

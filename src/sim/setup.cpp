@@ -89,8 +89,8 @@ bool save_state(const Radio& radio, const std::string& path, std::string& error)
   bool ok = fd >= 0;
   if (ok) {
     const auto& mem = radio.memory();
-    ok = ::write(fd, mem.data(), mem.size()) == static_cast<ssize_t>(mem.size()) &&
-         ::fsync(fd) == 0;
+    ok =
+        ::write(fd, mem.data(), mem.size()) == static_cast<ssize_t>(mem.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   }

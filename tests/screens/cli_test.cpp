@@ -521,8 +521,7 @@ TEST(CliProgram, TheChecksBeforeProgrammingStopIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
     EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 0);
-    EXPECT_FALSE(fs::exists(c.pc.home() / "BACKUP") &&
-                 !fs::is_empty(c.pc.home() / "BACKUP"));
+    EXPECT_FALSE(fs::exists(c.pc.home() / "BACKUP") && !fs::is_empty(c.pc.home() / "BACKUP"));
   }
 }
 

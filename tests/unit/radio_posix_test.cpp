@@ -173,7 +173,10 @@ TEST(PosixSerialNames, PermissionHintAndOwnTerminal) {
             std::string("Permission denied: join group ") + g->gr_name);
   testing_support::TempDir dir;
   const std::string file = (dir.path() / "plain").string();
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   EXPECT_EQ(platform::serial_error_text(EACCES, file), "Permission denied");
   EXPECT_EQ(platform::serial_error_text(ENOENT, file), "No such device");
 
