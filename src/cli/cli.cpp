@@ -252,7 +252,7 @@ std::string radio_reason(const App& app, int code) {
     return "cannot open " + port->device() + ": " + port->open_error();
   if (!port) return "no serial port for the RIB";
   return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) +
-         ") on port " + std::to_string(app.settings.rib_port) + ", " + port->device();
+         ") on port " + (app.settings.rib_port == 2 ? "2" : "1") + ", " + port->device();
 }
 
 // A progress bar on a terminal; nothing elsewhere.

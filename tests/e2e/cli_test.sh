@@ -38,8 +38,11 @@ KI diff a.cpl - < a.cpl > out || fail "diff a.cpl -: $(cat out)"
 mkfifo fifo
 K read fifo > out 2> err; rc=$?
 [ $rc = 1 ] && [ -p fifo ] && grep -q "not a regular file" err || fail "read fifo: $rc $(cat err)"
-K read /dev/null > out 2> err; rc=$?
-[ $rc = 1 ] && [ -c /dev/null ] || fail "read /dev/null: $rc $(cat err)"
+# A device of its own (as root), so that a fault cannot replace /dev/null.
+if mknod nulldev c 1 3 2> /dev/null; then
+  K read nulldev > out 2> err; rc=$?
+  [ $rc = 1 ] && [ -c nulldev ] || fail "read of a device: $rc $(cat err)"
+fi
 # /dev/null with standard input on it is not the program's own terminal.
 "$BIN" --home "$WORK/home" --port1 /dev/null read n.cpl < /dev/null > out 2> err; rc=$?
 [ $rc = 1 ] && ! grep -q "terminal this program runs on" err && grep -q "/dev/null" err \

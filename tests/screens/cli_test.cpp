@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
@@ -263,19 +264,25 @@ TEST(CliRead, ATargetThatIsNotARegularFileIsRefusedBeforeReading) {
   CliPc c;
   const fs::path fifo = c.pc.home() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A device of its own (the null device's numbers), so that a fault here
+  // cannot replace the system's /dev/null; without the right to make one,
+  // the system's is looked at through a link only.
+  const fs::path device = c.pc.home() / "null";
+  const bool own_device = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   fs::create_directory(c.pc.home() / "dir");
   fs::create_symlink(fifo, c.pc.home() / "to-fifo");
-  fs::create_symlink("/dev/null", c.pc.home() / "to-null");
-  const struct Case {
+  fs::create_symlink(own_device ? device : fs::path("/dev/null"), c.pc.home() / "to-device");
+  struct Case {
     std::string target, reason;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {fifo.string(), "it is not a regular file"},
-      {"/dev/null", "it is not a regular file"},
       {c.path("to-fifo"), "it is not a regular file"},
-      {c.path("to-null"), "it is not a regular file"},
+      {c.path("to-device"), "it is not a regular file"},
       {c.path("dir"), "it is a directory"},
       {c.path("missing/radio.cpl"), "no such directory " + c.path("missing")},
   };
+  if (own_device) cases.push_back({device.string(), "it is not a regular file"});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.target);
     c.pc.radio->clear_log();
@@ -286,9 +293,12 @@ TEST(CliRead, ATargetThatIsNotARegularFileIsRefusedBeforeReading) {
     EXPECT_TRUE(c.pc.radio->commands().empty());
   }
   struct stat st {};
-  EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
-  EXPECT_TRUE(::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
-  EXPECT_TRUE(fs::is_symlink(c.pc.home() / "to-null"));
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (own_device) {
+    EXPECT_TRUE(::lstat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+  }
+  EXPECT_TRUE(fs::is_symlink(c.pc.home() / "to-fifo"));
+  EXPECT_TRUE(fs::is_symlink(c.pc.home() / "to-device"));
   EXPECT_TRUE(fs::is_empty(c.pc.home() / "dir"));
 }
 
