@@ -59,11 +59,15 @@ Outcome read_back(App& app) {
 }
 
 // The pass, once the radio is prepared; the pass is closed whatever
-// happened in it, so the radio is never left half-way in programming.
+// happened in it, so the radio is never left half-way in programming.  The
+// Service menu has just checked that the radio on the bus is the one whose
+// codeplug is in memory, so a read of it in this run is the backup while
+// nothing has been written since.
 Outcome pass(App& app) {
   const radio::Radio r{app.link, app.m};
+  radio::OpenPass open(r);
   Outcome out;
-  const transfer::RadioBackup backup = transfer::backup_radio_codeplug(app);
+  const transfer::RadioBackup backup = transfer::backup_radio_codeplug(app, app.cp.serial_text);
   if (!backup.ok()) {
     out = {backup.radio_code, backup.why()};
   } else {
@@ -76,7 +80,7 @@ Outcome pass(App& app) {
     }
     if (out.radio_code == 0) out = read_back(app);
   }
-  const int closed = radio::finish_radio(r);
+  const int closed = open.close();
   if (out.complete && closed != 0) out = {closed, "End of Programming Not Confirmed"};
   return out;
 }
@@ -87,6 +91,12 @@ std::string values_text(const codeplug::rab& v) {
          std::to_string(v.phase) + ", volume " + std::to_string(v.volume) + ", tx data " +
          std::to_string(v.tx_data) + ", tx DTMF " + std::to_string(v.tx_dtmf) + ", tx connect " +
          std::to_string(v.tx_connect) + ", tx high speed " + std::to_string(v.tx_hispeed);
+}
+
+bool write_record(AlignLog& log, const std::string& result, const std::string& reason,
+                  const codeplug::rab& values) {
+  return log.write("PROGRAM SOFTPOTS " + result + (reason.empty() ? "" : " (" + reason + ")") +
+                   " " + values_text(values));
 }
 
 }  // namespace
@@ -103,10 +113,12 @@ void softprog(App& app) {
   const bool keep_tx_data = cp.radio_sw_version == " 1.0 " &&
                             codeplug::has_feature(cp.model_text, codeplug::Feature::tx_data_apart);
   std::string result, line2, reason;
+  bool logged = false;
   if (!pack_softpots(cp.cur_rab, cp.codeplug_image, keep_tx_data)) {
     ui::newwind(u, 1);
     result = "Programming Failed.";
     reason = "VCO spread above 7";
+    logged = write_record(log, result, reason, cp.cur_rab);
   } else {
     Outcome out;
     radio::WritePass writing(app.link);
@@ -114,20 +126,18 @@ void softprog(App& app) {
       out = {code, ""};
     else
       out = pass(app);
+    line2 = reason = out.line2;
+    result = out.complete ? "Programming Complete." : "Programming Failed.";
+    // The record is written while the pass still holds a signal, so a
+    // program ended by one right after the pass keeps it.
+    logged = write_record(log, result, reason, cp.cur_rab);
     writing.end();
     if (out.radio_code != 0) radio::bus_errs(app.link, out.radio_code);
-    line2 = reason = out.line2;
-    if (out.complete) {
+    if (out.complete)
       mark_softpots_clean(app);
-      result = "Programming Complete.";
-    } else {
-      if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed
-      result = "Programming Failed.";
-    }
+    else if (out.radio_code == 0)
+      ui::beep(u);  // no window: make the status lines noticed
   }
-  const bool logged =
-      log.write("PROGRAM SOFTPOTS " + result + (reason.empty() ? "" : " (" + reason + ")") + " " +
-                values_text(cp.cur_rab));
   if (!logged && line2.empty()) line2 = log.failure_line1();
   ui::set_status(u, result, line2);
   ui::funkey(u, cp.model_text == codeplug::r40tne || cp.model_text == codeplug::r40tse ? 8 : 20);

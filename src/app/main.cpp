@@ -64,39 +64,44 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
   }
 }
 
+// A usage error: the reason, the hint, status 2.
+int refuse(const std::string& why) {
+  std::cerr << "kvr350: " << why << "\n" << app::try_help() << "\n";
+  return 2;
+}
+
+// Text for standard output; a text that cannot be written there (a full
+// device, a closed pipe) is an error.
+int print(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "kvr350: cannot write the output: " << std::strerror(errno ? errno : EIO) << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   app::Options opt;
   std::string error;
-  if (!app::parse_options({argv + 1, argv + argc}, opt, error)) {
-    std::cerr << "kvr350: " << error << "\n" << app::try_help() << "\n";
-    return 2;
-  }
-  if (opt.help) {
-    std::cout << app::usage();
-    return 0;
-  }
-  if (opt.version) {
-    std::cout << "kvr350 " << KVR_VERSION << " (program version R01.00.01)\n";
-    return 0;
-  }
+  if (!app::parse_options({argv + 1, argv + argc}, opt, error)) return refuse(error);
+  if (opt.help) return print(app::usage());
+  if (opt.version)
+    return print(std::string("kvr350 ") + KVR_VERSION + " (program version R01.00.01)\n");
   namespace fs = std::filesystem;
   std::error_code ec;
   // Every relative path of the command line is the caller's: taken from the
   // directory the program is started in, before it moves to its home.
   const fs::path start = fs::current_path(ec);
-  if (ec) {
-    std::cerr << "kvr350: cannot tell the current directory: " << ec.message() << "\n";
-    return 2;
-  }
+  if (ec) return refuse("cannot tell the current directory: " + ec.message());
   app::resolve_paths(opt, start);
   // A command's files are named from where it was given, so only the
   // full-screen program moves into its home.
   const bool command = !opt.command.empty();
-  fs::path home = opt.home.empty() ? start : fs::path(opt.home);
+  const fs::path home = app::home_dir(opt, start);
   {
-    const std::string shown = opt.home.empty() ? start.string() : opt.home;
+    const std::string shown = home.string();
     std::string why;
     if (!fs::exists(home, ec))
       why = "no such directory";
@@ -104,27 +109,20 @@ int main(int argc, char** argv) {
       why = "not a directory";
     else if (!command && ::chdir(home.c_str()) != 0)
       why = std::strerror(errno);
-    if (!why.empty()) {
-      std::cerr << "kvr350: cannot work in '" << shown << "': " << why << "\n";
-      return 2;
-    }
+    if (!why.empty()) return refuse("cannot work in '" + shown + "': " + why);
   }
   for (const auto& [given, dev, name] : {std::tuple{opt.port1_given, opt.port1, "--port1"},
                                          std::tuple{opt.port2_given, opt.port2, "--port2"}}) {
-    if (given && platform::is_own_terminal(dev)) {
-      std::cerr << "kvr350: " << name << " " << dev
-                << " is the terminal this program runs on, not a radio port\n";
-      return 2;
-    }
+    if (given && platform::is_own_terminal(dev))
+      return refuse(std::string(name) + " " + dev +
+                    " is the terminal this program runs on, not a radio port");
   }
 
-  if (!command && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
-    std::cerr << "kvr350: this is a full-screen program; run it on a terminal\n";
-    return 2;
-  }
+  if (!command && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
+    return refuse("this is a full-screen program; run it on a terminal");
   if (!command) {
     const std::string why = platform::terminal_unusable(std::getenv("TERM"), STDOUT_FILENO);
-    if (!why.empty()) {
+    if (!why.empty()) {  // not a usage error: one line, no hint
       std::cerr << "kvr350: " << why << "\n";
       return 2;
     }
@@ -145,13 +143,14 @@ int main(int argc, char** argv) {
                           opt.bus_latency_ms ? *opt.bus_latency_ms : -1);
       trace.flush();
     }
-    if (!trace) {
-      std::cerr << "kvr350: cannot write the trace file '" << opt.trace
-                << "': " << std::strerror(errno ? errno : EIO) << "\n";
-      return 2;
-    }
+    if (!trace)
+      return refuse("cannot write the trace file '" + opt.trace +
+                    "': " + std::strerror(errno ? errno : EIO));
   }
 
+  // Every way out keeps the trace whole: a signal or an abort ends the
+  // program without unwinding, and the stream's buffer would be lost.
+  if (trace.is_open()) platform::on_shutdown([&trace] { trace.flush(); });
   platform::install_signal_handlers();
 
   // The radio link: port 1 is the simulated radio or a device, port 2 a
@@ -159,16 +158,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<sim::Radio> sim_radio;
   std::unique_ptr<platform::SerialPort> port1, port2;
   if (opt.sim) {
-    sim_radio = std::make_unique<sim::Radio>(clock, opt.sim_model);
-    sim::Setup setup;
-    setup.model_code = opt.sim_model;
-    setup.sw_version = opt.sim_version;
-    setup.serial = opt.sim_serial;
-    setup.codeplug = opt.sim_codeplug;
-    if (!sim::apply(*sim_radio, setup, error)) {
-      std::cerr << "kvr350: " << error << "\n";
-      return 2;
-    }
+    sim_radio = std::make_unique<sim::Radio>(clock, opt.sim_radio.model_code);
+    if (!sim::apply(*sim_radio, opt.sim_radio, error)) return refuse(error);
+    // A state file that cannot be written is told once, after the screen.
+    sim::keep_state(*sim_radio, opt.sim_radio, {}, [told = false](const std::string& why) mutable {
+      if (!told) platform::shutdown_note("kvr350: " + why);
+      told = true;
+    });
     port1 = std::make_unique<platform::SimulatedLine>(clock, *sim_radio);
   } else {
     port1 = std::make_unique<platform::PosixSerial>(clock, opt.port1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/printer_posix.hpp"
+#include "sim/setup.hpp"
 
 namespace app {
 
@@ -23,10 +24,7 @@ struct Options {
   std::string port2 = "/dev/ttyS1";
   bool port1_given = false, port2_given = false;  // named on the command line
   bool sim = false;                               // the built-in simulated radio on port 1
-  int sim_model = 5;                              // model code 1 to 7
-  std::string sim_version = " 2.0 ";
-  std::optional<std::string> sim_serial;
-  std::optional<std::string> sim_codeplug;
+  sim::Setup sim_radio;                           // its model, version, serial, files
   std::optional<double> bus_latency_ms;  // extra echo and gap allowance; the line's own when empty
   std::string trace;                     // log of every bus frame
 
@@ -48,5 +46,9 @@ std::string try_help();
 // printer directory) are taken from start, the directory the program was
 // started in.
 void resolve_paths(Options& o, const std::filesystem::path& start);
+// The home: the directory of the installation file, the legend file, HELP,
+// the drives and the command line's BACKUP (--home, else the start
+// directory).  The one place the home is decided.
+std::filesystem::path home_dir(const Options& o, const std::filesystem::path& start);
 
 }  // namespace app

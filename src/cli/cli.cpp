@@ -4,9 +4,13 @@
 #include "cli/cli.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 
 #include "cli/decoded.hpp"
@@ -26,6 +30,7 @@
 #include "state/app.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
+#include "transfer/progcp.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/warnings.hpp"
 
@@ -71,7 +76,7 @@ struct Args {
 };
 
 int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << why << " (kvr350 --help lists the commands)\n";
+  io.err << "kvr350: " << why << "\n" << try_help << "\n";
   return exit_usage;
 }
 
@@ -108,8 +113,44 @@ bool plain_name(const std::string& path) {
   return !leaf.empty() && leaf.find('\\') == std::string::npos;
 }
 
-// The 512 bytes of an archive file; false with the reason.
-bool load_archive(const std::string& path, codeplug::Image& img, std::string& why) {
+// "-" for a file: standard input or output.
+bool is_standard(const std::string& path) { return path == "-"; }
+std::string shown_name(const std::string& path) {
+  return is_standard(path) ? "standard input" : path;
+}
+
+// The size of what was read against an archive's; false with the reason.
+bool archive_size(const std::string& path, std::size_t total, std::string& why) {
+  if (total == codeplug::image_size) return true;
+  why = path + ": not an archive file (" +
+        (total > codeplug::image_size ? std::string("more than 512") : std::to_string(total)) +
+        " bytes; an archive holds 512)";
+  return false;
+}
+
+// The 512 bytes of an archive on standard input.
+bool load_standard_input(Io& io, codeplug::Image& img, std::string& why) {
+  const std::string name = shown_name("-");
+  if (!io.in) {
+    why = name + ": nothing to read";
+    return false;
+  }
+  std::array<char, codeplug::image_size + 1> buf{};
+  io.in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+  if (io.in->bad()) {
+    why = name + ": " + ui::io_error_text(io::hard_data);
+    return false;
+  }
+  const auto total = static_cast<std::size_t>(io.in->gcount());
+  if (!archive_size(name, total, why)) return false;
+  std::copy_n(buf.begin(), img.size(), reinterpret_cast<char*>(img.data()));
+  return true;
+}
+
+// The 512 bytes of an archive file ("-": standard input); false with the
+// reason.
+bool load_archive(Io& io, const std::string& path, codeplug::Image& img, std::string& why) {
+  if (is_standard(path)) return load_standard_input(io, img, why);
   if (!plain_name(path)) {
     why = path + ": not a file name the program can use";
     return false;
@@ -134,13 +175,51 @@ bool load_archive(const std::string& path, codeplug::Image& img, std::string& wh
     why = path + ": " + ui::io_error_text(code);
     return false;
   }
-  if (total != img.size()) {
-    why = path + ": not an archive file (" +
-          (total > img.size() ? std::string("more than 512") : std::to_string(total)) +
-          " bytes; an archive holds 512)";
-    return false;
+  return archive_size(path, total, why);
+}
+
+// Why a result file cannot be written, found before the radio is read: an
+// existing name that is not a regular file (a directory, a FIFO, a device,
+// a socket, a link to one of them) is refused as the screens' save refuses
+// it, and so is a directory that is missing or cannot take the file.
+// Empty when the file can be written.
+std::string unusable_output(const std::string& path) {
+  if (!plain_name(path)) return "not a file name the program can use";
+  std::error_code ec;
+  const fs::file_status target = fs::status(path, ec);  // through a link
+  if (fs::is_directory(target)) return "it is a directory";
+  if (fs::exists(target) && !fs::is_regular_file(target)) return "it is not a regular file";
+  HostFile f(path);
+  if (!fs::is_directory(f.dir, ec)) return "no such directory " + f.dir.string();
+  if (const int code = f.disk.can_create(f.name); code != io::ok) return ui::io_error_text(code);
+  return {};
+}
+
+// The output of a command could not all be written (a full device, a
+// closed pipe); the reason, or empty.
+std::string output_failure(std::ostream& out) {
+  if (out) {
+    errno = 0;
+    out.flush();
   }
-  return true;
+  if (out) return {};
+  return errno != 0 ? std::strerror(errno) : "write error";
+}
+
+// A result file ("-": standard output), replaced whole or not at all; the
+// reason when it could not be written.
+std::string write_output(Io& io, const std::string& path, std::span<const uint8_t> bytes) {
+  if (is_standard(path)) {
+    // Checked with the rest of the command's output when it ends.
+    io.out.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    return {};
+  }
+  HostFile f(path);
+  if (const int w = transfer::write_file_safely(f.disk, f.name, bytes.data(), bytes.size());
+      w != io::ok)
+    return "cannot write " + path + ": " + ui::io_error_text(w);
+  return {};
 }
 
 // ---- The radio -------------------------------------------------------------
@@ -172,7 +251,8 @@ std::string radio_reason(const App& app, int code) {
   if (port && !port->open_error().empty())
     return "cannot open " + port->device() + ": " + port->open_error();
   if (!port) return "no serial port for the RIB";
-  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ")";
+  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) +
+         ") on port " + (app.settings.rib_port == 2 ? "2" : "1") + ", " + port->device();
 }
 
 // A progress bar on a terminal; nothing elsewhere.
@@ -233,9 +313,25 @@ bool supported_version(std::string_view v) {
 
 // ---- read ------------------------------------------------------------------
 
+// The part of the codeplug whose checksum read_damage found failing.
+std::string damaged_part(int damage) {
+  switch (damage) {
+    case 2:
+      return "the radio configuration block";
+    case 4:
+      return "the model option block";
+    case 5:
+      return "the KORB mode table";
+    default:
+      return "system " + std::to_string(damage - 100);
+  }
+}
+
 int cmd_read(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
-  if (!plain_name(file)) return failed(io, a, file + ": not a file name the program can use");
+  if (!is_standard(file))
+    if (const std::string why = unusable_output(file); !why.empty())
+      return failed(io, a, "cannot write " + file + ": " + why + "; the radio was not read");
   RadioSession session(app);
   const radio::Radio r = session.radio();
 
@@ -254,24 +350,40 @@ int cmd_read(App& app, const Args& a, Io& io) {
   if (!supported_version(version))
     io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
 
+  // As the screens read: a read whose block checksums fail is read once
+  // more, every block confirmed, and refused when it fails again.
   codeplug::Image work;
-  work.fill(0xFF);
-  Progress bar(io);
-  int block = 0;
-  const int code = transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block));
-  bar.finish();
-  if (code != 0) {
-    const std::string where =
-        block == 0 ? "preparing the radio" : "reading block " + std::to_string(block);
-    return failed(io, a, where + ": " + radio_reason(app, code) + "; no file written");
+  int damage = 0;
+  for (const bool confirm_all : {false, true}) {
+    work.fill(0xFF);
+    Progress bar(io);
+    int block = 0;
+    const int code =
+        transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block), confirm_all);
+    bar.finish();
+    if (code != 0) {
+      const std::string where =
+          block == 0 ? "preparing the radio" : "reading block " + std::to_string(block);
+      return failed(io, a, where + ": " + radio_reason(app, code) + "; no file written");
+    }
+    // Unpacked from a copy: the file keeps the radio's bytes as they came.
+    codeplug::Image unpacked = work;
+    app.cp.model_text = model;
+    codeplug::unpack(app.cp, unpacked);
+    damage = codeplug::read_damage(app.cp, unpacked);
+    if (damage == 0) break;
   }
+  if (damage != 0)
+    return failed(io, a,
+                  "the checksum of " + damaged_part(damage) +
+                      " fails in two reads of the radio; no file written");
 
-  HostFile f(file);
-  if (const int w = transfer::write_file_safely(f.disk, f.name, work.data(), work.size());
-      w != io::ok)
-    return failed(io, a, "cannot write " + file + ": " + ui::io_error_text(w));
-  io.out << file << ": " << trimmed(model) << ", serial " << trimmed(serial) << ", software "
-         << trimmed(version) << "\n";
+  if (const std::string why = write_output(io, file, work); !why.empty()) return failed(io, a, why);
+  // With the codeplug on standard output, what was read is told on the
+  // other stream.
+  std::ostream& told = is_standard(file) ? io.err : io.out;
+  told << (is_standard(file) ? "standard output" : file) << ": " << trimmed(model) << ", serial "
+       << trimmed(serial) << ", software " << trimmed(version) << "\n";
   return exit_ok;
 }
 
@@ -300,6 +412,27 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
          "' is not the codeplug's '" + trimmed(m.ours) + "'";
 }
 
+// The command line keeps the radio's codeplug before programming in BACKUP
+// of its home (the disk's working directory), where the programming pass
+// puts it when no data drive is set.
+fs::path backup_place(const App& app) {
+  fs::path p;
+  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  return app.m.disk.resolve(dir, p) == io::ok ? p : fs::path(dir);
+}
+
+// Why no backup could be kept there (the directory made when missing), or
+// empty.
+std::string backup_place_problem(App& app) {
+  platform::Disk& disk = app.m.disk;
+  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  int code = disk.make_dir(dir);
+  if (code == io::ok) code = disk.can_create(dir + "\\KVR350.TMP");
+  if (code == io::ok) return {};
+  return "cannot keep the radio's codeplug in " + backup_place(app).string() + ": " +
+         ui::io_error_text(code);
+}
+
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
   io.err << "Program the radio " << trimmed(d.model) << " serial " << trimmed(d.serial) << " with "
          << file << "? [y/N] " << std::flush;
@@ -316,15 +449,21 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (!a.yes && !io.in_terminal)
     return usage_error(io, "program: not on a terminal; give --yes to program without asking");
 
+  // Standard input answers the confirmation; the archive is a file.
+  if (is_standard(file)) return usage_error(io, "program: the archive must be a file, not '-'");
+
   codeplug::Image img;
   std::string why;
-  if (!load_archive(file, img, why)) return failed(io, a, why);
+  if (!load_archive(io, file, img, why)) return failed(io, a, why);
   const Decoded d = decode(app, img, file, true);
   if (const auto bad = d.failed_checks(); !bad.empty()) {
     std::string list;
     for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
     return failed(io, a, file + " fails its checks (" + list + "); nothing written");
   }
+  // The place of the backup, before the radio is touched.
+  if (const std::string place = backup_place_problem(app); !place.empty())
+    return failed(io, a, place + "; nothing written");
   if (const auto problems = transfer::consistency_problems(app.cp); !problems.empty()) {
     for (const auto& p : problems) io.err << "kvr350 program: " << consistency_text(p) << "\n";
     return failed(io, a, file + " is not consistent; nothing written");
@@ -375,9 +514,7 @@ int cmd_program(App& app, const Args& a, Io& io) {
   }
   std::string reason = out.line1;
   if (!out.line2.empty()) reason += ": " + out.line2;
-  if (out.backup_file.empty() && !app.settings.data_drive.empty())
-    reason += " (backups go to " +
-              (app.m.disk.drive_dir(app.settings.data_drive[0]) / "BACKUP").string() + ")";
+  if (out.backup_file.empty()) reason += " (backups go to " + backup_place(app).string() + ")";
   if (out.radio_code != 0) reason += " (" + radio_reason(app, out.radio_code) + ")";
   return failed(io, a, reason);
 }
@@ -389,8 +526,8 @@ int cmd_check(App& app, const Args& a, Io& io) {
   for (const std::string& file : a.files) {
     codeplug::Image img;
     std::string why;
-    if (!load_archive(file, img, why)) {
-      io.out << file << ": FAILED: " << why.substr(file.size() + 2) << "\n";
+    if (!load_archive(io, file, img, why)) {
+      io.out << file << ": FAILED: " << why.substr(shown_name(file).size() + 2) << "\n";
       all_ok = false;
       continue;
     }
@@ -412,7 +549,7 @@ int cmd_show(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
   codeplug::Image img;
   std::string why;
-  if (!load_archive(file, img, why)) return failed(io, a, why);
+  if (!load_archive(io, file, img, why)) return failed(io, a, why);
   const Decoded d = decode(app, img, file, true);
   if (a.json)
     write_show_json(io.out, app, file, d);
@@ -429,7 +566,7 @@ int cmd_show(App& app, const Args& a, Io& io) {
 int cmd_diff(App& app, const Args& a, Io& io) {
   codeplug::Image ia, ib;
   std::string why;
-  if (!load_archive(a.files[0], ia, why) || !load_archive(a.files[1], ib, why))
+  if (!load_archive(io, a.files[0], ia, why) || !load_archive(io, a.files[1], ib, why))
     return failed(io, a, why);
   const Difference diff = compare(app, ia, ib);
   if (a.json)
@@ -490,13 +627,33 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
     return usage_error(io, std::string(a.command->name) + ": too many arguments (kvr350 " +
                                a.command->synopsis + ")");
 
+  if (a.command->name != std::string_view("read") &&
+      a.command->name != std::string_view("program") &&
+      std::count(a.files.begin(), a.files.end(), "-") > 1)
+    return usage_error(io, std::string(a.command->name) + ": standard input ('-') given twice");
+
   load_settings(app);
+  // The command line keeps its backups in BACKUP of the home, not on the
+  // data drive of the full-screen program.
+  app.settings.data_drive.clear();
   const std::string name = a.command->name;
-  if (name == "read") return cmd_read(app, a, io);
-  if (name == "program") return cmd_program(app, a, io);
-  if (name == "check") return cmd_check(app, a, io);
-  if (name == "show") return cmd_show(app, a, io);
-  return cmd_diff(app, a, io);
+  int status = exit_ok;
+  if (name == "read")
+    status = cmd_read(app, a, io);
+  else if (name == "program")
+    status = cmd_program(app, a, io);
+  else if (name == "check")
+    status = cmd_check(app, a, io);
+  else if (name == "show")
+    status = cmd_show(app, a, io);
+  else
+    status = cmd_diff(app, a, io);
+  // Output that did not reach its place is a failure, not a result.
+  if (const std::string why = output_failure(io.out); !why.empty()) {
+    io.err << "kvr350 " << name << ": cannot write the output: " << why << "\n";
+    return exit_failed;
+  }
+  return status;
 }
 
 }  // namespace cli

@@ -16,6 +16,8 @@ namespace cli {
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failed = 1;  // the radio, a file or a check failed; diff: they differ
 inline constexpr int exit_usage = 2;
+// The line after every usage error.
+inline constexpr const char* try_help = "Try 'kvr350 --help'.";
 
 struct Io {
   std::ostream& out;

@@ -3,6 +3,7 @@
 // termios2 lives in the kernel's headers; <termios.h> must stay out.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -53,14 +54,27 @@ std::string serial_error_text(int err) {
   }
 }
 
+std::string serial_error_text(int err, const std::string& device) {
+  if (err != EACCES && err != EPERM) return serial_error_text(err);
+  // Joining the device's group is the cure only for a device node.
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "Permission denied";
+  const struct group* g = ::getgrgid(st.st_gid);
+  return "Permission denied: join group " +
+         (g ? std::string(g->gr_name) : std::to_string(st.st_gid));
+}
+
 namespace {
 // A character device that is our own terminal: /dev/tty itself or what our
 // standard streams are.
 bool own_terminal_rdev(dev_t rdev) {
   if (rdev == makedev(5, 0)) return true;
+  // Only a stream that is a terminal: one on /dev/null makes /dev/null no
+  // terminal of ours.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev) return true;
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
+      return true;
   }
   return false;
 }
@@ -124,7 +138,7 @@ bool PosixSerial::open_device() {
   if (fd_ >= 0) return true;
   int fd = ::open(dev_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error_ = serial_error_text(errno);
+    error_ = serial_error_text(errno, dev_);
     return false;
   }
   if (!::isatty(fd)) {

@@ -62,6 +62,9 @@ class PosixSerial : public SerialPort {
 // A short text (at most 37 characters) for why a device could not be
 // opened, from errno.
 std::string serial_error_text(int err);
+// The same for opening device; a refused permission names the device's own
+// group, and only when it is a device node.
+std::string serial_error_text(int err, const std::string& device);
 
 // What is behind a serial device: a pseudo-terminal (by its device number),
 // a USB adapter (its sysfs entry hangs below a USB device), a port on the

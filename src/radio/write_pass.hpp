@@ -29,4 +29,25 @@ class WritePass {
   std::optional<platform::WritePass> hold_;
 };
 
+// A programming pass the radio has opened (prepare_radio went through).
+// close() sends finish_radio; every other way out closes it too: an
+// exception through the destructor, and the end of the program (the
+// critical-error abort, a signal) through a shutdown restorer, registered
+// after the serial port's and so run while the port is still set for the bus.
+class OpenPass {
+ public:
+  explicit OpenPass(Radio r);
+  ~OpenPass();
+  OpenPass(const OpenPass&) = delete;
+  OpenPass& operator=(const OpenPass&) = delete;
+  // finish_radio's result; the pass is closed once.
+  [[nodiscard]] int close();
+
+ private:
+  void disarm();
+  Radio r_;
+  bool open_ = true;
+  int slot_ = -1;
+};
+
 }  // namespace radio

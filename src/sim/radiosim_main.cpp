@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -30,9 +31,12 @@ const char* usage =
     "options may also be spelt as kvr350 spells them (--sim-model ...).\n"
     "\n"
     "  --model CODE      model code 1 to 7 or model number (default 5, R40TSE2260_V)\n"
-    "  --sw-version TEXT radio software version, 5 characters (default \" 2.0 \")\n"
+    "  --sw-version TEXT radio software version, up to 5 characters, padded as the\n"
+    "                    radio's (\"2.0\" is \" 2.0 \", the default)\n"
     "  --serial TEXT     serial number, up to 14 characters\n"
     "  --codeplug FILE   start from this 512-byte codeplug archive file\n"
+    "  --state FILE      keep the radio's memory in FILE across runs (an archive\n"
+    "                    file, read at start when it exists, written after each change)\n"
     "  --turnaround MS   time from a request to its response, 0 to 1000 (default 5)\n"
     "  --fault CODE      fail every command: 1 parity, 2 no response, 3 slow,\n"
     "                    4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
@@ -40,7 +44,7 @@ const char* usage =
     "                    11 noise before each response\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --quiet           print only the terminal's path, not what the radio is told\n"
-    "  --help            show this text\n"
+    "  -h, --help        show this text\n"
     "  -V, --version     show the version\n";
 
 int refuse(const std::string& why) {
@@ -50,58 +54,31 @@ int refuse(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  sim::ArgReader args({argv + 1, argv + argc});
   sim::Setup setup;
   std::string link;
   double turnaround_ms = 5;
   bool quiet = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::optional<std::string> inline_value;
-    if (a.rfind("--", 0) == 0) {
-      if (auto eq = a.find('='); eq != std::string::npos) {
-        inline_value = a.substr(eq + 1);
-        a.resize(eq);
-      }
-    }
-    // The program's spellings of the radio's options.
-    if (a == "--sim-model" || a == "--sim-sw-version" || a == "--sim-serial" ||
-        a == "--sim-codeplug")
-      a = "--" + a.substr(6);
-    const bool wants_value = a == "--model" || a == "--sw-version" || a == "--serial" ||
-                             a == "--codeplug" || a == "--turnaround" || a == "--fault" ||
-                             a == "--link";
+  std::string error;
+  while (args.next()) {
+    const std::string& a = args.name();
     std::string v;
-    if (wants_value) {
-      if (inline_value)
-        v = *inline_value;
-      else if (i + 1 < args.size())
-        v = args[++i];
-      else
-        return refuse("option " + a + " needs a value");
-    } else if (inline_value) {
-      return refuse("option " + a + " takes no value");
-    }
-    if (a == "--help" || a == "-h") {
-      std::cout << usage;
-      return 0;
+    if (const auto radio = sim::take_radio_option(args, setup, true, error)) {
+      if (!*radio) return refuse(error);
+    } else if (a == "--help" || a == "-h") {
+      if (!args.done(error)) return refuse(error);
+      std::cout << usage << std::flush;
+      return std::cout ? 0 : 1;
     } else if (a == "--version" || a == "-V") {
-      std::cout << "kvr350-radiosim " << KVR_VERSION << "\n";
-      return 0;
-    } else if (a == "--model") {
-      setup.model_code = sim::parse_model(v);
-      if (!setup.model_code) return refuse("unknown model '" + v + "'");
-    } else if (a == "--sw-version") {
-      setup.sw_version = v;
-    } else if (a == "--serial") {
-      setup.serial = v;
-    } else if (a == "--codeplug") {
-      std::error_code ec;
-      setup.codeplug = std::filesystem::absolute(v, ec).string();
+      if (!args.done(error)) return refuse(error);
+      std::cout << "kvr350-radiosim " << KVR_VERSION << "\n" << std::flush;
+      return std::cout ? 0 : 1;
     } else if (a == "--turnaround") {
+      if (!args.value(v, error)) return refuse(error);
       if (!sim::parse_number(v, 0, 1000, turnaround_ms))
         return refuse("--turnaround wants milliseconds from 0 to 1000, not '" + v + "'");
     } else if (a == "--fault") {
+      if (!args.value(v, error)) return refuse(error);
       double code = 0;
       if (!sim::parse_number(v, 1, 11, code) || code != static_cast<int>(code))
         return refuse("--fault wants a number from 1 to 11, not '" + v + "'");
@@ -109,10 +86,16 @@ int main(int argc, char** argv) {
     } else if (a == "--quiet" || a == "-q") {
       quiet = true;
     } else if (a == "--link") {
-      link = v;
+      if (!args.value(link, error)) return refuse(error);
+      // Where the link goes is checked before the radio starts.
+      std::error_code ec;
+      const auto dir = std::filesystem::absolute(link, ec).parent_path();
+      if (link.empty() || !std::filesystem::is_directory(dir, ec))
+        return refuse("--link wants a path in an existing directory, not '" + link + "'");
     } else {
       return refuse("unknown option '" + a + "'");
     }
+    if (!args.done(error)) return refuse(error);
   }
 
   platform::install_signal_handlers();
@@ -121,11 +104,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
   sim::Radio radio(clock, setup.model_code);
-  std::string error;
-  if (!sim::apply(radio, setup, error)) {
-    std::cerr << "kvr350-radiosim: " << error << "\n";
-    return 2;
-  }
+  if (!sim::apply(radio, setup, error)) return refuse(error);
   radio.set_turnaround_us(static_cast<int64_t>(turnaround_ms * 1000));
   sim::PtyServer server(clock, radio);
   if (!server.open(error)) {
@@ -136,18 +115,20 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(link, ec);
     std::filesystem::create_symlink(server.path(), link, ec);
-    if (ec) std::cerr << "kvr350-radiosim: cannot link " << link << ": " << ec.message() << "\n";
+    if (ec) return refuse("cannot link " + link + ": " + ec.message());
   }
   std::cout << server.path() << std::endl;
   std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
             << radio.sw_version() << "\", serial \"" << radio.serial().c_str() << "\" on "
             << server.path() << "\n";
-  if (!quiet) {
-    radio.on_event([](const sim::Event& e) {
+  std::function<void(const sim::Event&)> print;
+  if (!quiet)
+    print = [](const sim::Event& e) {
       std::string line = sim::describe(e);
       if (!line.empty()) std::cout << line << std::endl;
-    });
-  }
+    };
+  sim::keep_state(radio, setup, print,
+                  [](const std::string& why) { std::cerr << "kvr350-radiosim: " << why << "\n"; });
   std::atomic<bool> stop{false};
   server.serve(stop);
   if (!link.empty()) {

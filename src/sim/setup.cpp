@@ -1,6 +1,11 @@
 #include "sim/setup.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,31 +40,76 @@ bool parse_number(const std::string& s, double lo, double hi, double& out) {
   return true;
 }
 
+bool parse_sw_version(const std::string& s, std::string& out) {
+  if (s.empty() || s.size() > 5) return false;
+  // The radio's texts are four characters, the number to the right, and a
+  // blank: " 1.0 ", " 2.0 ", "P2.0 ".
+  std::string v = s;
+  if (v.size() < 4) v.insert(0, 4 - v.size(), ' ');
+  v.resize(5, ' ');
+  out = v;
+  return true;
+}
+
+namespace {
+
+// A 512-byte codeplug file: only a regular file, and no more of it than
+// tells whether it is too long (a directory, a FIFO or a device is none).
+bool read_image(const std::string& path, const char* what, std::vector<uint8_t>& bytes,
+                std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = std::string(what) + " " + path + " is not a file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes.assign(513, 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad() || !in.is_open()) {
+    error = std::string("cannot read ") + what + " " + path;
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() != 512) {
+    error = std::string(what) + " " + path + " holds " +
+            (bytes.size() > 512 ? std::string("more than 512") : std::to_string(bytes.size())) +
+            " bytes, not 512";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool save_state(const Radio& radio, const std::string& path, std::string& error) {
+  // A temporary file beside it, synced, then renamed over it: a run that
+  // ends half-way never leaves a broken state.
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  if (ok) {
+    const auto& mem = radio.memory();
+    ok =
+        ::write(fd, mem.data(), mem.size()) == static_cast<ssize_t>(mem.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  }
+  if (ok) return true;
+  error = "cannot write the state file " + path + ": " + std::strerror(errno);
+  if (fd >= 0) ::unlink(temp.c_str());
+  return false;
+}
+
 bool apply(Radio& radio, const Setup& s, std::string& error) {
   radio.memory() =
       default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
-  if (s.codeplug) {
-    // Only a regular file, and no more of it than tells whether it is too
-    // long: a directory, a FIFO or a device is no codeplug file.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*s.codeplug, ec)) {
-      error = "codeplug file " + *s.codeplug + " is not a file";
+  std::error_code ec;
+  const bool from_state = s.state && std::filesystem::exists(*s.state, ec);
+  if (from_state || s.codeplug) {
+    std::vector<uint8_t> bytes;
+    if (!(from_state ? read_image(*s.state, "state file", bytes, error)
+                     : read_image(*s.codeplug, "codeplug file", bytes, error)))
       return false;
-    }
-    std::ifstream in(*s.codeplug, std::ios::binary);
-    std::vector<uint8_t> bytes(513);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad() || !in.is_open()) {
-      error = "cannot read codeplug file " + *s.codeplug;
-      return false;
-    }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() != 512) {
-      error = "codeplug file " + *s.codeplug + " holds " +
-              (bytes.size() > 512 ? std::string("more than 512") : std::to_string(bytes.size())) +
-              " bytes, not 512";
-      return false;
-    }
     radio.load(bytes);
     if (s.serial) radio.set_serial(*s.serial);
   }
@@ -70,6 +120,95 @@ bool apply(Radio& radio, const Setup& s, std::string& error) {
       return false;
     }
     radio.inject({.fault = static_cast<Fault>(*s.fault)});
+  }
+  // The state file holds the radio from the start, so it can be read at once.
+  return !s.state || save_state(radio, *s.state, error);
+}
+
+void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> also,
+                std::function<void(const std::string&)> on_error) {
+  if (!s.state) {
+    radio.on_event(std::move(also));
+    return;
+  }
+  radio.on_event([&radio, path = *s.state, also = std::move(also),
+                  on_error = std::move(on_error)](const Event& e) {
+    std::string error;
+    if (e.kind == Event::Kind::write && !save_state(radio, path, error) && on_error)
+      on_error(error);
+    if (also) also(e);
+  });
+}
+
+// ---- The command line ---------------------------------------------------------
+
+bool ArgReader::next() {
+  if (i_ >= args_.size()) return false;
+  name_ = args_[i_++];
+  inline_value_.reset();
+  took_value_ = false;
+  if (name_.rfind("--", 0) == 0)
+    if (const auto eq = name_.find('='); eq != std::string::npos) {
+      inline_value_ = name_.substr(eq + 1);
+      name_.resize(eq);
+    }
+  return true;
+}
+
+bool ArgReader::value(std::string& out, std::string& error) {
+  took_value_ = true;
+  if (inline_value_) {
+    out = *inline_value_;
+    return true;
+  }
+  if (i_ >= args_.size()) {
+    error = "option " + name_ + " needs a value";
+    return false;
+  }
+  out = args_[i_++];
+  return true;
+}
+
+bool ArgReader::done(std::string& error) const {
+  if (!inline_value_ || took_value_) return true;
+  error = "option " + name_ + " takes no value";
+  return false;
+}
+
+std::vector<std::string> ArgReader::rest() const {
+  return {args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end()};
+}
+
+std::optional<bool> take_radio_option(ArgReader& args, Setup& s, bool short_names,
+                                      std::string& error) {
+  const std::string& a = args.name();
+  std::string what;
+  if (a.rfind("--sim-", 0) == 0) {
+    what = a.substr(6);
+    if (what == "version") what = "sw-version";  // the older spelling
+  } else if (short_names && a.rfind("--", 0) == 0) {
+    what = a.substr(2);
+  }
+  if (what != "model" && what != "sw-version" && what != "serial" && what != "codeplug" &&
+      what != "state")
+    return std::nullopt;
+  std::string v;
+  if (!args.value(v, error)) return false;
+  auto refuse = [&](const std::string& wants) {
+    error = a + " wants " + wants + ", not '" + v + "'";
+    return false;
+  };
+  if (what == "model") {
+    s.model_code = parse_model(v);
+    if (!s.model_code) return refuse("a model code 1 to 7 or a model number");
+  } else if (what == "sw-version") {
+    if (!parse_sw_version(v, s.sw_version)) return refuse("1 to 5 characters");
+  } else if (what == "serial") {
+    if (v.size() > 14) return refuse("at most 14 characters");
+    s.serial = v;
+  } else {
+    if (v.empty()) return refuse("a file name");
+    (what == "codeplug" ? s.codeplug : s.state) = v;
   }
   return true;
 }

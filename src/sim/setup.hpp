@@ -1,7 +1,10 @@
 #pragma once
-// sim/setup.hpp: how a simulated radio is set up from the command line of either program.
+// sim/setup.hpp: how a simulated radio is set up from the command line of either program, and
+// the one option reader both programs use.
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/radio.hpp"
 
@@ -12,6 +15,7 @@ struct Setup {
   std::string sw_version{default_sw_version};
   std::optional<std::string> serial;    // the default codeplug's when not given
   std::optional<std::string> codeplug;  // a 512-byte archive file to start from
+  std::optional<std::string> state;     // the radio's memory kept across runs
   std::optional<int> fault;             // a fault on every frame, 1 to 11
 };
 
@@ -19,7 +23,54 @@ struct Setup {
 int parse_model(const std::string& s);
 // A decimal number from lo to hi, the whole text (no "nan", no "5ms").
 bool parse_number(const std::string& s, double lo, double hi, double& out);
+// A software version as the radio holds it, 5 characters: a shorter text is
+// padded as the radio's are ("2.0" is " 2.0 ", "P2.0" is "P2.0 "); an empty
+// or longer one is refused.
+bool parse_sw_version(const std::string& s, std::string& out);
 // Applies the setup; false with a reason (unreadable codeplug file...).
+// With a state file, the radio starts from its memory when it exists, and
+// the file is written at once otherwise.
 bool apply(Radio& radio, const Setup& s, std::string& error);
+// The radio's memory into a state file, through a temporary file renamed
+// over it; false with the reason.
+bool save_state(const Radio& radio, const std::string& path, std::string& error);
+// The radio's events go to `also`; with a state file, each memory write is
+// kept in it first (a failure told to on_error).
+void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> also = {},
+                std::function<void(const std::string&)> on_error = {});
+
+// The words of a command line, one at a time: "--name VALUE",
+// "--name=VALUE", a flag, or a word that is no option.
+class ArgReader {
+ public:
+  explicit ArgReader(std::vector<std::string> args) : args_(std::move(args)) {}
+  // The next word; false after the last.  name() is the word, without an
+  // "=VALUE" of a long option.
+  bool next();
+  const std::string& name() const { return name_; }
+  // The option's value: after "=", else the next word; false with the
+  // error when there is none.
+  bool value(std::string& out, std::string& error);
+  // Once the word is handled: a value given to an option that takes none
+  // is an error.
+  bool done(std::string& error) const;
+  // The words after this one.
+  std::vector<std::string> rest() const;
+
+ private:
+  std::vector<std::string> args_;
+  std::size_t i_ = 0;  // the next word
+  std::string name_;
+  std::optional<std::string> inline_value_;
+  bool took_value_ = false;
+};
+
+// The simulated radio's options, in either program: --sim-model,
+// --sim-sw-version (or --sim-version), --sim-serial, --sim-codeplug and
+// --sim-state; with `short_names` also without "sim-".  nullopt when the
+// word is none of them; otherwise whether its value was good (error set
+// when not).
+std::optional<bool> take_radio_option(ArgReader& args, Setup& s, bool short_names,
+                                      std::string& error);
 
 }  // namespace sim

@@ -276,7 +276,7 @@ RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
 }
 
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial) {
-  const radio::Radio r{app.link, app.m};
+  radio::OpenPass open(radio::Radio{app.link, app.m});
   Outcome out;
 
   const RadioBackup backup = backup_radio_codeplug(app, radio_serial, hooks);
@@ -292,7 +292,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   }
 
   // A failure is reported by the command that failed, not by the close.
-  const int closed = radio::finish_radio(r);
+  const int closed = open.close();
   // A radio that took and kept every byte but did not confirm the end of the
   // pass has been programmed; the technician is told all the same.
   if (out.line1.empty() && closed != 0)

@@ -15,16 +15,37 @@ echo "$out" | grep -q "wants milliseconds from 0 to 1000, not 'nan'" || fail "na
 [ $(echo "$out" | wc -l) = 2 ] || fail "nan: not one line and the hint: $out"
 "$BIN" --bus-latency=inf 2>/dev/null && fail "--bus-latency=inf accepted"
 "$BIN" -V | grep -q "^kvr350 " || fail "-V shows no version"
+"$BIN" --help | grep -q "^  -h, --help " || fail "-h is not in the help"
+for args in --help --version; do
+  out=$("$BIN" $args 2>&1 > /dev/full); st=$?
+  [ $st = 1 ] && [ "$out" = "kvr350: cannot write the output: No space left on device" ] \
+    || fail "$args into /dev/full: status $st, $out"
+done
 "$BIN" --version=1 2>&1 | grep -q "takes no value" || fail "--version=1 not refused"
 "$SIM" --version | grep -q "^kvr350-radiosim " || fail "radiosim --version"
 "$SIM" -V | grep -q "^kvr350-radiosim " || fail "radiosim -V"
 out=$("$SIM" --fault 12 2>&1) && fail "radiosim --fault 12 accepted"
 echo "$out" | grep -q "Try 'kvr350-radiosim --help'." || fail "radiosim error: $out"
 "$SIM" --turnaround nan 2>/dev/null && fail "radiosim --turnaround nan accepted"
+# Values both programs refuse, each with status 2 and the hint.
+for args in "--sim-serial 123456789012345" "--sim-sw-version=" "--sim-sw-version 2.0.10" \
+    "--port1=" "--port2 ''"; do
+  out=$(eval "\"\$BIN\" $args" 2>&1); st=$?
+  [ $st = 2 ] && [ "$(echo "$out" | tail -1)" = "Try 'kvr350 --help'." ] \
+    || fail "kvr350 $args: status $st, $out"
+done
+for args in "--serial 123456789012345" "--sw-version=" "--link $WORK/no/such/dir/radio"; do
+  out=$("$SIM" $args 2>&1 < /dev/null); st=$?
+  [ $st = 2 ] && [ "$(echo "$out" | tail -1)" = "Try 'kvr350-radiosim --help'." ] \
+    || fail "kvr350-radiosim $args: status $st, $out"
+done
+"$SIM" --help | grep -q "^  -h, --help " || fail "-h is not in the radiosim help"
 out=$("$BIN" --home "$WORK/nowhere" 2>&1)
-[ "$out" = "kvr350: cannot work in '$WORK/nowhere': no such directory" ] || fail "home: $out"
+[ "$out" = "kvr350: cannot work in '$WORK/nowhere': no such directory
+Try 'kvr350 --help'." ] || fail "home: $out"
 out=$("$BIN" --home "$WORK/home/flines.dta" 2>&1)
 echo "$out" | grep -q "': not a directory$" || fail "home file: $out"
+[ "$(echo "$out" | tail -1)" = "Try 'kvr350 --help'." ] || fail "home file: $out"
 
 # In a terminal: the radio port may not be the program's own terminal.
 run() {

@@ -2,10 +2,12 @@
 // the backup, the two writes in one pass, the read-back and every outcome.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "alignment_fixture.hpp"
 #include "frames.hpp"
+#include "platform/shutdown.hpp"
 #include "ui/warnings.hpp"
 
 using namespace align_fixture;
@@ -260,4 +262,87 @@ TEST(ProgramSoftpots, SerialNumberCheck) {
     ASSERT_TRUE(pc.keys.script_done());
     for (uint8_t op : opcodes(pc)) EXPECT_EQ(op, op_read);
   }
+}
+
+// A missing data drive raises the critical-error window for the backup; its
+// Abort ends the program, and the pass the radio opened is closed on the way
+// out: by the restorers when the program exits, by the unwinding otherwise.
+TEST(ProgramSoftpots, TheCriticalErrorAbortClosesThePass) {
+  for (const bool through_restorers : {true, false}) {
+    SCOPED_TRACE(through_restorers ? "restorers" : "unwinding");
+    VirtualPc pc;
+    bool window = false;
+    to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
+        .checkpoint([&] {
+          fs::remove_all(pc.drive('B'));
+          pc.radio->clear_log();
+        })
+        .fn(8)
+        .checkpoint([&] {
+          window = pc.shows("A System Error Has Been Encountered");
+          EXPECT_TRUE(pc.radio->programming()) << "the backup comes inside the pass";
+          if (through_restorers) {
+            platform::run_shutdown();
+            EXPECT_FALSE(pc.radio->programming());
+          }
+        })
+        .fn(10);
+    const auto result = pc.run();
+    EXPECT_TRUE(window) << pc.dump();
+    EXPECT_TRUE(result.program_ended);
+    EXPECT_TRUE(write_addresses(pc).empty());
+    EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+    EXPECT_FALSE(pc.radio->programming());
+  }
+}
+
+// The codeplug read from this radio in this run is the backup: no read of the
+// radio's memory in the pass, and the file holds what was read.
+TEST(ProgramSoftpots, TheBackupIsThisRunsReadOfTheSameRadio) {
+  VirtualPc pc;
+  Image as_read{};
+  pc.keys.keys(" ")
+      .fn(3)
+      .fn(2)  // read the radio
+      .checkpoint([&] {
+        ASSERT_TRUE(pc.app->cp.codeplug_obtained);
+        as_read = pc.radio->memory();
+      })
+      .fn(10)
+      .fn(2)  // the Service menu
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.shows("F8  - Program Softpots")) << pc.dump();
+        pc.radio->clear_log();
+      })
+      .fn(8)
+      .checkpoint([] {});
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+  EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
+  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
+  const auto files = backups(pc);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(pc.read_file(files[0]), std::string(as_read.begin(), as_read.end()));
+}
+
+// A termination signal during the pass: the pass runs to its end, the record
+// of it is in the alignment log, then the program ends.
+TEST(ProgramSoftpots, ASignalDuringThePassKeepsItsRecord) {
+  VirtualPc pc;
+  to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
+      .checkpoint([&] {
+        pc.radio->on_event([](const sim::Event& e) {
+          if (e.kind == sim::Event::Kind::write) platform::request_termination(SIGTERM);
+        });
+      })
+      .fn(8)
+      .checkpoint([] { ADD_FAILURE() << "the program went on after the signal"; });
+  const auto result = pc.run();
+  EXPECT_TRUE(result.program_ended);
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  EXPECT_EQ(write_addresses(pc).size(), 2u);
+  EXPECT_FALSE(pc.radio->programming());
+  const std::string log = pc.read_file(pc.drive('B') / "ALIGN" / "473CFR0815A001.LOG");
+  EXPECT_NE(log.find("PROGRAM SOFTPOTS Programming Complete. VCO 1 2 3 4"), std::string::npos)
+      << log;
 }

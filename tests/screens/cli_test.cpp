@@ -5,9 +5,12 @@
 #include "cli/cli.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +27,7 @@
 #include "harness.hpp"
 #include "radio/ribio.hpp"
 #include "sim/default_codeplug.hpp"
+#include "sim/setup.hpp"
 #include "wire/opcodes.hpp"
 
 using testing_support::VirtualPc;
@@ -247,17 +251,135 @@ TEST(CliRead, EachRadioFaultFailsWithItsReasonAndLeavesNoFile) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(lines(r.err), 1) << r.err;
       EXPECT_NE(r.err.find(radio::result_name(k.code)), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("on port 1, simulated radio"), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(files_in(c.pc.home()), before);
     }
   }
 }
 
-TEST(CliRead, ADirectoryThatCannotBeWrittenIsAFailureNotAFile) {
+// A target that is not a regular file, or a directory that cannot take
+// one, is refused before the radio is read, and is left as it was.
+TEST(CliRead, ATargetThatIsNotARegularFileIsRefusedBeforeReading) {
   CliPc c;
-  const Outcome r = c.run({"read", c.path("missing/radio.cpl")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  const fs::path fifo = c.pc.home() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A device of its own (the null device's numbers), so that a fault here
+  // cannot replace the system's /dev/null; without the right to make one,
+  // the system's is looked at through a link only.
+  const fs::path device = c.pc.home() / "null";
+  const bool own_device = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  fs::create_directory(c.pc.home() / "dir");
+  fs::create_symlink(fifo, c.pc.home() / "to-fifo");
+  fs::create_symlink(own_device ? device : fs::path("/dev/null"), c.pc.home() / "to-device");
+  struct Case {
+    std::string target, reason;
+  };
+  std::vector<Case> cases = {
+      {fifo.string(), "it is not a regular file"},
+      {c.path("to-fifo"), "it is not a regular file"},
+      {c.path("to-device"), "it is not a regular file"},
+      {c.path("dir"), "it is a directory"},
+      {c.path("missing/radio.cpl"), "no such directory " + c.path("missing")},
+  };
+  if (own_device) cases.push_back({device.string(), "it is not a regular file"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.target);
+    c.pc.radio->clear_log();
+    const Outcome r = c.run({"read", k.target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kvr350 read: cannot write " + k.target + ": " + k.reason +
+                         "; the radio was not read\n");
+    EXPECT_TRUE(c.pc.radio->commands().empty());
+  }
+  struct stat st {};
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (own_device) {
+    EXPECT_TRUE(::lstat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+  }
+  EXPECT_TRUE(fs::is_symlink(c.pc.home() / "to-fifo"));
+  EXPECT_TRUE(fs::is_symlink(c.pc.home() / "to-device"));
+  EXPECT_TRUE(fs::is_empty(c.pc.home() / "dir"));
+}
+
+// A radio whose codeplug fails a block checksum is read again, every block
+// confirmed, and then refused, naming the block; no file is written.
+TEST(CliRead, ADamagedReadIsReadAgainThenRefusedWithNoFile) {
+  const struct Case {
+    uint16_t checksum_at;
+    const char* part;
+  } cases[] = {
+      {L::radio_config.checksum(), "the radio configuration block"},
+      {static_cast<uint16_t>(L::system_block_at(2) + L::sys::part_a.checksum()), "system 2"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.part);
+    CliPc c;
+    c.pc.radio->memory()[k.checksum_at] ^= 0x5A;
+    const Outcome r = c.run({"read", c.path("radio.cpl")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("kvr350 read: the checksum of ") + k.part +
+                         " fails in two reads of the radio; no file written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(c.path("radio.cpl")));
+    EXPECT_EQ(c.pc.radio->count(wire::opcode::pass_open), 2) << "read twice";
+  }
+}
+
+// "-": the codeplug read goes to standard output (what was read is told on
+// the other stream); show, check and diff take an archive from standard
+// input.
+TEST(CliRead, ADashIsStandardOutputAndStandardInput) {
+  CliPc c;
+  const Outcome r = c.run({"read", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const codeplug::Image mem = c.radio_memory();
+  EXPECT_EQ(r.out, std::string(mem.begin(), mem.end()));
+  EXPECT_NE(r.err.find("standard output: R40TSE2260_V, serial 473CFR0815A001"), std::string::npos)
+      << r.err;
+
+  c.answer = r.out;
+  const Outcome k = c.run({"check", "-"});
+  EXPECT_EQ(k.status, 0) << k.out;
+  EXPECT_EQ(k.out, "-: ok (R40TSE2260_V, serial 473CFR0815A001)\n");
+  const Outcome shown = c.run({"show", "-"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Serial Number................................. 473CFR0815A001"),
+            std::string::npos);
+  c.write("same.cpl", mem);
+  EXPECT_EQ(c.run({"diff", "-", c.path("same.cpl")}).status, 0);
+
+  c.answer = std::string(100, 'x');
+  const Outcome short_input = c.run({"show", "-"});
+  EXPECT_EQ(short_input.status, 1);
+  EXPECT_EQ(short_input.err,
+            "kvr350 show: standard input: not an archive file (100 bytes; an archive holds 512)\n");
+}
+
+// Output that cannot be written is a failure with the reason, whatever the
+// command had to say.
+TEST(CliOutput, AnOutputThatCannotBeWrittenFailsTheCommand) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+  };
+  CliPc c;
+  c.write("a.cpl", sim::default_codeplug(5));
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"show", c.path("a.cpl")},
+                                             {"show", "--json", c.path("a.cpl")},
+                                             {"check", c.path("a.cpl")},
+                                             {"read", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    Refusing buf;
+    std::ostream out(&buf);
+    std::ostringstream err;
+    cli::Io io{out, err, nullptr, false, false};
+    EXPECT_EQ(cli::run(*c.pc.app, args, io), 1);
+    EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << err.str();
+  }
 }
 
 // ---- check -----------------------------------------------------------------
@@ -329,7 +451,7 @@ TEST(CliProgram, RefusesWithoutYesWhenNotOnATerminalAndLeavesTheRadioAlone) {
   c.pc.radio->clear_log();
   const Outcome r = c.run({"program", c.path("new.cpl")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(lines(r.err), 1);
+  EXPECT_EQ(lines(r.err), 2);
   EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
   EXPECT_TRUE(c.pc.radio->commands().empty());
 }
@@ -349,9 +471,9 @@ TEST(CliProgram, WithYesKeepsABackupProgramsAndVerifies) {
   const codeplug::Image now = c.radio_memory();
   EXPECT_TRUE(std::equal(now.begin() + 0x030, now.begin() + 0x1C0, next.begin() + 0x030));
   // The backup holds what the radio had, and is named where it is.
-  const auto backups = files_in(c.pc.drive('B') / "BACKUP");
+  const auto backups = files_in(c.pc.home() / "BACKUP");
   ASSERT_EQ(backups.size(), 1u);
-  const fs::path backup = c.pc.drive('B') / "BACKUP" / backups[0];
+  const fs::path backup = c.pc.home() / "BACKUP" / backups[0];
   EXPECT_EQ(backups[0].rfind("473CFR0815A001_", 0), 0u) << backups[0];
   std::ifstream f(backup, std::ios::binary);
   codeplug::Image kept{};
@@ -409,8 +531,7 @@ TEST(CliProgram, TheChecksBeforeProgrammingStopIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
     EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 0);
-    EXPECT_FALSE(fs::exists(c.pc.drive('B') / "BACKUP") &&
-                 !fs::is_empty(c.pc.drive('B') / "BACKUP"));
+    EXPECT_FALSE(fs::exists(c.pc.home() / "BACKUP") && !fs::is_empty(c.pc.home() / "BACKUP"));
   }
 }
 
@@ -433,20 +554,36 @@ TEST(CliProgram, EachRadioFaultOnTheWritesFailsWithItsReason) {
     EXPECT_NE(r.err.find("kvr350 program: Program Codeplug Failed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("radio error"), std::string::npos) << r.err;
     EXPECT_EQ(c.read("new.cpl"), old);
-    const auto backups = files_in(c.pc.drive('B') / "BACKUP");
+    const auto backups = files_in(c.pc.home() / "BACKUP");
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(fs::file_size(c.pc.drive('B') / "BACKUP" / backups[0]), 512u);
+    EXPECT_EQ(fs::file_size(c.pc.home() / "BACKUP" / backups[0]), 512u);
   }
 }
 
-TEST(CliProgram, NoBackupDriveMeansNothingIsWritten) {
-  CliPc c;
-  c.write("new.cpl", c.radio_memory());
-  fs::remove_all(c.pc.drive('B'));
-  const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("No Backup Saved: Radio Not Programmed"), std::string::npos) << r.err;
-  EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 0);
+// The backup place is BACKUP in the home, made when missing; one that cannot
+// be written stops the command before the radio is touched.
+TEST(CliProgram, TheBackupPlaceIsCheckedBeforeTheRadio) {
+  {
+    CliPc c;
+    c.write("new.cpl", c.radio_memory());
+    std::ofstream(c.path("BACKUP")) << "a file where the directory should be";
+    c.pc.radio->clear_log();
+    const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot keep the radio's codeplug in " + c.path("BACKUP")),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_TRUE(c.pc.radio->commands().empty());
+  }
+  {
+    CliPc c;
+    c.write("new.cpl", c.radio_memory());
+    fs::remove_all(c.pc.home() / "drives");  // no drive directories at all
+    const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files_in(c.pc.home() / "BACKUP").size(), 1u);
+  }
 }
 
 // ---- show ------------------------------------------------------------------
@@ -630,12 +767,15 @@ TEST(CliUsage, ErrorsExitTwoWithOneLine) {
       {"check", "--json", "a"},
       {"read", "--yes", "a"},
       {"show", "-x", "a"},
+      {"diff", "-", "-"},
+      {"program", "-", "--yes"},
   };
   for (const auto& args : cases) {
     CliPc c;
     const Outcome r = c.run(args);
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_EQ(lines(r.err), 2) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nTry 'kvr350 --help'.\n")) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
@@ -654,4 +794,40 @@ TEST(CliUsage, OptionsGoBeforeOrAfterTheCommandAndHelpListsTheCommands) {
   for (const char* c : {"kvr350 read FILE", "kvr350 program FILE [--yes]", "kvr350 check FILE...",
                         "kvr350 show FILE [--json]", "kvr350 diff A B [--json]"})
     EXPECT_NE(app::usage().find(c), std::string::npos) << c;
+}
+
+// ---- a lasting simulated radio -------------------------------------------------
+
+// A radio kept in a state file: written at its start, after every memory
+// write, and the next run's radio starts from it, so program, then read in
+// another run, then diff shows what was programmed.
+TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
+  testing_support::TempDir keep;
+  sim::Setup setup;
+  setup.state = (keep.path() / "radio.state").string();
+  std::string error;
+  codeplug::Image next{};
+  {
+    CliPc c;
+    ASSERT_TRUE(sim::apply(*c.pc.radio, setup, error)) << error;
+    sim::keep_state(*c.pc.radio, setup);
+    ASSERT_EQ(fs::file_size(*setup.state), 512u);
+    next = edited(c.radio_memory(), [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
+    c.write("new.cpl", next);
+    const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  CliPc c;
+  ASSERT_TRUE(sim::apply(*c.pc.radio, setup, error)) << error;
+  c.write("new.cpl", next);
+  ASSERT_EQ(c.run({"read", c.path("now.cpl")}).status, 0);
+  const Outcome d = c.run({"diff", c.path("new.cpl"), c.path("now.cpl")});
+  EXPECT_EQ(d.status, 0) << d.out;
+  for (const std::string& f : files_in(keep.path())) EXPECT_EQ(f, "radio.state");
+
+  // A state file that is no archive is refused, not replaced.
+  std::ofstream(*setup.state, std::ios::trunc) << "short";
+  EXPECT_FALSE(sim::apply(*c.pc.radio, setup, error));
+  EXPECT_EQ(error, "state file " + *setup.state + " holds 5 bytes, not 512");
+  EXPECT_EQ(fs::file_size(*setup.state), 5u);
 }

@@ -15,6 +15,7 @@
 #include "codeplug_fixture.hpp"
 #include "platform/shutdown.hpp"
 #include "transfer/progcp.hpp"
+#include "ui/warnings.hpp"
 #include "xfer_radio_fixture.hpp"
 
 using namespace xfer_fixture;
@@ -268,6 +269,31 @@ TEST(ProgramRadio, NoBackupNoProgramming) {
     EXPECT_EQ(pc.beeps(), c.window ? 0 : 1);
     EXPECT_EQ(pc.app->cp.codeplug_image, want);
   }
+}
+
+// A missing data drive: the critical-error window for the backup; its Abort
+// ends the program and the open pass is closed on the way out.
+TEST(ProgramRadio, TheCriticalErrorAbortOfTheBackupClosesThePass) {
+  VirtualPc pc;
+  const Image old = pc.radio->memory();
+  load_and_edit(pc);
+  fs::remove_all(pc.drive('B'));
+  pc.keys
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.shows("A System Error Has Been Encountered")) << pc.dump();
+        EXPECT_TRUE(pc.radio->programming());
+      })
+      .fn(10);
+  const auto result = pc.run_fn([](App& app) {
+    ui::install_critical_handler(app.ui);
+    at_menu(app);
+    transfer::program_codeplug(app, ui::legend::get_save_program);
+  });
+  EXPECT_TRUE(result.program_ended);
+  EXPECT_EQ(pc.radio->count(op_write), 0);
+  EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+  EXPECT_FALSE(pc.radio->programming());
+  EXPECT_EQ(pc.radio->memory(), old);
 }
 
 TEST(ProgramRadio, AFailedPrepareWritesNothingAndSendsNoFinish) {

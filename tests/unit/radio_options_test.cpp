@@ -31,11 +31,12 @@ TEST(RadioOptions, PortsTraceLatencyAndTheSimulatedRadio) {
   auto s = parse_ok({"--sim-model", "R40TNR2260_V", "--sim-version", "P2.0 ", "--sim-serial",
                      "AB-123", "--sim-codeplug", "x.cp"});
   EXPECT_TRUE(s.sim);
-  EXPECT_EQ(s.sim_model, 7);
-  EXPECT_EQ(s.sim_version, "P2.0 ");
-  EXPECT_EQ(s.sim_serial, "AB-123");
-  EXPECT_EQ(s.sim_codeplug, "x.cp");
-  EXPECT_EQ(parse_ok({"--sim-model", "3"}).sim_model, 3);
+  EXPECT_EQ(s.sim_radio.model_code, 7);
+  EXPECT_EQ(s.sim_radio.sw_version, "P2.0 ");
+  EXPECT_EQ(s.sim_radio.serial, "AB-123");
+  EXPECT_EQ(s.sim_radio.codeplug, "x.cp");
+  EXPECT_EQ(parse_ok({"--sim-model", "3"}).sim_radio.model_code, 3);
+  EXPECT_EQ(parse_ok({"--sim-serial", "12345678901234"}).sim_radio.serial, "12345678901234");
 }
 
 TEST(RadioOptions, BadValuesAreRefused) {
@@ -56,12 +57,29 @@ TEST(RadioOptions, BadValuesAreRefused) {
                                                      {"--sim-model", "8"},
                                                      {"--sim-model", "R40"},
                                                      {"--port1"},
+                                                     {"--port1", ""},
+                                                     {"--port2="},
+                                                     {"--sim-sw-version", ""},
+                                                     {"--sim-sw-version", "2.0.10"},
+                                                     {"--sim-serial", "123456789012345"},
+                                                     {"--sim-state="},
+                                                     {"--sim-codeplug", ""},
                                                      {"--trace"}};
   for (const auto& args : bad) {
     app::Options o;
     std::string error;
     EXPECT_FALSE(app::parse_options(args, o, error)) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// A software version is padded as the radio's own texts are.
+TEST(RadioOptions, SoftwareVersionsArePaddedAsTheRadiosAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.0", " 2.0 "}, {" 2.0 ", " 2.0 "}, {"P2.0", "P2.0 "}, {"1", "   1 "}, {"P2.0 ", "P2.0 "}};
+  for (const auto& [given, held] : cases) {
+    EXPECT_EQ(parse_ok({"--sim-sw-version", given}).sim_radio.sw_version, held) << given;
+    EXPECT_EQ(parse_ok({"--sim-version=" + std::string(given)}).sim_radio.sw_version, held);
   }
 }
 
@@ -75,7 +93,7 @@ TEST(RadioOptions, ValuesAfterAnEqualsSign) {
   EXPECT_EQ(o.trace, "t.log");
   EXPECT_DOUBLE_EQ(o.bus_latency_ms.value_or(-1), 20);
   EXPECT_EQ(o.drives[1], "x=y");
-  EXPECT_EQ(o.sim_version, "P2.0 ");
+  EXPECT_EQ(o.sim_radio.sw_version, "P2.0 ");
   EXPECT_TRUE(o.sim);
   EXPECT_EQ(o.home, "h");
   EXPECT_TRUE(o.version);
@@ -87,14 +105,16 @@ TEST(RadioOptions, ValuesAfterAnEqualsSign) {
 // program was started; absolute paths stay as they are.
 TEST(RadioOptions, RelativePathsAreTheCallersAllAlike) {
   auto o = parse_ok({"--home", "h", "--drive", "A=../a", "--drive", "C=/abs/c", "--trace", "t.log",
-                     "--sim-codeplug", "cp/x.cp", "--printer", "dir:out/prints"});
+                     "--sim-codeplug", "cp/x.cp", "--sim-state", "s.cpl", "--printer",
+                     "dir:out/prints"});
   app::resolve_paths(o, "/start/dir");
   EXPECT_EQ(o.printer.where, "/start/dir/out/prints");
   EXPECT_EQ(o.home, "/start/dir/h");
   EXPECT_EQ(o.drives[0], "/start/a");
   EXPECT_EQ(o.drives[2], "/abs/c");
   EXPECT_EQ(o.trace, "/start/dir/t.log");
-  EXPECT_EQ(o.sim_codeplug, "/start/dir/cp/x.cp");
+  EXPECT_EQ(o.sim_radio.codeplug, "/start/dir/cp/x.cp");
+  EXPECT_EQ(o.sim_radio.state, "/start/dir/s.cpl");
   app::Options none;
   app::resolve_paths(none, "/start");
   EXPECT_EQ(none.home, "");  // the start directory itself

@@ -1,13 +1,16 @@
 // The real serial code: termios2 on a pseudo-terminal served by the
 // kvr350-radiosim program, on the real clock.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -207,6 +210,39 @@ TEST(LineKind, AllowanceByWhatIsBehindTheDevice) {
   link.bus_latency_us = 5'000;
   EXPECT_EQ(radio::latency_allowance_us(link), 5'000);
   ::close(master);
+}
+
+}  // namespace
+
+namespace {
+
+// A refused permission names the device's own group, and only for a device
+// node; a stream on /dev/null does not make /dev/null the program's terminal.
+TEST(PosixSerialNames, PermissionHintAndOwnTerminal) {
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  const struct group* g = ::getgrgid(st.st_gid);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(platform::serial_error_text(EACCES, "/dev/null"),
+            std::string("Permission denied: join group ") + g->gr_name);
+  testing_support::TempDir dir;
+  const std::string file = (dir.path() / "plain").string();
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
+  EXPECT_EQ(platform::serial_error_text(EACCES, file), "Permission denied");
+  EXPECT_EQ(platform::serial_error_text(ENOENT, file), "No such device");
+
+  const int saved = ::dup(STDIN_FILENO);
+  const int null = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  ::dup2(null, STDIN_FILENO);
+  const bool own = platform::is_own_terminal("/dev/null");
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ::close(null);
+  EXPECT_FALSE(own);
 }
 
 }  // namespace
