@@ -9,6 +9,11 @@ export TERM=xterm-256color
 tm() { tmux -S "$SOCK" "$@"; }
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$WORK"; }
 trap cleanup EXIT
+# A user of our own: the program's default home is under it, so nothing is
+# read from or left in the home of whoever runs the tests.
+export HOME="$WORK/user"
+unset KVR350_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
 mkdir -p "$WORK/home/HELP"
 for d in A B C D E; do mkdir -p "$WORK/home/drives/$d"; done
 cp "$DATA/flines.dta" "$WORK/home/"
@@ -31,13 +36,15 @@ wait_for() {
 # start a shell in an 80x25 (or given) terminal that runs the program and
 # then records its exit status and the terminal modes; RUN_ENV (assignments
 # such as TERM=vt100) and RUN_ARGS (options) go on its command line, QUIET=
-# lets it ring the bell
+# lets it ring the bell, RUN_HOME= leaves --home out and RUN_DIR is where it
+# starts (the home)
 start() {
-  local cols=${1:-80} rows=${2:-25}
+  local cols=${1:-80} rows=${2:-25} home_option="--home $WORK/home"
+  [ -n "${RUN_HOME-x}" ] || home_option=""
   cat > "$WORK/run.sh" <<EOS
-cd "$WORK/home"
+cd "${RUN_DIR:-$WORK/home}"
 stty -a > "$WORK/stty.before"
-${RUN_ENV:-} "$BIN" --home "$WORK/home" ${QUIET---no-beep} ${RUN_ARGS:-}
+${RUN_ENV:-} "$BIN" $home_option ${QUIET---no-beep} ${RUN_ARGS:-}
 echo "status=\$?" > "$WORK/status"
 stty -a > "$WORK/stty.after"
 echo "SHELL PROMPT BACK"
