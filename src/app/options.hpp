@@ -11,7 +11,7 @@
 namespace app {
 
 struct Options {
-  std::string home;                                  // work in this directory
+  std::string home;  // --home; main() puts the resolved home here (app/home.hpp)
   std::array<std::optional<std::string>, 5> drives;  // --drive X=DIR, A to E
   bool no_beep = false;
   bool mono = false;

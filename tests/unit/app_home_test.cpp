@@ -42,8 +42,8 @@ TEST(UserHome, GivenThenEnvironmentThenTheDataDirectoryConvention) {
       auto it = c.env.find(name);
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(app::user_home(c.given, "/start", env).string(), c.home) << "given '" << c.given
-                                                                      << "'";
+    EXPECT_EQ(app::user_home(c.given, "/start", env).string(), c.home)
+        << "given '" << c.given << "'";
   }
 }
 
@@ -52,7 +52,8 @@ TEST(UserHome, MadeWithItsDrivesOnFirstUseAndLeftAloneAfter) {
   const fs::path home = t.path() / "a" / "kvr350";
   std::string why;
   ASSERT_TRUE(app::make_home(home, why)) << why;
-  for (const char* d : {"A", "B", "C", "D", "E"}) EXPECT_TRUE(fs::is_directory(home / "drives" / d));
+  for (const char* d : {"A", "B", "C", "D", "E"})
+    EXPECT_TRUE(fs::is_directory(home / "drives" / d));
 
   // An existing home keeps what it has (a drive taken away stays away).
   fs::remove(home / "drives" / "E");
