@@ -5,6 +5,9 @@ BUILD      ?= build
 TESTBUILD  ?= build-test
 HOME_DIR   ?= $(BUILD)/home
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests at once: at least 8, as the terminal tests spend their time waiting
+# on the 952-baud bus rather than on a processor.
+TEST_JOBS  ?= $(shell [ $(JOBS) -gt 8 ] && echo $(JOBS) || echo 8)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
@@ -31,7 +34,7 @@ run: build
 test: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The programs in $(DESTDIR)$(PREFIX)/bin, their data in share/kvr350, the
 # manual page and the bash completion.

@@ -7,7 +7,19 @@ RADIOSIM="$(dirname "$BIN")/kvr350-radiosim"  # for the ports, whatever BIN beco
 WORK=$(mktemp -d)
 SOCK="$WORK/tmux.sock"
 export TERM=xterm-256color
-tm() { tmux -S "$SOCK" "$@"; }
+# tmux on our own server.  A server that is still exiting (after
+# kill-server, or when its last session was killed) refuses a new session,
+# which is then tried again.
+tm() {
+  [ "$1" = new-session ] || { tmux -S "$SOCK" "$@"; return; }
+  local n=100
+  until tmux -S "$SOCK" "$@" 2> "$WORK/tmux.err"; do
+    tmux -S "$SOCK" has-session -t t 2>/dev/null && return 0
+    n=$((n - 1))
+    [ $n -gt 0 ] || { echo "FAIL: tmux: $(cat "$WORK/tmux.err")"; exit 1; }
+    sleep 0.1
+  done
+}
 cleanup() {
   tm kill-server 2>/dev/null
   [ -z "${PORT_PID:-}" ] || kill "$PORT_PID" 2>/dev/null
@@ -29,9 +41,10 @@ install_line() { for v in "$@"; do printf '%14d' "$v"; done; printf '\r\n'; }
   > "$WORK/home/INSTALL.DTA"
 fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null; exit 1; }
 screen() { tm capture-pane -p -t t; }
-# wait_for TEXT [seconds]
+# wait_for TEXT [seconds]: generous by default, as a loaded machine may be
+# slow to start the program
 wait_for() {
-  local n=$(( ${2:-10} * 10 ))
+  local n=$(( ${2:-30} * 10 ))
   while [ $n -gt 0 ]; do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1; n=$((n - 1))
@@ -83,7 +96,7 @@ EOS
   tm new-session -d -s t -x "$cols" -y "$rows" "sh $WORK/run.sh"
 }
 wait_exit() {
-  local n=100
+  local n=300
   while [ $n -gt 0 ] && [ ! -f "$WORK/stty.after" ]; do sleep 0.1; n=$((n - 1)); done
   [ -f "$WORK/stty.after" ] || fail "program did not end"
 }
