@@ -1,16 +1,22 @@
 # Two entry points: `make run` (the program against the built-in simulated
-# radio) and `make test` (every suite, sanitizers on).
+# radio) and `make test` (every suite, sanitizers on); `make install`,
+# `make package` (a .deb) and `make format` besides.
 BUILD      ?= build
 TESTBUILD  ?= build-test
 HOME_DIR   ?= $(BUILD)/home
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests at once: at least 8, as the terminal tests spend their time waiting
+# on the 952-baud bus rather than on a processor.
+TEST_JOBS  ?= $(shell [ $(JOBS) -gt 8 ] && echo $(JOBS) || echo 8)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all run test deps test-deps clean build
+.PHONY: all run test deps test-deps clean build install package format format-check
 
 all: build
 
-# Running needs only the compiler, CMake, Ninja and ncurses; the tests bring
-# the rest.
+# Running needs only the compiler, CMake, Ninja, ncurses and the two file
+# libraries; the tests bring the rest.
 deps:
 	@scripts/install-deps.sh run
 
@@ -28,7 +34,24 @@ run: build
 test: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+
+# The programs in $(DESTDIR)$(PREFIX)/bin, their data in share/kvr350, the
+# manual page and the bash completion.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the programs (installed under /usr), in $(BUILD).
+package: build
+	@scripts/install-deps.sh package
+	cd $(BUILD) && cpack -G DEB
+
+# The sources in the layout of .clang-format; format-check only tells.
+format:
+	@scripts/check-format.sh --fix
+
+format-check:
+	@scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD)

@@ -133,10 +133,15 @@ void measure(benchmark::State& state, double pauses_ms, F exchange) {
       return;
     }
     const double w = seconds(CLOCK_MONOTONIC) - w0, c = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    const double f = rig.floor_s(rig.app->link.transactions, pauses_ms);
+    if (w < f) {
+      state.SkipWithError("faster than its floor: the floor counts what was not timed");
+      return;
+    }
     state.SetIterationTime(w);
     wall += w;
     cpu += c;
-    floor += rig.floor_s(rig.app->link.transactions, pauses_ms);
+    floor += f;
     chars += rig.wire.wire_chars();
     pc_chars += rig.wire.pc_chars();
   }
@@ -298,22 +303,29 @@ void measure_pty(benchmark::State& state, double pauses_ms, Before before, F exc
       return;
     }
     const double w = seconds(CLOCK_MONOTONIC) - w0, c = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    // The floor is of the timed part alone: counted before the check after.
     const double tx = static_cast<double>(rig.app->link.transactions - t0);
     const long retries = rig.app->link.retries - r0;
+    const long received = rig.port.received();
     if (!ok || !after(rig)) {
       state.SkipWithError("the exchange failed");
       return;
     }
     const double floor =
-        (static_cast<double>(rig.port.received()) * platform::SimulatedLine::char_us +
+        (static_cast<double>(received) * platform::SimulatedLine::char_us +
          tx * (Radiosim::turnaround_us + radio::quiet_units * 525.0) + pauses_ms * 1000) /
         1e6;
+    // Nothing is faster than the wire: below the floor, the floor is wrong.
+    if (w < floor) {
+      state.SkipWithError("faster than its floor: the floor counts what was not timed");
+      return;
+    }
     state.SetIterationTime(w);
     state.counters["wall_s"] = w;
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = w / floor;
     state.counters["cpu_fraction"] = c / w;
-    state.counters["chars"] = static_cast<double>(rig.port.received());
+    state.counters["chars"] = static_cast<double>(received);
     state.counters["retries"] = static_cast<double>(retries);
   }
 }
@@ -353,14 +365,21 @@ void pty_programming(benchmark::State& state) {
       });
 }
 
-// One 64-byte block over the real line: short enough for a smoke run.
+// One 64-byte block over the real line: short enough for a smoke run.  The
+// untimed check after it reads a part again, as programming's does, so the
+// smoke run sees a floor that would count it.
 void pty_one_block_read(benchmark::State& state) {
   measure_pty(
       state, 0, [](PtyRig&) { return true; },
       [](PtyRig& rig) {
         return radio::read_codeplug_bytes(radio::Radio{rig.app->link, rig.machine}, 0, 64) == 0;
       },
-      [](PtyRig&) { return true; });
+      [](PtyRig& rig) {
+        App& app = *rig.app;
+        const uint8_t first = app.link.radio_buf[0];
+        return radio::read_codeplug_bytes(radio::Radio{app.link, rig.machine}, 0, 8) == 0 &&
+               app.link.radio_buf[0] == first;
+      });
 }
 #endif
 

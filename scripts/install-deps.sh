@@ -1,15 +1,18 @@
 #!/bin/sh
 # Installs what the program needs on a fresh Debian machine (as root).
-#   install-deps.sh run    building and running the program
-#   install-deps.sh test   the above and the test tools (default)
+#   install-deps.sh run      building and running the program
+#   install-deps.sh package  the above and what a Debian package is built with
+#   install-deps.sh test     all of the above and the test tools (default)
 # Does nothing when everything is already there.
 set -e
-run_pkgs="cmake ninja-build g++ libncurses-dev"
-test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev"
+run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev"
+package_pkgs="dpkg-dev"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format"
 case "${1:-test}" in
   run) pkgs="$run_pkgs" ;;
-  test) pkgs="$run_pkgs $test_pkgs" ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  package) pkgs="$run_pkgs $package_pkgs" ;;
+  test) pkgs="$run_pkgs $package_pkgs $test_pkgs" ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $pkgs; do

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "app/home.hpp"
 #include "app/options.hpp"
 #include "cli/cli.hpp"
 #include "platform/printer_posix.hpp"
@@ -99,17 +100,23 @@ int main(int argc, char** argv) {
   // A command's files are named from where it was given, so only the
   // full-screen program moves into its home.
   const bool command = !opt.command.empty();
-  const fs::path home = app::home_dir(opt, start);
+  const bool home_given = !opt.home.empty();
+  opt.home = app::user_home(opt.home, start, ::getenv).string();
+  if (opt.home.empty()) return refuse("no home directory: give --home DIR or set KVR350_HOME");
+  const fs::path home = opt.home;
   {
-    const std::string shown = home.string();
     std::string why;
-    if (!fs::exists(home, ec))
+    // The home of the environment is made on first use; one named with
+    // --home must be there, so that a mistyped name is not a new home.
+    if (!home_given && !app::make_home(home, why)) {
+    } else if (!fs::exists(home, ec)) {
       why = "no such directory";
-    else if (!fs::is_directory(home, ec))
+    } else if (!fs::is_directory(home, ec)) {
       why = "not a directory";
-    else if (!command && ::chdir(home.c_str()) != 0)
+    } else if (!command && ::chdir(home.c_str()) != 0) {
       why = std::strerror(errno);
-    if (!why.empty()) return refuse("cannot work in '" + shown + "': " + why);
+    }
+    if (!why.empty()) return refuse("cannot work in '" + opt.home + "': " + why);
   }
   for (const auto& [given, dev, name] : {std::tuple{opt.port1_given, opt.port1, "--port1"},
                                          std::tuple{opt.port2_given, opt.port2, "--port2"}}) {
@@ -172,6 +179,9 @@ int main(int argc, char** argv) {
   port2 = std::make_unique<platform::PosixSerial>(clock, opt.port2);
 
   platform::Disk disk(home);
+  // The legend file and the help files the home has none of its own of are
+  // the shipped ones.
+  disk.set_shared_dir(app::data_dir(fs::read_symlink("/proc/self/exe", ec)));
   for (int i = 0; i < 5; ++i)
     if (opt.drives[static_cast<std::size_t>(i)])
       disk.map_drive(static_cast<char>('A' + i), *opt.drives[static_cast<std::size_t>(i)]);

@@ -130,8 +130,5 @@ void resolve_paths(Options& o, const std::filesystem::path& start) {
     from_start(o.printer.where);
 }
 
-std::filesystem::path home_dir(const Options& o, const std::filesystem::path& start) {
-  return o.home.empty() ? start : std::filesystem::path(o.home);
-}
 
 }  // namespace app

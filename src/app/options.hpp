@@ -12,7 +12,7 @@
 namespace app {
 
 struct Options {
-  std::string home;                                  // work in this directory
+  std::string home;  // --home; main() puts the resolved home here (app/home.hpp)
   std::array<std::optional<std::string>, 5> drives;  // --drive X=DIR, A to E
   bool no_beep = false;
   bool mono = false;
@@ -46,9 +46,5 @@ std::string try_help();
 // printer directory) are taken from start, the directory the program was
 // started in.
 void resolve_paths(Options& o, const std::filesystem::path& start);
-// The home: the directory of the installation file, the legend file, HELP,
-// the drives and the command line's BACKUP (--home, else the start
-// directory).  The one place the home is decided.
-std::filesystem::path home_dir(const Options& o, const std::filesystem::path& start);
 
 }  // namespace app

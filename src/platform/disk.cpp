@@ -52,8 +52,13 @@ int Disk::drive_of(std::string_view name) {
 }
 
 int Disk::resolve(std::string_view name, fs::path& out) const {
-  int d = drive_of(name);
+  const int d = drive_of(name);
   if (d < 0) return io::unknown_device;
+  return resolve_under(dirs_[d], name, out);
+}
+
+int Disk::resolve_under(const fs::path& root, std::string_view name, fs::path& out) const {
+  const int d = drive_of(name);
   std::string rest(d > 0 ? name.substr(2) : name);
   for (char& c : rest)
     if (c == '\\') c = '/';
@@ -61,14 +66,14 @@ int Disk::resolve(std::string_view name, fs::path& out) const {
   if (rest.empty()) return io::invalid_name;
   // A DOS name never leaves its drive; each part names whatever entry
   // matches it in any case.
-  fs::path p = dirs_[d];
+  fs::path p = root;
   for (const auto& part : fs::path(rest)) {
     if (part == "..") return io::invalid_name;
     if (part.empty() || part == ".") continue;
     p /= as_written_ ? part.string() : host_entry(p, part.string());
   }
   // A directory link inside the drive must not lead out of it.
-  if (!inside(dirs_[d], p.parent_path())) return io::invalid_name;
+  if (!inside(root, p.parent_path())) return io::invalid_name;
   out = std::move(p);
   return io::ok;
 }
@@ -185,7 +190,16 @@ int Disk::open_read(std::string_view name, File& f) {
   if (int r = resolve(name, p); r != io::ok) return r;
   int d = drive_of(name);
   if (int r = check_ready(d); r != io::ok) return r;
-  if (!inside(dirs_[d], p)) return io::invalid_name;
+  fs::path root = dirs_[d];
+  std::error_code ec;
+  if (d == 0 && !shared_.empty() && !fs::exists(fs::symlink_status(p, ec))) {
+    fs::path q;
+    if (resolve_under(shared_, name, q) == io::ok && fs::exists(q, ec)) {
+      p = std::move(q);
+      root = shared_;
+    }
+  }
+  if (!inside(root, p)) return io::invalid_name;
   // Never blocking: a FIFO or a device opens at once and is then refused.
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return from_errno(errno);

@@ -68,6 +68,9 @@ class Disk {
   const std::filesystem::path& current_dir() const { return current_; }
   void set_critical_hook(CriticalHook h) { hook_ = std::move(h); }
   const CriticalHook& critical_hook() const { return hook_; }
+  // Read-only files the working directory has none of its own of (the
+  // legend file, the help files) are read from dir: the shipped copies.
+  void set_shared_dir(std::filesystem::path dir) { shared_ = std::move(dir); }
   // Names are used as written, in their own case, as the command line
   // names files (DOS names are found in any case and made in upper case).
   void set_names_as_written(bool on) { as_written_ = on; }
@@ -138,6 +141,9 @@ class Disk {
   void set_space_left(char letter, std::optional<uint64_t> bytes);
 
  private:
+  // resolve() under root, the directory that stands for the name's drive.
+  int resolve_under(const std::filesystem::path& root, std::string_view name,
+                    std::filesystem::path& out) const;
   int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
   int check_ready(int drive);                      // not-ready loop
   int check_writable(int drive);                   // write-protect loop, then access
@@ -152,6 +158,7 @@ class Disk {
 
   std::filesystem::path current_;
   std::array<std::filesystem::path, 6> dirs_;
+  std::filesystem::path shared_;
   std::array<bool, 6> write_protected_{};
   std::array<bool, 6> read_only_dir_{};
   std::array<std::optional<uint64_t>, 6> space_left_{};

@@ -60,12 +60,22 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
       }
     }
     auto next = radio_.peek_to_pc(std::numeric_limits<int64_t>::max());
-    // Wake up at the next character due, and every 50 ms to see stop.
-    int64_t wait = next ? std::clamp<int64_t>(next->at_us - now, 0, 50'000) : 50'000;
+    // Wake up at the next character due; idle, only for a character from
+    // the program or a signal (stop is seen then, or within 50 ms when no
+    // signal can wake the wait).
+    const bool signals = platform::signal_fd() >= 0;
     pollfd fds[2] = {{master_, POLLIN, 0}, {platform::signal_fd(), POLLIN, 0}};
-    nfds_t n = platform::signal_fd() >= 0 ? 2 : 1;
-    timespec ts{0, static_cast<long>(wait * 1000)};
-    int r = ::ppoll(fds, n, &ts, nullptr);
+    timespec ts{};
+    timespec* timeout = &ts;
+    if (next) {
+      const int64_t wait = std::clamp<int64_t>(next->at_us - now, 0, 50'000);
+      ts.tv_nsec = static_cast<long>(wait * 1000);
+    } else if (signals) {
+      timeout = nullptr;
+    } else {
+      ts.tv_nsec = 50'000'000;
+    }
+    int r = ::ppoll(fds, signals ? 2 : 1, timeout, nullptr);
     if (r <= 0 || !(fds[0].revents & POLLIN)) continue;
     uint8_t buf[256];
     ssize_t got = ::read(master_, buf, sizeof buf);

@@ -22,7 +22,9 @@ class PtyServer {
   // Opens the pseudo-terminal; false with a reason when it cannot.
   bool open(std::string& error);
   const std::string& path() const { return path_; }
-  // Serves the radio until stop is set or a termination signal comes.
+  // Serves the radio until a termination signal comes or stop is set (seen
+  // when it wakes: for a character either way, or a signal).  Idle, it waits
+  // on the terminal and the signals alone.
   void serve(const std::atomic<bool>& stop);
 
  private:

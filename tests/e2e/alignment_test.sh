@@ -43,7 +43,7 @@ key F2
 wait_for "F2  - VCO Alignment" 20
 key F2
 wait_for "TRANSMITTER IS...........OFF" 20
-sleep 1  # the screen shows before the radio has been told; keys typed meanwhile are dropped
+wait_told "FREQUENCY 806.0125 MHz (transmit)"  # the screen shows first; keys typed meanwhile are dropped
 key F6
 wait_for "TRANSMITTER IS...........ON" 20
 tx_lines | tail -1 | grep -q '^TX ON 806.0125 MHz' || fail "radio not keyed: $(cat "$WORK/sim.out")"
@@ -53,10 +53,10 @@ wait_for "Your radio will be DEKEYED when you change the" 20
 tx_lines | tail -1 | grep -q '^TX OFF' || fail "not dekeyed before the warning"
 key Up
 wait_gone "Your radio will be DEKEYED"
-sleep 1  # the editor drops keys typed while the radio is being told
+wait_told "FREQUENCY 810.7625 MHz (transmit)"  # the editor drops keys typed while the radio is told
 key Up
 wait_for "(1 - 4)..........3" 20
-sleep 1
+wait_told "FREQUENCY 815.5125 MHz (transmit)"
 key F6
 wait_for "TRANSMITTER IS...........ON" 20
 key F10
@@ -92,7 +92,7 @@ key F10
 wait_for "Press Function Key F1-F10 to Select" 20
 key F2
 wait_for "TRANSMITTER IS...........OFF" 20
-sleep 1  # the screen shows before the radio has been told; keys typed meanwhile are dropped
+wait_told "FREQUENCY 806.0125 MHz (transmit)" 2
 key F6
 wait_for "TRANSMITTER IS...........ON" 20
 tx_lines | tail -1 | grep -q '^TX ON' || fail "not keyed for the signal"

@@ -3,12 +3,34 @@
 set -u
 BIN=$(readlink -f "$1")
 DATA=$(readlink -f "$2")
+RADIOSIM="$(dirname "$BIN")/kvr350-radiosim"  # for the ports, whatever BIN becomes
 WORK=$(mktemp -d)
 SOCK="$WORK/tmux.sock"
 export TERM=xterm-256color
-tm() { tmux -S "$SOCK" "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$WORK"; }
+# tmux on our own server.  A server that is still exiting (after
+# kill-server, or when its last session was killed) refuses a new session,
+# which is then tried again.
+tm() {
+  [ "$1" = new-session ] || { tmux -S "$SOCK" "$@"; return; }
+  local n=100
+  until tmux -S "$SOCK" "$@" 2> "$WORK/tmux.err"; do
+    tmux -S "$SOCK" has-session -t t 2>/dev/null && return 0
+    n=$((n - 1))
+    [ $n -gt 0 ] || { echo "FAIL: tmux: $(cat "$WORK/tmux.err")"; exit 1; }
+    sleep 0.1
+  done
+}
+cleanup() {
+  tm kill-server 2>/dev/null
+  [ -z "${PORT_PID:-}" ] || kill "$PORT_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
 trap cleanup EXIT
+# A user of our own: the program's default home is under it, so nothing is
+# read from or left in the home of whoever runs the tests.
+export HOME="$WORK/user"
+unset KVR350_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
 mkdir -p "$WORK/home/HELP"
 for d in A B C D E; do mkdir -p "$WORK/home/drives/$d"; done
 cp "$DATA/flines.dta" "$WORK/home/"
@@ -19,25 +41,53 @@ install_line() { for v in "$@"; do printf '%14d' "$v"; done; printf '\r\n'; }
   > "$WORK/home/INSTALL.DTA"
 fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null; exit 1; }
 screen() { tm capture-pane -p -t t; }
-# wait_for TEXT [seconds]
+# wait_for TEXT [seconds]: generous by default, as a loaded machine may be
+# slow to start the program
 wait_for() {
-  local n=$(( ${2:-10} * 10 ))
+  local n=$(( ${2:-30} * 10 ))
   while [ $n -gt 0 ]; do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1; n=$((n - 1))
   done
   fail "timed out waiting for: $1"
 }
+# wait_told LINE [COUNT] [seconds]: kvr350-radiosim has printed LINE (to
+# $WORK/sim.out) COUNT times, so the radio has been told it; what a screen
+# tells the radio it may not print (nothing changed), so a moment more.
+wait_told() {
+  local n=$(( ${3:-20} * 10 ))
+  while [ $n -gt 0 ]; do
+    [ "$(grep -cxF -- "$1" "$WORK/sim.out" 2>/dev/null)" -ge "${2:-1}" ] && { sleep 0.5; return 0; }
+    sleep 0.1; n=$((n - 1))
+  done
+  fail "the radio was not told: $1 ($(tail -3 "$WORK/sim.out"))"
+}
+# The radio ports of the program: port 1 a pseudo-terminal of this test's own
+# (a simulated radio on it), port 2 a name that is not there; so no device of
+# the computer is taken, and tests side by side never hold one port between
+# them.  Sets PORT_ARGS; a test's own --port1 after them wins.
+own_ports() {
+  PORT_ARGS="--port1 $WORK/port1 --port2 $WORK/port2"
+  [ -n "${PORT_PID:-}" ] && return 0
+  "$RADIOSIM" --quiet --link "$WORK/port1" > /dev/null 2> "$WORK/port1.err" &
+  PORT_PID=$!
+  local n=100
+  while [ $n -gt 0 ] && [ ! -e "$WORK/port1" ]; do sleep 0.1; n=$((n - 1)); done
+  [ -e "$WORK/port1" ] || fail "no pseudo-terminal for port 1: $(cat "$WORK/port1.err")"
+}
 # start a shell in an 80x25 (or given) terminal that runs the program and
 # then records its exit status and the terminal modes; RUN_ENV (assignments
 # such as TERM=vt100) and RUN_ARGS (options) go on its command line, QUIET=
-# lets it ring the bell
+# lets it ring the bell, RUN_HOME= leaves --home out and RUN_DIR is where it
+# starts (the home)
 start() {
-  local cols=${1:-80} rows=${2:-25}
+  local cols=${1:-80} rows=${2:-25} home_option="--home $WORK/home"
+  [ -n "${RUN_HOME-x}" ] || home_option=""
+  own_ports
   cat > "$WORK/run.sh" <<EOS
-cd "$WORK/home"
+cd "${RUN_DIR:-$WORK/home}"
 stty -a > "$WORK/stty.before"
-${RUN_ENV:-} "$BIN" --home "$WORK/home" ${QUIET---no-beep} ${RUN_ARGS:-}
+${RUN_ENV:-} "$BIN" $home_option $PORT_ARGS ${QUIET---no-beep} ${RUN_ARGS:-}
 echo "status=\$?" > "$WORK/status"
 stty -a > "$WORK/stty.after"
 echo "SHELL PROMPT BACK"
@@ -46,7 +96,7 @@ EOS
   tm new-session -d -s t -x "$cols" -y "$rows" "sh $WORK/run.sh"
 }
 wait_exit() {
-  local n=100
+  local n=300
   while [ $n -gt 0 ] && [ ! -f "$WORK/stty.after" ]; do sleep 0.1; n=$((n - 1)); done
   [ -f "$WORK/stty.after" ] || fail "program did not end"
 }

@@ -3,10 +3,11 @@
 # session, then the terminal server killed) ends the program within a second
 # with the hang-up status, instead of a key reader spinning on a dead line.
 . "$(dirname "$0")/lib.sh"
+own_ports
 cat > "$WORK/run.sh" <<EOS
 cd "$WORK/home"
 exec 3<&0
-setsid sh -c '"$BIN" --home "$WORK/home" --no-beep <&3 3<&- & echo \$! > "$WORK/pid"; wait \$!; echo "status=\$?" > "$WORK/status"' <&3 &
+setsid sh -c '"$BIN" --home "$WORK/home" $PORT_ARGS --no-beep <&3 3<&- & echo \$! > "$WORK/pid"; wait \$!; echo "status=\$?" > "$WORK/status"' <&3 &
 sleep 600
 EOS
 tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"

@@ -46,6 +46,7 @@ class RadiosimProcess {
   ~RadiosimProcess() { stop(); }
 
   const std::string& path() const { return path_; }
+  pid_t pid() const { return pid_; }
 
   // Ends the program; the lines it printed after the path.
   std::vector<std::string> stop() {

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.hpp"
@@ -52,6 +55,30 @@ TEST(RadiosimOutput, QuietPrintsOnlyThePath) {
   ASSERT_FALSE(sim.path().empty());
   key_and_dekey(sim.path());
   EXPECT_EQ(sim.stop(), std::vector<std::string>{});
+}
+
+// The times the process has gone to sleep so far.
+long sleeps(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+TEST(RadiosimIdle, WaitsOnItsTerminalWithoutWakingAndStillAnswers) {
+  RadiosimProcess sim({"--quiet"});
+  ASSERT_FALSE(sim.path().empty());
+  key_and_dekey(sim.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = sleeps(sim.pid());
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Waking 20 times a second would be 20 here.
+  EXPECT_LE(sleeps(sim.pid()) - before, 2);
+  key_and_dekey(sim.path());
+  const auto t0 = std::chrono::steady_clock::now();
+  sim.stop();  // a signal ends the wait at once
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 }  // namespace
