@@ -28,6 +28,23 @@ wait_gone() {
   fail "still showing: $1"
 }
 tx_lines() { grep -E '^TX (ON|OFF)' "$WORK/sim.out"; }
+# F6 on a screen that has just been entered, where nothing the radio prints
+# tells that the screen is done telling it (its frequency unchanged): a key
+# typed while the program is busy is dropped, so F6 again as long as the
+# radio was not keyed by it.
+key_on() {
+  local keyed=$(tx_lines | grep -c '^TX ON') tries=10
+  while [ $tries -gt 0 ]; do
+    key F6
+    local n=30
+    while [ $n -gt 0 ]; do
+      [ "$(tx_lines | grep -c '^TX ON')" -gt "$keyed" ] && { wait_for "TRANSMITTER IS...........ON" 20; return 0; }
+      sleep 0.1; n=$((n - 1))
+    done
+    tries=$((tries - 1))
+  done
+  fail "F6 did not key the radio"
+}
 
 wait_for "Press Any Key To Continue"
 key Space
@@ -77,9 +94,7 @@ ls "$WORK"/home/drives/B/BACKUP/* > /dev/null 2>&1 || fail "no backup before pro
 wait_for "Press Function Key F1-F10 to Select" 20
 key F2
 wait_for "TRANSMITTER IS...........OFF" 20
-sleep 1
-key F6
-wait_for "TRANSMITTER IS...........ON" 20
+key_on
 kill -STOP $SIMPID
 key Up
 wait_for "RADIO MAY STILL BE TRANSMITTING!" 20
@@ -92,9 +107,7 @@ key F10
 wait_for "Press Function Key F1-F10 to Select" 20
 key F2
 wait_for "TRANSMITTER IS...........OFF" 20
-wait_told "FREQUENCY 806.0125 MHz (transmit)" 2
-key F6
-wait_for "TRANSMITTER IS...........ON" 20
+key_on
 tx_lines | tail -1 | grep -q '^TX ON' || fail "not keyed for the signal"
 kill -TERM "$(cat "$WORK/pid")"
 wait_for "SHELL PROMPT BACK" 20
