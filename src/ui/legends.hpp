@@ -20,4 +20,9 @@ inline constexpr int error_window = 24;  // the communication and file error win
 inline constexpr int printing = 26;      // abort the print
 inline constexpr int setup = 27;         // the setup screen from the main menu
 
+// The last legend the program shows: a legend file must reach its lower
+// line (line 2n - 1).
+inline constexpr int last_shown = setup;
+inline constexpr int file_lines_needed = 2 * last_shown - 1;
+
 }  // namespace ui::legend
