@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
   platform::SilentSpeaker silent;
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
   keyboard.on_full = [&speaker] { speaker.beep(); };
+  keyboard.on_unknown = [&speaker] { speaker.beep(); };
 
   // The printer's directory or device is relative to the working directory.
   std::unique_ptr<platform::Printer> printer = platform::make_printer(clock, opt.printer);
