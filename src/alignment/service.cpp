@@ -52,7 +52,7 @@ void cannot_program_window(ui::Ui& u) {
 void service(App& app) {
   ui::Ui& u = app.ui;
   const bool v1 = first_version(app);
-  const int legend = v1 ? 20 : 8;
+  const int legend = v1 ? ui::legend::service_menu_v1 : ui::legend::service_menu;
   auto screen = [&app, legend](int n) {
     return [&app, legend, n] {
       align_screen(app, n, legend);
@@ -96,7 +96,7 @@ void service(App& app) {
        {ui::k_escape, leave}},
       [&app] { app.exit_to_main = false; },
   };
-  ui::run_menu(u, menu, 2, &app.exit_to_main);
+  ui::run_menu(u, menu, ui::legend::main_menu, &app.exit_to_main);
 }
 
 }  // namespace alignment

@@ -18,7 +18,7 @@ bool read_first(App& app, int n) {
                 {2, 4, "        align the radio or display the trunking information"},
                 {2, 5, "        or print codeplug information."},
                 {10, 10, "PRESS ANY KEY TO CONTINUE"}},
-               10,
+               ui::legend::notice,
                true};
   ui::show_notice(u, w);
   ui::funkey(u, n);

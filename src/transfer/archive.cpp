@@ -102,7 +102,7 @@ bool overwrite_accepted(ui::Ui& u) {
                       {2, 5, "           overwritten should you choose to"},
                       {2, 6, "           continue.                   "},
                       {10, 10, "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT"}},
-                     10};
+                     ui::legend::notice};
   const bool yes = ui::show_notice(u, w).yes();
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
@@ -121,7 +121,7 @@ struct PromptHelp {
 };
 constexpr PromptHelp save_help{"Save Disk File Menu Help", "disksv.hlp"};
 constexpr PromptHelp read_help{"Read Disk File Menu Help", "diskrd.hlp"};
-constexpr int prompt_legend = 7;
+constexpr int prompt_legend = ui::legend::file_name_prompt;
 
 // The keys that end the edit of a name, for both prompts.
 Prompt name_key(App& app, ui::key_code key, const PromptHelp& help) {

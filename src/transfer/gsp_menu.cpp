@@ -22,7 +22,7 @@ namespace transfer {
 
 namespace {
 
-constexpr int menu_legend = 21;
+constexpr int menu_legend = ui::legend::get_save_program;
 
 // Nothing to save or program yet: a window until F10.
 void read_first_warning(ui::Ui& u) {
@@ -35,7 +35,7 @@ void read_first_warning(ui::Ui& u) {
                       {2, 5, "           from either the radio or the disk"},
                       {2, 6, "           before you can program it into a radio."},
                       {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
-                     24,
+                     ui::legend::error_window,
                      true,
                      {ui::k_f10}};
   ui::show_notice(u, w);
@@ -63,7 +63,7 @@ bool damaged_read_refused(App& app) {
          {2, 5, "           of the Codeplug read from the radio."},
          {2, 6, "           Read the codeplug from the radio again."},
          {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
-        24,
+        ui::legend::error_window,
         true,
         {ui::k_f10}};
     ui::show_notice(app.ui, w);

@@ -9,8 +9,8 @@
 namespace trunking {
 
 namespace {
-constexpr int confirm_legend = 10;
-constexpr int warning_legend = 24;
+constexpr int confirm_legend = ui::legend::notice;
+constexpr int warning_legend = ui::legend::error_window;
 constexpr int hint_row = 15;
 }  // namespace
 
