@@ -43,16 +43,14 @@ void missing_files_warning(App& app, const std::string& why, const std::string& 
   u.status_line2 = fit(where);
   ui::status(u);
   u.win = win;
-  ui::Notice w{9,
-               7,
-               70,
-               18,
-               {{2, 1, "                      WARNING"},
-                {2, 4, "           ZARN System Files are missing !!!"},
-                {2, 5, "           Insert ZARN System Files Diskette in Drive A"},
-                {12, 10, " PRESS <F2> TO RETRY, <F10> TO ABORT "}}};
-  w.end_keys = {ui::k_f2, ui::k_f10};
-  u.menu_key = ui::show_notice(u, w).key;
+  u.menu_key =
+      ui::show_notice(
+          u, ui::warning({.body = {"           ZARN System Files are missing !!!",
+                                   "           Insert ZARN System Files Diskette in Drive A"},
+                          .footer_col = 12,
+                          .footer = " PRESS <F2> TO RETRY, <F10> TO ABORT ",
+                          .end_keys = {ui::k_f2, ui::k_f10}}))
+          .key;
 }
 }  // namespace
 

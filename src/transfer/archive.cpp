@@ -93,17 +93,14 @@ void no_space(ui::Ui& u) {
 // The overwrite window; true when the technician answers Y.
 bool overwrite_accepted(ui::Ui& u) {
   set_message(u, "", "");
-  const ui::Notice w{9,
-                     7,
-                     74,
-                     18,
-                     {{2, 1, "                      WARNING"},
-                      {2, 4, "           File already exists, and will be"},
-                      {2, 5, "           overwritten should you choose to"},
-                      {2, 6, "           continue.                   "},
-                      {10, 10, "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT"}},
-                     ui::legend::notice};
-  const bool yes = ui::show_notice(u, w).yes();
+  const bool yes =
+      ui::show_notice(u, ui::warning({.right = 74,
+                                      .body = {"           File already exists, and will be",
+                                               "           overwritten should you choose to",
+                                               "           continue.                   "},
+                                      .footer = "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT",
+                                      .legend = ui::legend::notice}))
+          .yes();
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
     ui::funkey(u, ui::legend::file_name_prompt);
