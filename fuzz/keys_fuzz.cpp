@@ -6,7 +6,9 @@
 // Input: records of four bytes.  Byte 0: bit 0 the library's function-key
 // flag; bit 1 a raw 24-bit code in bytes 1 to 3; otherwise a function key
 // code from the library's range, or a character (bytes 1 and 2, a Unicode
-// code point of the first plane); bit 7 the program reads every waiting key.
+// code point of the first plane); bit 2 a pause follows the key (what waits
+// after an Esc is settled); bit 7 the program reads every waiting key.
+// Every key goes through the escape sequence decoder.
 #include <algorithm>
 #include <array>
 
@@ -52,6 +54,14 @@ void read_all(Buffer& kb) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in{data, size};
   Buffer kb;
+  platform::EscapeKeys escape;
+  int64_t now = 0;
+  auto push = [&kb](const std::vector<platform::Key>& keys) {
+    for (const platform::Key& k : keys) {
+      fuzz_require(k.ch != 0 || known_extended(k.scan));
+      kb.push(k);
+    }
+  };
   while (!in.empty()) {
     const uint8_t how = in.next();
     const uint32_t b1 = in.next(), b2 = in.next(), b3 = in.next();
@@ -63,13 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       code = static_cast<uint32_t>(KEY_MIN) + (b1 << 8 | b2) % (KEY_MAX - KEY_MIN + 1);
     else
       code = b1 << 8 | b2;
+    std::vector<platform::Key> keys;
     if (auto k = platform::decode_terminal_key(function_key, code)) {
       fuzz_require(k->ch != 0 || known_extended(k->scan));
-      kb.push(*k);
+      escape.feed(*k, now, keys);
     }
+    if (how & 4) now += platform::EscapeKeys::pause_us;  // the technician pauses
+    escape.expire(now, keys);
+    push(keys);
     fuzz_require(kb.buffered() <= platform::Keyboard::buffer_size);
     if (how & 0x80) read_all(kb);
   }
+  std::vector<platform::Key> keys;
+  escape.expire(now + platform::EscapeKeys::pause_us, keys);
+  push(keys);
   read_all(kb);
   return 0;
 }

@@ -1,6 +1,7 @@
-// Arbitrary bytes as the legend file: loading keeps the head line and the
-// legend lines to one line of at most 80 characters each, and showing any
-// legend writes only the three legend rows, the head line standing first.
+// Arbitrary bytes as the legend file: reading keeps the head line and the
+// legend lines to one line of at most 80 characters each and counts the
+// lines it took, and showing any legend writes only the three legend rows,
+// the head line standing first.
 #include <algorithm>
 #include <string>
 
@@ -18,19 +19,19 @@ bool one_line(const std::string& s) { return s.size() <= 80 && s.find('\n') == s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static FuzzPc pc;
   App& app = pc.app;
-  pc.write_file("flines.dta", data, size);
-  app.ui.menu_key = ui::k_none;
-  shell::load_legends(app);  // the file is there: no warning, no key
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const int taken = shell::read_legend_text(app, text);
   const ui::Ui& u = app.ui;
 
   fuzz_require(one_line(u.legend_head));
   fuzz_require(u.legend_head == std::string(reinterpret_cast<const char*>(data),
                                             std::min<std::size_t>(u.legend_head.size(), size)));
   for (const ui::Legend& l : u.legend) fuzz_require(one_line(l.upper) && one_line(l.lower));
-  // Legends whose lines lie past the end of the file stay empty.
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Legends whose lines lie past the end of the file stay empty, and the
+  // lines taken are the file's, up to the 57 of a full file.
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
                             (!text.empty() && text.back() != '\n' ? 1 : 0);
+  fuzz_require(static_cast<std::size_t>(taken) == std::min<std::size_t>(lines, 57));
   for (std::size_t k = 0; k < u.legend.size(); ++k)
     if (k < 2 || 2 * k - 2 > lines)
       fuzz_require(u.legend[k].upper.empty() && u.legend[k].lower.empty());

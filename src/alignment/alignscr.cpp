@@ -529,20 +529,16 @@ void Visit::run(int caller_legend) {
 }  // namespace
 
 void timeout_window(ui::Ui& u) {
-  ui::Notice w{8,
-               7,
-               71,
-               18,
-               {{2, 1, "                    WARNING"},
-                {2, 2, "         The Time Out Timer Has Expired."},
-                {2, 3, "         Your radio has been dekeyed."},
-                {5, 10, "     PRESS <F10> TO EXIT    "}},
-               0,
-               false,
-               {ui::k_f10},
-               std::nullopt};
-  w.key_mode = ui::key_mode::help_exit_or_no;
-  ui::show_notice(u, w);
+  ui::show_notice(u, ui::warning({.left = 8,
+                                  .right = 71,
+                                  .heading_col = 22,
+                                  .body_row = 2,
+                                  .body = {"         The Time Out Timer Has Expired.",
+                                           "         Your radio has been dekeyed."},
+                                  .footer_col = 5,
+                                  .footer = "     PRESS <F10> TO EXIT    ",
+                                  .end_keys = {ui::k_f10},
+                                  .key_mode = ui::key_mode::help_exit_or_no}));
 }
 
 void align_screen(App& app, int screen_no, int caller_legend) {

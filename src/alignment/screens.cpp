@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "alignment/align.hpp"
+#include "ui/legends.hpp"
 
 namespace alignment {
 
@@ -34,7 +35,7 @@ AlignScreen vco() {
       vco_screen,
       "VCO",
       ":VCO",
-      6,
+      ui::legend::alignment_screen,
       {caption("BANDSPLIT NUMBER", 2, 4, 3), value("(1 - 4)..........", 18, 4, "1", 3),
        caption("FREQUENCY", 2, 5, 5), value(tx_range, 11, 5, "806.0125", 5),
        caption("VCO ATTENUATION (0-31)", 2, 6, 3), value("...........", 24, 6, "  ", 3),
@@ -62,7 +63,7 @@ AlignScreen phase() {
       phase_screen,
       "PHASE",
       ":PHASE",
-      6,
+      ui::legend::alignment_screen,
       {caption("FREQUENCY", 2, 4, 5), value(tx_range, 11, 4, "815.5125", 5),
        caption("PHASE ATTENUATION (0-15)", 2, 5, 3), value(".........", 26, 5, "  ", 3),
        value(tx_is, 46, 4, "OFF", 1, display_only), value(original, 46, 5, "  ", 1, display_only)},
@@ -87,7 +88,7 @@ AlignScreen volume() {
   return {volume_screen,
           "VOLUME",
           ":VOLUME",
-          5,
+          ui::legend::trunking_screen,
           {caption("FREQUENCY", 2, 4, 5), value("(851.0125 - 869.9875)...", 11, 4, "860.5125", 5),
            caption("VOLUME ATTENUATION (0-255)", 2, 5, 3), value(".......", 28, 5, "   ", 3),
            value(original, 46, 4, "   ", 1, display_only)},
@@ -116,7 +117,7 @@ AlignScreen tx_entry(int screen_no, std::string name, std::string suffix, std::s
       screen_no,
       std::move(name),
       std::move(suffix),
-      6,
+      ui::legend::alignment_screen,
       {caption("FREQUENCY", 2, 4, 5), value(tx_range, 11, 4, "815.5125", 5),
        caption(std::move(label), 2, 5, 3), value(std::move(dots), dots_col, 5, "  ", 3),
        value(tx_is, 46, 4, "OFF", 1, display_only), value(original, 46, 5, "  ", 1, display_only)},

@@ -47,26 +47,24 @@ void check_serial_then_program(App& app) {
 }  // namespace
 
 void cannot_program_window(ui::Ui& u) {
-  const ui::Notice w{6,
-                     7,
-                     69,
-                     19,
-                     {{2, 1, "                  WARNING"},
-                      {2, 3, "  The radio cannot be programmed! "},
-                      {2, 4, "  You must read this radio before you can program it."},
-                      {2, 5, "  Please read the codeplug and check the alignment again."},
-                      {5, 10, "     PRESS <F10> TO EXIT"}},
-                     0,
-                     false,
-                     {ui::k_f10},
-                     std::nullopt};
-  ui::show_notice(u, w);
+  ui::show_notice(
+      u, ui::warning({.left = 6,
+                      .right = 69,
+                      .bottom = 19,
+                      .heading_col = 20,
+                      .body_row = 3,
+                      .body = {"  The radio cannot be programmed! ",
+                               "  You must read this radio before you can program it.",
+                               "  Please read the codeplug and check the alignment again."},
+                      .footer_col = 5,
+                      .footer = "     PRESS <F10> TO EXIT",
+                      .end_keys = {ui::k_f10}}));
 }
 
 void service(App& app) {
   ui::Ui& u = app.ui;
   const bool v1 = first_version(app);
-  const int legend = v1 ? 20 : 8;
+  const int legend = v1 ? ui::legend::service_menu_v1 : ui::legend::service_menu;
   auto screen = [&app, legend](int n) {
     return [&app, legend, n] {
       align_screen(app, n, legend);
@@ -114,7 +112,7 @@ void service(App& app) {
         if (refused) refused_note(app.ui);
       },
   };
-  ui::run_menu(u, menu, 2, &app.exit_to_main);
+  ui::run_menu(u, menu, ui::legend::main_menu, &app.exit_to_main);
 }
 
 }  // namespace alignment

@@ -107,7 +107,7 @@ void softprog(App& app) {
   const radio::Radio r{app.link, app.m};
   AlignLog log(app);
   ui::set_message(u, "", "");
-  ui::funkey(u, 10);
+  ui::funkey(u, ui::legend::notice);
   ui::set_status(u, "Programming Softpots. Please wait...", "");
 
   const bool keep_tx_data = cp.radio_sw_version == " 1.0 " &&
@@ -140,7 +140,9 @@ void softprog(App& app) {
   }
   if (!logged && line2.empty()) line2 = log.failure_line1();
   ui::set_status(u, result, line2);
-  ui::funkey(u, cp.model_text == codeplug::r40tne || cp.model_text == codeplug::r40tse ? 8 : 20);
+  ui::funkey(u, cp.model_text == codeplug::r40tne || cp.model_text == codeplug::r40tse
+                    ? ui::legend::service_menu
+                    : ui::legend::service_menu_v1);
   ui::delay(u, 2000);
   ui::set_status(u, "", "");
   ui::clrwin(u);

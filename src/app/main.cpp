@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
   platform::SilentSpeaker silent;
   platform::Speaker& speaker = opt.no_beep ? static_cast<platform::Speaker&>(silent) : bell;
   keyboard.on_full = [&speaker] { speaker.beep(); };
+  keyboard.on_unknown = [&speaker] { speaker.beep(); };
 
   // A printer directory given is the caller's (made absolute above); the
   // default PRINT is in the home.

@@ -81,13 +81,17 @@ bool check_window(App& app, int n, std::string_view radio_serial, bool offer) {
   const bool asks = offer && t.offers_reprogramming && !app.cp.from_disk;
 
   ui::set_message(u, "", "");
-  ui::Notice w{6, 7, 69, 19, ui::lines_from(2, 3, t.lines), ui::legend::notice};
-  w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
-  if (asks)
-    w.lines.insert(w.lines.end(), {{2, 9, "PRESS <Y> TO REPROGRAM,"},
-                                   {2, 10, "ANY OTHER KEY TO LEAVE THE CODEPLUG AS IS."}});
-  else
-    w.lines.push_back({2, 10, "PRESS ANY KEY TO CONTINUE"});
+  ui::Notice w = ui::warning(
+      {.left = 6,
+       .right = 69,
+       .bottom = 19,
+       .heading_col = 25,
+       .body_row = 3,
+       .body = t.lines,
+       .footer_col = 2,
+       .footer = asks ? "ANY OTHER KEY TO LEAVE THE CODEPLUG AS IS." : "PRESS ANY KEY TO CONTINUE",
+       .legend = ui::legend::notice});
+  if (asks) w.lines.insert(w.lines.end() - 1, {2, 9, "PRESS <Y> TO REPROGRAM,"});
   const bool yes = ui::show_notice(u, w).yes() && asks;
 
   ui::menu_texts(u, ui::legend::main_menu);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "platform/cp437.hpp"
@@ -210,8 +211,8 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
       case KEY_BACKSPACE: return Key{8, 0x0E};
       default: break;
     }
-    if (ch >= modified_key_base && ch < modified_key_base + modified_keys().size())
-      return modified_keys()[ch - modified_key_base].key;
+    if (ch >= modified_key_base && ch < modified_key_base + key_sequences().size())
+      return key_sequences()[ch - modified_key_base].key;
     // F13 and up as terminfo numbers them: twelve keys each with shift,
     // ctrl, ctrl-shift, alt and alt-shift.  The PC has no ctrl-shift or
     // alt-shift function keys; ctrl and alt win, as in its keyboard BIOS.
@@ -239,9 +240,9 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
   }
 }
 
-const std::vector<ModifiedKey>& modified_keys() {
-  static const std::vector<ModifiedKey> table = [] {
-    std::vector<ModifiedKey> t;
+const std::vector<KeySequence>& modified_keys() {
+  static const std::vector<KeySequence> table = [] {
+    std::vector<KeySequence> t;
     // The modifier parameter: 2 shift, 3 alt, 4 alt-shift, 5 ctrl,
     // 6 ctrl-shift, 7 ctrl-alt, 8 all three.
     for (int m = 2; m <= 8; ++m) {
@@ -278,33 +279,128 @@ const std::vector<ModifiedKey>& modified_keys() {
   return table;
 }
 
-void EscapeDigits::feed(const Key& k, int64_t now_us, std::vector<Key>& out) {
-  if (esc_until_) {
-    esc_until_.reset();
-    if (k.ch >= '0' && k.ch <= '9') {
+const std::vector<KeySequence>& key_sequences() {
+  static const std::vector<KeySequence> table = [] {
+    std::vector<KeySequence> t = modified_keys();
+    auto add = [&t](std::initializer_list<const char*> seqs, Key k) {
+      for (const char* s : seqs) t.push_back({s, k});
+    };
+    auto ext = [](uint8_t sc) { return Key{0, sc}; };
+    // Normal and application cursor keys; Home and End as xterm sends them
+    // (CSI H, SS3 H), as VT220, the Linux console, screen and tmux do
+    // (CSI 1~, CSI 4~) and as rxvt does (CSI 7~, CSI 8~).
+    add({"\033[A", "\033OA"}, ext(scan::up));
+    add({"\033[B", "\033OB"}, ext(scan::down));
+    add({"\033[C", "\033OC"}, ext(scan::right));
+    add({"\033[D", "\033OD"}, ext(scan::left));
+    add({"\033[H", "\033OH", "\033[1~", "\033[7~"}, ext(scan::home));
+    add({"\033[F", "\033OF", "\033[4~", "\033[8~"}, ext(scan::end));
+    add({"\033[2~"}, ext(scan::ins));
+    add({"\033[3~"}, ext(scan::del));
+    add({"\033[5~"}, ext(scan::pgup));
+    add({"\033[6~"}, ext(scan::pgdn));
+    add({"\033[Z"}, ext(scan::shift_tab));
+    add({"\033OM"}, Key{ascii::enter, 0x1C});  // keypad Enter
+    // F1 to F4: SS3 P to S (xterm, VT220, screen, tmux), CSI 11~ to 14~
+    // (rxvt), CSI [A to [E for F1 to F5 (the Linux console); then CSI 15~
+    // to 24~ with the gaps every terminal leaves.
+    static constexpr const char* ss3[] = {"\033OP", "\033OQ", "\033OR", "\033OS"};
+    static constexpr const char* console[] = {"\033[[A", "\033[[B", "\033[[C", "\033[[D",
+                                              "\033[[E"};
+    static constexpr int number[12] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    for (int n = 1; n <= 12; ++n) {
+      const Key k = ext(function_scan(plain_group, n));
+      if (n <= 4) t.push_back({ss3[n - 1], k});
+      if (n <= 5) t.push_back({console[n - 1], k});
+      t.push_back({"\033[" + std::to_string(number[n - 1]) + "~", k});
+    }
+    return t;
+  }();
+  return table;
+}
+
+void EscapeKeys::feed(const Key& k, int64_t now_us, std::vector<Key>& out) {
+  const bool plain = k.scan == 0 && k.ch >= 0x20 && k.ch <= 0x7E;
+  if (seq_.size() == 1) {
+    // Esc, and what follows it within the pause.
+    if (plain && k.ch >= '0' && k.ch <= '9') {
+      reset();
       out.push_back(Key{0, scan::f(k.ch == '0' ? 10 : k.ch - '0')});
       return;
     }
-    out.push_back(Key{27, 0x01});
+    if (plain && (k.ch == '[' || k.ch == 'O')) {
+      seq_ += static_cast<char>(k.ch);
+      until_ = now_us + pause_us;
+      return;
+    }
+    reset();
+    out.push_back(Key{ascii::escape, 0x01});
+  } else if (!seq_.empty()) {
+    if (plain) {
+      seq_ += static_cast<char>(k.ch);
+      if (complete()) {
+        finish(out);
+      } else if (seq_.size() >= longest) {
+        unknown();
+      } else {
+        until_ = now_us + pause_us;
+      }
+      return;
+    }
+    // A key that cannot be part of a sequence ends it unknown.
+    unknown();
   }
-  if (k.ch == 27) {
-    esc_until_ = now_us + pause_us;
+  if (k.ch == ascii::escape) {
+    seq_ = "\033";
+    until_ = now_us + pause_us;
     return;
   }
   out.push_back(k);
 }
 
-void EscapeDigits::expire(int64_t now_us, std::vector<Key>& out) {
-  if (esc_until_ && now_us >= *esc_until_) {
-    esc_until_.reset();
-    out.push_back(Key{27, 0x01});
+// CSI parameters and intermediates end at a final character (rxvt's "$"
+// counts as one); the Linux console's CSI [ takes one character more; SS3
+// takes one character, after parameters if any.
+bool EscapeKeys::complete() const {
+  if (seq_.size() < 3) return false;
+  const char last = seq_.back();
+  if (seq_[1] == '[' && seq_[2] == '[') return seq_.size() == 4;
+  return (last >= 0x40 && last <= 0x7E) || last == '$';
+}
+
+void EscapeKeys::finish(std::vector<Key>& out) {
+  for (const KeySequence& s : key_sequences())
+    if (s.sequence == seq_) {
+      out.push_back(s.key);
+      reset();
+      return;
+    }
+  unknown();
+}
+
+void EscapeKeys::unknown() {
+  const std::string seq = seq_;
+  reset();
+  if (on_unknown) on_unknown(seq);
+}
+
+void EscapeKeys::expire(int64_t now_us, std::vector<Key>& out) {
+  if (!until_ || now_us < *until_) return;
+  if (seq_.size() == 1) {
+    reset();
+    out.push_back(Key{ascii::escape, 0x01});
+  } else {
+    unknown();
   }
 }
 
 TerminalKeyboard::TerminalKeyboard(TerminalDisplay& d, Clock& c) : display_(d), clock_(c) {
-  const auto& t = modified_keys();
+  const auto& t = key_sequences();
   for (std::size_t i = 0; i < t.size(); ++i)
     define_key(t[i].sequence.c_str(), static_cast<int>(modified_key_base + i));
+  escape_.on_unknown = [this](const std::string&) {
+    if (on_unknown) on_unknown();
+  };
 }
 
 void TerminalKeyboard::poll_input() {

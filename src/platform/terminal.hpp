@@ -1,6 +1,7 @@
 #pragma once
 // platform/terminal.hpp: the real screen and keyboard: a terminal driven through ncursesw.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,34 +17,54 @@ namespace platform {
 // character) in the PC's terms; nothing for keys the program has no use for.
 std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch);
 
-// Keys with shift, ctrl or alt as most terminals send them (CSI 1;5D is
-// ctrl-Left) and the PC keys they are.  The keyboard teaches them to the
-// terminal library as key codes modified_key_base + their index, which
-// decode_terminal_key knows.
-struct ModifiedKey {
+// An escape sequence a terminal sends for a key, and the PC key it is.
+struct KeySequence {
   std::string sequence;
   Key key;
 };
-inline constexpr uint32_t modified_key_base = 0x2000;
-const std::vector<ModifiedKey>& modified_keys();
 
-// For terminals that do not send every function key: Esc followed within a
-// short pause by a digit is F1 to F10 (1 to 9, 0 for F10); Esc alone stays
-// Esc once the pause is over.
-class EscapeDigits {
+// Keys with shift, ctrl or alt as most terminals send them (CSI 1;5D is
+// ctrl-Left).
+const std::vector<KeySequence>& modified_keys();
+
+// Every sequence known whatever TERM says: the modified keys first, then
+// what xterm, VT220, rxvt, the Linux console, screen and tmux send for the
+// cursor pad, shift-Tab, keypad Enter and F1 to F12.  The keyboard teaches
+// them to the terminal library as key codes modified_key_base + their
+// index, which decode_terminal_key knows; a sequence the library passes on
+// as Esc and characters is decoded by EscapeKeys from the same table.
+inline constexpr uint32_t modified_key_base = 0x2000;
+const std::vector<KeySequence>& key_sequences();
+
+// What follows an Esc from the terminal library.  Esc and a digit within
+// a short pause is F1 to F10 (1 to 9, 0 for F10), for terminals that do not
+// send every function key; Esc then "[" or "O" begins an escape sequence,
+// taken whole: a known one is its key, any other is handed to on_unknown
+// (the keyboard beeps) and never read as Esc and characters.  Esc alone
+// stays Esc once the pause is over.
+class EscapeKeys {
  public:
   static constexpr int64_t pause_us = 500'000;
+  static constexpr std::size_t longest = 32;  // a longer sequence is unknown
   // A key as decode_terminal_key gives it, at now_us; the keys that are
   // settled go to out.
   void feed(const Key& k, int64_t now_us, std::vector<Key>& out);
-  // Time has passed: an Esc whose pause is over goes to out.
+  // Time has passed: an Esc or a sequence whose pause is over is settled.
   void expire(int64_t now_us, std::vector<Key>& out);
-  // When the Esc waiting for a digit is settled, if one is waiting.
-  std::optional<int64_t> deadline() const { return esc_until_; }
-  void reset() { esc_until_.reset(); }
+  // When what waits after an Esc is settled, if something waits.
+  std::optional<int64_t> deadline() const { return until_; }
+  void reset() {
+    until_.reset();
+    seq_.clear();
+  }
+  std::function<void(const std::string& sequence)> on_unknown;
 
  private:
-  std::optional<int64_t> esc_until_;
+  bool complete() const;
+  void finish(std::vector<Key>& out);
+  void unknown();
+  std::optional<int64_t> until_;
+  std::string seq_;  // Esc and what followed it so far
 };
 
 // NO_COLOR (its value given) asks for no colours when it is set and not
@@ -87,6 +108,8 @@ class TerminalDisplay : public Display {
 class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard(TerminalDisplay& d, Clock& c);
+  // An escape sequence no key has was taken whole (the program beeps).
+  std::function<void()> on_unknown;
 
  protected:
   void poll_input() override;
@@ -98,7 +121,7 @@ class TerminalKeyboard : public Keyboard {
   static bool terminal_gone(short revents);
   TerminalDisplay& display_;
   Clock& clock_;
-  EscapeDigits escape_;
+  EscapeKeys escape_;
 };
 
 // Terminal bell, or nothing with --no-beep.

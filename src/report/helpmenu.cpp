@@ -10,7 +10,7 @@
 namespace report {
 
 namespace {
-constexpr int help_menu_legend = 18;
+constexpr int help_menu_legend = ui::legend::help_menu;
 
 // One of the two fixed help files, shown under the title "HELP".
 void fixed_file(App& app, int pages, std::string_view file) {

@@ -441,7 +441,7 @@ void Printout::run() {
     softpot_values(a_.cp.orig_rab, short_form);
     form_feed();
   }
-  ui::print_end(u_, 2);
+  ui::print_end(u_, ui::legend::main_menu);
 }
 }  // namespace
 

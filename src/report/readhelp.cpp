@@ -19,8 +19,8 @@ namespace report {
 
 namespace {
 
-constexpr int viewer_legend = 19;
-constexpr int error_legend = 24;
+constexpr int viewer_legend = ui::legend::help_viewer;
+constexpr int error_legend = ui::legend::error_window;
 constexpr std::size_t page_lines = 13;
 constexpr std::size_t line_chars = 80;
 constexpr std::string_view page_break = ".HELP";

@@ -9,18 +9,16 @@ namespace shell {
 bool read_first(App& app, int n) {
   if (app.cp.codeplug_obtained) return false;
   ui::Ui& u = app.ui;
-  ui::Notice w{8,
-               7,
-               70,
-               18,
-               {{2, 1, "                         WARNING"},
-                {2, 3, "        You must first read the codeplug before you can"},
-                {2, 4, "        align the radio or display the trunking information"},
-                {2, 5, "        or print codeplug information."},
-                {10, 10, "PRESS ANY KEY TO CONTINUE"}},
-               10,
-               true};
-  ui::show_notice(u, w);
+  ui::show_notice(
+      u, ui::warning({.left = 8,
+                      .heading_col = 27,
+                      .body_row = 3,
+                      .body = {"        You must first read the codeplug before you can",
+                               "        align the radio or display the trunking information",
+                               "        or print codeplug information."},
+                      .footer = "PRESS ANY KEY TO CONTINUE",
+                      .legend = ui::legend::notice,
+                      .clear = true}));
   ui::funkey(u, n);
   return true;
 }

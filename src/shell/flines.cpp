@@ -12,42 +12,49 @@ namespace {
 constexpr std::string_view legend_file = "flines.dta";
 constexpr std::string_view legend_file_a = "A:flines.dta";
 
-bool read_file(App& app, std::string_view name) {
+// Reads the legend file of that name.  Empty when it holds every line the
+// program shows; otherwise what is wrong with it, for the status lines.
+std::string read_file(App& app, std::string_view name) {
   std::string text;
-  if (app.m.disk.read_all(name, text) != platform::io::ok) return false;
-  read_legend_text(app, text);
-  return true;
+  const std::string file(legend_file);
+  if (!ui::exist(app.ui, name) || app.m.disk.read_all(name, text) != platform::io::ok)
+    return file + " not found in";
+  const int lines = read_legend_text(app, text);
+  if (lines >= ui::legend::file_lines_needed) return {};
+  if (lines == 0) return file + " is empty in";
+  const std::string last = std::to_string(ui::legend::file_lines_needed);
+  if (lines + 1 == ui::legend::file_lines_needed) return file + " lacks line " + last + " in";
+  return file + " lacks lines " + std::to_string(lines + 1) + " to " + last + " in";
 }
 
 // At most 37 characters: a long path keeps its end, which names it.
 std::string fit(const std::string& s) {
-  constexpr std::size_t width = 37;
+  constexpr std::size_t width = ui::status_width;
   return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
 }
 
-// The status lines say which file was looked for and where.
-void missing_files_warning(App& app, const std::string& where) {
+// The status lines say which file was looked for, where, and what is wrong
+// with it.
+void missing_files_warning(App& app, const std::string& why, const std::string& where) {
   ui::Ui& u = app.ui;
   ui::clrwin(u);
   const auto win = u.win;
-  u.status_line1 = std::string(legend_file) + " not found in";
+  u.status_line1 = why;
   u.status_line2 = fit(where);
   ui::status(u);
   u.win = win;
-  ui::Notice w{9,
-               7,
-               70,
-               18,
-               {{2, 1, "                      WARNING"},
-                {2, 4, "           ZARN System Files are missing !!!"},
-                {2, 5, "           Insert ZARN System Files Diskette in Drive A"},
-                {12, 10, " PRESS <F2> TO RETRY, <F10> TO ABORT "}}};
-  w.end_keys = {ui::k_f2, ui::k_f10};
-  u.menu_key = ui::show_notice(u, w).key;
+  u.menu_key =
+      ui::show_notice(
+          u, ui::warning({.body = {"           ZARN System Files are missing !!!",
+                                   "           Insert ZARN System Files Diskette in Drive A"},
+                          .footer_col = 12,
+                          .footer = " PRESS <F2> TO RETRY, <F10> TO ABORT ",
+                          .end_keys = {ui::k_f2, ui::k_f10}}))
+          .key;
 }
 }  // namespace
 
-void read_legend_text(App& app, std::string_view text) {
+int read_legend_text(App& app, std::string_view text) {
   // Lines end in CR LF (a lone LF is taken too); only 80 characters count.
   std::size_t pos = 0;
   auto next_line = [&](std::string& out) {
@@ -63,21 +70,28 @@ void read_legend_text(App& app, std::string_view text) {
   auto& u = app.ui;
   for (auto& l : u.legend) l = {};
   u.legend_head.clear();
-  next_line(u.legend_head);
+  int lines = 0;
+  if (!next_line(u.legend_head)) return lines;
+  ++lines;
   for (int k = 2; k < 30; ++k) {
     auto& l = u.legend[static_cast<std::size_t>(k)];
     if (!next_line(l.upper)) break;
-    next_line(l.lower);
+    ++lines;
+    if (!next_line(l.lower)) break;
+    ++lines;
   }
+  return lines;
 }
 
 void load_legends(App& app) {
-  if (ui::exist(app.ui, legend_file) && read_file(app, legend_file)) return;
+  std::string why = read_file(app, legend_file);
+  if (why.empty()) return;
   std::string where = app.m.disk.current_dir().string();
   for (;;) {
-    missing_files_warning(app, where);
+    missing_files_warning(app, why, where);
     if (app.ui.menu_key == ui::k_f10) break;
-    if (ui::exist(app.ui, legend_file_a) && read_file(app, legend_file_a)) break;
+    why = read_file(app, legend_file_a);
+    if (why.empty()) break;
     where = "A: " + app.m.disk.drive_dir('A').string();
   }
   app.ui.status_line1.clear();

@@ -24,7 +24,7 @@ namespace shell {
 
 namespace {
 void service_path(App& app) {
-  bool blocked = read_first(app, 2);
+  bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_service);
@@ -45,18 +45,18 @@ void service_path(App& app) {
 }
 
 void change_view_path(App& app) {
-  bool blocked = read_first(app, 2);
+  bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
   codeplug::model_version_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
-  trunking::chngview(app, 2);
+  trunking::chngview(app, ui::legend::main_menu);
 }
 
 void print_path(App& app) {
-  bool blocked = read_first(app, 2);
+  bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app);
   codeplug::integrity_check(app, codeplug::purpose_print);
@@ -75,7 +75,7 @@ void main_menu(App& app) {
   };
   const ui::Menu menu{
       "MAIN MENU",
-      2,
+      ui::legend::main_menu,
       {"F1  - Help", "F2  - Service ", "F3  - Get/Save/Program Codeplug Data",
        "F4  - Change/View Codeplug Data", "F5  - Print Codeplug Data", "F6  ", "F7  ", "F8  ",
        "F9  - Setup Computer Configuration ", "F10 - Exit Radio Programmer - Return to DOS"},
@@ -85,12 +85,12 @@ void main_menu(App& app) {
         })},
        {ui::k_f2, then_stay([&app] { service_path(app); })},
        {ui::k_f3, then_stay([&app] {
-          transfer::get_save_prog_menu(app, 2);
+          transfer::get_save_prog_menu(app, ui::legend::main_menu);
           recheck_codeplug(app);
         })},
        {ui::k_f4, then_stay([&app] { change_view_path(app); })},
        {ui::k_f5, then_stay([&app] { print_path(app); })},
-       {ui::k_f9, then_stay([&app] { setup_screen(app, 2); })},
+       {ui::k_f9, then_stay([&app] { setup_screen(app, ui::legend::main_menu); })},
        {ui::k_f10,
         [&app] {
           confirm_exit(app);
@@ -174,9 +174,9 @@ int mainprgm(App& app) {
     // 6. this computer's settings, or the setup screen to make them
     if (ui::exist(u, install_file)) {
       read_install(app);
-      if (u.io_error != 0) setup_screen(app, 3);
+      if (u.io_error != 0) setup_screen(app, ui::legend::setup_first_start);
     } else {
-      setup_screen(app, 3);
+      setup_screen(app, ui::legend::setup_first_start);
     }
     // 7
     app.cp.read_block_size = 64;

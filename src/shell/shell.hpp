@@ -13,7 +13,9 @@ int mainprgm(App& app);  // runs the whole program; the exit status
 void confirm_exit(App& app);
 
 void load_legends(App& app);
-void read_legend_text(App& app, std::string_view text);
+// Fills the head line and the legends from the text of a legend file; the
+// number of its lines taken.
+int read_legend_text(App& app, std::string_view text);
 void title_screen(App& app);
 // True (blocked) when no codeplug is in memory, after the warning; n is the
 // legend set to show again.

@@ -42,7 +42,7 @@ constexpr const char* name_prompt1 = "Type in Codeplug Disk file name;";
 constexpr const char* name_prompt2 = "File name may include path name.";
 constexpr const char* invalid_name = "INVALID FILE NAME";
 constexpr const char* not_saved = "Codeplug Not Saved to Disk";
-const std::string blank_model(12, ' ');
+constexpr const char* longer_file = "Longer than archive: first 512 used";
 
 // A screen of its own: its title in the title area, its legend, the work
 // window cleared.  The caller keeps the title to go back to.
@@ -94,17 +94,14 @@ void no_space(ui::Ui& u) {
 // The overwrite window; true when the technician answers Y.
 bool overwrite_accepted(ui::Ui& u) {
   set_message(u, "", "");
-  const ui::Notice w{9,
-                     7,
-                     74,
-                     18,
-                     {{2, 1, "                      WARNING"},
-                      {2, 4, "           File already exists, and will be"},
-                      {2, 5, "           overwritten should you choose to"},
-                      {2, 6, "           continue.                   "},
-                      {10, 10, "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT"}},
-                     10};
-  const bool yes = ui::show_notice(u, w).yes();
+  const bool yes =
+      ui::show_notice(u, ui::warning({.right = 74,
+                                      .body = {"           File already exists, and will be",
+                                               "           overwritten should you choose to",
+                                               "           continue.                   "},
+                                      .footer = "PRESS Y TO CONTINUE, ANY OTHER KEY TO QUIT",
+                                      .legend = ui::legend::notice}))
+          .yes();
   if (!yes) {
     set_message(u, name_prompt1, name_prompt2);
     ui::funkey(u, ui::legend::file_name_prompt);
@@ -122,7 +119,7 @@ struct PromptHelp {
 };
 constexpr PromptHelp save_help{"Save Disk File Menu Help", "disksv.hlp"};
 constexpr PromptHelp read_help{"Read Disk File Menu Help", "diskrd.hlp"};
-constexpr int prompt_legend = 7;
+constexpr int prompt_legend = ui::legend::file_name_prompt;
 
 // The keys that end the edit of a name, for both prompts.
 Prompt name_key(App& app, ui::key_code key, const PromptHelp& help) {
@@ -233,7 +230,6 @@ void backup_pass(App& app, std::string_view typed, const codeplug::Image& buf) {
 // is named or the technician leaves.
 bool read_name_prompt(App& app, std::string& name, std::string& full) {
   ui::Ui& u = app.ui;
-  codeplug::State& cp = app.cp;
   for (;;) {
     ui::gotoxy(u, 4, 8);
     ui::wrstr(u, "        Name of Codeplug file to Read   : ");
@@ -268,17 +264,16 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
       set_status(u, "", "DATA FILE IS EMPTY");
       continue;
     }
-    // From here on the codeplug in memory is given up.
-    cp.model_text = blank_model;
-    show_model(app);
-    cp.codeplug_obtained = false;
+    // The codeplug in memory is given up only when the file has been read
+    // whole.
     return true;
   }
 }
 
 // Reads the file into a working image; a file of 512 bytes or more becomes
-// the codeplug in memory, a shorter one changes nothing.
-void read_pass(App& app, const std::string& full) {
+// the codeplug in memory, a shorter one changes nothing.  True when a file
+// longer than an archive gave its first 512 bytes.
+bool read_pass(App& app, const std::string& full) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   platform::Disk& disk = app.m.disk;
@@ -287,7 +282,7 @@ void read_pass(App& app, const std::string& full) {
   codeplug::WorkingImage buf(app.m.memory);
   if (!buf) {
     ui::wrstr(u, "Could not allocate " + std::to_string(codeplug::image_size));
-    return;
+    return false;
   }
   buf->fill(0xFF);
   ui::scale_init(app.ui);
@@ -311,6 +306,7 @@ void read_pass(App& app, const std::string& full) {
   u.io_error = code;
 
   if (code == io::ok && total == codeplug::image_size) {
+    const bool longer = disk.file_size(full) > static_cast<int64_t>(codeplug::image_size);
     cp.codeplug_image = *buf;
     cp.codeplug_obtained = true;
     cp.model_text = codeplug::model_text_of_code((*buf)[codeplug::layout::model_code_at]);
@@ -320,17 +316,18 @@ void read_pass(App& app, const std::string& full) {
     ui::wrstr(u, "Codeplug Data downloaded       ");
     show_model(app);
     set_message(u, "", "");
-    set_status(u, "Codeplug Read Complete", "");
+    set_status(u, "Codeplug Read Complete", longer ? longer_file : "");
     ui::delay(u, 2000);
     codeplug::unpack(cp, *buf);
     mark_codeplug_clean(app);
     cp.archive_name = full;
-  } else {
-    ui::funkey(u, ui::legend::file_name_prompt);
-    set_status(u, "",
-               code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
-    ui::wait_keys(u, {ui::k_f10}, true);
+    return longer;
   }
+  // The codeplug held before, edits included, stays as it was.
+  ui::funkey(u, ui::legend::file_name_prompt);
+  set_status(u, "", code == io::ok ? "UNEXPECTED END OF FILE OCCURRED " : ui::io_error_text(code));
+  ui::wait_keys(u, {ui::k_f10}, true);
+  return false;
 }
 
 }  // namespace
@@ -412,9 +409,11 @@ bool read_disk_file(App& app, int legend) {
   set_message(u, name_prompt1, name_prompt2);
   show_unsaved_note(app);
   std::string name(12, ' '), full;
-  if (read_name_prompt(app, name, full)) read_pass(app, full);
+  const bool longer = read_name_prompt(app, name, full) && read_pass(app, full);
   set_status(u, "", "");
   ui::exit(u, kept, legend);
+  // Bytes past the archive were left out: that stays in sight on the menu.
+  if (longer) set_status(u, "Codeplug Read Complete", longer_file);
   return app.cp.codeplug_obtained;
 }
 

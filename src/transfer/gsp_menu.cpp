@@ -5,6 +5,8 @@
 #include "transfer/gsp_menu.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "checks/checks.hpp"
 #include "codeplug/checksum.hpp"
@@ -23,23 +25,22 @@ namespace transfer {
 
 namespace {
 
-constexpr int menu_legend = 21;
+constexpr int menu_legend = ui::legend::get_save_program;
 
-// Nothing to save or program yet: a window until F10.
+// A warning that ends the option: a window until F10.
+void option_warning(ui::Ui& u, std::vector<std::string> body) {
+  ui::show_notice(u, ui::warning({.body = std::move(body),
+                                  .footer = "PRESS <F10> TO EXIT FROM THIS OPTION",
+                                  .legend = ui::legend::error_window,
+                                  .clear = true,
+                                  .end_keys = {ui::k_f10}}));
+}
+
+// Nothing to save or program yet.
 void read_first_warning(ui::Ui& u) {
-  const ui::Notice w{9,
-                     7,
-                     70,
-                     18,
-                     {{2, 1, "                      WARNING"},
-                      {2, 4, "           You must first read the codeplug"},
-                      {2, 5, "           from either the radio or the disk"},
-                      {2, 6, "           before you can program it into a radio."},
-                      {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
-                     24,
-                     true,
-                     {ui::k_f10}};
-  ui::show_notice(u, w);
+  option_warning(u, {"           You must first read the codeplug",
+                     "           from either the radio or the disk",
+                     "           before you can program it into a radio."});
   ui::funkey(u, menu_legend);
 }
 
@@ -53,21 +54,10 @@ bool damaged_read_refused(App& app) {
   if (damage < 100) {
     codeplug::check_window(app, damage, {}, false);
   } else {
-    const ui::Notice w{
-        9,
-        7,
-        70,
-        18,
-        {{2, 1, "                      WARNING"},
-         {2, 4,
-          "           Invalid Checksum found in System " + std::to_string(damage - 100) + " Block"},
-         {2, 5, "           of the Codeplug read from the radio."},
-         {2, 6, "           Read the codeplug from the radio again."},
-         {10, 10, "PRESS <F10> TO EXIT FROM THIS OPTION"}},
-        24,
-        true,
-        {ui::k_f10}};
-    ui::show_notice(app.ui, w);
+    option_warning(app.ui, {"           Invalid Checksum found in System " +
+                                std::to_string(damage - 100) + " Block",
+                            "           of the Codeplug read from the radio.",
+                            "           Read the codeplug from the radio again."});
   }
   ui::funkey(app.ui, menu_legend);
   return true;

@@ -94,11 +94,14 @@ void consistency_window(App& app, Consistency type, int n) {
                "       Change it to a valid value."};
       break;
   }
-  ui::Notice w{9, 7, 70, 18, ui::lines_from(2, first_row, lines), 24, true, {ui::k_f10}};
-  w.lines.insert(w.lines.begin(), {2, 1, "                      WARNING"});
-  w.lines.push_back({13, 10, " PRESS <F10> TO EXIT "});
-  ui::show_notice(u, w);
-  ui::funkey(u, 10);
+  ui::show_notice(u, ui::warning({.body_row = first_row,
+                                  .body = lines,
+                                  .footer_col = 13,
+                                  .footer = " PRESS <F10> TO EXIT ",
+                                  .legend = ui::legend::error_window,
+                                  .clear = true,
+                                  .end_keys = {ui::k_f10}}));
+  ui::funkey(u, ui::legend::notice);
 }
 
 codeplug::FleetMap fleet_map(int fleet_id, int size_code, int indiv_id) {
@@ -141,13 +144,14 @@ void mismatch_window(App& app, Mismatch type, std::string_view ours, std::string
   lines[2] += ours;
   lines[3] += radios;
   set_message(u, "", "");
-  ui::Notice w{
-      9,  7,     70,         18, ui::lines_from(2, 3, {lines[0], lines[1], lines[2], lines[3]}),
-      24, false, {ui::k_f10}};
-  w.lines.insert(w.lines.begin(), {17, 1, "        WARNING"});
-  w.lines.push_back({5, 10, "    PRESS <F10> TO EXIT    "});
-  ui::show_notice(u, w);
-  ui::funkey(u, 21);
+  ui::show_notice(u, ui::warning({.heading_col = 25,
+                                  .body_row = 3,
+                                  .body = {lines[0], lines[1], lines[2], lines[3]},
+                                  .footer_col = 5,
+                                  .footer = "    PRESS <F10> TO EXIT    ",
+                                  .legend = ui::legend::error_window,
+                                  .end_keys = {ui::k_f10}}));
+  ui::funkey(u, ui::legend::get_save_program);
 }
 
 // ---- Programming -------------------------------------------------------------

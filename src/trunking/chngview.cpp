@@ -3,6 +3,7 @@
 #include "codeplug/models.hpp"
 #include "report/help.hpp"
 #include "trunking/screens.hpp"
+#include "ui/legends.hpp"
 #include "ui/menu.hpp"
 
 namespace trunking {
@@ -10,7 +11,7 @@ namespace trunking {
 void chngview(App& app, int legend) {
   const bool emergency =
       codeplug::has_feature(app.cp.model_text, codeplug::Feature::emergency_screen);
-  const int own = emergency ? 4 : 22;
+  const int own = emergency ? ui::legend::change_view_emergency : ui::legend::change_view;
   auto screen = [&app, own](void (*run)(App&, int)) {
     return [&app, own, run] {
       run(app, own);

@@ -9,8 +9,8 @@
 namespace trunking {
 
 namespace {
-constexpr int confirm_legend = 10;
-constexpr int warning_legend = 24;
+constexpr int confirm_legend = ui::legend::notice;
+constexpr int warning_legend = ui::legend::error_window;
 constexpr int hint_row = 15;
 }  // namespace
 
@@ -215,10 +215,11 @@ bool Screen::confirm() {
 void Screen::warning(const std::vector<std::string>& lines) {
   ui::gotoxy(u, 2, hint_row);
   ui::wrstr(u, std::string(55, ' '));
-  std::vector<ui::NoticeLine> body{{2, 1, "                      WARNING"}};
-  for (const auto& l : ui::lines_from(2, 4, lines)) body.push_back(l);
-  body.push_back({12, 10, " PRESS <F10> TO EXIT "});
-  ui::show_notice(u, {9, 7, 70, 18, body, warning_legend, false, {ui::k_f10}, {}});
+  ui::show_notice(u, ui::warning({.body = lines,
+                                  .footer_col = 12,
+                                  .footer = " PRESS <F10> TO EXIT ",
+                                  .legend = warning_legend,
+                                  .end_keys = {ui::k_f10}}));
   ui::funkey(u, confirm_legend);
 }
 

@@ -15,6 +15,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"
 #include "ui/forms.hpp"
+#include "ui/legends.hpp"
 
 namespace trunking {
 
@@ -87,7 +88,7 @@ struct ScreenDef {
 
 inline constexpr const char* invalid_text = "THIS SYSTEM IS INVALID!";
 inline constexpr const char* field_hint = "PRESS TAB, ENTER, OR shift TAB TO SELECT FIELDS";
-inline constexpr int screen_legend = 5;
+inline constexpr int screen_legend = ui::legend::trunking_screen;
 
 class Screen {
  public:

@@ -13,6 +13,16 @@ std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::stri
   return out;
 }
 
+Notice warning(const Warning& w) {
+  std::vector<NoticeLine> lines{
+      {2, 1, std::string(static_cast<std::size_t>(w.heading_col - 2), ' ') + "WARNING"}};
+  for (auto& l : lines_from(2, w.body_row, w.body)) lines.push_back(std::move(l));
+  lines.push_back({w.footer_col, 10, w.footer});
+  Notice n{w.left, w.top, w.right, w.bottom, std::move(lines), w.legend, w.clear, w.end_keys};
+  n.key_mode = w.key_mode;
+  return n;
+}
+
 key_code wait_keys(Ui& u, const std::vector<key_code>& keys, bool beep_others, int mode) {
   u.menu_key = k_none;
   for (;;) {

@@ -45,6 +45,23 @@ struct Notice {
 // Lines under one another from (col, row).
 std::vector<NoticeLine> lines_from(int col, int row, const std::vector<std::string>& texts);
 
+// A warning window: "WARNING" on the interior's first row, the body's lines
+// under one another at column 2, the footer on the frame's bottom line
+// (interior row 10).  Most warnings stand in the same rectangle.
+struct Warning {
+  int left = 9, top = 7, right = 70, bottom = 18;  // the rectangle as pop() takes it
+  int heading_col = 24;                            // where "WARNING" stands
+  int body_row = 4;                                // the body's first row
+  std::vector<std::string> body;
+  int footer_col = 10;
+  std::string footer;
+  int legend = 0;                    // shown while it is up (0: left as it is)
+  bool clear = false;                // message and status lines cleared first
+  std::vector<key_code> end_keys{};  // empty: any key
+  int key_mode = key_mode::function_keys;  // the key reader's mode for end_keys
+};
+Notice warning(const Warning& w);
+
 struct NoticeAnswer {
   key_code key = k_none;  // the end key (end_keys), k_timeout (below), else k_none
   uint8_t ch = 0;         // the character read (any-key notices), 0 for an extended key

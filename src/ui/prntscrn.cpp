@@ -20,7 +20,7 @@ void show_reason(Ui& u) {
     set_status(u, "No printer attached", "");
     return;
   }
-  auto lines = platform::reason_lines(u.m.printer->reason(), 38);
+  auto lines = platform::reason_lines(u.m.printer->reason(), status_width);
   if (lines.empty()) return;
   set_status(u, lines[0], lines.size() > 1 ? lines[1] : "");
 }

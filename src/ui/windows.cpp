@@ -146,7 +146,7 @@ void funkey(Ui& u, int n) {
   // The bottom-right cell is left to putlast, so a lower line never scrolls.
   wrstr(u, std::string_view(l.lower).substr(0, std::min<std::size_t>(l.lower.size(), 79)));
   // Legend 15 has no screen yet but keeps its mark.
-  if (n == legend::setup_first_start || n == 15) putlast(u, 'S');
+  if (n == legend::setup_first_start || n == legend::spare_marked) putlast(u, 'S');
   u.cur_attr = saved;
   window(u, win_work);
 }

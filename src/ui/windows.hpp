@@ -27,6 +27,10 @@ void normal_colour(Ui& u);
 void reverse_colour(Ui& u);
 void value_colour(Ui& u);
 
+// The characters a status line holds: one more wraps and scrolls the line
+// above out of the window.
+inline constexpr std::size_t status_width = 37;
+
 void outline(Ui& u);
 void message(Ui& u);
 void status(Ui& u);

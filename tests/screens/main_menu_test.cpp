@@ -189,6 +189,50 @@ TEST(LegendFile, MissingFileWarningRetriesAndAborts) {
   EXPECT_TRUE(pc.machine.screen.cursor_visible());
 }
 
+// The legend file must hold every line the program shows: an empty or a
+// cut file stops the start as a missing one does, naming what is missing;
+// a file that reaches the last legend shown starts the program.
+TEST(LegendFile, AnEmptyOrCutFileIsRefused) {
+  const std::string shipped = testing_support::shipped_legend_file();
+  auto first_lines = [&](int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) at = shipped.find('\n', at) + 1;
+    return shipped.substr(0, at);
+  };
+  struct Case {
+    std::string text;
+    const char* why;  // the first status line; empty: the program starts
+  } cases[] = {
+      {"", "flines.dta is empty in"},
+      {"\r\n", "flines.dta lacks lines 2 to 53 in"},
+      {first_lines(30), "flines.dta lacks lines 31 to 53 in"},
+      {first_lines(52), "flines.dta lacks line 53 in"},
+      {first_lines(53), ""},
+      {first_lines(53).substr(0, first_lines(53).size() - 2), ""},  // no last line end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    VirtualPc pc(HarnessOptions{.legend_file = false});
+    pc.write_file(pc.home() / "flines.dta", c.text);
+    if (*c.why) {
+      pc.keys
+          .checkpoint([&] {
+            EXPECT_TRUE(pc.shows("ZARN System Files are missing")) << pc.dump();
+            const std::string why = c.why;
+            EXPECT_EQ(pc.text(42, 4, 37), why + std::string(37 - why.size(), ' '));
+          })
+          .fn(10);
+      auto r = pc.run();
+      EXPECT_TRUE(r.program_returned);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_FALSE(pc.shows("VANTEXOR INC."));
+    } else {
+      pc.keys.checkpoint([&] { EXPECT_TRUE(pc.shows("VANTEXOR INC.")) << pc.dump(); });
+      pc.run();
+    }
+  }
+}
+
 TEST(LegendFile, RetryFindsTheDisketteInDriveA) {
   VirtualPc pc(HarnessOptions{.legend_file = false});
   pc.keys

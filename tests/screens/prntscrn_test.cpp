@@ -184,3 +184,26 @@ TEST(ScreenPrint, OutOfPaperDuringTheJob) {
   EXPECT_TRUE(reported);
   EXPECT_EQ(pc.app->ui.print.printer_status, 0x28);
 }
+
+// The printer's reason fills the status lines: a first line as long as the
+// window is wide would wrap and scroll out of sight, so the lines hold 37.
+TEST(ScreenPrint, ThePrintersReasonIsSplitToTheStatusLines) {
+  VirtualPc pc;
+  pc.display.recording = true;
+  pc.printer.offline = true;
+  const std::string device = "/dev/usb/by-path/pci-0000:00:14.0-lp0:";  // 38 characters
+  ASSERT_EQ(device.size(), 38u);
+  pc.printer.reason_text = device + " No such device";
+  pc.run_fn([](App& app) {
+    known_screen(app);
+    print(app);
+  });
+  bool seen = false;
+  for (const auto& f : pc.display.frames)
+    if (f.text(41, 1, 14) == "Print Aborted!") {
+      EXPECT_EQ(f.text(41, 3, 38), device.substr(0, 37) + " ");
+      EXPECT_EQ(f.text(41, 4, 38), ": No such device" + std::string(22, ' '));
+      seen = true;
+    }
+  EXPECT_TRUE(seen);
+}

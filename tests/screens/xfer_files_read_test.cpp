@@ -40,9 +40,14 @@ TEST(ReadFile, LoadsTheFirst512BytesOfTheFile) {
           expect_at(pc, 42, 3, "File name may include path name.");
           EXPECT_TRUE(legend_shown(pc, 7));
         });
+    // Bytes past the archive are told, and stay in sight on the menu.
+    const std::string longer = extra ? "Longer than archive: first 512 used" : "";
     type_name(pc, "arch1").checkpoint([&] {
       expect_menu(pc);
       expect_at(pc, 21, 3, "Model: R40TSE2260_V");
+      const std::string line1 = extra ? "Codeplug Read Complete" : "";
+      EXPECT_EQ(pc.text(42, 4, 37), line1 + std::string(37 - line1.size(), ' '));
+      EXPECT_EQ(pc.text(42, 5, 37), longer + std::string(37 - longer.size(), ' '));
     });
     pc.run();
 
@@ -61,6 +66,7 @@ TEST(ReadFile, LoadsTheFirst512BytesOfTheFile) {
 
     const platform::Screen* done = status_frame(pc, "Codeplug Read Complete");
     ASSERT_NE(done, nullptr);
+    EXPECT_EQ(text(*done, 42, 5, static_cast<int>(longer.size()) + 1), longer + " ");
     EXPECT_EQ(text(*done, 2, 5, 25), "GET : READ DISK CODEPLUG ");
     EXPECT_EQ(text(*done, 31, 8, 18), "READ CODEPLUG FILE");
     EXPECT_EQ(text(*done, 31, 9, 19), std::string(19, '\xC4'));
@@ -70,20 +76,30 @@ TEST(ReadFile, LoadsTheFirst512BytesOfTheFile) {
   }
 }
 
-TEST(ReadFile, ShortFileLoadsNothing) {
+// A file that cannot be read whole changes nothing in memory: the codeplug
+// held before, with an edit not yet saved, is still there to be saved.
+TEST(ReadFile, ShortFileKeepsTheCodeplugInMemory) {
   VirtualPc pc;
   set_drives(pc, "CBC");
   const Image before = make_image(2);
   const Image file = make_image(5);
   pc.write_file(pc.drive('B') / "SHORT", as_bytes(file).substr(0, 511));
-  to_menu_with(pc, before).fn(3);
+  pc.write_file(pc.drive('B') / "GOOD", as_bytes(before));
+  std::string model;
+  to_menu(pc).fn(3);
+  type_name(pc, "GOOD")
+      .checkpoint([&] {
+        pc.app->cp.rdb[1].indiv_id = 2;  // an edit confirmed on a screen
+        model = pc.app->cp.model_text;
+      })
+      .fn(3);
   type_name(pc, "SHORT").checkpoint([&] {
     expect_at(pc, 42, 5, "UNEXPECTED END OF FILE OCCURRED ");
     EXPECT_EQ(pc.text(42, 4, 30), std::string(30, ' '));
     EXPECT_EQ(pc.text(48, 14, 2), "32");  // read as far as the last block
     EXPECT_EQ(scale_cells(pc), 61);
     EXPECT_TRUE(legend_shown(pc, 7));
-    expect_at(pc, 21, 3, "Model:             ");
+    expect_at(pc, 21, 3, "Model: " + model);
   });
   pc.keys.keys("x").enter().fn(2).checkpoint([&] {
     EXPECT_EQ(pc.beeps(), 3);  // only F10 goes on
@@ -92,13 +108,25 @@ TEST(ReadFile, ShortFileLoadsNothing) {
   pc.keys.fn(10).checkpoint([&] {
     expect_menu(pc);
     EXPECT_EQ(pc.text(42, 5, 32), std::string(32, ' '));
+    expect_at(pc, 21, 3, "Model: " + model);
   });
+  // F7 takes it: not "You must first read the codeplug".
+  pc.keys.fn(7).checkpoint([&] { EXPECT_FALSE(pc.shows("You must first read")); });
+  type_name(pc, "KEPT");
   pc.run();
   const codeplug::State& cp = pc.app->cp;
-  EXPECT_FALSE(cp.codeplug_obtained);
-  EXPECT_EQ(cp.codeplug_image, before);
-  EXPECT_EQ(cp.model_text, std::string(12, ' '));
-  EXPECT_TRUE(cp.archive_name.empty());
+  EXPECT_TRUE(cp.codeplug_obtained);
+  EXPECT_EQ(cp.model_text, model);
+  EXPECT_NE(model, std::string(12, ' '));
+  EXPECT_EQ(cp.archive_name, "B:GOOD");
+  const std::string saved = pc.read_file(pc.drive('B') / "KEPT");
+  ASSERT_EQ(saved.size(), 512u);
+  Image img{};
+  std::copy(saved.begin(), saved.end(), img.begin());
+  codeplug::State reloaded;
+  codeplug::unpack(reloaded, img);
+  EXPECT_EQ(reloaded.rdb[1].indiv_id, 2);
+  EXPECT_EQ(img[L::model_code_at], before[L::model_code_at]);
 }
 
 TEST(ReadFile, UnknownModelCodeLoadsAsQuestionMarks) {

@@ -110,13 +110,14 @@ TEST(TerminalKeys, ModifiedKeysHaveThePcScanCodes) {
   for (const auto& s : sequences) EXPECT_EQ(scan_of(s.seq), s.scan) << s.seq + 1;
   // One key per sequence: a second binding would replace the first.
   std::set<std::string> seen;
-  for (const auto& m : table) EXPECT_TRUE(seen.insert(m.sequence).second) << m.sequence.substr(1);
+  for (const auto& m : platform::key_sequences())
+    EXPECT_TRUE(seen.insert(m.sequence).second) << m.sequence.substr(1);
 }
 
 TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
-  using platform::EscapeDigits;
+  using platform::EscapeKeys;
   using platform::Key;
-  constexpr int64_t pause = EscapeDigits::pause_us;
+  constexpr int64_t pause = EscapeKeys::pause_us;
   const Key esc{27, 0x01};
   auto ch = [](uint8_t c) { return Key{c, 0}; };
   auto fn = [](int n) { return Key{0, scan::f(n)}; };
@@ -141,7 +142,7 @@ TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
       {"a digit alone", {{ch('7'), 0}, {none, 2 * pause}}, {ch('7')}},
   };
   for (const auto& c : cases) {
-    EscapeDigits e;
+    EscapeKeys e;
     std::vector<Key> out;
     for (const Step& s : c.steps) {
       if (s.key.ch || s.key.scan) e.feed(s.key, s.at, out);
@@ -155,12 +156,181 @@ TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
     EXPECT_FALSE(e.deadline()) << c.what;
   }
   // The keyboard's wait ends when the pause does.
-  EscapeDigits e;
+  EscapeKeys e;
   std::vector<Key> out;
   e.feed(esc, 1000, out);
   EXPECT_TRUE(out.empty());
   ASSERT_TRUE(e.deadline());
   EXPECT_EQ(*e.deadline(), 1000 + pause);
+}
+
+namespace {
+
+// The keys that come out of an escape sequence typed at one moment, each
+// character as the terminal library hands it over; the unknown sequences
+// taken on the way.
+struct Decoded {
+  std::vector<platform::Key> keys;
+  std::vector<std::string> unknown;
+};
+Decoded decode(const std::string& typed, bool pause_after = true) {
+  platform::EscapeKeys e;
+  Decoded d;
+  e.on_unknown = [&d](const std::string& seq) { d.unknown.push_back(seq); };
+  for (char c : typed)
+    if (auto k = platform::decode_terminal_key(false, static_cast<uint8_t>(c)))
+      e.feed(*k, 0, d.keys);
+  if (pause_after) e.expire(platform::EscapeKeys::pause_us, d.keys);
+  return d;
+}
+
+}  // namespace
+
+// What each terminal sends for the cursor pad and F1 to F12 is known
+// whatever TERM says: decoded from the characters when the terminal
+// library passes them on, and taught to the library as the same key.
+TEST(TerminalKeys, TheKeysOfEveryTerminalNamedAreKnown) {
+  using platform::Key;
+  auto ext = [](uint8_t sc) { return Key{0, sc}; };
+  struct Sent {
+    const char* key;
+    std::vector<const char*> sequences;
+    Key want;
+  };
+  const std::vector<Sent> cursor_pad = {
+      {"Up", {"\033[A", "\033OA"}, ext(scan::up)},
+      {"Down", {"\033[B", "\033OB"}, ext(scan::down)},
+      {"Right", {"\033[C", "\033OC"}, ext(scan::right)},
+      {"Left", {"\033[D", "\033OD"}, ext(scan::left)},
+      {"Insert", {"\033[2~"}, ext(scan::ins)},
+      {"Delete", {"\033[3~"}, ext(scan::del)},
+      {"PgUp", {"\033[5~"}, ext(scan::pgup)},
+      {"PgDn", {"\033[6~"}, ext(scan::pgdn)},
+  };
+  const std::vector<Sent> f6_to_f12 = {
+      {"F6", {"\033[17~"}, ext(scan::f(6))},  {"F7", {"\033[18~"}, ext(scan::f(7))},
+      {"F8", {"\033[19~"}, ext(scan::f(8))},  {"F9", {"\033[20~"}, ext(scan::f(9))},
+      {"F10", {"\033[21~"}, ext(scan::f(10))}, {"F11", {"\033[23~"}, ext(scan::f11)},
+      {"F12", {"\033[24~"}, ext(scan::f12)},
+  };
+  const std::vector<Sent> pf_keys = {
+      {"F1", {"\033OP"}, ext(scan::f(1))},
+      {"F2", {"\033OQ"}, ext(scan::f(2))},
+      {"F3", {"\033OR"}, ext(scan::f(3))},
+      {"F4", {"\033OS"}, ext(scan::f(4))},
+  };
+  const std::vector<Sent> home_end_1_4 = {{"Home", {"\033[1~"}, ext(scan::home)},
+                                          {"End", {"\033[4~"}, ext(scan::end)}};
+  const Sent f5{"F5", {"\033[15~"}, ext(scan::f(5))};
+  struct Terminal {
+    const char* name;
+    std::vector<Sent> keys;
+  };
+  auto join = [](std::initializer_list<std::vector<Sent>> parts) {
+    std::vector<Sent> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Terminal terminals[] = {
+      {"xterm",
+       join({cursor_pad, pf_keys, f6_to_f12, {f5},
+             {{"Home", {"\033[H", "\033OH"}, ext(scan::home)},
+              {"End", {"\033[F", "\033OF"}, ext(scan::end)},
+              {"shift-Tab", {"\033[Z"}, ext(scan::shift_tab)},
+              {"keypad Enter", {"\033OM"}, Key{13, 0x1C}}}})},
+      {"vt220", join({cursor_pad, pf_keys, f6_to_f12, home_end_1_4})},
+      {"rxvt", join({cursor_pad, f6_to_f12, {f5},
+                     {{"Home", {"\033[7~"}, ext(scan::home)},
+                      {"End", {"\033[8~"}, ext(scan::end)},
+                      {"F1", {"\033[11~"}, ext(scan::f(1))},
+                      {"F2", {"\033[12~"}, ext(scan::f(2))},
+                      {"F3", {"\033[13~"}, ext(scan::f(3))},
+                      {"F4", {"\033[14~"}, ext(scan::f(4))}}})},
+      {"linux", join({cursor_pad, f6_to_f12, home_end_1_4,
+                      {{"F1", {"\033[[A"}, ext(scan::f(1))},
+                       {"F2", {"\033[[B"}, ext(scan::f(2))},
+                       {"F3", {"\033[[C"}, ext(scan::f(3))},
+                       {"F4", {"\033[[D"}, ext(scan::f(4))},
+                       {"F5", {"\033[[E"}, ext(scan::f(5))}}})},
+      {"screen", join({cursor_pad, pf_keys, f6_to_f12, home_end_1_4, {f5}})},
+      {"tmux", join({cursor_pad, pf_keys, f6_to_f12, home_end_1_4, {f5}})},
+  };
+  const auto& table = platform::key_sequences();
+  for (const Terminal& t : terminals)
+    for (const Sent& k : t.keys)
+      for (const char* seq : k.sequences) {
+        SCOPED_TRACE(std::string(t.name) + " " + k.key + " " + (seq + 1));
+        const Decoded d = decode(seq);
+        EXPECT_TRUE(d.unknown.empty());
+        ASSERT_EQ(d.keys.size(), 1u);
+        EXPECT_EQ(d.keys[0].ch, k.want.ch);
+        EXPECT_EQ(d.keys[0].scan, k.want.scan);
+        // The same key when the library decodes it.
+        std::size_t i = 0;
+        while (i < table.size() && table[i].sequence != seq) ++i;
+        ASSERT_LT(i, table.size());
+        auto lib = platform::decode_terminal_key(true, platform::modified_key_base +
+                                                           static_cast<uint32_t>(i));
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->ch, k.want.ch);
+        EXPECT_EQ(lib->scan, k.want.scan);
+      }
+  // Two keys in one burst, and a modified key the library passed on.
+  const Decoded two = decode("\033[1~\033[4~");
+  ASSERT_EQ(two.keys.size(), 2u);
+  EXPECT_EQ(two.keys[0].scan, scan::home);
+  EXPECT_EQ(two.keys[1].scan, scan::end);
+  const Decoded ctrl_left = decode("\033[1;5D");
+  ASSERT_EQ(ctrl_left.keys.size(), 1u);
+  EXPECT_EQ(ctrl_left.keys[0].scan, 0x73);
+}
+
+// Any other escape sequence is taken whole and reported (the keyboard
+// beeps): never Esc and typed characters.  What follows it is read as
+// typed.
+TEST(TerminalKeys, AnUnknownSequenceIsTakenWholeAndNeverReadAsEsc) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> unknown;
+    std::string after;  // the plain characters read after it
+  } cases[] = {
+      {"\033[99~", {"\033[99~"}, ""},
+      {"\033[25~x", {"\033[25~"}, "x"},  // rxvt's shift-F3
+      {"\033[1;9Q", {"\033[1;9Q"}, ""},
+      {"\033OZ", {"\033OZ"}, ""},
+      {"\033[[Z", {"\033[[Z"}, ""},
+      {"\033[7$", {"\033[7$"}, ""},       // rxvt's shift-Home
+      {"\033[200~ab", {"\033[200~"}, "ab"},
+      {"\033[12", {"\033[12"}, ""},        // cut short: settled by the pause
+      {"\033[", {"\033["}, ""},
+      {"\033[1\t", {"\033[1"}, "\t"},  // a key that cannot be in a sequence
+      {"\033[1;5\033[A", {"\033[1;5"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + 1);
+    const Decoded d = decode(c.typed);
+    EXPECT_EQ(d.unknown, c.unknown);
+    std::string after;
+    for (const auto& k : d.keys) {
+      EXPECT_NE(k.ch, 27);  // never an Esc
+      if (k.ch) after += static_cast<char>(k.ch);
+    }
+    EXPECT_EQ(after, c.after);
+  }
+  const Decoded up_after = decode("\033[1;5\033[A");
+  ASSERT_EQ(up_after.keys.size(), 1u);
+  EXPECT_EQ(up_after.keys[0].scan, scan::up);
+  // A sequence that never ends is given up at its length, then typed.
+  const Decoded endless = decode("\033[" + std::string(40, '1'));
+  ASSERT_EQ(endless.unknown.size(), 1u);
+  EXPECT_EQ(endless.unknown[0].size(), platform::EscapeKeys::longest);
+  // While a sequence waits, the keyboard's wait ends with its pause.
+  platform::EscapeKeys e;
+  std::vector<platform::Key> out;
+  e.feed({27, 0x01}, 1000, out);
+  e.feed({'[', 0}, 2000, out);
+  ASSERT_TRUE(e.deadline());
+  EXPECT_EQ(*e.deadline(), 2000 + platform::EscapeKeys::pause_us);
 }
 
 // A paste or a scanner longer than the 15-key buffer: the keys that fit are
