@@ -6,7 +6,6 @@
 #include "codeplug/packer.hpp"
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
-#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/number.hpp"
 #include "ui/ui.hpp"
