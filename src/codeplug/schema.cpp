@@ -496,6 +496,9 @@ void emergency_rows(std::vector<Row>& rows) {
         },
         [](sys_rec& r, int c) {
           if (c == tact || c == nontact) r.emg_tactical = c == tact ? 1 : 0;
+          // The function out of use: call and alarm enable go off, the
+          // rest is kept.
+          if (c == emg_none) r.emg_call = r.emg_alarm = 0;
         });
     add(std::move(r), false);
   }
@@ -733,10 +736,56 @@ std::optional<std::string> derived_call_alert(std::string_view size, std::string
   return call_alert_text(call_alert_of(*s, word));
 }
 
-bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv) {
+std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_view fleet,
+                                            std::string_view indiv) {
   const auto i = parse_hex(indiv);
-  return check_fleet_map(fleet, size.empty() ? '?' : size[0], i ? static_cast<int>(*i) : -1) ==
-         FleetMap::consistent;
+  const FleetMap r =
+      check_fleet_map(fleet, size.empty() ? '?' : size[0], i ? static_cast<int>(*i) : -1);
+  if (r == FleetMap::consistent) return std::nullopt;
+  Inconsistency out;
+  if (r == FleetMap::invalid_size_code) {
+    out.why1 = "Invalid Size code in Code Plug";
+    out.why2 = "Change it to a valid value";
+  } else {
+    out.why1 = "Size code,Fleet id and Indiv id";
+    out.why2 = "not consistent with one another";
+  }
+  out.warning = {"           Size code, Fleet id and Indiv id",
+                 "           not consistent with one another. ",
+                 "           The changes made in this screen  ", "           will be lost !!!."};
+  out.key = "size_code";
+  return out;
+}
+
+std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t) {
+  const bool none = emg_type_list.code_of(t.type) == emg_none;
+  const bool call = trim(t.call) == "Y";
+  const bool off = alarm_list.code_of(t.alarm) == alarm_off;
+  const std::string tail1 = "  not consistent with one another. ",
+                    tail2 = "  The changes made in this screen will be lost !!!";
+  if (none ? (call || !off) : (!call && off))
+    return Inconsistency{"Emg type,Emg alarm and Emg enable ",
+                         "not consistent with one another", false,
+                         {"  Emrg Type, Emrg Enable,Emrg Alarm", tail1, tail2}, "emrg_type"};
+  if (none) return std::nullopt;
+  Inconsistency address{"Emrg Size code,Fleet id,Indiv id", "Subflt not consistent ", false,
+                        {"  Emrg Size code, Fleet id, Subflt and Indiv id", tail1, tail2},
+                        "emrg_default_size_code"};
+  const auto size = size_index(t.size);
+  if (!size) {
+    address.why1 = "Invalid Emrg Size code in Code-";
+    address.why2 = "plug.Change it to a valid value";
+    address.told_when_leaving = true;
+    return address;
+  }
+  const auto i = parse_hex(t.indiv);
+  const bool map_ok = check_fleet_map(t.fleet, trim(t.size)[0], i ? static_cast<int>(*i) : -1) ==
+                      FleetMap::consistent;
+  const std::string sub = trim(t.subfleet);
+  const auto n = parse_decimal(sub);
+  const bool sub_ok = !sub.starts_with("?") && (!n || *n <= max_subfleet(*size));
+  if (map_ok && sub_ok) return std::nullopt;
+  return address;
 }
 
 // ---- Sections and rows --------------------------------------------------------------

@@ -202,9 +202,24 @@ std::vector<ShownSection> shown(State& cp, int n);
 // with the radio-wide call-alert-encode flag that flag is cleared.
 void new_system_defaults(State& cp, int n);
 
-// The fleet map rule on texts (size code, fleet, individual ID), as both
-// screens apply it.
-bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv);
+// ---- Rules between values, on the texts a screen (or a text) holds -----------
+
+struct Inconsistency {
+  std::string why1, why2;             // the status lines, with a beep
+  bool told_when_leaving = false;     // shown also on the way out with Esc
+  std::vector<std::string> warning;   // the warning window, from its row 4
+  std::string key;                    // the value the cursor goes back to
+};
+
+// The general screen's fleet map rule: size code, fleet and individual ID.
+std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_view fleet,
+                                            std::string_view indiv);
+// The emergency screen's rule: type, call enable and alarm, then the default
+// address (size code, fleet, subfleet, individual ID).
+struct EmergencyTexts {
+  std::string_view type, call, alarm, size, fleet, subfleet, indiv;
+};
+std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t);
 
 // ---- The values of the radio -----------------------------------------------------
 

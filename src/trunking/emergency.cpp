@@ -1,6 +1,5 @@
 // EMERGENCY OPTIONS: how one system handles the radio's emergency function
 // and the talkgroup address it calls.
-#include "codeplug/fleetmap.hpp"
 #include "trunking/screen.hpp"
 #include "trunking/screens.hpp"
 #include "trunking/values.hpp"
@@ -29,9 +28,8 @@ enum : int {
 
 namespace schema = codeplug::schema;
 
-constexpr int none = 9, off = 2;
+constexpr int none = 9;
 const ChoiceList& type_list() { return list_of(*schema::row("emrg_type").choices); }
-const ChoiceList& alarm_list() { return list_of(*schema::row("emrg_alarm").choices); }
 const ChoiceList& subfleet_list(int limit) {
   return list_of(schema::emergency_subfleet_choices(limit));
 }
@@ -69,43 +67,15 @@ void show_by_type(Screen& s) {
 }
 
 Consistency consistency(Screen& s, bool leaving) {
-  const bool call = trim(s.text(f_call)) == "Y";
-  const bool alarm_off = alarm_list().code_of(s.text(f_alarm)) == off;
-  const bool bad_type = type_none(s) ? (call || !alarm_off) : (!call && alarm_off);
-  const std::vector<std::string> tail = {"  not consistent with one another. ",
-                                         "  The changes made in this screen will be lost !!!"};
-  if (bad_type) {
-    if (!leaving) {
-      s.beep();
-      s.status("Emg type,Emg alarm and Emg enable ", "not consistent with one another");
-    }
-    return {false, f_type, {"  Emrg Type, Emrg Enable,Emrg Alarm", tail[0], tail[1]}, true};
-  }
-  if (type_none(s)) return Consistency::holds();
-
-  const Consistency address{false,
-                            f_size_code,
-                            {"  Emrg Size code, Fleet id, Subflt and Indiv id", tail[0], tail[1]},
-                            true};
-  const std::string size = s.text(f_size_code);
-  if (!size_index(size)) {
+  const auto bad = schema::emergency_rule({s.text(f_type), s.text(f_call), s.text(f_alarm),
+                                           s.text(f_size_code), s.text(f_fleet),
+                                           s.text(f_subfleet), s.text(f_indiv)});
+  if (!bad) return Consistency::holds();
+  if (!leaving || bad->told_when_leaving) {
     s.beep();
-    s.status("Invalid Emrg Size code in Code-", "plug.Change it to a valid value");
-    return address;
+    s.status(bad->why1, bad->why2);
   }
-  const auto indiv = parse_hex(s.text(f_indiv));
-  const bool map_ok =
-      codeplug::check_fleet_map(s.text(f_fleet), size[0], indiv ? static_cast<int>(*indiv) : -1) ==
-      codeplug::FleetMap::consistent;
-  const std::string sub = trim(s.text(f_subfleet));
-  const auto n = parse_decimal(sub);
-  const bool sub_ok = !sub.starts_with("?") && (!n || *n <= limit_of(s));
-  if (map_ok && sub_ok) return Consistency::holds();
-  if (!leaving) {
-    s.beep();
-    s.status("Emrg Size code,Fleet id,Indiv id", "Subflt not consistent ");
-  }
-  return address;
+  return {false, bad->key == "emrg_type" ? f_type : f_size_code, bad->warning, true};
 }
 
 void apply_validity(Screen& s) {
@@ -156,10 +126,7 @@ void on_change(Screen& s, int n) {
 void write_back(Screen& s) {
   s.store_if_edited(f_system);
   if (type_none(s)) {
-    if (s.edited(f_type)) {
-      s.view.rec().emg_call = 0;
-      s.view.rec().emg_alarm = 0;
-    }
+    s.store_if_edited(f_type);
     return;
   }
   for (int n = f_type; n <= f_indiv; ++n) s.store_if_edited(n);

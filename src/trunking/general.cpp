@@ -1,6 +1,5 @@
 // GENERAL SYSTEM FEATURES: identity, fleet map position and the general
 // trunking settings of one system.
-#include "codeplug/fleetmap.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
 #include "trunking/screen.hpp"
@@ -93,23 +92,13 @@ const Fields& general_fields() {
 
 // The fleet map rule on the shown texts.
 Consistency fleet_map(Screen& s, bool leaving) {
-  const std::string size = s.text(f_size_code);
-  const auto indiv = parse_hex(s.text(f_indiv));
-  const auto r = codeplug::check_fleet_map(s.text(f_fleet), size.empty() ? '?' : size[0],
-                                           indiv ? static_cast<int>(*indiv) : -1);
-  if (r == codeplug::FleetMap::consistent) return Consistency::holds();
+  const auto bad = schema::fleet_map_rule(s.text(f_size_code), s.text(f_fleet), s.text(f_indiv));
+  if (!bad) return Consistency::holds();
   if (!leaving) {
     s.beep();
-    if (r == codeplug::FleetMap::invalid_size_code)
-      s.status("Invalid Size code in Code Plug", "Change it to a valid value");
-    else
-      s.status("Size code,Fleet id and Indiv id", "not consistent with one another");
+    s.status(bad->why1, bad->why2);
   }
-  return {false,
-          f_size_code,
-          {"           Size code, Fleet id and Indiv id",
-           "           not consistent with one another. ",
-           "           The changes made in this screen  ", "           will be lost !!!."}};
+  return {false, f_size_code, bad->warning};
 }
 
 Consistency consistency(Screen& s, bool leaving) {
