@@ -594,6 +594,232 @@ std::string softpot_name(std::string_view key) {
   return names.at(key);
 }
 
+// ---- The printout's words ------------------------------------------------------
+
+std::string print_hex(long v, int w) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%0*lX", w, static_cast<unsigned long>(v < 0 ? 0 : v));
+  return b;
+}
+std::string zero_filled(long v, int w) {
+  long m = 1;
+  for (int i = 0; i < w; ++i) m *= 10;
+  char b[32];
+  std::snprintf(b, sizeof b, "%0*ld", w, (v < 0 ? -v : v) % m);
+  return b;
+}
+// A channel in MHz, 14 characters; the standard raster unless splinter.
+std::string print_mhz(int channel, int channel_type) {
+  std::string t = mhz_text(channel, channel_type == 1 ? 1 : 0);
+  t.resize(14, ' ');
+  return t;
+}
+using Lines = std::vector<std::string>;
+Lines one(std::string s) { return {std::move(s)}; }
+
+// The printout's words of each value, by key.
+void add_printouts(std::vector<Row>& rows) {
+  // Printed only where the model has the value and the system shows it.
+  auto set = [&rows](std::string_view key, std::function<Lines(const SysRef&)> f,
+                     bool as_shown = true) {
+    for (Row& r : rows)
+      if (r.key == key)
+        r.printed = [f, feature = r.feature, has = r.has_feature,
+                     shown = as_shown ? r.shown : nullptr](const SysRef& v) -> Lines {
+          if (has && !v.has(feature)) return {};
+          if (shown && !shown(v)) return {};
+          return f(v);
+        };
+  };
+  set("system_id", [](const SysRef& v) {
+    return one("System ID.......................... " + print_hex(v.rec().system_id, 4));
+  });
+  set("size_code", [](const SysRef& v) {
+    return one("Size Code.......................... " + std::string(1, size_code_letter(v.rec().size_code)));
+  });
+  set("fleet", [](const SysRef& v) {
+    return one("Fleet ID........................... " + print_hex(v.rec().fleet_id, 3));
+  });
+  set("individ_id", [](const SysRef& v) {
+    return one("Individual ID...................... " + print_hex(v.rec().indiv_id, 3));
+  });
+  set("univ_sys_id", [](const SysRef& v) {
+    const int32_t u = v.rec().univ_system;
+    return one("Universal ID....................... " +
+               (u == 0                ? std::string("Current System")
+                : (u >= 1 && u <= 6) ? "System #" + std::to_string(u)
+                                     : std::string("Invalid")));
+  });
+  set("call_alert_id", [](const SysRef& v) {
+    return one("Call Alert ID ..................... " + zero_filled(v.rec().call_alert_id, 6));
+  });
+  set("talk_permit", [](const SysRef& v) -> Lines {
+    if (v.rec().talk_permit == 2) return one("Talk permit........................ Silent");
+    if (v.rec().talk_permit == 1) return one("Talk Permit........................ Tone");
+    return {};
+  });
+  set("channel_type", [](const SysRef& v) {
+    return one(std::string("Channel Type....................... ") +
+               (v.rec().channel_type == 1 ? "Splinter" : "Standard"));
+  });
+  set("trunking_type", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    const char* t = "???????";
+    if (r.trunking_type == 1 && r.ptt_id == 0) t = "Message";
+    if (r.trunking_type == 2 && r.ptt_id == 0) t = "Transmission";
+    if (r.trunking_type == 1 && r.ptt_id == 1) t = "PTT ID";
+    return one(std::string("Trunking Type...................... ") + t);
+  });
+  set("20_channels", [](const SysRef& v) {
+    return one("Maximum Number of System Channels.. " + left_text(v.rec().max_channels, 3));
+  });
+  set("timeout_timer", [](const SysRef& v) {
+    return one("Timeout Timer (seconds)............ " + left_text(v.rec().timeout_timer, 4));
+  });
+  set("connect_tone_hz", [](const SysRef& v) {
+    const int c = v.rec().connect_tone & 7;
+    return one("Connect Tone....................... " + std::to_string(c) + "(" + tone_hz(c) +
+               " HZ)");
+  });
+  set("phone_enable", [](const SysRef& v) {
+    const uint8_t p = v.rec().phone;
+    return one(std::string("Phone.............................. ") +
+               (p == 0 ? "Disabled" : p == 1 ? "Enabled" : "invalid"));
+  });
+  // Decode and encode together, as one status.
+  set("call_alert_dec", [](const SysRef& v) {
+    const uint8_t ca = v.rec().call_alert;
+    const char* alert = "??";
+    if (v.has(Feature::call_alert_enc)) {
+      static constexpr const char* both[] = {"No Call Alert", "Decode only", "Encode only",
+                                             "Encode & Decode"};
+      if (ca <= 3) alert = both[ca];
+    } else if (ca == 1) {
+      alert = "Decode only";
+    } else if (ca == 0) {
+      alert = "No Call Alert";
+    }
+    return one(std::string("Call Alert Status.................. ") + alert);
+  });
+  for (int k = 1; k <= 4; ++k)
+    set("control_chan_" + std::to_string(k), [k](const SysRef& v) {
+      return one("Control Channel #" + std::to_string(k) + " (MHZ)........... " +
+                 print_mhz(v.rec().control_chan[k], v.rec().channel_type));
+    });
+  set("fast_access", [](const SysRef& v) {
+    const uint8_t f = v.rec().fast_access;
+    return one(std::string("Fast Access........................ ") +
+               (f == 2 ? "Forced" : f == 3 ? "Init_RX" : f == 1 ? "Disabled" : "????????"));
+  });
+  set("dynamic_regroup", [](const SysRef& v) {
+    return one(std::string("Dynamic Regrouping................. ") +
+               (v.rec().dyn_regroup == 1 ? "Enabled" : "Disabled"));
+  });
+
+  set("failsoft", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    const bool by_subfleet = v.has(Feature::failsoft_by_subfleet);
+    const char* type = "???????????";
+    if (r.failsoft_type == fs_none) type = "None";
+    if (r.failsoft_type == fs_by_fleet) type = "By Fleet";
+    if (r.failsoft_type == fs_by_subfleet && by_subfleet) type = "By Subfleet";
+    return one(std::string("Failsoft Type............................... ") + type);
+  });
+  set("failsoft_channel", [](const SysRef& v) {
+    return one("Failsoft Channel(MHZ)....................... " +
+               print_mhz(v.rec().failsoft_chan, v.rec().channel_type));
+  });
+  for (int k = 1; k <= 6; ++k)
+    set(std::string("failsoft_subfleet_chan_") + static_cast<char>('a' + k - 1),
+        [k](const SysRef& v) {
+          const int ch = v.rec().failsoft_sub_chan[k];
+          return one(std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
+                     "(MHZ)............ " +
+                     (ch == disabled ? std::string("Disabled")
+                                     : print_mhz(ch, v.rec().channel_type)));
+        });
+
+  // Subfleet positions: the letters the model's switch has.
+  for (int p = 0; p <= 6; ++p) {
+    const std::string key = p == 6 ? "subfleet_number_is" : std::string("subfleet_") + static_cast<char>('a' + p);
+    set(key, [p](const SysRef& v) -> Lines {
+      // A model we do not know is printed with six positions.
+      const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
+      if (k == 0) return {};
+      const int value = v.rec().subfleet[k];
+      const bool single = p == 6;
+      std::string text;
+      if (value == 0) {
+        text = "......................... Fleetwide";
+      } else if (value == disabled) {
+        text = dynamic(v) ? "......................... Dynamic Position"
+                          : "......................... Disabled";
+      } else {
+        text = std::string(single ? ".................... " : "......................... ") +
+               (value == not_valid ? std::string("??") : left_text(value, 3));
+      }
+      return one((single ? std::string("Subfleet Number is")
+                         : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
+                 text);
+    }, false);
+  }
+
+  set("emrg_type", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    if (r.emg_call != 1 && r.emg_alarm != 1) return one("Emergency Type..................... None");
+    return one(r.emg_tactical == 1 ? "Emergency Type..................... Tact"
+                                   : "Emergency Type..................... Nontactical");
+  });
+  set("emrg_console_ack_reqd", [](const SysRef& v) {
+    return one(v.rec().emg_console_ack == 1 ? "Emergency Console Ack Reqd......... Yes"
+                                            : "Emergency Console Ack Reqd......... No");
+  });
+  // With the function out of use only its type is printed.
+  set("emrg_call_enable", [](const SysRef& v) -> Lines {
+    if (!emergency_in_use(v.rec())) return {};
+    return one(v.rec().emg_call == 1 ? "Emergency Call..................... Enabled"
+                                     : "Emergency Call..................... Disabled");
+  });
+  set("emrg_alarm", [](const SysRef& v) -> Lines {
+    const sys_rec& r = v.rec();
+    if (!emergency_in_use(r)) return {};
+    if (r.emg_alarm != 1) return one("Emergency Alarm.................... Disabled");
+    return one(r.emg_alarm_silent == 1 ? "Emergency Alarm.................... Silent"
+                                       : "Emergency Alarm.................... Non_Silent");
+  });
+  set("emrg_ptt_id_enable", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    Lines out;
+    if (r.emg_ptt_id == 1 && r.trunking_type == 1) out.push_back("Emergency PTT ID................... Yes");
+    if (r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2))
+      out.push_back("Emergency PTT ID................... No");
+    if (r.emg_ptt_id == 1 && r.trunking_type == 2) out.push_back("Emergency PTT ID................... ??");
+    return out;
+  });
+  set("emrg_retry_ctr", [](const SysRef& v) {
+    const int16_t n = v.rec().emg_retries;
+    if (n > 9) return one("Emergency Retry Counter............ ????");
+    if (n == 0) return one("Emergency Retry Counter............ Unlimited");
+    return one("Emergency Retry Counter............ " + left_text(n, 4));
+  });
+  set("emrg_default_subfleet", [](const SysRef& v) {
+    const int16_t s = v.rec().emg_subfleet;
+    if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
+    if (s > 15) return one("Emergency Default Subfleet......... ???");
+    return one("Emergency Default Subfleet......... " + print_hex(s, 3));
+  });
+  set("emrg_default_size_code", [](const SysRef& v) {
+    return one("Emergency Default Size Code........ " +
+               std::string(1, size_code_letter(v.rec().emg_size_code)));
+  });
+  set("emrg_default_fleet", [](const SysRef& v) {
+    return one("Emergency Default Fleet............ " + print_hex(v.rec().emg_fleet_id, 3));
+  });
+  set("emrg_default_indiv_id", [](const SysRef& v) {
+    return one("Emergency Default Indiv ID......... " + print_hex(v.rec().emg_indiv_id, 3));
+  });
+}
+
 }  // namespace
 
 // ---- Lists ----------------------------------------------------------------------
@@ -873,6 +1099,7 @@ const std::vector<Row>& system_rows() {
     failsoft_rows(r);
     subfleet_rows(r);
     emergency_rows(r);
+    add_printouts(r);
     return r;
   }();
   return rows;
@@ -905,6 +1132,34 @@ std::vector<ShownSection> shown(State& cp, int n) {
     out.push_back(std::move(sec));
   }
   return out;
+}
+
+std::vector<const Row*> printout_rows(Section s) {
+  static const std::vector<std::string_view> general = {
+      "system_id",      "size_code",      "fleet",          "individ_id",     "univ_sys_id",
+      "call_alert_id",  "talk_permit",    "channel_type",   "trunking_type",  "20_channels",
+      "timeout_timer",  "connect_tone_hz", "phone_enable",  "call_alert_dec", "control_chan_1",
+      "control_chan_2", "control_chan_3", "control_chan_4", "fast_access",    "dynamic_regroup"};
+  static const std::vector<std::string_view> emergency = {
+      "emrg_type",      "emrg_console_ack_reqd", "emrg_call_enable",
+      "emrg_alarm",     "emrg_ptt_id_enable",    "emrg_retry_ctr",
+      "emrg_default_subfleet", "emrg_default_size_code", "emrg_default_fleet",
+      "emrg_default_indiv_id"};
+  std::vector<const Row*> out;
+  if (s == Section::general || s == Section::emergency) {
+    for (std::string_view k : s == Section::general ? general : emergency) out.push_back(&row(k));
+    return out;
+  }
+  for (const Row& r : system_rows())
+    if (r.section == s && r.printed) out.push_back(&r);
+  return out;
+}
+
+int switch_positions(const Model* m) {
+  if (!m) return 6;
+  int n = 0;
+  for (uint8_t e : m->letter_entries) n += e != 0;
+  return m->six_position ? 6 : n == 1 ? 1 : 3;
 }
 
 void new_system_defaults(State& cp, int n) {

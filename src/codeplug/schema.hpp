@@ -165,6 +165,9 @@ struct Row {
   std::function<bool(const SysRef&)> shown;
   // The list of the value on this system's model, when it has one.
   std::function<const Choices*(const SysRef&)> choices_for;
+  // The codeplug printout's lines of the value, in its own words; none for
+  // a value it does not print.
+  std::function<std::vector<std::string>(const SysRef&)> printed;
 
   bool on_model(const State& cp) const {
     return !has_feature || codeplug::has_feature(cp.model_text, feature);
@@ -197,6 +200,13 @@ struct ShownSection {
 // The screens the model has, each with the values shown for system n of the
 // codeplug as it is (not hidden, with a label and a text).
 std::vector<ShownSection> shown(State& cp, int n);
+
+// The values of one printout section in the printout's order.
+std::vector<const Row*> printout_rows(Section s);
+
+// The subfleet switch positions the model has (1 for the single subfleet
+// number, 6 for a model we do not know).
+int switch_positions(const Model* m);
 
 // The records of a system put into use for the first time; on the model
 // with the radio-wide call-alert-encode flag that flag is cleared.
