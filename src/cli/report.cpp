@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 
+#include "platform/text.hpp"
 #include "state/app.hpp"
 
 namespace cli {
@@ -18,12 +19,6 @@ std::string dotted(const std::string& label, std::size_t width) {
   std::string s = label;
   if (s.size() + 1 < width) s += std::string(width - 1 - s.size(), '.');
   return s + " ";
-}
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 void underlined(std::ostream& out, const std::string& title) {
@@ -83,8 +78,8 @@ void compare_screen(const std::string& where, const codeplug::schema::ShownSecti
 
 std::vector<Change> changes(const Decoded& a, const Decoded& b) {
   std::vector<Change> out;
-  compare_values("identity", "", "model", trimmed(a.model), trimmed(b.model), out);
-  compare_values("identity", "", "serial", trimmed(a.serial), trimmed(b.serial), out);
+  compare_values("identity", "", "model", platform::trim(a.model), platform::trim(b.model), out);
+  compare_values("identity", "", "serial", platform::trim(a.serial), platform::trim(b.serial), out);
   // Checks by name: a system in use in one image only has checks in it only.
   std::map<std::string, bool> checks_b;
   for (const auto& c : b.checks) checks_b[c.name] = c.ok;
@@ -173,8 +168,8 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
 
 void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
   out << "{\n  \"file\": " << json_string(file) << ",\n  \"product\": " << json_string(app.family_name)
-      << ",\n  \"model\": " << json_string(trimmed(d.model)) << ",\n  \"model_code\": " << d.model_code
-      << ",\n  \"serial\": " << json_string(trimmed(d.serial)) << ",\n  \"checks\": [";
+      << ",\n  \"model\": " << json_string(platform::trim(d.model)) << ",\n  \"model_code\": " << d.model_code
+      << ",\n  \"serial\": " << json_string(platform::trim(d.serial)) << ",\n  \"checks\": [";
   for (std::size_t i = 0; i < d.checks.size(); ++i)
     out << (i ? ",\n" : "\n") << "    {\"name\": " << json_string(d.checks[i].name)
         << ", \"ok\": " << boolean(d.checks[i].ok) << "}";

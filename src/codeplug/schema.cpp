@@ -21,6 +21,7 @@ using platform::parse_decimal;
 using platform::parse_hex;
 using platform::trim;
 using platform::trim_right;
+using platform::zero_filled;
 
 constexpr Band standard{806.0125, 824.9875, 851.0125, 869.9875,
                         "THE RANGE IS 851.0125 .. 869.9875"};
@@ -599,13 +600,6 @@ std::string softpot_name(std::string_view key) {
 std::string print_hex(long v, int w) {
   char b[32];
   std::snprintf(b, sizeof b, "%0*lX", w, static_cast<unsigned long>(v < 0 ? 0 : v));
-  return b;
-}
-std::string zero_filled(long v, int w) {
-  long m = 1;
-  for (int i = 0; i < w; ++i) m *= 10;
-  char b[32];
-  std::snprintf(b, sizeof b, "%0*ld", w, (v < 0 ? -v : v) % m);
   return b;
 }
 // A channel in MHz, 14 characters; the standard raster unless splinter.

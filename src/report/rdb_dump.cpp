@@ -8,6 +8,7 @@
 #include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/schema.hpp"
+#include "platform/text.hpp"
 #include "ui/prntscrn.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/windows.hpp"
@@ -17,6 +18,7 @@ namespace report {
 namespace {
 namespace cpm = codeplug;
 namespace schema = codeplug::schema;
+using platform::zero_filled;
 constexpr uint8_t cr = 13, lf = 10, ff = 12;
 constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -27,13 +29,6 @@ std::string left_text(std::string s, std::size_t w) {
   return s;
 }
 std::string left(long v, std::size_t w) { return left_text(std::to_string(v), w); }
-std::string zero_filled(long v, int w) {
-  long m = 1;
-  for (int i = 0; i < w; ++i) m *= 10;
-  char b[32];
-  std::snprintf(b, sizeof b, "%0*ld", w, (v < 0 ? -v : v) % m);
-  return b;
-}
 
 class Printout {
  public:
