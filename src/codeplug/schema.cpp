@@ -1194,6 +1194,13 @@ void new_system_defaults(State& cp, int n) {
   if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
 }
 
+std::string default_text(const Row& row, const State& cp, int n) {
+  State fresh = cp;
+  new_system_defaults(fresh, n);
+  mark_in_use(fresh, n);
+  return std::string(trim_right(fit(row.text({&fresh, n}), row.width)));
+}
+
 const std::vector<RadioRow>& radio_rows() {
   static const std::vector<RadioRow> rows = [] {
     namespace R = layout::rcb;

@@ -211,6 +211,8 @@ int switch_positions(const Model* m);
 // The records of a system put into use for the first time; on the model
 // with the radio-wide call-alert-encode flag that flag is cleared.
 void new_system_defaults(State& cp, int n);
+// A value's text in a new system n of the codeplug's model.
+std::string default_text(const Row& row, const State& cp, int n);
 
 // ---- Rules between values, on the texts a screen (or a text) holds -----------
 

@@ -208,3 +208,59 @@ TEST(Schema, KeysAreTheLabelsInLowerCaseAndUnique) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a value's bits live: turning them over in the image changes what
+// the value shows, on a system in use of every factory codeplug that has
+// the value.
+TEST(Schema, EachValueLivesInItsBits) {
+  for (int model = 1; model <= 7; ++model) {
+    const sim::Memory mem = sim::default_codeplug(model);
+    Image img;
+    std::copy(mem.begin(), mem.end(), img.begin());
+    State base;
+    codeplug_fixture::load(base, img);
+    for (const schema::Row& row : schema::system_rows()) {
+      if (!row.on_model(base) || row.bits.empty()) continue;
+      const schema::SysRef b{&base, 1};
+      if (row.shown && !row.shown(b)) continue;
+      Image flipped = img;
+      for (const layout::Field& f : row.bits) {
+        uint8_t& byte = flipped[layout::system_block_at(1) + f.offset];
+        byte = static_cast<uint8_t>(byte ^ (((1 << (f.hi - f.lo + 1)) - 1) << f.lo));
+      }
+      sim::fix_checksums(flipped);
+      State cp;
+      codeplug_fixture::load(cp, flipped);
+      EXPECT_NE(row.text({&cp, 1}), row.text(b)) << row.key << " model " << model;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A new system as the general screen fills it when it is made valid.
+TEST(Schema, DefaultsOfANewSystem) {
+  const State cp = loaded(5);
+  const std::pair<const char*, const char*> want[] = {
+      {"system_id", "0000"},          {"size_code", "A"},
+      {"fleet", "000"},               {"individ_id", "000"},
+      {"univ_sys_id", "CUR-SYS"},     {"call_alert_id", "000000"},
+      {"talk_permit", "SILENT"},      {"channel_type", "STANDARD"},
+      {"control_chan_1", "851.0125"}, {"trunking_type", "TRANS"},
+      {"20_channels", "N"},           {"timeout_timer", "0"},
+      {"connect_tone_hz", "0"},       {"call_alert_dec", "N"},
+      {"phone_enable", "N"},          {"fast_access", "DISABLED"},
+      {"dynamic_regroup", "N"},       {"failsoft", "NONE"},
+      {"subfleet_a", "DISABLED"},     {"failsoft_subfleet_chan_a", "DISABLED"},
+      {"emrg_type", "NONE"},          {"emrg_retry_ctr", "1"},
+      {"emrg_default_size_code", "A"}, {"emrg_default_subfleet", "DISABLED"},
+  };
+  for (const auto& [key, text] : want)
+    EXPECT_EQ(schema::default_text(schema::row(key), cp, 3), text) << key;
+}
+
+}  // namespace
