@@ -263,7 +263,8 @@ void general_rows(std::vector<Row>& rows) {
     rows.push_back(std::move(r));
   }
   rows.push_back(size_row("SIZE CODE......", G, {S::size_code}, &sys_rec::size_code, true));
-  rows.push_back(hex_row("FLEET..........", G, {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
+  rows.push_back(hex_row("FLEET..........", G,
+                         {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::fleet_id, 3, hex3_rule));
   rows.push_back(hex_row("INDIVID ID.....", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
@@ -331,14 +332,15 @@ void general_rows(std::vector<Row>& rows) {
       [](const sys_rec& r) { return r.connect_tone & 7; },
       [](sys_rec& r, int c) { r.connect_tone = static_cast<int16_t>(c); }));
   rows.push_back(alert_row("CALL ALERT DEC....", 1));
-  rows.push_back(with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone),
-                              Feature::phone));
+  rows.push_back(
+      with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone), Feature::phone));
   rows.back().text = [](const SysRef& v) { return yes_no.text_of(v.rec().phone); };
   rows.push_back(with_feature(alert_row("CALL ALERT ENC....", 2), Feature::call_alert_enc));
   for (int k = 1; k <= 4; ++k) {
     const auto at = static_cast<uint16_t>(S::control_chan + 2 * (k - 1));
     rows.push_back(channel_row(
-        "CONTROL CHAN #" + std::to_string(k) + "..", G, {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
+        "CONTROL CHAN #" + std::to_string(k) + "..", G,
+        {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
         [k](const sys_rec& r) { return static_cast<int>(r.control_chan[k]); },
         [k](sys_rec& r, int n) { r.control_chan[k] = static_cast<int16_t>(n); }));
   }
@@ -346,8 +348,9 @@ void general_rows(std::vector<Row>& rows) {
       "FAST ACCESS......", G, {S::fast_access}, fast_list,
       [](const sys_rec& r) { return static_cast<int>(r.fast_access); },
       [](sys_rec& r, int c) { r.fast_access = static_cast<uint8_t>(c); }));
-  rows.push_back(with_feature(
-      flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup), Feature::dyn_regroup));
+  rows.push_back(
+      with_feature(flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup),
+                   Feature::dyn_regroup));
   {
     Row r = base("", G, Codec::derived, 8, false, {S::connect_tone}, "CONNECT TONE FREQ");
     r.text = [](const SysRef& v) { return tone_text(v.rec().connect_tone & 7); };
@@ -391,7 +394,8 @@ void failsoft_rows(std::vector<Row>& rows) {
     std::string label = "FAILSOFT SUBFLEET CHAN-A..";
     label[23] = static_cast<char>('A' + k - 1);
     const auto at = static_cast<uint16_t>(S::failsoft_sub_chan + 2 * (k - 1));
-    Row r = base(label, F, Codec::channel, 8, true, {byte_at(at), byte_at(static_cast<uint16_t>(at + 1))});
+    Row r = base(label, F, Codec::channel, 8, true,
+                 {byte_at(at), byte_at(static_cast<uint16_t>(at + 1))});
     r.lo = 0;
     r.hi = 1023;
     r.text = [k](const SysRef& v) -> std::string {
@@ -448,8 +452,8 @@ void subfleet_rows(std::vector<Row>& rows) {
     std::string name = "SUBFLEET " + std::string(1, label[2]);
     if (p == 6) label = name = "SUBFLEET NUMBER IS ";
     Row r = base(label, Section::subfleets, Codec::choice, 9, false,
-                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles),
-                  byte_at(S::slot_nibbles + 1), byte_at(S::slot_nibbles + 2)},
+                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles), byte_at(S::slot_nibbles + 1),
+                  byte_at(S::slot_nibbles + 2)},
                  name_of(name));
     r.choices_for = [](const SysRef& v) { return &numbers_of(v); };
     r.text = [p](const SysRef& v) -> std::string {
@@ -514,8 +518,7 @@ void emergency_rows(std::vector<Row>& rows) {
             if (c != alarm_off) r.emg_alarm_silent = c == silent ? 1 : 0;
           }),
       false);
-  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack),
-      true);
+  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack), true);
   {
     Row r = base("EMRG PTT ID ENABLE......", E, Codec::choice, 1, false, {S::emg_ptt_id});
     r.choices = &yes_no;
@@ -534,7 +537,8 @@ void emergency_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       const Verdict ok = list_rule(yes_no, t);
       if (ok.accepted && ok.text == "Y" && v.rec().trunking_type != 1)
-        return Verdict::reject("Trunking Type should be MESSAGE ", "or PTT ID to enable this field");
+        return Verdict::reject("Trunking Type should be MESSAGE ",
+                               "or PTT ID to enable this field");
       return ok;
     };
     add(std::move(r), true);
@@ -587,11 +591,16 @@ void emergency_rows(std::vector<Row>& rows) {
 
 std::string softpot_name(std::string_view key) {
   static const std::map<std::string_view, std::string> names = {
-      {"vco_bandsplit_1", "VCO bandsplit 1"}, {"vco_bandsplit_2", "VCO bandsplit 2"},
-      {"vco_bandsplit_3", "VCO bandsplit 3"}, {"vco_bandsplit_4", "VCO bandsplit 4"},
-      {"phase", "phase"},                     {"volume", "volume"},
-      {"tx_data", "TX data"},                 {"tx_dtmf", "TX DTMF"},
-      {"tx_high_speed", "TX high speed"},     {"tx_connect_tone", "TX connect tone"}};
+      {"vco_bandsplit_1", "VCO bandsplit 1"},
+      {"vco_bandsplit_2", "VCO bandsplit 2"},
+      {"vco_bandsplit_3", "VCO bandsplit 3"},
+      {"vco_bandsplit_4", "VCO bandsplit 4"},
+      {"phase", "phase"},
+      {"volume", "volume"},
+      {"tx_data", "TX data"},
+      {"tx_dtmf", "TX DTMF"},
+      {"tx_high_speed", "TX high speed"},
+      {"tx_connect_tone", "TX connect tone"}};
   return names.at(key);
 }
 
@@ -629,7 +638,8 @@ void add_printouts(std::vector<Row>& rows) {
     return one("System ID.......................... " + print_hex(v.rec().system_id, 4));
   });
   set("size_code", [](const SysRef& v) {
-    return one("Size Code.......................... " + std::string(1, size_code_letter(v.rec().size_code)));
+    return one("Size Code.......................... " +
+               std::string(1, size_code_letter(v.rec().size_code)));
   });
   set("fleet", [](const SysRef& v) {
     return one("Fleet ID........................... " + print_hex(v.rec().fleet_id, 3));
@@ -639,10 +649,10 @@ void add_printouts(std::vector<Row>& rows) {
   });
   set("univ_sys_id", [](const SysRef& v) {
     const int32_t u = v.rec().univ_system;
-    return one("Universal ID....................... " +
-               (u == 0                ? std::string("Current System")
-                : (u >= 1 && u <= 6) ? "System #" + std::to_string(u)
-                                     : std::string("Invalid")));
+    return one("Universal ID....................... " + (u == 0 ? std::string("Current System")
+                                                         : (u >= 1 && u <= 6)
+                                                             ? "System #" + std::to_string(u)
+                                                             : std::string("Invalid")));
   });
   set("call_alert_id", [](const SysRef& v) {
     return one("Call Alert ID ..................... " + zero_filled(v.rec().call_alert_id, 6));
@@ -677,8 +687,9 @@ void add_printouts(std::vector<Row>& rows) {
   });
   set("phone_enable", [](const SysRef& v) {
     const uint8_t p = v.rec().phone;
-    return one(std::string("Phone.............................. ") +
-               (p == 0 ? "Disabled" : p == 1 ? "Enabled" : "invalid"));
+    return one(std::string("Phone.............................. ") + (p == 0   ? "Disabled"
+                                                                      : p == 1 ? "Enabled"
+                                                                               : "invalid"));
   });
   // Decode and encode together, as one status.
   set("call_alert_dec", [](const SysRef& v) {
@@ -702,8 +713,10 @@ void add_printouts(std::vector<Row>& rows) {
     });
   set("fast_access", [](const SysRef& v) {
     const uint8_t f = v.rec().fast_access;
-    return one(std::string("Fast Access........................ ") +
-               (f == 2 ? "Forced" : f == 3 ? "Init_RX" : f == 1 ? "Disabled" : "????????"));
+    return one(std::string("Fast Access........................ ") + (f == 2   ? "Forced"
+                                                                      : f == 3 ? "Init_RX"
+                                                                      : f == 1 ? "Disabled"
+                                                                               : "????????"));
   });
   set("dynamic_regroup", [](const SysRef& v) {
     return one(std::string("Dynamic Regrouping................. ") +
@@ -727,35 +740,39 @@ void add_printouts(std::vector<Row>& rows) {
     set(std::string("failsoft_subfleet_chan_") + static_cast<char>('a' + k - 1),
         [k](const SysRef& v) {
           const int ch = v.rec().failsoft_sub_chan[k];
-          return one(std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
-                     "(MHZ)............ " +
-                     (ch == disabled ? std::string("Disabled")
-                                     : print_mhz(ch, v.rec().channel_type)));
+          return one(
+              std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
+              "(MHZ)............ " +
+              (ch == disabled ? std::string("Disabled") : print_mhz(ch, v.rec().channel_type)));
         });
 
   // Subfleet positions: the letters the model's switch has.
   for (int p = 0; p <= 6; ++p) {
-    const std::string key = p == 6 ? "subfleet_number_is" : std::string("subfleet_") + static_cast<char>('a' + p);
-    set(key, [p](const SysRef& v) -> Lines {
-      // A model we do not know is printed with six positions.
-      const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
-      if (k == 0) return {};
-      const int value = v.rec().subfleet[k];
-      const bool single = p == 6;
-      std::string text;
-      if (value == 0) {
-        text = "......................... Fleetwide";
-      } else if (value == disabled) {
-        text = dynamic(v) ? "......................... Dynamic Position"
-                          : "......................... Disabled";
-      } else {
-        text = std::string(single ? ".................... " : "......................... ") +
-               (value == not_valid ? std::string("??") : left_text(value, 3));
-      }
-      return one((single ? std::string("Subfleet Number is")
-                         : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
-                 text);
-    }, false);
+    const std::string key =
+        p == 6 ? "subfleet_number_is" : std::string("subfleet_") + static_cast<char>('a' + p);
+    set(
+        key,
+        [p](const SysRef& v) -> Lines {
+          // A model we do not know is printed with six positions.
+          const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
+          if (k == 0) return {};
+          const int value = v.rec().subfleet[k];
+          const bool single = p == 6;
+          std::string text;
+          if (value == 0) {
+            text = "......................... Fleetwide";
+          } else if (value == disabled) {
+            text = dynamic(v) ? "......................... Dynamic Position"
+                              : "......................... Disabled";
+          } else {
+            text = std::string(single ? ".................... " : "......................... ") +
+                   (value == not_valid ? std::string("??") : left_text(value, 3));
+          }
+          return one((single ? std::string("Subfleet Number is")
+                             : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
+                     text);
+        },
+        false);
   }
 
   set("emrg_type", [](const SysRef& v) {
@@ -784,10 +801,12 @@ void add_printouts(std::vector<Row>& rows) {
   set("emrg_ptt_id_enable", [](const SysRef& v) {
     const sys_rec& r = v.rec();
     Lines out;
-    if (r.emg_ptt_id == 1 && r.trunking_type == 1) out.push_back("Emergency PTT ID................... Yes");
+    if (r.emg_ptt_id == 1 && r.trunking_type == 1)
+      out.push_back("Emergency PTT ID................... Yes");
     if (r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2))
       out.push_back("Emergency PTT ID................... No");
-    if (r.emg_ptt_id == 1 && r.trunking_type == 2) out.push_back("Emergency PTT ID................... ??");
+    if (r.emg_ptt_id == 1 && r.trunking_type == 2)
+      out.push_back("Emergency PTT ID................... ??");
     return out;
   });
   set("emrg_retry_ctr", [](const SysRef& v) {
@@ -985,10 +1004,14 @@ std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t) {
                     tail2 = "  The changes made in this screen will be lost !!!";
   if (none ? (call || !off) : (!call && off))
     return Inconsistency{"Emg type,Emg alarm and Emg enable ",
-                         "not consistent with one another", false,
-                         {"  Emrg Type, Emrg Enable,Emrg Alarm", tail1, tail2}, "emrg_type"};
+                         "not consistent with one another",
+                         false,
+                         {"  Emrg Type, Emrg Enable,Emrg Alarm", tail1, tail2},
+                         "emrg_type"};
   if (none) return std::nullopt;
-  Inconsistency address{"Emrg Size code,Fleet id,Indiv id", "Subflt not consistent ", false,
+  Inconsistency address{"Emrg Size code,Fleet id,Indiv id",
+                        "Subflt not consistent ",
+                        false,
                         {"  Emrg Size code, Fleet id, Subflt and Indiv id", tail1, tail2},
                         "emrg_default_size_code"};
   const auto size = size_index(t.size);
@@ -1130,15 +1153,20 @@ std::vector<ShownSection> shown(State& cp, int n) {
 
 std::vector<const Row*> printout_rows(Section s) {
   static const std::vector<std::string_view> general = {
-      "system_id",      "size_code",      "fleet",          "individ_id",     "univ_sys_id",
-      "call_alert_id",  "talk_permit",    "channel_type",   "trunking_type",  "20_channels",
-      "timeout_timer",  "connect_tone_hz", "phone_enable",  "call_alert_dec", "control_chan_1",
-      "control_chan_2", "control_chan_3", "control_chan_4", "fast_access",    "dynamic_regroup"};
-  static const std::vector<std::string_view> emergency = {
-      "emrg_type",      "emrg_console_ack_reqd", "emrg_call_enable",
-      "emrg_alarm",     "emrg_ptt_id_enable",    "emrg_retry_ctr",
-      "emrg_default_subfleet", "emrg_default_size_code", "emrg_default_fleet",
-      "emrg_default_indiv_id"};
+      "system_id",      "size_code",       "fleet",          "individ_id",     "univ_sys_id",
+      "call_alert_id",  "talk_permit",     "channel_type",   "trunking_type",  "20_channels",
+      "timeout_timer",  "connect_tone_hz", "phone_enable",   "call_alert_dec", "control_chan_1",
+      "control_chan_2", "control_chan_3",  "control_chan_4", "fast_access",    "dynamic_regroup"};
+  static const std::vector<std::string_view> emergency = {"emrg_type",
+                                                          "emrg_console_ack_reqd",
+                                                          "emrg_call_enable",
+                                                          "emrg_alarm",
+                                                          "emrg_ptt_id_enable",
+                                                          "emrg_retry_ctr",
+                                                          "emrg_default_subfleet",
+                                                          "emrg_default_size_code",
+                                                          "emrg_default_fleet",
+                                                          "emrg_default_indiv_id"};
   std::vector<const Row*> out;
   if (s == Section::general || s == Section::emergency) {
     for (std::string_view k : s == Section::general ? general : emergency) out.push_back(&row(k));

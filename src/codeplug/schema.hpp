@@ -140,9 +140,9 @@ enum class Codec {
 };
 
 struct Row {
-  std::string key;       // "system_id": the name in lower case, other runs as "_"
-  std::string label;     // as the screen draws it, leader dots included
-  std::string name;      // the label without leader dots (reports)
+  std::string key;    // "system_id": the name in lower case, other runs as "_"
+  std::string label;  // as the screen draws it, leader dots included
+  std::string name;   // the label without leader dots (reports)
   Section section;
   std::vector<layout::Field> bits;  // in the system block
   Codec codec;
@@ -217,10 +217,10 @@ std::string default_text(const Row& row, const State& cp, int n);
 // ---- Rules between values, on the texts a screen (or a text) holds -----------
 
 struct Inconsistency {
-  std::string why1, why2;             // the status lines, with a beep
-  bool told_when_leaving = false;     // shown also on the way out with Esc
-  std::vector<std::string> warning;   // the warning window, from its row 4
-  std::string key;                    // the value the cursor goes back to
+  std::string why1, why2;            // the status lines, with a beep
+  bool told_when_leaving = false;    // shown also on the way out with Esc
+  std::vector<std::string> warning;  // the warning window, from its row 4
+  std::string key;                   // the value the cursor goes back to
 };
 
 // The general screen's fleet map rule: size code, fleet and individual ID.
@@ -237,8 +237,8 @@ std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t);
 
 enum class RadioSection { identity, trunking, softpots };
 struct RadioRow {
-  std::string key;       // "serial", "vco_bandsplit_1", ...
-  std::string name;      // "Serial Number", "VCO bandsplit 1"
+  std::string key;   // "serial", "vco_bandsplit_1", ...
+  std::string name;  // "Serial Number", "VCO bandsplit 1"
   RadioSection section;
   std::vector<layout::Field> bits;  // in the image
   long lo = 0, hi = 0;              // softpots

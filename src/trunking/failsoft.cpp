@@ -16,9 +16,7 @@ enum : int { f_system = 1, f_type, f_channel, f_sub_a, f_sub_f = f_sub_a + 5 };
 namespace schema = codeplug::schema;
 constexpr int by_fleet = 1, by_subfleet = 2;
 
-const ChoiceList& types_of(const V& v) {
-  return list_of(*schema::row("failsoft").choices_for(v));
-}
+const ChoiceList& types_of(const V& v) { return list_of(*schema::row("failsoft").choices_for(v)); }
 
 const Fields& failsoft_fields() {
   static const Fields table = [] {
@@ -27,9 +25,9 @@ const Fields& failsoft_fields() {
         {.no = f_channel, .key = "failsoft_channel", .col = 2, .row = 6},
     };
     for (int k = 1; k <= 6; ++k) {
-      static const char* const keys[] = {
-          "failsoft_subfleet_chan_a", "failsoft_subfleet_chan_b", "failsoft_subfleet_chan_c",
-          "failsoft_subfleet_chan_d", "failsoft_subfleet_chan_e", "failsoft_subfleet_chan_f"};
+      static const char* const keys[] = {"failsoft_subfleet_chan_a", "failsoft_subfleet_chan_b",
+                                         "failsoft_subfleet_chan_c", "failsoft_subfleet_chan_d",
+                                         "failsoft_subfleet_chan_e", "failsoft_subfleet_chan_f"};
       rows.push_back({.no = f_sub_a + k - 1, .key = keys[k - 1], .col = 38, .row = 4 + k});
     }
     return field_table("SYSTEM: ", rows);

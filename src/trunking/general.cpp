@@ -14,7 +14,6 @@ namespace {
 
 using namespace ui;
 using V = SysView;
-using codeplug::Feature;
 
 enum : int {
   f_system = 1,

@@ -19,12 +19,13 @@ constexpr int hint_row = 15;
 
 Fields field_table(std::string selector_label, const std::vector<FieldRow>& rows) {
   Fields out;
-  out.table.push_back(
-      {ui::fld_rec{std::move(selector_label), 2, 3, " ", ui::selectable, true, ui::inline_layout, 3},
-       {[](const SysView& v) { return std::to_string(v.rec().system_no); },
-        [](SysView& v, const std::string& t) {
-          if (auto n = ui::parse_decimal(t)) v.rec().system_no = static_cast<int16_t>(*n);
-        }}});
+  out.table.push_back({ui::fld_rec{std::move(selector_label), 2, 3, " ", ui::selectable, true,
+                                   ui::inline_layout, 3},
+                       {[](const SysView& v) { return std::to_string(v.rec().system_no); },
+                        [](SysView& v, const std::string& t) {
+                          if (auto n = ui::parse_decimal(t))
+                            v.rec().system_no = static_cast<int16_t>(*n);
+                        }}});
   out.rows.push_back(nullptr);
   for (const FieldRow& r : rows) {
     const int no = static_cast<int>(out.table.size()) + 1;
@@ -32,13 +33,20 @@ Fields field_table(std::string selector_label, const std::vector<FieldRow>& rows
       throw std::logic_error("trunking field " + std::to_string(r.no) + " is row " +
                              std::to_string(no));
     ui::FieldDef<SysView> d;
-    d.f = ui::fld_rec{r.label, r.col, r.row, std::string(static_cast<std::size_t>(r.width), ' '),
-                      r.access, true, ui::inline_layout, r.prompt ? r.prompt : 1};
+    d.f = ui::fld_rec{r.label,
+                      r.col,
+                      r.row,
+                      std::string(static_cast<std::size_t>(r.width), ' '),
+                      r.access,
+                      true,
+                      ui::inline_layout,
+                      r.prompt ? r.prompt : 1};
     const codeplug::schema::Row* row = r.key.empty() ? nullptr : &codeplug::schema::row(r.key);
     if (row) {
       if (r.label.empty()) d.f.label = row->label;
       d.f.value = std::string(static_cast<std::size_t>(row->width), ' ');
-      if (!r.prompt) d.f.msgno = row->typed || row->codec == codeplug::schema::Codec::derived ? 1 : 4;
+      if (!r.prompt)
+        d.f.msgno = row->typed || row->codec == codeplug::schema::Codec::derived ? 1 : 4;
       d.value.load = row->text;
       d.value.store = row->store;
       if (!d.value.store) d.value.store = [](SysView&, const std::string&) {};
@@ -61,8 +69,7 @@ int variant_of(const codeplug::State& cp) {
   return m ? m->code : 0;
 }
 
-Screen::Screen(App& a, const ScreenDef& d)
-    : app(a), u(a.ui), def(d), form(a.ui, d.fields->table) {
+Screen::Screen(App& a, const ScreenDef& d) : app(a), u(a.ui), def(d), form(a.ui, d.fields->table) {
   view.cp = &app.cp;
   view.n = app.current_system;
 }

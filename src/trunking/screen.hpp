@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
 #include "codeplug/state.hpp"
+#include "state/app.hpp"
 #include "ui/forms.hpp"
 
 namespace trunking {
@@ -27,7 +27,7 @@ using SysView = codeplug::schema::SysRef;
 // is drawn, and the schema row of the value it shows.  A field without a
 // key is a caption, with its own label and width.
 struct FieldRow {
-  int no = 0;            // the screen's name for the field's number, checked
+  int no = 0;                 // the screen's name for the field's number, checked
   std::string_view key = {};  // the schema row
   int col = 0, row = 0;
   uint8_t access = ui::selectable;

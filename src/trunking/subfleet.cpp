@@ -31,13 +31,25 @@ const ChoiceList& numbers_of(const V& v) {
 const Fields& subfleet_fields() {
   static const Fields table = [] {
     std::vector<FieldRow> rows = {
-        {.no = f_heading_1, .col = 2, .row = 5, .access = display_only,
-         .label = "SUBFLEET           SUBFLEET", .prompt = 3},
-        {.no = f_heading_2, .col = 2, .row = 6, .access = display_only,
-         .label = "SWITCH             NUMBER ", .prompt = 3},
+        {.no = f_heading_1,
+         .col = 2,
+         .row = 5,
+         .access = display_only,
+         .label = "SUBFLEET           SUBFLEET",
+         .prompt = 3},
+        {.no = f_heading_2,
+         .col = 2,
+         .row = 6,
+         .access = display_only,
+         .label = "SWITCH             NUMBER ",
+         .prompt = 3},
         {.no = f_blank, .col = 28, .row = 7, .access = display_only, .label = " ", .prompt = 3},
-        {.no = f_underline, .col = 2, .row = 7, .access = display_only,
-         .label = "--------           --------", .prompt = 3},
+        {.no = f_underline,
+         .col = 2,
+         .row = 7,
+         .access = display_only,
+         .label = "--------           --------",
+         .prompt = 3},
         {.no = f_dash, .col = 28, .row = 8, .access = display_only, .label = "-", .prompt = 3},
     };
     static const char* const keys[] = {"subfleet_a", "subfleet_b", "subfleet_c",
@@ -60,7 +72,7 @@ const Fields& subfleet_fields() {
 void model_rows(Screen& s) {
   for (int n = f_row_a; n <= f_single; ++n)
     s.access(n, s.def.fields->rows[static_cast<std::size_t>(n - 1)]->shown(s.view) ? selectable
-                                                                                    : hidden);
+                                                                                   : hidden);
   if (!s.view.is(codeplug::r40tlg)) return;
   for (int n : {f_heading_1, f_heading_2, f_underline, f_dash})
     s.form.field(n).label = std::string(26, ' ');

@@ -10,8 +10,8 @@
 
 namespace trunking {
 
-using codeplug::schema::band_of;
 using codeplug::schema::Band;
+using codeplug::schema::band_of;
 using codeplug::schema::channel_of;
 using codeplug::schema::freq_text;
 using codeplug::schema::max_subfleet;
