@@ -8,7 +8,6 @@
 #include "alignment/align.hpp"
 #include "alignment/align_log.hpp"
 #include "alignment/tx_guard.hpp"
-#include "platform/text.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "report/help.hpp"
