@@ -22,11 +22,13 @@
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/serial.hpp"
+#include "platform/text.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "radio/write_pass.hpp"
 #include "shell/setupcfg.hpp"
+#include "platform/text.hpp"
 #include "state/app.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
@@ -85,11 +87,7 @@ int failed(Io& io, const Args& a, const std::string& why) {
   return exit_failed;
 }
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
+std::string trimmed(std::string_view s) { return platform::trim(s); }
 
 // ---- Files -----------------------------------------------------------------
 
@@ -307,10 +305,6 @@ transfer::PassHooks progress_hooks(Progress& bar, int& block) {
   return h;
 }
 
-bool supported_version(std::string_view v) {
-  return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
-}
-
 // ---- read ------------------------------------------------------------------
 
 // The part of the codeplug whose checksum read_damage found failing.
@@ -347,7 +341,7 @@ int cmd_read(App& app, const Args& a, Io& io) {
   if (app.link.radio_result != 0)
     return failed(io, a,
                   "reading the software version: " + radio_reason(app, app.link.radio_result));
-  if (!supported_version(version))
+  if (!codeplug::supported_version(version))
     io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
 
   // As the screens read: a read whose block checksums fail is read once
