@@ -4,7 +4,7 @@
 #   install-deps.sh test   the above and the test tools (default)
 # Does nothing when everything is already there.
 set -e
-run_pkgs="cmake ninja-build g++ libncurses-dev"
+run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev"
 test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev"
 case "${1:-test}" in
   run) pkgs="$run_pkgs" ;;

@@ -11,6 +11,8 @@
 
 #include "cli/decoded.hpp"
 #include "cli/report.hpp"
+#include "cli/session.hpp"
+#include "cli/text.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
@@ -56,6 +58,13 @@ const Command commands[] = {
     {"check", 1, -1, false, false, "check FILE...", "the integrity checks of archive files"},
     {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
     {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
+    // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
+    {"export", 1, 1, true, false, "export FILE [-o OUT] [--json]",
+     "the archive FILE as a text to edit (YAML; JSON with --json)"},
+    {"import", 1, 1, false, false, "import TEXT --onto BASE -o OUT [--softpots]",
+     "the values of TEXT onto the archive BASE, checked as the screens check them"},
+    {"apply", 1, 1, false, true, "apply TEXT [--yes] [--next]",
+     "read the radio, put TEXT's systems into it and program it; --next: radio after radio"},
 };
 
 const Command* find_command(std::string_view word) {
@@ -141,90 +150,6 @@ bool load_archive(const std::string& path, codeplug::Image& img, std::string& wh
     return false;
   }
   return true;
-}
-
-// ---- The radio -------------------------------------------------------------
-
-// The RIB port the setup screen chose, programmed for the bus, and put back
-// as it was found when the command ends.
-class RadioSession {
- public:
-  explicit RadioSession(App& app) : app_(app) {
-    const radio::Radio r{app.link, app.m};
-    radio::set_rsp_start(app.link);
-    radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
-    radio::rib_calibrate(r);
-  }
-  ~RadioSession() {
-    if (app_.link.uart_initialised) radio::uart_restore(radio::Radio{app_.link, app_.m});
-  }
-  RadioSession(const RadioSession&) = delete;
-  RadioSession& operator=(const RadioSession&) = delete;
-  radio::Radio radio() { return {app_.link, app_.m}; }
-
- private:
-  App& app_;
-};
-
-// Why a radio command failed, in one line.
-std::string radio_reason(const App& app, int code) {
-  const platform::SerialPort* port = app.link.port;
-  if (port && !port->open_error().empty())
-    return "cannot open " + port->device() + ": " + port->open_error();
-  if (!port) return "no serial port for the RIB";
-  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ")";
-}
-
-// A progress bar on a terminal; nothing elsewhere.
-class Progress {
- public:
-  explicit Progress(Io& io) : io_(io) {}
-  ~Progress() { finish(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void show(const char* label, int done, int total) {
-    if (!io_.err_terminal || total <= 0) return;
-    constexpr int width = 32;
-    const int filled = done * width / total;
-    io_.err << "\r" << label << " [" << std::string(static_cast<std::size_t>(filled), '#')
-            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << done << "/"
-            << total << std::flush;
-    drawn_ = true;
-  }
-  void finish() {
-    if (drawn_) io_.err << "\n" << std::flush;
-    drawn_ = false;
-  }
-
- private:
-  Io& io_;
-  bool drawn_ = false;
-};
-
-const char* stage_label(transfer::Stage s) {
-  switch (s) {
-    case transfer::Stage::reading:
-      return "reading    ";
-    case transfer::Stage::backing_up:
-      return "backing up ";
-    case transfer::Stage::programming:
-      return "programming";
-    case transfer::Stage::verifying:
-      return "verifying  ";
-  }
-  return "";
-}
-
-// The hooks of a pass: the bar, and the block that is on the bus (for the
-// message when it fails).
-transfer::PassHooks progress_hooks(Progress& bar, int& block) {
-  transfer::PassHooks h;
-  h.begin = [&bar](transfer::Stage) { bar.finish(); };
-  h.before = [&block](transfer::Stage, int b, int) { block = b; };
-  h.done = [&bar](transfer::Stage s, int b, int blocks) { bar.show(stage_label(s), b, blocks); };
-  h.backup_kept = [&bar](const std::string&) { bar.finish(); };
-  return h;
 }
 
 bool supported_version(std::string_view v) {
@@ -467,6 +392,10 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   if (args.empty()) return usage_error(io, "no command given");
   a.command = find_command(args[0]);
   if (!a.command) return usage_error(io, "unknown command '" + args[0] + "'");
+  if (text::handles(a.command->name)) {
+    load_settings(app);
+    return text::run(app, args, io);
+  }
   bool operands_only = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& w = args[i];

@@ -1,0 +1,70 @@
+#include "cli/session.hpp"
+
+#include <ostream>
+
+#include "platform/serial.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+
+namespace cli {
+
+RadioSession::RadioSession(App& app) : app_(app) {
+  const radio::Radio r{app.link, app.m};
+  radio::set_rsp_start(app.link);
+  radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+  radio::rib_calibrate(r);
+}
+
+RadioSession::~RadioSession() {
+  if (app_.link.uart_initialised) radio::uart_restore(radio::Radio{app_.link, app_.m});
+}
+
+std::string radio_reason(const App& app, int code) {
+  const platform::SerialPort* port = app.link.port;
+  if (port && !port->open_error().empty())
+    return "cannot open " + port->device() + ": " + port->open_error();
+  if (!port) return "no serial port for the RIB";
+  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ")";
+}
+
+void Progress::show(const char* label, int done, int total) {
+  if (!io_.err_terminal || total <= 0) return;
+  constexpr int width = 32;
+  const int filled = done * width / total;
+  io_.err << "\r" << label << " [" << std::string(static_cast<std::size_t>(filled), '#')
+          << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << done << "/"
+          << total << std::flush;
+  drawn_ = true;
+}
+
+void Progress::finish() {
+  if (drawn_) io_.err << "\n" << std::flush;
+  drawn_ = false;
+}
+
+namespace {
+const char* stage_label(transfer::Stage s) {
+  switch (s) {
+    case transfer::Stage::reading:
+      return "reading    ";
+    case transfer::Stage::backing_up:
+      return "backing up ";
+    case transfer::Stage::programming:
+      return "programming";
+    case transfer::Stage::verifying:
+      return "verifying  ";
+  }
+  return "";
+}
+}  // namespace
+
+transfer::PassHooks progress_hooks(Progress& bar, int& block) {
+  transfer::PassHooks h;
+  h.begin = [&bar](transfer::Stage) { bar.finish(); };
+  h.before = [&block](transfer::Stage, int b, int) { block = b; };
+  h.done = [&bar](transfer::Stage s, int b, int blocks) { bar.show(stage_label(s), b, blocks); };
+  h.backup_kept = [&bar](const std::string&) { bar.finish(); };
+  return h;
+}
+
+}  // namespace cli

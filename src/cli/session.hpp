@@ -1,0 +1,51 @@
+#pragma once
+// cli/session.hpp: what the commands that talk to the radio share: the RIB port held for the
+// command, the reason of a failed radio command in one line, and the
+// progress bar of a pass.
+#include <string>
+
+#include "cli/cli.hpp"
+#include "radio/midlevel.hpp"
+#include "state/app.hpp"
+#include "transfer/passes.hpp"
+
+namespace cli {
+
+// The RIB port the setup screen chose, programmed for the bus, and put back
+// as it was found when the command ends.
+class RadioSession {
+ public:
+  explicit RadioSession(App& app);
+  ~RadioSession();
+  RadioSession(const RadioSession&) = delete;
+  RadioSession& operator=(const RadioSession&) = delete;
+  radio::Radio radio() { return {app_.link, app_.m}; }
+
+ private:
+  App& app_;
+};
+
+// Why a radio command failed, in one line.
+std::string radio_reason(const App& app, int code);
+
+// A progress bar on a terminal; nothing elsewhere.
+class Progress {
+ public:
+  explicit Progress(Io& io) : io_(io) {}
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void show(const char* label, int done, int total);
+  void finish();
+
+ private:
+  Io& io_;
+  bool drawn_ = false;
+};
+
+// The hooks of a pass: the bar, and the block that is on the bus (for the
+// message when it fails).
+transfer::PassHooks progress_hooks(Progress& bar, int& block);
+
+}  // namespace cli
