@@ -1,12 +1,13 @@
 // An archive image decoded with the program's own pieces: the archive
 // read's state, unpacking, the checksum rules of the verification and the
-// trunking screens' loading.
+// schema's texts of every value.
 #include "cli/decoded.hpp"
 
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
 #include "state/app.hpp"
 
 namespace cli {
@@ -37,28 +38,22 @@ std::vector<CheckResult> integrity(const codeplug::State& cp) {
   return out;
 }
 
-std::vector<Softpot> softpots(const codeplug::rab& cur, const codeplug::rab& orig) {
+std::vector<Softpot> softpots(const codeplug::State& cp) {
   std::vector<Softpot> out;
-  static const char* vco[] = {"VCO bandsplit 1", "VCO bandsplit 2", "VCO bandsplit 3",
-                              "VCO bandsplit 4"};
-  for (int k = 1; k <= 4; ++k) out.push_back({vco[k - 1], cur.vco[k], orig.vco[k]});
-  out.push_back({"phase", cur.phase, orig.phase});
-  out.push_back({"volume", cur.volume, orig.volume});
-  out.push_back({"TX data", cur.tx_data, orig.tx_data});
-  out.push_back({"TX DTMF", cur.tx_dtmf, orig.tx_dtmf});
-  out.push_back({"TX high speed", cur.tx_hispeed, orig.tx_hispeed});
-  out.push_back({"TX connect tone", cur.tx_connect, orig.tx_connect});
+  codeplug::rab cur = cp.cur_rab, orig = cp.orig_rab;
+  for (const auto& r : codeplug::schema::radio_rows())
+    if (r.section == codeplug::schema::RadioSection::softpots)
+      out.push_back({r.name, r.softpot(cur), r.softpot(orig)});
   return out;
 }
 
-bool same_screens(const std::vector<trunking::ShownScreen>& a,
-                  const std::vector<trunking::ShownScreen>& b) {
+bool same_screens(const std::vector<codeplug::schema::ShownSection>& a,
+                  const std::vector<codeplug::schema::ShownSection>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].title != b[i].title || a[i].fields.size() != b[i].fields.size()) return false;
-    for (std::size_t k = 0; k < a[i].fields.size(); ++k)
-      if (a[i].fields[k].name != b[i].fields[k].name ||
-          a[i].fields[k].value != b[i].fields[k].value)
+    if (a[i].section != b[i].section || a[i].values.size() != b[i].values.size()) return false;
+    for (std::size_t k = 0; k < a[i].values.size(); ++k)
+      if (a[i].values[k].row != b[i].values[k].row || a[i].values[k].value != b[i].values[k].value)
         return false;
   }
   return true;
@@ -97,10 +92,10 @@ Decoded decode(App& app, const codeplug::Image& image, const std::string& file_n
     DecodedSystem s;
     s.n = n;
     s.in_use = codeplug::system_in_use(cp, n);
-    if (s.in_use) s.screens = trunking::shown_screens(app, n);
+    if (s.in_use) s.screens = codeplug::schema::shown(cp, n);
     d.systems.push_back(std::move(s));
   }
-  d.softpots = softpots(cp.cur_rab, cp.orig_rab);
+  d.softpots = softpots(cp);
   return d;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // cli/decoded.hpp: an archive image as the program sees it: the integrity checks, the identity,
-// every system with what the trunking screens show, and the softpots.
+// every system with the values the trunking screens show, and the softpots.
 #include <string>
 #include <vector>
 
+#include "codeplug/schema.hpp"
 #include "codeplug/state.hpp"
-#include "trunking/shown.hpp"
 
 struct App;
 
@@ -18,14 +18,14 @@ struct CheckResult {
 };
 
 struct Softpot {
-  const char* name;  // "VCO bandsplit 3"
+  std::string name;  // "VCO bandsplit 3"
   int current, original;
 };
 
 struct DecodedSystem {
   int n = 0;
   bool in_use = false;
-  std::vector<trunking::ShownScreen> screens;  // empty when not in use
+  std::vector<codeplug::schema::ShownSection> screens;  // empty when not in use
 };
 
 struct Decoded {

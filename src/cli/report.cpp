@@ -32,7 +32,7 @@ void underlined(std::ostream& out, const std::string& title) {
 
 // ---- JSON --------------------------------------------------------------------
 
-std::string quoted(std::string_view s) {
+std::string json_string(std::string_view s) {
   std::string q = "\"";
   for (char c : s) {
     const auto u = static_cast<unsigned char>(c);
@@ -62,22 +62,23 @@ void compare_values(const std::string& where, const std::string& screen, const s
 
 // Fields of one screen by name, in the order of the first image, then those
 // only the second shows.
-void compare_screen(const std::string& where, const trunking::ShownScreen* a,
-                    const trunking::ShownScreen* b, std::vector<Change>& out) {
+void compare_screen(const std::string& where, const codeplug::schema::ShownSection* a,
+                    const codeplug::schema::ShownSection* b, std::vector<Change>& out) {
   constexpr const char* not_shown = "(not shown)";
   const std::string& title = a ? a->title : b->title;
   std::map<std::string, std::string> in_b;
   if (b)
-    for (const auto& f : b->fields) in_b[f.name] = f.value;
+    for (const auto& f : b->values) in_b[f.row->name] = f.value;
   if (a)
-    for (const auto& f : a->fields) {
-      const auto it = in_b.find(f.name);
-      compare_values(where, title, f.name, f.value, it == in_b.end() ? not_shown : it->second, out);
+    for (const auto& f : a->values) {
+      const auto it = in_b.find(f.row->name);
+      compare_values(where, title, f.row->name, f.value,
+                     it == in_b.end() ? not_shown : it->second, out);
       if (it != in_b.end()) in_b.erase(it);
     }
   if (b)
-    for (const auto& f : b->fields)
-      if (in_b.count(f.name)) compare_values(where, title, f.name, not_shown, f.value, out);
+    for (const auto& f : b->values)
+      if (in_b.count(f.row->name)) compare_values(where, title, f.row->name, not_shown, f.value, out);
 }
 
 std::vector<Change> changes(const Decoded& a, const Decoded& b) {
@@ -152,11 +153,11 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
         << std::string(title.size(), '-') << "\n"
         << title << "\n"
         << std::string(title.size(), '-') << "\n";
-    for (const trunking::ShownScreen& screen : s.screens) {
+    for (const codeplug::schema::ShownSection& screen : s.screens) {
       out << "\n";
       underlined(out, screen.title);
-      for (const trunking::ShownField& f : screen.fields)
-        out << dotted(f.name, field) << f.value << "\n";
+      for (const codeplug::schema::Shown& f : screen.values)
+        out << dotted(f.row->name, field) << f.value << "\n";
     }
   }
 
@@ -171,11 +172,11 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
 }
 
 void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
-  out << "{\n  \"file\": " << quoted(file) << ",\n  \"product\": " << quoted(app.family_name)
-      << ",\n  \"model\": " << quoted(trimmed(d.model)) << ",\n  \"model_code\": " << d.model_code
-      << ",\n  \"serial\": " << quoted(trimmed(d.serial)) << ",\n  \"checks\": [";
+  out << "{\n  \"file\": " << json_string(file) << ",\n  \"product\": " << json_string(app.family_name)
+      << ",\n  \"model\": " << json_string(trimmed(d.model)) << ",\n  \"model_code\": " << d.model_code
+      << ",\n  \"serial\": " << json_string(trimmed(d.serial)) << ",\n  \"checks\": [";
   for (std::size_t i = 0; i < d.checks.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"name\": " << quoted(d.checks[i].name)
+    out << (i ? ",\n" : "\n") << "    {\"name\": " << json_string(d.checks[i].name)
         << ", \"ok\": " << boolean(d.checks[i].ok) << "}";
   out << "\n  ],\n  \"systems\": [";
   for (std::size_t i = 0; i < d.systems.size(); ++i) {
@@ -183,18 +184,18 @@ void write_show_json(std::ostream& out, const App& app, const std::string& file,
     out << (i ? ",\n" : "\n") << "    {\"system\": " << s.n << ", \"in_use\": " << boolean(s.in_use)
         << ", \"screens\": [";
     for (std::size_t k = 0; k < s.screens.size(); ++k) {
-      const trunking::ShownScreen& sc = s.screens[k];
-      out << (k ? "," : "") << "\n      {\"title\": " << quoted(sc.title) << ", \"fields\": [";
-      for (std::size_t f = 0; f < sc.fields.size(); ++f)
-        out << (f ? "," : "") << "\n        {\"name\": " << quoted(sc.fields[f].name)
-            << ", \"value\": " << quoted(sc.fields[f].value) << "}";
+      const codeplug::schema::ShownSection& sc = s.screens[k];
+      out << (k ? "," : "") << "\n      {\"title\": " << json_string(sc.title) << ", \"fields\": [";
+      for (std::size_t f = 0; f < sc.values.size(); ++f)
+        out << (f ? "," : "") << "\n        {\"name\": " << json_string(sc.values[f].row->name)
+            << ", \"value\": " << json_string(sc.values[f].value) << "}";
       out << "\n      ]}";
     }
     out << (s.screens.empty() ? "]}" : "\n    ]}");
   }
   out << "\n  ],\n  \"softpots\": [";
   for (std::size_t i = 0; i < d.softpots.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"name\": " << quoted(d.softpots[i].name)
+    out << (i ? ",\n" : "\n") << "    {\"name\": " << json_string(d.softpots[i].name)
         << ", \"current\": " << d.softpots[i].current
         << ", \"original\": " << d.softpots[i].original << "}";
   out << "\n  ]\n}\n";
@@ -243,9 +244,9 @@ void write_diff_json(std::ostream& out, const Difference& d) {
   out << "{\n  \"equal\": " << boolean(d.equal()) << ",\n  \"changes\": [";
   for (std::size_t i = 0; i < d.changes.size(); ++i) {
     const Change& c = d.changes[i];
-    out << (i ? ",\n" : "\n") << "    {\"where\": " << quoted(c.where)
-        << ", \"screen\": " << quoted(c.screen) << ", \"name\": " << quoted(c.name)
-        << ", \"a\": " << quoted(c.a) << ", \"b\": " << quoted(c.b) << "}";
+    out << (i ? ",\n" : "\n") << "    {\"where\": " << json_string(c.where)
+        << ", \"screen\": " << json_string(c.screen) << ", \"name\": " << json_string(c.name)
+        << ", \"a\": " << json_string(c.a) << ", \"b\": " << json_string(c.b) << "}";
   }
   out << "\n  ],\n  \"bytes\": [";
   for (std::size_t i = 0; i < d.bytes.size(); ++i)

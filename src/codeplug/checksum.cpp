@@ -69,6 +69,11 @@ bool part_b_checked(const State& cp) {
   return has_feature(cp.model_text, Feature::file_part_b_checked);
 }
 
+bool system_damaged(const State& cp, const Image& image, int n) {
+  const uint8_t* b = image.data() + L::system_block_at(n);
+  return !checksum_ok(b, L::sys::part_a) || (part_b_checked(cp) && !checksum_ok(b, L::sys::part_b));
+}
+
 void verify_blocks(State& cp) {
   const uint8_t* p = cp.codeplug_image.data();
   cp.may_align = true;
@@ -86,13 +91,8 @@ void verify_blocks(State& cp) {
   if (!checksum_ok(p, L::model_option)) cp.mob_bad = true;
   if (!checksum_ok(p, L::korb_table)) cp.korb_bad = true;
 
-  const bool check_b = part_b_checked(cp);
-  for (int n = 1; n <= L::system_count; ++n) {
-    if (!system_in_use(cp, n)) continue;
-    const uint8_t* b = p + L::system_block_at(n);
-    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b)))
-      mark_not_in_use(cp, n);
-  }
+  for (int n = 1; n <= L::system_count; ++n)
+    if (system_in_use(cp, n) && system_damaged(cp, cp.codeplug_image, n)) mark_not_in_use(cp, n);
 }
 
 int read_damage(const State& cp, const Image& image) {
@@ -100,13 +100,8 @@ int read_damage(const State& cp, const Image& image) {
   if (!checksum_ok(p, L::radio_config)) return 2;
   if (!checksum_ok(p, L::korb_table)) return 5;
   if (!checksum_ok(p, L::model_option)) return 4;
-  const bool check_b = part_b_checked(cp);
-  for (int n = 1; n <= L::system_count; ++n) {
-    if (!system_in_use(cp, n)) continue;
-    const uint8_t* b = p + L::system_block_at(n);
-    if (!checksum_ok(b, L::sys::part_a) || (check_b && !checksum_ok(b, L::sys::part_b)))
-      return 100 + n;
-  }
+  for (int n = 1; n <= L::system_count; ++n)
+    if (system_in_use(cp, n) && system_damaged(cp, image, n)) return 100 + n;
   return 0;
 }
 

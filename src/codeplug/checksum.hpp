@@ -32,6 +32,10 @@ std::array<uint8_t, layout::tracking_header_len> tracking_header_block();  // 0x
 // Is part B of the system blocks checked for this codeplug?
 bool part_b_checked(const State& cp);
 
+// Whether system n's block in image fails its part A checksum (or part B's,
+// where checked).
+bool system_damaged(const State& cp, const Image& image, int n);
+
 // Sets may_align, may_view, rcb_bad, mob_bad, korb_bad, the model index and
 // class, and marks systems with a damaged part A (or part B where checked)
 // as not in use.

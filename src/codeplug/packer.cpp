@@ -383,18 +383,14 @@ void pack(State& cp, Image& buf) {
     uint8_t* b = &buf[L::system_block_at(n)];
     sys_rec& r = cp.rdb[n];
     const bool in_use = system_in_use(cp, n);
-    // A system out of use never leaves with the in-use marker: its checksums
-    // are recomputed before it goes out, and a damaged block would come back
-    // to life in the radio.
+    // Every system's marker as the database holds it, except that a damaged
+    // block out of use never leaves with the in-use marker: its checksums
+    // are recomputed before it goes out, and it would come back to life.
     uint8_t marker = static_cast<uint8_t>(r.block_marker);
-    if (!in_use && marker == S::in_use_marker) marker = 0;
+    if (!in_use && marker == S::in_use_marker && system_damaged(cp, buf, n)) marker = 0;
     b[S::block_marker] = marker;
     if (in_use) pack_system(cp, r, b);
   }
-  // The radio-wide call-alert-encode flag is the enable code of switch
-  // entry 2, on the one model that has it.
-  if (has_feature(cp.model_text, Feature::call_alert_enc))
-    L::rsb::three_enable.set(&buf[L::rsb::three_entry_at + 1], cp.call_alert_encode);
   encode_softpots(buf, cp.cur_rab);
 }
 

@@ -136,7 +136,8 @@ constexpr SystemPlan plans[6] = {
      {1, 2, 3, 0}},
 };
 
-void put_system(uint8_t* b, const SystemPlan& p, bool six_positions) {
+// slots: the enable bits of the subfleet slots the model's switch entries use.
+void put_system(uint8_t* b, const SystemPlan& p, bool six_positions, uint8_t slots_used) {
   b[0x00] = 0x1F;
   b[0x01] = 0x1A;
   b[0x02] = static_cast<uint8_t>(p.system_id >> 8);
@@ -149,9 +150,10 @@ void put_system(uint8_t* b, const SystemPlan& p, bool six_positions) {
   b[0x09] = p.features[1];
   b[0x0A] = p.features[2];
   b[0x0B] = static_cast<uint8_t>(p.timeout);
-  // Six-position models use slots 1 to 4 here, the others slots 1 to 3.
+  // Six-position models use slots 1 to 4 here, the others the slots of
+  // their switch entries (at most 1 to 3).
   int slots = six_positions ? 4 : 3;
-  b[0x0C] = static_cast<uint8_t>((1 << slots) - 1);
+  b[0x0C] = six_positions ? uint8_t{0x0F} : slots_used;
   b[0x0D] = static_cast<uint8_t>(p.subfleets[0] | (p.subfleets[1] << 4));
   b[0x0E] = static_cast<uint8_t>(p.subfleets[2] | (slots > 3 ? p.subfleets[3] << 4 : 0));
   b[0x0F] = 0;
@@ -223,10 +225,16 @@ Memory default_codeplug(int model_code, std::string_view serial) {
   // A radio with six systems has four of them in use; the others all of them
   // up to three.
   int in_use = count == 6 ? 4 : std::min(count, 3);
+  // Entries 1 to 3 of the other models name their slot in bits 1 to 0 of
+  // 0x036 to 0x038 (0: no slot).
+  uint8_t slots_used = 0;
+  for (int k = 0; k < 3; ++k)
+    if (int t = rsb[static_cast<std::size_t>(6 + k)] & 3; t != 0)
+      slots_used = static_cast<uint8_t>(slots_used | (1 << (t - 1)));
   for (int n = 0; n < 6; ++n) {
     uint8_t* b = m.data() + 0x040 + 64 * n;
     if (n < in_use) {
-      put_system(b, plans[n], six);
+      put_system(b, plans[n], six, slots_used);
     } else {
       std::fill(b, b + 64, uint8_t{0xFF});
       b[0x00] = 0x00;  // not in use

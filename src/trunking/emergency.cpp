@@ -6,7 +6,6 @@
 #include "codeplug/fleetmap.hpp"
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
-#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/ui.hpp"
 

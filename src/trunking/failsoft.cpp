@@ -1,7 +1,6 @@
 // FAILSOFT OPTIONS: where the radio goes when its trunked system fails.
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
-#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/number.hpp"
 #include "ui/ui.hpp"

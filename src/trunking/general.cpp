@@ -6,7 +6,6 @@
 #include "codeplug/packer.hpp"
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
-#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/number.hpp"
 #include "ui/ui.hpp"
@@ -404,16 +403,22 @@ void on_change(Screen& s, int n) {
   }
 }
 
-// The validity markers follow VALID SYSTEM when the user changed it.
-void write_validity(Screen& s) {
-  const bool yes = trim(s.text(f_valid)) == "Y";
-  if (yes == s.loaded_valid()) return;
+// After the fields are stored: the validity markers as VALID SYSTEM says,
+// and on the model with the radio-wide call-alert-encode flag, while that
+// flag is not 1 (CALL ALERT ENC was shown "N" whatever the system held), the
+// call alert bits as the two fields show them.
+void write_general(Screen& s) {
   sys_rec& r = s.view.rec();
-  if (yes) {
+  if (trim(s.text(f_valid)) == "Y") {
     r.block_marker = 31;
     r.block_length = 26;
   } else {
     r.block_marker = 0;
+  }
+  if (s.view.is(codeplug::r40tsh) && s.app.cp.call_alert_encode != 1) {
+    const auto dec = yes_no.code_of(s.text(f_alert_dec));
+    const auto enc = yes_no.code_of(s.text(f_alert_enc));
+    if (dec && enc) r.call_alert = static_cast<uint8_t>(*dec + 2 * *enc);
   }
 }
 
@@ -440,7 +445,7 @@ const ScreenDef& general_screen() {
     d.consistency = consistency;
     d.before_confirm = derive_call_alert;
     d.on_change = on_change;
-    d.write_back = write_validity;
+    d.write_back = write_general;
     return d;
   }();
   return def;

@@ -277,8 +277,10 @@ void Screen::run(int caller_legend) {
   form.selector = 1;
   form.step_after_typing = false;
   form.no_check_keys = {ui::k_up, ui::k_down, ui::k_f1};
+  // The status lines are cleared only after a pass that changed no text
+  // (or ended with Up or Down): an accepted typed value leaves them as they
+  // were.
   form.on_change = [this](ui::Form&, int n) {
-    clear_status();
     if (def.on_change) def.on_change(*this, n);
   };
   form.before_edit = [this](ui::Form&) {

@@ -159,4 +159,10 @@ class Screen {
 // The model code of the codeplug in memory, as a field-table variant.
 int variant_of(const codeplug::State& cp);
 
+// The four screens' definitions.
+const ScreenDef& general_screen();
+const ScreenDef& failsoft_screen();
+const ScreenDef& subfleet_screen();
+const ScreenDef& emergency_screen();
+
 }  // namespace trunking

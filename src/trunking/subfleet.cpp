@@ -4,7 +4,6 @@
 
 #include "trunking/places.hpp"
 #include "trunking/screens.hpp"
-#include "trunking/shown.hpp"
 #include "trunking/values.hpp"
 #include "ui/ui.hpp"
 

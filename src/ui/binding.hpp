@@ -48,7 +48,7 @@ Binding<Rec> decimal(Place p) {
 }
 
 // Upper-case hexadecimal with leading zeros to digits.
-std::string hex_text(long v, int digits);
+using platform::hex_text;
 
 template <class Rec, class Place>
 Binding<Rec> hex(Place p, int digits) {

@@ -4,11 +4,6 @@
 
 namespace ui {
 
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 ChoiceList::ChoiceList(std::vector<Choice> items, std::string unknown,
                        std::optional<int> from_unknown)
     : items_(std::move(items)), unknown_(std::move(unknown)) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.hpp"
 #include "ui/keys.hpp"
 
 namespace ui {
@@ -46,6 +47,6 @@ class ChoiceList {
 };
 
 // Texts without trailing blanks, as fields pad them to their width.
-std::string_view trim_right(std::string_view s);
+using platform::trim_right;
 
 }  // namespace ui

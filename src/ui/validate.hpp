@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.hpp"
 #include "ui/choice.hpp"
 
 namespace ui {
@@ -35,7 +36,7 @@ Validator hex_digits(int digits, std::string why1 = {}, std::string why2 = {});
 
 // Parsers shared by validators and write-back: the whole text (blanks
 // around it ignored) as a number, or nothing.
-std::optional<long> parse_decimal(std::string_view text);
-std::optional<long> parse_hex(std::string_view text);
+using platform::parse_decimal;
+using platform::parse_hex;
 
 }  // namespace ui

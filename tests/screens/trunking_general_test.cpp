@@ -382,4 +382,76 @@ TEST(TrunkingGeneral, DiscardingAValidityChangeRestoresTheFlagAndTheRecord) {
   t.pc.run();
 }
 
+// A confirmed edit stores the validity markers VALID SYSTEM shows: 26 into
+// block_length of a valid system whatever it held, 0 into block_marker of
+// one made valid and invalid again.
+TEST(TrunkingGeneral, ConfirmedEditsStoreTheValidityMarkers) {
+  {
+    TrunkPc t(codeplug_fixture::make_image(5),
+              [](codeplug::State& cp) { cp.rdb[1].block_length = 0x20; });
+    t.keys().fn(2);
+    to_field(t, 13);
+    t.keys().keys("12").enter().fn(10).keys("Y");
+    t.check([&] {
+      EXPECT_EQ(t.rec(1).timeout_timer, 12);
+      EXPECT_EQ(t.rec(1).block_length, 26);
+      EXPECT_EQ(t.rec(1).block_marker, 31);
+    });
+    t.pc.run();
+  }
+  {
+    TrunkPc t(codeplug_fixture::make_image(5),
+              [](codeplug::State& cp) { codeplug::mark_not_in_use(cp, 2); });
+    t.keys().fn(2).keys("2").enter().tab().ext(scan::up).ext(scan::up).fn(10).keys("Y");
+    t.check([&] {
+      EXPECT_FALSE(codeplug::system_in_use(t.pc.app->cp, 2));
+      EXPECT_EQ(t.rec(2).block_marker, 0);
+    });
+    t.pc.run();
+  }
+}
+
+// On R40TSH2260_V with the radio-wide encode flag not 1, CALL ALERT ENC shows
+// "N" and a confirmed edit stores the call alert bits the two fields show.
+TEST(TrunkingGeneral, CallAlertIsRebuiltFromBothFieldsWhileTheEncodeFlagIsOff) {
+  struct Case {
+    int flag;
+    int stored;
+  } cases[] = {{0, 1}, {1, 3}};
+  for (const Case& c : cases) {
+    TrunkPc t(codeplug_fixture::make_image(2), [&](codeplug::State& cp) {
+      cp.rdb[1].call_alert = 3;
+      cp.call_alert_encode = c.flag;
+    });
+    t.keys().fn(2);
+    for (int i = 0; i < 11; ++i) t.keys().tab();  // TIMEOUT TIMER
+    t.keys().keys("12").enter().fn(10).keys("Y");
+    t.check([&] {
+      EXPECT_EQ(t.rec(1).timeout_timer, 12) << c.flag;
+      EXPECT_EQ(t.rec(1).call_alert, c.stored) << c.flag;
+      EXPECT_EQ(t.pc.app->cp.call_alert_encode, c.flag);
+    });
+    t.pc.run();
+  }
+}
+
+// An accepted typed value leaves the status lines as they were; a pass that
+// changed nothing clears them.
+TEST(TrunkingGeneral, StatusLinesAreClearedOnlyWhenTheTextWasNotChanged) {
+  TrunkPc t(5);
+  t.keys().fn(2).tab().tab().keys("0B42").enter().keys("0B32").enter();
+  t.check([&] {
+     EXPECT_EQ(system_id(t), "0B32");
+     EXPECT_EQ(t.status1(), "THE THIRD HEX DIGIT SHOULD BE");
+     EXPECT_EQ(t.status2(), "ONE OF 0 .. 3  ");
+   })
+      .keys()
+      .tab();
+  t.check([&] {
+    EXPECT_EQ(t.status1(), "");
+    EXPECT_EQ(t.status2(), "");
+  });
+  t.pc.run();
+}
+
 }  // namespace

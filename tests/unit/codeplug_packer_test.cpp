@@ -394,46 +394,42 @@ TEST(Pack, DisabledEmergencySubfleetGoesOutAsFleetwide) {
   EXPECT_EQ(sys_byte(out, 1, 0x1E), 0x23);
 }
 
-TEST(Pack, DamagedSystemOutOfUseDoesNotGoOutWithTheInUseMarker) {
-  State cp = loaded(make_image(5));
-  mark_not_in_use(cp, 2);      // as the checks do with a bad checksum
+// Every system's marker goes out as the database holds it: a system out of
+// use keeps its marker (an unused system block of a factory codeplug may hold
+// 0x1F), except a damaged one, whose checksums packing's caller recomputes.
+TEST(Pack, EverySystemsMarkerGoesOutAsTheDatabaseHoldsIt) {
+  Image img = make_image(5);
+  sys_byte(img, 2, 0x1A) ^= 0x55;  // part A checksum wrong
+  State cp = loaded(img);
+  mark_not_in_use(cp, 2);      // as the checks do with the bad checksum
   cp.rdb[3].block_marker = 0;  // as the general screen does
   mark_not_in_use(cp, 3);
+  mark_not_in_use(cp, 1);      // out of use, intact, its marker 0x1F
+  cp.rdb[1].fleet_id = 0x123;  // not written: the system is out of use
   Image out;
   pack(cp, out);
   EXPECT_EQ(sys_byte(out, 1, 0x00), 0x1F);
   EXPECT_EQ(sys_byte(out, 2, 0x00), 0x00);
   EXPECT_EQ(sys_byte(out, 3, 0x00), 0x00);
-  for (int off = 1; off < 64; ++off)
-    EXPECT_EQ(sys_byte(out, 2, off), sys_byte(cp.codeplug_image, 2, off)) << off;
+  for (int n : {1, 2})
+    for (int off = 1; off < 64; ++off)
+      EXPECT_EQ(sys_byte(out, n, off), sys_byte(cp.codeplug_image, n, off)) << n << " " << off;
 }
 
-// The flag is bits 5 and 4 of the switch block's entry-2 byte; the other
-// three-position models keep their entry 2 enable code whatever the flag holds.
-TEST(Pack, CallAlertEncodeFlagGoesIntoTheSwitchBlockOnlyOnTheModelWithIt) {
-  struct Case {
-    int model_code;
-    int flag;
-    uint8_t byte_037;
-  } cases[] = {
-      {2, 0, 0x00},  // R40TSH2260_V: cleared, as making a new system valid does
-      {2, 1, 0x10},  // set again
-      {2, 3, 0x30},  // the whole two-bit code, as unpacking reads it
-      {3, 1, 0x03},  // R40TNG2260_V: entry 2 enabled (code 0) stays so
-      {1, 1, 0x00},  // R40TLG2260_V
-  };
-  for (const Case& c : cases) {
-    State cp = loaded(make_image(c.model_code));
-    cp.call_alert_encode = c.flag;
-    Image out;
-    pack(cp, out);
-    EXPECT_EQ(out[0x037], c.byte_037) << c.model_code << " flag " << c.flag;
-    for (int i = 0; i < image_size; ++i) {
-      if (i != 0x037) {
-        ASSERT_EQ(out[i], cp.codeplug_image[i]) << c.model_code << " byte " << i;
-      }
+// The radio-wide call-alert-encode flag lives in the codeplug state: packing
+// leaves the Radio Switch Block as unpacking made it (the model's table), on
+// every model whatever the flag holds.
+TEST(Pack, CallAlertEncodeFlagNeverGoesIntoTheSwitchBlock) {
+  for (int code = 1; code <= 7; ++code)
+    for (int flag : {0, 1, 3}) {
+      State cp = loaded(make_image(code));
+      cp.call_alert_encode = flag;
+      Image out;
+      pack(cp, out);
+      for (int i = L::radio_switch_at; i <= L::radio_switch.checksum(); ++i)
+        ASSERT_EQ(out[i], cp.codeplug_image[i]) << code << " flag " << flag << " byte " << i;
+      EXPECT_EQ(cp.call_alert_encode, flag);
     }
-  }
 }
 
 // ---- Byte preservation ---------------------------------------------------------
@@ -494,9 +490,42 @@ TEST(BytePreservation, WellFormedCodeplugsOfEveryModelComeBackExactly) {
   }
 }
 
-// The factory codeplugs enable subfleet slots some models have no switch
-// entry for; packing clears those enable bits, so only the preserved bytes
-// are compared here.
+// A read and a save of a factory codeplug change no byte: unused systems
+// keep their markers, the switch block stays the model's.
+TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsComeBackExactly) {
+  for (int code = 1; code <= 7; ++code) {
+    const sim::Memory mem = sim::default_codeplug(code);
+    Image img;
+    std::copy(mem.begin(), mem.end(), img.begin());
+    State cp = loaded(img, Source{.from_disk = false});
+    Image out;
+    pack(cp, out);
+    compute_checksums(out);
+    for (int i = 0; i < image_size; ++i)
+      ASSERT_EQ(out[i], img[i]) << "model " << code << " byte 0x" << std::hex << i;
+  }
+}
+
+// Unused system blocks holding the in-use marker (and anything else) come
+// back as they were, on every model, also systems beyond the model's count.
+TEST(BytePreservation, MarkersOfSystemsNotInUseComeBackExactly) {
+  for (int code = 1; code <= 7; ++code) {
+    Image img = make_image(code);
+    for (int n = 1; n <= 6; ++n) {
+      if (n <= models[static_cast<std::size_t>(code - 1)].systems && n != 1) continue;
+      img[L::system_block_at(n)] = 0x1F;
+    }
+    compute_checksums(img);
+    State cp = loaded(img, Source{.from_disk = false});
+    mark_not_in_use(cp, 1);  // taken out of use, its marker left 0x1F
+    Image out;
+    pack(cp, out);
+    for (int i = 0; i < image_size; ++i)
+      ASSERT_EQ(out[i], img[i]) << "model " << code << " byte 0x" << std::hex << i;
+  }
+}
+
+// Only the preserved bytes are compared here, with the writable ones masked.
 TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsKeepEveryByteNotWritten) {
   for (int code = 1; code <= 7; ++code) {
     const sim::Memory mem = sim::default_codeplug(code);

@@ -1,0 +1,981 @@
+#include "codeplug/schema.hpp"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "codeplug/fleetmap.hpp"
+#include "platform/text.hpp"
+
+namespace codeplug::schema {
+
+namespace {
+
+namespace S = layout::sys;
+using platform::left_text;
+using platform::parse_decimal;
+using platform::parse_hex;
+using platform::trim;
+using platform::trim_right;
+
+constexpr Band standard{806.0125, 824.9875, 851.0125, 869.9875,
+                        "THE RANGE IS 851.0125 .. 869.9875"};
+constexpr Band splinter{806.0000, 824.9750, 851.0000, 869.9750,
+                        "THE RANGE IS 851.0000 .. 869.9750"};
+constexpr std::string_view typed_letters = "ABCDEFGHIJKMOQ";
+constexpr std::array<const char*, 8> tones = {"105.88", " 76.60", " 83.72", " 90.00",
+                                              " 97.30", "116.13", "128.57", "138.46"};
+
+std::string fit(std::string t, int width) {
+  t.resize(static_cast<std::size_t>(width), ' ');
+  return t;
+}
+
+// The name of a label: without leading blanks and trailing leader dots.
+std::string name_of(std::string_view label) {
+  const auto end = label.find_last_not_of(". ");
+  if (end == std::string_view::npos) return {};
+  const auto start = label.find_first_not_of(' ');
+  return std::string(label.substr(start, end - start + 1));
+}
+
+// ---- The lists ----------------------------------------------------------------
+
+const Choices yes_no{{{1, "Y"}, {0, "N"}}, "?", 0};
+const Choices univ_list{{{1, "SYS #1 "},
+                         {2, "SYS #2 "},
+                         {3, "SYS #3 "},
+                         {4, "SYS #4 "},
+                         {5, "SYS #5 "},
+                         {6, "SYS #6 "},
+                         {0, "CUR-SYS"}},
+                        "???????",
+                        1};
+const Choices talk_list{{{1, "TONE  "}, {2, "SILENT"}}, "??????", 2};
+const Choices channel_list{{{0, "STANDARD"}, {1, "SPLINTER"}}, "????????", 1};
+// Trunking type * 10 + PTT ID flag.
+const Choices trunk_ptt_list{{{11, "PTT ID "}, {10, "MESSAGE"}, {20, "TRANS  "}}, "???????", 11};
+const Choices trunk_list{{{10, "MESSAGE"}, {20, "TRANS  "}}, "???????", 10};
+const Choices channels_list{{{20, "Y"}, {5, "N"}}, "?", 5};
+const Choices tone_list{
+    {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"}, {6, "6"}, {7, "7"}}, "?", {}};
+const Choices fast_list{{{2, "FORCED  "}, {1, "DISABLED"}, {3, "INIT_RX "}}, "????????", 1};
+
+constexpr int fs_none = 0, fs_by_fleet = 1, fs_by_subfleet = 2;
+const Choices failsoft_subfleet_list{
+    {{fs_none, "NONE       "}, {fs_by_fleet, "BY FLEET   "}, {fs_by_subfleet, "BY SUBFLEET"}},
+    "???????????",
+    {}};
+const Choices failsoft_fleet_list{
+    {{fs_none, "NONE       "}, {fs_by_fleet, "BY FLEET   "}}, "???????????", {}};
+
+constexpr int tact = 1, nontact = 0, emg_none = 9;
+const Choices emg_type_list{
+    {{tact, "TACT   "}, {nontact, "NONTACT"}, {emg_none, "NONE   "}}, "???????", nontact};
+constexpr int silent = 1, non_silent = 0, alarm_off = 2;
+const Choices alarm_list{
+    {{silent, "SILENT    "}, {non_silent, "NON-SILENT"}, {alarm_off, "DISABLED  "}},
+    "??????????",
+    non_silent};
+const Choices retry_list = [] {
+  Choices c{{{0, "UNLIMITED"}}, "?????????", 1};
+  for (int k = 1; k <= 9; ++k) c.items.push_back({k, left_text(k, 9)});
+  return c;
+}();
+
+const Choices& trunk_list_of(const SysRef& v) {
+  return v.has(Feature::ptt_id_trunking) ? trunk_ptt_list : trunk_list;
+}
+const Choices& failsoft_list_of(const SysRef& v) {
+  return v.has(Feature::failsoft_by_subfleet) ? failsoft_subfleet_list : failsoft_fleet_list;
+}
+
+int trunk_code(const sys_rec& r) {
+  if ((r.trunking_type == 1 && r.ptt_id <= 1) || (r.trunking_type == 2 && r.ptt_id == 0))
+    return r.trunking_type * 10 + r.ptt_id;
+  return -1;
+}
+
+bool emergency_in_use(const sys_rec& r) { return r.emg_call != 0 || r.emg_alarm == 1; }
+
+// ---- Rules --------------------------------------------------------------------
+
+Verdict hex3_rule(const std::string& typed) {
+  const std::string t = trim(typed);
+  if (t.size() == 3 && parse_hex(t)) return Verdict::accept(t);
+  return Verdict::reject("FIELD SHOULD BE A 3 DIGIT", "HEX NUMBER");
+}
+
+Verdict system_id_rule(const std::string& typed) {
+  const std::string t = trim(typed);
+  if (t.size() != 4 || !parse_hex(t))
+    return Verdict::reject("SYSTEM ID SHOULD BE A 4 DIGIT", "HEX NUMBER");
+  if (t[2] < '0' || t[2] > '3')
+    return Verdict::reject("THE THIRD HEX DIGIT SHOULD BE", "ONE OF 0 .. 3  ");
+  return Verdict::accept(t);
+}
+
+// A value of a list: one of its texts (for a text form of the codeplug; the
+// screens take none typed).
+Verdict list_rule(const Choices& list, const std::string& typed) {
+  if (auto c = list.code_of(trim(typed))) return Verdict::accept(list.text_of(*c));
+  std::string texts;
+  for (const Choice& c : list.items)
+    texts += (texts.empty() ? "" : ", ") + std::string(trim_right(c.text));
+  return Verdict::reject("FIELD SHOULD BE ONE OF", texts);
+}
+
+// ---- Row builders -------------------------------------------------------------------
+
+Row base(std::string label, Section s, Codec c, int width, bool typed,
+         std::vector<layout::Field> bits, std::string name = {}) {
+  Row r;
+  r.label = std::move(label);
+  r.name = name.empty() ? name_of(r.label) : std::move(name);
+  r.key = key_of(r.name);
+  r.section = s;
+  r.bits = std::move(bits);
+  r.codec = c;
+  r.width = width;
+  r.typed = typed;
+  return r;
+}
+
+Row with_feature(Row r, Feature f) {
+  r.feature = f;
+  r.has_feature = true;
+  return r;
+}
+
+layout::Field byte_at(uint16_t offset) { return {offset, 7, 0}; }
+
+// A code of a fixed list, read and written through get and set.
+template <class Get, class Set>
+Row choice_row(std::string label, Section s, std::vector<layout::Field> bits, const Choices& list,
+               Get get, Set set) {
+  Row r = base(std::move(label), s, Codec::choice, static_cast<int>(list.items[0].text.size()),
+               false, std::move(bits));
+  r.choices = &list;
+  r.text = [&list, get](const SysRef& v) { return list.text_of(get(v.rec())); };
+  r.store = [&list, set](const SysRef& v, const std::string& t) {
+    if (auto c = list.code_of(t)) set(v.rec(), *c);
+  };
+  r.check = [&list](const SysRef&, const std::string& t) { return list_rule(list, t); };
+  return r;
+}
+
+// A Y/N flag of the record.
+Row flag_row(std::string label, Section s, layout::Field bit, uint8_t sys_rec::*m) {
+  Row r = choice_row(
+      std::move(label), s, {bit}, yes_no, [m](const sys_rec& rec) { return rec.*m ? 1 : 0; },
+      [m](sys_rec& rec, int c) { rec.*m = static_cast<uint8_t>(c); });
+  return r;
+}
+
+// Hexadecimal of digits digits.
+template <class M>
+Row hex_row(std::string label, Section s, std::vector<layout::Field> bits, M sys_rec::*m,
+            int digits, Verdict (*rule)(const std::string&)) {
+  Row r = base(std::move(label), s, Codec::hex, digits, true, std::move(bits));
+  r.digits = digits;
+  r.text = [m, digits](const SysRef& v) { return platform::hex_text(v.rec().*m, digits); };
+  r.store = [m](const SysRef& v, const std::string& t) {
+    if (auto n = parse_hex(t)) v.rec().*m = static_cast<M>(*n);
+  };
+  r.check = [rule](const SysRef&, const std::string& t) { return rule(t); };
+  return r;
+}
+
+// A size code letter.
+Row size_row(std::string label, Section s, std::vector<layout::Field> bits, int16_t sys_rec::*m,
+             bool question_mark_when_invalid) {
+  Row r = base(std::move(label), s, Codec::size_letter, 1, true, std::move(bits));
+  r.text = [m, question_mark_when_invalid](const SysRef& v) {
+    if (question_mark_when_invalid && !v.in_use()) return std::string("?");
+    return size_letter(v.rec().*m);
+  };
+  r.store = [m](const SysRef& v, const std::string& t) {
+    if (auto i = size_index(t)) v.rec().*m = static_cast<int16_t>(*i);
+  };
+  r.check = [](const SysRef&, const std::string& t) { return check_size_text(t); };
+  return r;
+}
+
+// Call alert decode (bit 1) and encode (bit 2) of call_alert.
+Row alert_row(std::string label, int bit) {
+  Row r = base(std::move(label), Section::general, Codec::choice, 1, false,
+               {bit == 1 ? S::call_alert_decode : S::call_alert_encode});
+  r.choices = &yes_no;
+  r.text = [bit](const SysRef& v) -> std::string {
+    const sys_rec& rec = v.rec();
+    if (bit == 2 && v.is(r40tsh) && v.cp->call_alert_encode != 1) return "N";
+    if (rec.call_alert > 3) return "?";
+    return (rec.call_alert & bit) ? "Y" : "N";
+  };
+  r.store = [bit](const SysRef& v, const std::string& t) {
+    const auto yes = yes_no.code_of(t);
+    if (!yes) return;
+    sys_rec& rec = v.rec();
+    int ca = rec.call_alert <= 3 ? rec.call_alert : 0;
+    ca = *yes ? (ca | bit) : (ca & ~bit);
+    rec.call_alert = static_cast<uint8_t>(ca);
+    if (bit == 2 && *yes && v.is(r40tsh)) v.cp->call_alert_encode = 1;
+  };
+  r.check = [](const SysRef&, const std::string& t) { return list_rule(yes_no, t); };
+  return r;
+}
+
+// A channel shown as MHz by the system's channel type.
+template <class Get, class Set>
+Row channel_row(std::string label, Section s, std::vector<layout::Field> bits, Get get, Set set) {
+  Row r = base(std::move(label), s, Codec::channel, 8, true, std::move(bits));
+  r.lo = 0;
+  r.hi = 1023;
+  r.text = [get](const SysRef& v) { return freq_text(get(v.rec()), v.rec().channel_type); };
+  r.store = [set](const SysRef& v, const std::string& t) {
+    if (auto n = channel_of(t, v.rec().channel_type)) set(v.rec(), *n);
+  };
+  r.check = [](const SysRef& v, const std::string& t) {
+    return check_channel_text(t, v.rec().channel_type);
+  };
+  return r;
+}
+
+// ---- The general screen --------------------------------------------------------
+
+void general_rows(std::vector<Row>& rows) {
+  constexpr Section G = Section::general;
+  {
+    Row r = base("VALID SYSTEM......", G, Codec::choice, 1, false, {byte_at(S::block_marker)});
+    r.choices = &yes_no;
+    r.text = [](const SysRef& v) { return std::string(v.in_use() ? "Y" : "N"); };
+    r.check = [](const SysRef&, const std::string& t) { return list_rule(yes_no, t); };
+    rows.push_back(std::move(r));
+  }
+  {
+    Row r = hex_row("SYSTEM ID......", G, {byte_at(S::system_id_hi), {S::system_id_lo, 5, 0}},
+                    &sys_rec::system_id, 4, system_id_rule);
+    rows.push_back(std::move(r));
+  }
+  rows.push_back(size_row("SIZE CODE......", G, {S::size_code}, &sys_rec::size_code, true));
+  rows.push_back(hex_row("FLEET..........", G, {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
+                         &sys_rec::fleet_id, 3, hex3_rule));
+  rows.push_back(hex_row("INDIVID ID.....", G,
+                         {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
+                         &sys_rec::indiv_id, 3, hex3_rule));
+  rows.push_back(choice_row(
+      "UNIV SYS ID....", G, {S::univ_system}, univ_list,
+      [](const sys_rec& r) { return static_cast<int>(r.univ_system); },
+      [](sys_rec& r, int c) { r.univ_system = c; }));
+  {
+    Row r = base("CALL ALERT ID..", G, Codec::derived, 6, false,
+                 {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)});
+    r.lo = 0;
+    r.hi = 266239;
+    r.text = [](const SysRef& v) { return call_alert_text(v.rec().call_alert_id); };
+    r.store = [](const SysRef& v, const std::string& t) {
+      if (auto n = parse_decimal(t)) v.rec().call_alert_id = static_cast<int32_t>(*n);
+    };
+    rows.push_back(std::move(r));
+  }
+  rows.push_back(choice_row(
+      "TALK PERMIT....", G, {S::talk_permit_tone}, talk_list,
+      [](const sys_rec& r) { return static_cast<int>(r.talk_permit); },
+      [](sys_rec& r, int c) { r.talk_permit = static_cast<uint8_t>(c); }));
+  rows.push_back(choice_row(
+      "CHANNEL TYPE...", G, {S::channel_standard}, channel_list,
+      [](const sys_rec& r) { return static_cast<int>(r.channel_type); },
+      [](sys_rec& r, int c) { r.channel_type = static_cast<uint8_t>(c); }));
+  {
+    Row r = base("TRUNKING TYPE.....", G, Codec::choice, 7, false, {S::trunking_trans, S::ptt_id});
+    r.choices_for = [](const SysRef& v) { return &trunk_list_of(v); };
+    r.text = [](const SysRef& v) { return trunk_list_of(v).text_of(trunk_code(v.rec())); };
+    r.store = [](const SysRef& v, const std::string& t) {
+      if (auto c = trunk_list_of(v).code_of(t)) {
+        v.rec().trunking_type = static_cast<uint8_t>(*c / 10);
+        v.rec().ptt_id = static_cast<uint8_t>(*c % 10);
+      }
+    };
+    r.check = [](const SysRef& v, const std::string& t) { return list_rule(trunk_list_of(v), t); };
+    rows.push_back(std::move(r));
+  }
+  rows.push_back(choice_row(
+      "20 CHANNELS.......", G, {S::max_channels_20}, channels_list,
+      [](const sys_rec& r) { return static_cast<int>(r.max_channels); },
+      [](sys_rec& r, int c) { r.max_channels = static_cast<int16_t>(c); }));
+  {
+    Row r = base("TIMEOUT TIMER.....", G, Codec::decimal, 3, true, {byte_at(S::timeout_timer)});
+    r.lo = 0;
+    r.hi = 255;
+    r.text = [](const SysRef& v) {
+      const std::string t = std::to_string(v.rec().timeout_timer);
+      return t.size() <= 3 ? t : std::string("?");
+    };
+    r.store = [](const SysRef& v, const std::string& t) {
+      if (auto n = parse_decimal(t)) v.rec().timeout_timer = static_cast<int16_t>(*n);
+    };
+    r.check = [](const SysRef&, const std::string& t) {
+      const auto v = parse_decimal(t);
+      if (v && *v >= 0 && *v <= 255) return Verdict::accept(std::to_string(*v));
+      return Verdict::reject("FIELD SHOULD BE ONE OF", "0 .. 255");
+    };
+    rows.push_back(std::move(r));
+  }
+  rows.push_back(choice_row(
+      "CONNECT TONE(Hz)..", G, {S::connect_tone}, tone_list,
+      [](const sys_rec& r) { return r.connect_tone & 7; },
+      [](sys_rec& r, int c) { r.connect_tone = static_cast<int16_t>(c); }));
+  rows.push_back(alert_row("CALL ALERT DEC....", 1));
+  rows.push_back(with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone),
+                              Feature::phone));
+  rows.back().text = [](const SysRef& v) { return yes_no.text_of(v.rec().phone); };
+  rows.push_back(with_feature(alert_row("CALL ALERT ENC....", 2), Feature::call_alert_enc));
+  for (int k = 1; k <= 4; ++k) {
+    const auto at = static_cast<uint16_t>(S::control_chan + 2 * (k - 1));
+    rows.push_back(channel_row(
+        "CONTROL CHAN #" + std::to_string(k) + "..", G, {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
+        [k](const sys_rec& r) { return static_cast<int>(r.control_chan[k]); },
+        [k](sys_rec& r, int n) { r.control_chan[k] = static_cast<int16_t>(n); }));
+  }
+  rows.push_back(choice_row(
+      "FAST ACCESS......", G, {S::fast_access}, fast_list,
+      [](const sys_rec& r) { return static_cast<int>(r.fast_access); },
+      [](sys_rec& r, int c) { r.fast_access = static_cast<uint8_t>(c); }));
+  rows.push_back(with_feature(
+      flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup), Feature::dyn_regroup));
+  {
+    Row r = base("", G, Codec::derived, 8, false, {S::connect_tone}, "CONNECT TONE FREQ");
+    r.text = [](const SysRef& v) { return tone_text(v.rec().connect_tone & 7); };
+    rows.push_back(std::move(r));
+  }
+}
+
+// ---- The failsoft screen -------------------------------------------------------
+
+void failsoft_rows(std::vector<Row>& rows) {
+  constexpr Section F = Section::failsoft;
+  {
+    Row r = base("FAILSOFT...............", F, Codec::choice, 11, false,
+                 {S::failsoft_fleet, S::failsoft_subfleet});
+    r.choices_for = [](const SysRef& v) { return &failsoft_list_of(v); };
+    r.text = [](const SysRef& v) { return failsoft_list_of(v).text_of(v.rec().failsoft_type); };
+    r.store = [](const SysRef& v, const std::string& t) {
+      if (auto c = failsoft_list_of(v).code_of(t)) v.rec().failsoft_type = static_cast<uint8_t>(*c);
+    };
+    r.check = [](const SysRef& v, const std::string& t) {
+      return list_rule(failsoft_list_of(v), t);
+    };
+    rows.push_back(std::move(r));
+  }
+  {
+    Row r = channel_row(
+        "FAILSOFT CHANNEL.......", F,
+        {{S::failsoft_chan, 6, 0}, {static_cast<uint16_t>(S::failsoft_chan + 1), 7, 5}},
+        [](const sys_rec& r) { return static_cast<int>(r.failsoft_chan); },
+        [](sys_rec& r, int n) {
+          if (r.failsoft_type == fs_by_fleet) r.failsoft_chan = static_cast<int16_t>(n);
+        });
+    r.check = [](const SysRef& v, const std::string& t) {
+      if (platform::parse_fixed(t)) return check_channel_text(t, v.rec().channel_type);
+      return Verdict::reject("FIELD SHOULD BE A NUMBER or", "\"DISABLED\"");
+    };
+    r.shown = [](const SysRef& v) { return v.rec().failsoft_type == fs_by_fleet; };
+    rows.push_back(std::move(r));
+  }
+  for (int k = 1; k <= 6; ++k) {
+    std::string label = "FAILSOFT SUBFLEET CHAN-A..";
+    label[23] = static_cast<char>('A' + k - 1);
+    const auto at = static_cast<uint16_t>(S::failsoft_sub_chan + 2 * (k - 1));
+    Row r = base(label, F, Codec::channel, 8, true, {byte_at(at), byte_at(static_cast<uint16_t>(at + 1))});
+    r.lo = 0;
+    r.hi = 1023;
+    r.text = [k](const SysRef& v) -> std::string {
+      const sys_rec& rec = v.rec();
+      if (rec.failsoft_sub_chan[k] == disabled || rec.subfleet[k] == disabled) return "DISABLED";
+      return freq_text(rec.failsoft_sub_chan[k], rec.channel_type);
+    };
+    r.store = [k](const SysRef& v, const std::string& t) {
+      sys_rec& rec = v.rec();
+      if (rec.failsoft_type != fs_by_subfleet) return;
+      if (trim(t) == "DISABLED") {
+        if (rec.subfleet[k] != disabled) rec.failsoft_sub_chan[k] = disabled;
+      } else if (auto n = channel_of(t, rec.channel_type)) {
+        rec.failsoft_sub_chan[k] = static_cast<int16_t>(*n);
+      }
+    };
+    r.check = [k](const SysRef& v, const std::string& t) {
+      const sys_rec& rec = v.rec();
+      if (rec.subfleet[k] == disabled)
+        return Verdict::reject("The Subfleet is disabled!", "Cannot be edited .");
+      if (platform::parse_fixed(t)) return check_channel_text(t, rec.channel_type);
+      if (trim(t) == "DISABLED") return Verdict::accept("DISABLED");
+      return Verdict::reject("FIELD SHOULD BE A NUMBER or", "\"DISABLED\"");
+    };
+    r.shown = [](const SysRef& v) {
+      return v.rec().failsoft_type == fs_by_subfleet && v.has(Feature::failsoft_by_subfleet);
+    };
+    rows.push_back(std::move(r));
+  }
+}
+
+// ---- The subfleet screen -------------------------------------------------------
+
+// The subfleet entry a switch row shows: the letter rows (0 to 5) by the
+// model's switch, the single row (6) on the model without one; 0 for none.
+int entry_of(const SysRef& v, int position) {
+  const Model* m = v.model();
+  if (!m) return 0;
+  if (v.is(r40tlg)) return position == 6 ? 1 : 0;
+  if (position > 5) return 0;
+  return m->letter_entries[static_cast<std::size_t>(position)];
+}
+
+bool dynamic(const SysRef& v) { return v.has(Feature::dyn_regroup) && v.rec().dyn_regroup == 1; }
+
+const Choices& numbers_of(const SysRef& v) {
+  return subfleet_choices(max_subfleet(v.rec().size_code), dynamic(v));
+}
+
+void subfleet_rows(std::vector<Row>& rows) {
+  for (int p = 0; p <= 6; ++p) {
+    std::string label = "  A                ";
+    label[2] = static_cast<char>('A' + p);
+    std::string name = "SUBFLEET " + std::string(1, label[2]);
+    if (p == 6) label = name = "SUBFLEET NUMBER IS ";
+    Row r = base(label, Section::subfleets, Codec::choice, 9, false,
+                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles),
+                  byte_at(S::slot_nibbles + 1), byte_at(S::slot_nibbles + 2)},
+                 name_of(name));
+    r.choices_for = [](const SysRef& v) { return &numbers_of(v); };
+    r.text = [p](const SysRef& v) -> std::string {
+      const int k = entry_of(v, p);
+      if (k == 0) return "";
+      const int value = v.rec().subfleet[k];
+      if (value == 0 || value == disabled) return numbers_of(v).text_of(value);
+      if (value < 1 || value > max_subfleet(v.rec().size_code)) return "?????????";
+      return left_text(value, 9);
+    };
+    r.store = [p](const SysRef& v, const std::string& t) {
+      const int k = entry_of(v, p);
+      if (k == 0) return;
+      const std::string s = trim(t);
+      int16_t& value = v.rec().subfleet[k];
+      if (s == "FLEETWIDE")
+        value = 0;
+      else if (s == "PRIVACY" || s == "DYNAMIC" || s == "DISABLED")
+        value = disabled;
+      else if (auto n = parse_decimal(s))
+        value = static_cast<int16_t>(*n);
+    };
+    r.check = [](const SysRef& v, const std::string& t) { return list_rule(numbers_of(v), t); };
+    r.shown = [p](const SysRef& v) { return entry_of(v, p) != 0; };
+    rows.push_back(std::move(r));
+  }
+}
+
+// ---- The emergency screen ------------------------------------------------------
+
+int emg_limit(const SysRef& v) { return max_subfleet(v.rec().emg_size_code); }
+
+void emergency_rows(std::vector<Row>& rows) {
+  constexpr Section E = Section::emergency;
+  auto add = [&rows](Row r, bool when_in_use) {
+    r = with_feature(std::move(r), Feature::emergency_screen);
+    if (when_in_use) r.shown = [](const SysRef& v) { return emergency_in_use(v.rec()); };
+    rows.push_back(std::move(r));
+  };
+  {
+    Row r = choice_row(
+        "EMRG TYPE...............", E, {S::emg_tactical, S::emg_call, S::emg_alarm}, emg_type_list,
+        [](const sys_rec& r) {
+          return !emergency_in_use(r) ? emg_none : r.emg_tactical ? tact : nontact;
+        },
+        [](sys_rec& r, int c) {
+          if (c == tact || c == nontact) r.emg_tactical = c == tact ? 1 : 0;
+        });
+    add(std::move(r), false);
+  }
+  add(flag_row("EMRG CALL ENABLE........", E, S::emg_call, &sys_rec::emg_call), false);
+  add(choice_row(
+          "EMRG ALARM..............", E, {S::emg_alarm, S::emg_alarm_silent}, alarm_list,
+          [](const sys_rec& r) {
+            return r.emg_alarm != 1 ? alarm_off : r.emg_alarm_silent == 1 ? silent : non_silent;
+          },
+          [](sys_rec& r, int c) {
+            r.emg_alarm = c == alarm_off ? 0 : 1;
+            if (c != alarm_off) r.emg_alarm_silent = c == silent ? 1 : 0;
+          }),
+      false);
+  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack),
+      true);
+  {
+    Row r = base("EMRG PTT ID ENABLE......", E, Codec::choice, 1, false, {S::emg_ptt_id});
+    r.choices = &yes_no;
+    r.text = [](const SysRef& v) -> std::string {
+      const sys_rec& rec = v.rec();
+      if (rec.emg_ptt_id == 1 && rec.trunking_type == 1) return "Y";
+      if ((rec.emg_ptt_id == 0 && (rec.trunking_type == 1 || rec.trunking_type == 2)) ||
+          (rec.emg_ptt_id == 1 && rec.trunking_type == 2))
+        return "N";
+      return "?";
+    };
+    r.store = [](const SysRef& v, const std::string& t) {
+      sys_rec& rec = v.rec();
+      if (auto c = yes_no.code_of(t)) rec.emg_ptt_id = (*c == 1 && rec.trunking_type == 1) ? 1 : 0;
+    };
+    r.check = [](const SysRef& v, const std::string& t) {
+      const Verdict ok = list_rule(yes_no, t);
+      if (ok.accepted && ok.text == "Y" && v.rec().trunking_type != 1)
+        return Verdict::reject("Trunking Type should be MESSAGE ", "or PTT ID to enable this field");
+      return ok;
+    };
+    add(std::move(r), true);
+  }
+  add(choice_row(
+          "EMRG RETRY CTR..........", E, {byte_at(S::emg_retries)}, retry_list,
+          [](const sys_rec& r) { return static_cast<int>(r.emg_retries); },
+          [](sys_rec& r, int c) { r.emg_retries = static_cast<int16_t>(c); }),
+      true);
+  add(size_row("EMRG DEFAULT SIZE CODE..", E, {{S::emg_size_code, 4, 0}}, &sys_rec::emg_size_code,
+               false),
+      true);
+  add(hex_row("EMRG DEFAULT FLEET......", E,
+              {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
+              &sys_rec::emg_fleet_id, 3, hex3_rule),
+      true);
+  {
+    Row r = base("EMRG DEFAULT SUBFLEET...", E, Codec::choice, 9, false,
+                 {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)});
+    r.choices_for = [](const SysRef& v) { return &emergency_subfleet_choices(emg_limit(v)); };
+    r.text = [](const SysRef& v) -> std::string {
+      const int s = v.rec().emg_subfleet;
+      if (s == 0) return "FLEETWIDE";
+      if (s == disabled) return "DISABLED ";
+      if (s >= 1 && s <= 15) return left_text(s, 9);
+      return "?????????";
+    };
+    r.store = [](const SysRef& v, const std::string& t) {
+      const std::string s = trim(t);
+      int16_t& value = v.rec().emg_subfleet;
+      if (s == "FLEETWIDE")
+        value = 0;
+      else if (s == "DISABLED")
+        value = disabled;
+      else if (auto n = parse_decimal(s))
+        value = static_cast<int16_t>(*n);
+    };
+    r.check = [](const SysRef& v, const std::string& t) {
+      return list_rule(emergency_subfleet_choices(emg_limit(v)), t);
+    };
+    add(std::move(r), true);
+  }
+  add(hex_row("EMRG DEFAULT INDIV ID...", E,
+              {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
+              &sys_rec::emg_indiv_id, 3, hex3_rule),
+      true);
+}
+
+// ---- The radio ------------------------------------------------------------------
+
+std::string softpot_name(std::string_view key) {
+  static const std::map<std::string_view, std::string> names = {
+      {"vco_bandsplit_1", "VCO bandsplit 1"}, {"vco_bandsplit_2", "VCO bandsplit 2"},
+      {"vco_bandsplit_3", "VCO bandsplit 3"}, {"vco_bandsplit_4", "VCO bandsplit 4"},
+      {"phase", "phase"},                     {"volume", "volume"},
+      {"tx_data", "TX data"},                 {"tx_dtmf", "TX DTMF"},
+      {"tx_high_speed", "TX high speed"},     {"tx_connect_tone", "TX connect tone"}};
+  return names.at(key);
+}
+
+}  // namespace
+
+// ---- Lists ----------------------------------------------------------------------
+
+const std::string& Choices::text_of(int code) const {
+  for (const Choice& c : items)
+    if (c.code == code) return c.text;
+  return unknown;
+}
+
+std::optional<int> Choices::code_of(std::string_view text) const {
+  text = trim_right(text);
+  for (const Choice& c : items)
+    if (trim_right(c.text) == text) return c.code;
+  return std::nullopt;
+}
+
+Verdict keys_only() { return Verdict::reject(keys_only_why); }
+
+const Choices& subfleet_choices(int max, bool dyn) {
+  static std::array<std::unique_ptr<Choices>, 34> lists;
+  max = std::max(0, std::min(max, 16));
+  auto& l = lists[static_cast<std::size_t>(max * 2 + (dyn ? 1 : 0))];
+  if (!l) {
+    l = std::make_unique<Choices>(Choices{{}, "?????????", 1});
+    for (int k = 1; k <= max; ++k) l->items.push_back({k, left_text(k, 9)});
+    l->items.push_back({disabled, dyn ? "DYNAMIC  " : "DISABLED "});
+    l->items.push_back({0, "FLEETWIDE"});
+  }
+  return *l;
+}
+
+const Choices& emergency_subfleet_choices(int limit) {
+  static std::array<std::unique_ptr<Choices>, 17> lists;
+  limit = std::max(0, std::min(limit, 16));
+  auto& l = lists[static_cast<std::size_t>(limit)];
+  if (!l) {
+    l = std::make_unique<Choices>(Choices{{{0, "FLEETWIDE"}}, "?????????", 1});
+    for (int k = 1; k <= limit; ++k) l->items.push_back({k, left_text(k, 9)});
+    l->items.push_back({disabled, "DISABLED "});
+  }
+  return *l;
+}
+
+// ---- Conversions ----------------------------------------------------------------
+
+const Band* band_of(int channel_type) {
+  if (channel_type == 0) return &standard;
+  if (channel_type == 1) return &splinter;
+  return nullptr;
+}
+
+std::string freq_text(int n, int channel_type) {
+  const Band* b = band_of(channel_type);
+  if (!b) return "????????";
+  return platform::fixed_text(b->base + channel_spacing * n, 4, 8);
+}
+
+std::string mhz_text(int n, int channel_type) {
+  const Band* b = band_of(channel_type);
+  if (!b) return "????????";
+  // In tenths of kHz, so the four decimals are exact.
+  const long tenth_khz = std::lround(b->base * 10000) + 250L * n;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld.%04ld", tenth_khz / 10000, tenth_khz % 10000);
+  return buf;
+}
+
+std::optional<int> channel_of(std::string_view text, int channel_type) {
+  const Band* b = band_of(channel_type);
+  const auto f = platform::parse_fixed(text);
+  if (!b || !f) return std::nullopt;
+  return static_cast<int>(std::lround((*f - b->base) / channel_spacing));
+}
+
+Verdict check_frequency(double v, int channel_type) {
+  const Band& b = band_of(channel_type) ? *band_of(channel_type) : standard;
+  if (v > b.high) v = b.high;
+  if (v > b.gap_top && v < b.base) v = b.base;
+  if (v >= b.low && v <= b.gap_top) v += 45.0;
+  if (v < b.low) return Verdict::reject(b.range_why, "WITH A SPACING OF 0.0250");
+  const double w = (&b == &standard ? v : v + 0.0125) / channel_spacing;
+  if (std::fabs((w - std::floor(w)) - 0.5) > 0.00001)
+    return Verdict::reject("THE SPACING SHOULD BE 0.0250");
+  return Verdict::accept(platform::fixed_text(v, 4, 8));
+}
+
+Verdict check_channel_text(std::string_view typed, int channel_type) {
+  const auto v = platform::parse_fixed(typed);
+  if (!v) return Verdict::reject("FIELD SHOULD BE A NUMBER");
+  return check_frequency(*v, channel_type);
+}
+
+std::string size_letter(int size_code) {
+  if (size_code < 0 || size_code > 16 || size_code == 11 || size_code == 13 || size_code == 15)
+    return "?";
+  return std::string(1, static_cast<char>('A' + size_code));
+}
+
+bool typed_size_letter(char c) { return typed_letters.find(c) != std::string_view::npos; }
+
+std::optional<int> size_index(std::string_view text) {
+  const std::string t = trim(text);
+  if (t.empty() || !typed_size_letter(t[0])) return std::nullopt;
+  return t[0] - 'A';
+}
+
+Verdict check_size_text(std::string_view typed) {
+  const std::string t = trim(typed);
+  if (t.empty() || !typed_size_letter(t[0]))
+    return Verdict::reject("SIZE CODE SHOULD BE ONE OF", "A .. K OR M OR O OR Q");
+  return Verdict::accept(t.substr(0, 1));
+}
+
+int max_subfleet(int size_code) { return largest_subfleet(size_code); }
+
+std::string tone_text(int code) {
+  if (code < 0 || code > 7) return "????????";
+  return "(" + std::string(tones[static_cast<std::size_t>(code)]) + ")";
+}
+
+std::string tone_hz(int code) {
+  if (code < 0 || code > 7) return "??????";
+  return tones[static_cast<std::size_t>(code)];
+}
+
+std::string call_alert_text(long call_alert_id) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06ld", call_alert_id % 1000000);
+  return buf;
+}
+
+std::optional<std::string> derived_call_alert(std::string_view size, std::string_view fleet,
+                                              std::string_view indiv) {
+  const auto s = size_index(size);
+  const auto f = parse_hex(fleet);
+  const auto i = parse_hex(indiv);
+  if (!s || !f || !i) return std::nullopt;
+  const uint16_t word = encode_unit_id(*s, static_cast<int>(*f), static_cast<int>(*i));
+  return call_alert_text(call_alert_of(*s, word));
+}
+
+bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv) {
+  const auto i = parse_hex(indiv);
+  return check_fleet_map(fleet, size.empty() ? '?' : size[0], i ? static_cast<int>(*i) : -1) ==
+         FleetMap::consistent;
+}
+
+// ---- Sections and rows --------------------------------------------------------------
+
+std::string_view section_key(Section s) {
+  switch (s) {
+    case Section::general:
+      return "general";
+    case Section::failsoft:
+      return "failsoft";
+    case Section::subfleets:
+      return "subfleets";
+    case Section::emergency:
+      return "emergency";
+  }
+  return {};
+}
+
+std::string_view section_title(Section s) {
+  switch (s) {
+    case Section::general:
+      return "GENERAL SYSTEM FEATURES";
+    case Section::failsoft:
+      return "FAILSOFT OPTIONS";
+    case Section::subfleets:
+      return "SUBFLEET LISTS";
+    case Section::emergency:
+      return "EMERGENCY OPTIONS";
+  }
+  return {};
+}
+
+bool section_present(Section s, const State& cp) {
+  return s != Section::emergency || has_feature(cp.model_text, Feature::emergency_screen);
+}
+
+std::string key_of(std::string_view label) {
+  std::string k;
+  bool gap = false;
+  for (char c : label) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      if (gap && !k.empty()) k += '_';
+      gap = false;
+      k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else {
+      gap = true;
+    }
+  }
+  return k;
+}
+
+std::string Row::allowed(const SysRef& s) const {
+  const Choices* list = choices_for ? choices_for(s) : choices;
+  if (list) {
+    std::string out;
+    for (const Choice& c : list->items)
+      out += (out.empty() ? "" : ", ") + std::string(trim_right(c.text));
+    return out;
+  }
+  switch (codec) {
+    case Codec::hex:
+      return std::to_string(digits) + " hex digits";
+    case Codec::decimal:
+      return std::to_string(lo) + " .. " + std::to_string(hi);
+    case Codec::channel: {
+      const Band* b = band_of(s.rec().channel_type);
+      return b ? "MHz " + platform::fixed_text(b->base, 4, 8) + " .. " +
+                     platform::fixed_text(b->high, 4, 8) + ", spacing 0.0250"
+               : "MHz";
+    }
+    case Codec::size_letter:
+      return "A .. K, M, O, Q";
+    case Codec::derived:
+      return "derived, read only";
+    case Codec::choice:
+      break;
+  }
+  return {};
+}
+
+const std::vector<Row>& system_rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> r;
+    general_rows(r);
+    failsoft_rows(r);
+    subfleet_rows(r);
+    emergency_rows(r);
+    return r;
+  }();
+  return rows;
+}
+
+const Row* find_row(std::string_view key) {
+  for (const Row& r : system_rows())
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+const Row& row(std::string_view key) {
+  if (const Row* r = find_row(key)) return *r;
+  throw std::logic_error("no schema row " + std::string(key));
+}
+
+std::vector<ShownSection> shown(State& cp, int n) {
+  std::vector<ShownSection> out;
+  const SysRef v{&cp, n};
+  for (Section s : sections) {
+    if (!section_present(s, cp)) continue;
+    ShownSection sec{s, std::string(section_title(s)), {}};
+    for (const Row& r : system_rows()) {
+      if (r.section != s || r.label.empty() || !r.on_model(cp)) continue;
+      if (r.shown && !r.shown(v)) continue;
+      std::string value(trim_right(fit(r.text(v), r.width)));
+      if (value.empty()) continue;
+      sec.values.push_back({&r, std::move(value)});
+    }
+    out.push_back(std::move(sec));
+  }
+  return out;
+}
+
+void new_system_defaults(State& cp, int n) {
+  sys_rec& r = cp.rdb[n];
+  r.system_no = static_cast<int16_t>(n);
+  r.system_id = 0;
+  r.size_code = 0;
+  r.fleet_id = 0;
+  r.indiv_id = 0;
+  r.univ_system = 0;
+  r.call_alert_id = 0;
+  r.talk_permit = 2;
+  r.channel_type = 0;
+  for (auto& c : r.control_chan) c = 0;
+  r.trunking_type = 2;
+  r.ptt_id = 0;
+  r.max_channels = 5;
+  r.timeout_timer = 0;
+  r.connect_tone = 0;
+  r.call_alert = 0;
+  r.phone = 0;
+  r.fast_access = 1;
+  r.dyn_regroup = 0;
+  r.failsoft_type = 0;
+  r.failsoft_chan = 0;
+  for (auto& c : r.failsoft_sub_chan) c = disabled;
+  for (auto& c : r.subfleet) c = disabled;
+  r.emg_call = 0;
+  r.emg_alarm = 0;
+  r.emg_tactical = 0;
+  r.emg_console_ack = 0;
+  r.emg_ptt_id = 0;
+  r.emg_retries = 1;
+  r.emg_size_code = 0;
+  r.emg_fleet_id = 0;
+  r.emg_indiv_id = 0;
+  r.emg_subfleet = disabled;
+  if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
+}
+
+const std::vector<RadioRow>& radio_rows() {
+  static const std::vector<RadioRow> rows = [] {
+    namespace R = layout::rcb;
+    std::vector<RadioRow> out;
+    auto identity = [&out](std::string key, std::string name, std::vector<layout::Field> bits,
+                           std::function<std::string(const State&)> text) {
+      RadioRow r;
+      r.key = std::move(key);
+      r.name = std::move(name);
+      r.section = RadioSection::identity;
+      r.bits = std::move(bits);
+      r.read_only = true;
+      r.text = std::move(text);
+      out.push_back(std::move(r));
+    };
+    identity("model", "Model Number", {{layout::model_code_at, 7, 0}},
+             [](const State& cp) { return cp.model_text; });
+    identity("serial", "Serial Number", {{layout::serial_at, 7, 0}},
+             [](const State& cp) { return cp.codeplug_serial; });
+    identity("software_version", "Radio Software Version", {},
+             [](const State& cp) { return cp.radio_sw_version; });
+    {
+      RadioRow r;
+      r.key = "call_alert_encode";
+      r.name = "CALL ALERT ENCODE";
+      r.section = RadioSection::trunking;
+      r.bits = {{static_cast<uint16_t>(layout::rsb::three_entry_at + 1), 5, 4}};
+      r.feature = Feature::call_alert_enc;
+      r.has_feature = true;
+      r.text = [](const State& cp) { return yes_no.text_of(cp.call_alert_encode); };
+      r.store = [](State& cp, const std::string& t) {
+        if (auto c = yes_no.code_of(t)) cp.call_alert_encode = *c;
+      };
+      r.check = [](const std::string& t) { return list_rule(yes_no, t); };
+      out.push_back(std::move(r));
+    }
+    auto softpot = [&out](std::string key, std::vector<layout::Field> bits, long hi,
+                          std::function<int16_t&(rab&)> at) {
+      RadioRow r;
+      r.name = softpot_name(key);
+      r.key = std::move(key);
+      r.section = RadioSection::softpots;
+      r.bits = std::move(bits);
+      r.lo = 0;
+      r.hi = hi;
+      r.softpot = at;
+      r.text = [at](const State& cp) {
+        rab values = cp.cur_rab;
+        return std::to_string(at(values));
+      };
+      r.store = [at](State& cp, const std::string& t) {
+        if (auto n = parse_decimal(t)) at(cp.cur_rab) = static_cast<int16_t>(*n);
+      };
+      r.check = [hi](const std::string& t) {
+        const auto v = parse_decimal(t);
+        if (v && *v >= 0 && *v <= hi) return Verdict::accept(std::to_string(*v));
+        return Verdict::reject("FIELD SHOULD BE ONE OF", "0 .. " + std::to_string(hi));
+      };
+      out.push_back(std::move(r));
+    };
+    for (int k = 1; k <= 4; ++k)
+      softpot("vco_bandsplit_" + std::to_string(k),
+              {R::vco_base, R::vco_offsets[static_cast<std::size_t>(k - 1)]}, 31,
+              [k](rab& r) -> int16_t& { return r.vco[k]; });
+    softpot("phase", {R::phase}, 15, [](rab& r) -> int16_t& { return r.phase; });
+    softpot("volume", {R::volume}, 255, [](rab& r) -> int16_t& { return r.volume; });
+    softpot("tx_data", {R::tx_data}, 15, [](rab& r) -> int16_t& { return r.tx_data; });
+    softpot("tx_dtmf", {R::tx_dtmf}, 15, [](rab& r) -> int16_t& { return r.tx_dtmf; });
+    softpot("tx_high_speed", {R::tx_hispeed}, 15, [](rab& r) -> int16_t& { return r.tx_hispeed; });
+    softpot("tx_connect_tone", {R::tx_connect}, 15,
+            [](rab& r) -> int16_t& { return r.tx_connect; });
+    return out;
+  }();
+  return rows;
+}
+
+const RadioRow* find_radio_row(std::string_view key) {
+  for (const RadioRow& r : radio_rows())
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+}  // namespace codeplug::schema

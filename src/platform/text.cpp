@@ -1,0 +1,81 @@
+#include "platform/text.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+std::string_view trim_view(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return trim_right(s);
+}
+
+std::optional<long> parse(std::string_view text, int base) {
+  text = trim_view(text);
+  if (text.empty()) return std::nullopt;
+  long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+
+std::optional<long> parse_decimal(std::string_view text) { return parse(text, 10); }
+
+std::optional<long> parse_hex(std::string_view text) {
+  // Only 0-9 and A-F: from_chars would also take lower case and a sign.
+  for (char c : trim_view(text))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+  return parse(text, 16);
+}
+
+std::optional<double> parse_fixed(std::string_view text) {
+  text = trim_view(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double whole = 0, frac = 0, scale = 1;
+  int digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+    whole = whole * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+      scale /= 10;
+      frac += (text[i] - '0') * scale;
+    }
+  }
+  if (digits == 0 || i != text.size()) return std::nullopt;
+  const double v = whole + frac;
+  return negative ? -v : v;
+}
+
+std::string hex_text(long v, int digits) {
+  static constexpr char hexdig[] = "0123456789ABCDEF";
+  std::string s(static_cast<std::size_t>(digits), '0');
+  unsigned long u = static_cast<unsigned long>(v);
+  for (int i = digits - 1; i >= 0; --i, u >>= 4) s[static_cast<std::size_t>(i)] = hexdig[u & 0xF];
+  return s;
+}
+
+std::string fixed_text(double v, int decimals, int width) {
+  char buf[64];
+  const int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  if (len < 0 || len > width) return std::string(static_cast<std::size_t>(width), '?');
+  return buf;
+}
+
+std::string left_text(long v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.resize(static_cast<std::size_t>(width), ' ');
+  return s;
+}
+
+}  // namespace platform

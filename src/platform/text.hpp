@@ -1,0 +1,32 @@
+#pragma once
+// platform/text.hpp: the number and blank rules of the program's texts,
+// shared by the screens and the codeplug's schema: whole numbers in decimal
+// and upper-case hexadecimal, decimal fractions such as MHz, blanks around
+// a text.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Without the blanks at the end, or at both ends.
+std::string_view trim_right(std::string_view s);
+std::string trim(std::string_view s);
+
+// The whole text (blanks around it ignored) as a number, or nothing.
+// Hexadecimal takes only 0-9 and A-F.
+std::optional<long> parse_decimal(std::string_view text);
+std::optional<long> parse_hex(std::string_view text);
+// An optionally signed decimal number with an optional fraction ("851",
+// "851.0125", "-.5").
+std::optional<double> parse_fixed(std::string_view text);
+
+// Upper-case hexadecimal with leading zeros to digits.
+std::string hex_text(long v, int digits);
+// v with decimals digits after the point, right-aligned in width
+// characters; a run of width "?" when it does not fit.
+std::string fixed_text(double v, int decimals, int width);
+// A number left-aligned in width characters.
+std::string left_text(long v, int width);
+
+}  // namespace platform
