@@ -98,7 +98,7 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
         if (!v.on_model(cp) || !v.shown(cp, n)) continue;
         out << YAML::Key << v.key << YAML::Value;
         scalar(out, v.text(cp, n), v.quoted);
-        if (!v.allowed.empty()) out << YAML::Comment(v.allowed);
+        if (const std::string a = v.allowed(cp, n); !a.empty()) out << YAML::Comment(a);
       }
       out << YAML::EndMap;
     }
@@ -111,7 +111,8 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
     if (!v.on_model(cp)) continue;
     out << YAML::Key << v.key << YAML::Value;
     scalar(out, v.text(cp, 0));
-    out << YAML::Comment(v.allowed + (v.allowed.empty() ? "" : "; ") + "changed only with --softpots");
+    const std::string a = v.allowed(cp, 0);
+    out << YAML::Comment(a + (a.empty() ? "" : "; ") + "changed only with --softpots");
   }
   out << YAML::EndMap;
   out << YAML::EndMap;
@@ -302,6 +303,7 @@ class Reader {
     }
     // In the schema's order: a value that decides what another one means
     // (channel type, failsoft type, size code) goes first.
+    const codeplug::sys_rec before = cp_.rdb[n];
     for (const Group& g : schema_.system) {
       const auto it = groups.find(g.key);
       if (it == groups.end()) continue;
@@ -312,6 +314,7 @@ class Reader {
       }
       if (is_map(gpath, it->second)) values(gpath, g.values, n, it->second, false);
     }
+    if (codeplug::system_in_use(cp_, n)) schema_.settle(cp_, n, before);
   }
 
   void in_use(int n, const std::string& path, const YAML::Node& value) {

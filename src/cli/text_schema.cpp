@@ -1,40 +1,96 @@
-// PROVISIONAL: a few values written out until the codeplug schema is merged;
-// this file then iterates the schema's rows instead.
+// The text's values are the schema's rows: a system's rows by screen, the
+// softpots of the radio's rows.  Only the screens' own furniture stays out:
+// VALID SYSTEM (the text's in_use) and the tone shown beside the connect
+// tone.
 #include "cli/text_schema.hpp"
 
-#include <cstdio>
-
-#include "codeplug/fleetmap.hpp"
-#include "codeplug/models.hpp"
+#include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
-#include "ui/validate.hpp"
+#include "codeplug/schema.hpp"
+#include "platform/text.hpp"
 
 namespace cli::text {
 
 namespace {
 
-bool always(const codeplug::State&) { return true; }
-bool shown_always(const codeplug::State&, int) { return true; }
+namespace cs = codeplug::schema;
+namespace S = codeplug::layout::sys;
 
-std::string hex(long v, int digits) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%0*lX", digits, v);
-  return b;
+// The length byte a system block carries once it is in use.
+constexpr int16_t in_use_block_length = 26;
+
+// The rows read the system through a SysRef, which points at a state the
+// text form only reads.
+cs::SysRef ref(const codeplug::State& cp, int n) {
+  return {const_cast<codeplug::State*>(&cp), n};
 }
 
-Value hex_value(std::string key, int digits, int16_t codeplug::sys_rec::*m) {
-  Value v{std::move(key), std::to_string(digits) + " hex digits", always, shown_always,
-          [digits, m](const codeplug::State& cp, int n) { return hex(cp.rdb[n].*m, digits); },
-          [digits, m](codeplug::State& cp, int n, const std::string& t) {
-            const auto v = ui::parse_hex(t);
-            if (t.size() != static_cast<std::size_t>(digits) || !v)
-              return Verdict::reject("FIELD SHOULD BE A " + std::to_string(digits) + " DIGIT",
-                                     "HEX NUMBER");
-            cp.rdb[n].*m = static_cast<int16_t>(*v);
-            return Verdict::accept();
-          },
-          true};
+Verdict refused(const cs::Verdict& v) { return Verdict::reject(v.why1, v.why2); }
+
+bool left_out(const cs::Row& r) { return r.label.empty() || r.key == "valid_system"; }
+
+Value system_value(const cs::Row& r) {
+  Value v;
+  v.key = r.key;
+  v.quoted = r.codec == cs::Codec::hex;
+  v.allowed = [&r](const codeplug::State& cp, int n) { return r.allowed(ref(cp, n)); };
+  v.on_model = [&r](const codeplug::State& cp) { return r.on_model(cp); };
+  v.shown = [&r](const codeplug::State& cp, int n) { return !r.shown || r.shown(ref(cp, n)); };
+  v.text = [&r](const codeplug::State& cp, int n) { return platform::trim(r.text(ref(cp, n))); };
+  if (r.codec == cs::Codec::derived) {
+    // Taken only as the value it is derived as.
+    v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
+      const codeplug::sys_rec& rec = cp.rdb[n];
+      const auto derived =
+          cs::derived_call_alert(cs::size_letter(rec.size_code), platform::hex_text(rec.fleet_id, 3),
+                                 platform::hex_text(rec.indiv_id, 3));
+      if (!derived || *derived != t)
+        return Verdict::reject("derived from the size code, fleet and individ id",
+                               derived ? "as " + *derived : "");
+      r.store(ref(cp, n), t);
+      return Verdict::accept();
+    };
+    return v;
+  }
+  v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
+    const cs::SysRef s = ref(cp, n);
+    const cs::Verdict ok = r.check ? r.check(s, t) : cs::keys_only();
+    if (!ok.accepted) return refused(ok);
+    r.store(s, ok.text);
+    return Verdict::accept();
+  };
   return v;
+}
+
+Value softpot_value(const cs::RadioRow& r) {
+  Value v;
+  v.key = r.key;
+  v.allowed = [&r](const codeplug::State&, int) {
+    return std::to_string(r.lo) + " .. " + std::to_string(r.hi);
+  };
+  v.on_model = [&r](const codeplug::State& cp) { return r.on_model(cp); };
+  v.shown = [](const codeplug::State&, int) { return true; };
+  v.text = [&r](const codeplug::State& cp, int) { return platform::trim(r.text(cp)); };
+  v.put = [&r](codeplug::State& cp, int, const std::string& t) {
+    const cs::Verdict ok = r.check(t);
+    if (!ok.accepted) return refused(ok);
+    r.store(cp, ok.text);
+    return Verdict::accept();
+  };
+  return v;
+}
+
+// The call alert ID follows a new size code, fleet or individual ID, as the
+// general screen derives it before it is left.
+void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
+  codeplug::sys_rec& r = cp.rdb[n];
+  if (r.size_code == before.size_code && r.fleet_id == before.fleet_id &&
+      r.indiv_id == before.indiv_id)
+    return;
+  const auto derived = cs::derived_call_alert(cs::size_letter(r.size_code),
+                                              platform::hex_text(r.fleet_id, 3),
+                                              platform::hex_text(r.indiv_id, 3));
+  if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
 }
 
 }  // namespace
@@ -42,65 +98,27 @@ Value hex_value(std::string key, int digits, int16_t codeplug::sys_rec::*m) {
 const Schema& codeplug_schema() {
   static const Schema schema = [] {
     Schema s;
-    Group general{"general", {}};
-    general.values.push_back(
-        {"size_code", "A .. K, M, O or Q", always, shown_always,
-         [](const codeplug::State& cp, int n) {
-           return std::string(1, codeplug::size_code_letter(cp.rdb[n].size_code));
-         },
-         [](codeplug::State& cp, int n, const std::string& t) {
-           if (t.size() != 1 || std::string_view("ABCDEFGHIJKMOQ").find(t[0]) == std::string::npos)
-             return Verdict::reject("SIZE CODE SHOULD BE ONE OF", "A .. K OR M OR O OR Q");
-           cp.rdb[n].size_code = static_cast<int16_t>(t[0] - 'A');
-           return Verdict::accept();
-         },
-         false});
-    general.values.push_back(hex_value("fleet", 3, &codeplug::sys_rec::fleet_id));
-    general.values.push_back(hex_value("individ_id", 3, &codeplug::sys_rec::indiv_id));
-    general.values.push_back(
-        {"timeout_timer", "0 .. 255", always, shown_always,
-         [](const codeplug::State& cp, int n) { return std::to_string(cp.rdb[n].timeout_timer); },
-         [](codeplug::State& cp, int n, const std::string& t) {
-           const auto v = ui::parse_decimal(t);
-           if (!v || *v < 0 || *v > 255)
-             return Verdict::reject("FIELD SHOULD BE ONE OF", "0 .. 255");
-           cp.rdb[n].timeout_timer = static_cast<int16_t>(*v);
-           return Verdict::accept();
-         },
-         false});
-    general.values.push_back(
-        {"phone_enable", "Y or N",
-         [](const codeplug::State& cp) {
-           return codeplug::has_feature(cp.model_text, codeplug::Feature::phone);
-         },
-         shown_always,
-         [](const codeplug::State& cp, int n) { return std::string(cp.rdb[n].phone ? "Y" : "N"); },
-         [](codeplug::State& cp, int n, const std::string& t) {
-           if (t != "Y" && t != "N") return Verdict::reject("one of Y, N");
-           cp.rdb[n].phone = t == "Y" ? 1 : 0;
-           return Verdict::accept();
-         },
-         false});
-    s.system.push_back(std::move(general));
-    s.softpots.push_back(
-        {"phase", "0 .. 15", always, shown_always,
-         [](const codeplug::State& cp, int) { return std::to_string(cp.cur_rab.phase); },
-         [](codeplug::State& cp, int, const std::string& t) {
-           const auto v = ui::parse_decimal(t);
-           if (!v || *v < 0 || *v > 15) return Verdict::reject("0 .. 15");
-           cp.cur_rab.phase = cp.orig_rab.phase = static_cast<int16_t>(*v);
-           return Verdict::accept();
-         },
-         false});
+    for (cs::Section section : cs::sections) {
+      Group g{std::string(cs::section_key(section)), {}};
+      for (const cs::Row& r : cs::system_rows())
+        if (r.section == section && !left_out(r)) g.values.push_back(system_value(r));
+      s.system.push_back(std::move(g));
+    }
+    for (const cs::RadioRow& r : cs::radio_rows())
+      if (r.section == cs::RadioSection::softpots) s.softpots.push_back(softpot_value(r));
+    // As VALID SYSTEM set on the general screen.
     s.put_in_use = [](codeplug::State& cp, int n) {
+      cs::new_system_defaults(cp, n);
       codeplug::mark_in_use(cp, n);
-      cp.rdb[n].block_marker = 31;
+      cp.rdb[n].block_marker = S::in_use_marker;
+      cp.rdb[n].block_length = in_use_block_length;
       return Verdict::accept();
     };
     s.put_out_of_use = [](codeplug::State& cp, int n) {
       codeplug::mark_not_in_use(cp, n);
       cp.rdb[n].block_marker = 0;
     };
+    s.settle = settle;
     return s;
   }();
   return schema;

@@ -1,7 +1,7 @@
 #pragma once
 // cli/text_schema.hpp: the codeplug's values as the text formats see them: each value of a system
 // and each softpot with its key, its allowed values and its text both ways,
-// taken from the codeplug's schema.
+// over the rows of codeplug/schema.
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +22,8 @@ struct Verdict {
 
 struct Value {
   std::string key;      // "system_id"
-  std::string allowed;  // the comment beside the key: its values or range
+  // The comment beside the key: its values or range for system n.
+  std::function<std::string(const codeplug::State&, int n)> allowed;
   // The model of the codeplug has the value at all.
   std::function<bool(const codeplug::State&)> on_model;
   // The screen shows it for system n as the other values now stand (a
@@ -48,6 +49,9 @@ struct Schema {
   // System n into use with the values of a new system, or the refusal.
   std::function<Verdict(codeplug::State&, int n)> put_in_use;
   std::function<void(codeplug::State&, int n)> put_out_of_use;
+  // After the values of system n were put: what follows from them (the call
+  // alert ID of a new size code, fleet or individual ID), from before.
+  std::function<void(codeplug::State&, int n, const codeplug::sys_rec& before)> settle;
 };
 
 // The program's codeplug values.
