@@ -376,7 +376,10 @@ class Reader {
     if (!is_map("softpots", node)) return;
     // A radio of the fleet keeps its own alignment.
     if (rules_.keep_radio_own) return;
+    const std::size_t before = refusals.size();
     values("softpots", schema_.softpots, 0, node, true);
+    if (refusals.size() != before) return;
+    if (const Verdict v = schema_.softpots_rule(cp_); !v.ok) refuse("softpots", node, joined(v));
   }
 
   // The consistency checks before saving and programming.

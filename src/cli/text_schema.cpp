@@ -4,6 +4,8 @@
 // tone.
 #include "cli/text_schema.hpp"
 
+#include <algorithm>
+
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
@@ -18,6 +20,8 @@ namespace S = codeplug::layout::sys;
 
 // The length byte a system block carries once it is in use.
 constexpr int16_t in_use_block_length = 26;
+// The VCO attenuations go into the image as a base and offsets of 3 bits.
+constexpr int max_vco_spread = 7;
 
 // The rows read the system through a SysRef, which points at a state the
 // text form only reads.
@@ -119,6 +123,13 @@ const Schema& codeplug_schema() {
       cp.rdb[n].block_marker = 0;
     };
     s.settle = settle;
+    s.softpots_rule = [](const codeplug::State& cp) {
+      const auto [low, high] = std::minmax_element(cp.cur_rab.vco.begin(), cp.cur_rab.vco.end());
+      if (*high - *low > max_vco_spread)
+        return Verdict::reject("VCO modulation attenuations varied by more than 7 units from",
+                               "band to band.");
+      return Verdict::accept();
+    };
     return s;
   }();
   return schema;

@@ -49,6 +49,9 @@ struct Schema {
   // System n into use with the values of a new system, or the refusal.
   std::function<Verdict(codeplug::State&, int n)> put_in_use;
   std::function<void(codeplug::State&, int n)> put_out_of_use;
+  // The rule between the softpots (the VCO attenuations pack as one base
+  // and offsets of 3 bits).
+  std::function<Verdict(const codeplug::State&)> softpots_rule;
   // After the values of system n were put: what follows from them (the call
   // alert ID of a new size code, fleet or individual ID), from before.
   std::function<void(codeplug::State&, int n, const codeplug::sys_rec& before)> settle;
