@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/fleetmap.hpp"
@@ -360,4 +362,18 @@ TEST(TextApply, ARefusedPlanWritesNothingIntoTheRadioAndIsLogged) {
   c.pc.radio->clear_log();
   EXPECT_EQ(c.run({"apply", c.path("plan.yaml")}).status, 2);
   EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+TEST(ShowJson, IsValidJsonWhateverTheFileIsCalled) {
+  for (const std::string name : {"tab\there.cpl", "quote\"here.cpl", "cr\rnl\n.cpl"}) {
+    SCOPED_TRACE(name);
+    TextPc c;
+    c.write(name, factory(3));
+    const Outcome r = c.run({"show", c.path(name), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json doc;
+    ASSERT_NO_THROW(doc = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(doc["file"], c.path(name));
+    EXPECT_EQ(doc["systems"][0]["screens"][0]["fields"][0]["key"], "valid_system");
+  }
 }
