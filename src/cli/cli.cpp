@@ -226,12 +226,8 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
 }
 
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
-  io.err << "Program the radio " << trimmed(d.model) << " serial " << trimmed(d.serial) << " with "
-         << file << "? [y/N] " << std::flush;
-  std::string answer;
-  if (!io.in || !std::getline(*io.in, answer)) return false;
-  answer = trimmed(answer);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
+                     " with " + file + "?");
 }
 
 int cmd_program(App& app, const Args& a, Io& io) {

@@ -14,6 +14,7 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "platform/text.hpp"
 #include "transfer/passes.hpp"
 
 namespace cli::text {
@@ -21,12 +22,6 @@ namespace cli::text {
 namespace {
 
 namespace L = codeplug::layout;
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 bool all_of(const std::string& s, const char* set) {
   return !s.empty() && s.find_first_not_of(set) == std::string::npos;
@@ -56,9 +51,9 @@ bool in_model_systems(const codeplug::State& cp, int n) {
 
 Identity identity_of(const codeplug::State& cp) {
   Identity id;
-  id.model = trimmed(cp.model_text);
-  id.serial = trimmed(cp.codeplug_serial);
-  if (!cp.from_disk) id.software_version = trimmed(cp.radio_sw_version);
+  id.model = platform::trim(cp.model_text);
+  id.serial = platform::trim(cp.codeplug_serial);
+  if (!cp.from_disk) id.software_version = platform::trim(cp.radio_sw_version);
   return id;
 }
 
@@ -161,7 +156,7 @@ int line_of(const YAML::Node& n) {
 }
 
 std::string joined(const Verdict& v) {
-  const std::string a = trimmed(v.why1), b = trimmed(v.why2);
+  const std::string a = platform::trim(v.why1), b = platform::trim(v.why2);
   return b.empty() ? a : a + " " + b;
 }
 
@@ -243,7 +238,7 @@ class Reader {
       refuse(path, n, "should be a single value");
       return false;
     }
-    out = trimmed(n.Scalar());
+    out = platform::trim(n.Scalar());
     return true;
   }
 

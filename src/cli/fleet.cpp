@@ -3,7 +3,6 @@
 // stay its own), the checks before programming run, and it is programmed
 // with the usual backup and read-back; FLEET.LOG on the data drive gets a
 // line per radio.
-#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "platform/text.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/shutdown.hpp"
@@ -34,12 +34,6 @@ namespace io_code = platform::io;
 // How often the port is asked for the next radio.
 constexpr int64_t next_radio_poll_us = 2'000'000;
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
 // One radio's run: who it was and how it ended.
 struct Outcome {
   std::string serial, model;
@@ -53,16 +47,12 @@ std::string log_name(const App& app) { return transfer::data_drive_dir(app, "FLE
 // outcome, separated by tabs.  The old log is never replaced by one that
 // lost lines.
 bool log_line(App& app, const ApplyArgs& a, const Outcome& o, std::string& why) {
-  const platform::DateTime t = app.m.clock.wall();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000,
-                t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
   platform::Disk& disk = app.m.disk;
   const std::string name = log_name(app);
   std::string text;
   int code = disk.exists(name) ? disk.read_all(name, text) : io_code::ok;
   if (code == io_code::ok) {
-    text += std::string(stamp) + "\t" + o.serial + "\t" + o.model + "\t" + a.text_file + "\t" +
+    text += platform::date_time_text(app.m.clock.wall()) + "\t" + o.serial + "\t" + o.model + "\t" + a.text_file + "\t" +
             o.text + "\r\n";
     code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
                                        text.size());
@@ -87,10 +77,10 @@ bool read_radio(App& app, Io& io, Outcome& o) {
   cp = codeplug::State{};
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0) return failed("the serial number", app.link.radio_result);
-  o.serial = trimmed(serial);
+  o.serial = platform::trim(serial);
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return failed("the model", app.link.radio_result);
-  o.model = trimmed(model);
+  o.model = platform::trim(model);
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) return failed("the software version", app.link.radio_result);
 
@@ -126,15 +116,6 @@ bool read_radio(App& app, Io& io, Outcome& o) {
   return true;
 }
 
-bool confirmed(Io& io, const ApplyArgs& a, const Outcome& o) {
-  io.err << "Program the radio " << o.model << " serial " << o.serial << " with " << a.text_file
-         << "? [y/N] " << std::flush;
-  std::string answer;
-  if (!io.in || !std::getline(*io.in, answer)) return false;
-  answer = trimmed(answer);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
-}
-
 // Read, import, check, program: one radio.
 Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
   Outcome o;
@@ -158,10 +139,11 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     return o;
   }
   if (!match.ok()) {
-    o.text = "not programmed: another radio is on the port (" + trimmed(match.radios) + ")";
+    o.text = "not programmed: another radio is on the port (" + platform::trim(match.radios) + ")";
     return o;
   }
-  if (!a.yes && !confirmed(io, a, o)) {
+  if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
+                             a.text_file + "?")) {
     o.text = "not confirmed; nothing written";
     return o;
   }
@@ -207,7 +189,7 @@ void wait_for_next(App& app, Io& io, const std::string& last) {
     {
       RadioSession session(app);
       const std::string serial = radio::read_serial(session.radio());
-      if (app.link.radio_result == 0 && trimmed(serial) != last) return;
+      if (app.link.radio_result == 0 && platform::trim(serial) != last) return;
     }
     app.m.clock.sleep_us(next_radio_poll_us);
   }

@@ -1,8 +1,10 @@
 #include "cli/session.hpp"
 
+#include <istream>
 #include <ostream>
 
 #include "platform/serial.hpp"
+#include "platform/text.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 
@@ -40,6 +42,14 @@ void Progress::show(const char* label, int done, int total) {
 void Progress::finish() {
   if (drawn_) io_.err << "\n" << std::flush;
   drawn_ = false;
+}
+
+bool ask(Io& io, const std::string& question) {
+  io.err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!io.in || !std::getline(*io.in, answer)) return false;
+  answer = platform::trim(answer);
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
 }
 
 namespace {

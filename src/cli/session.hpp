@@ -44,6 +44,10 @@ class Progress {
   bool drawn_ = false;
 };
 
+// A question answered on the input with y or yes; anything else, or no
+// answer, is no.
+bool ask(Io& io, const std::string& question);
+
 // The hooks of a pass: the bar, and the block that is on the bus (for the
 // message when it fails).
 transfer::PassHooks progress_hooks(Progress& bar, int& block);
