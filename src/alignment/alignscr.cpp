@@ -24,11 +24,7 @@ namespace {
 
 constexpr int32_t tx_timeout = 18000;  // hundredths: three minutes
 
-std::string trim(const std::string& t) {
-  const auto a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+using platform::trim;
 
 std::optional<double> parse_mhz(const std::string& t) {
   const std::string s = trim(t);

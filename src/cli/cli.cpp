@@ -20,11 +20,13 @@
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/serial.hpp"
+#include "platform/text.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
 #include "radio/write_pass.hpp"
 #include "shell/setupcfg.hpp"
+#include "platform/text.hpp"
 #include "state/app.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
@@ -89,11 +91,7 @@ int failed(Io& io, const Args& a, const std::string& why) {
   return exit_failed;
 }
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
+std::string trimmed(std::string_view s) { return platform::trim(s); }
 
 // ---- Files -----------------------------------------------------------------
 
@@ -152,10 +150,6 @@ bool load_archive(const std::string& path, codeplug::Image& img, std::string& wh
   return true;
 }
 
-bool supported_version(std::string_view v) {
-  return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
-}
-
 // ---- read ------------------------------------------------------------------
 
 int cmd_read(App& app, const Args& a, Io& io) {
@@ -176,7 +170,7 @@ int cmd_read(App& app, const Args& a, Io& io) {
   if (app.link.radio_result != 0)
     return failed(io, a,
                   "reading the software version: " + radio_reason(app, app.link.radio_result));
-  if (!supported_version(version))
+  if (!codeplug::supported_version(version))
     io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
 
   codeplug::Image work;

@@ -282,7 +282,7 @@ class Reader {
   void system(int n, const YAML::Node& node) {
     const std::string path = "systems." + std::to_string(n);
     if (!is_map(path, node)) return;
-    system_lines_[n] = line_of(node);
+    lines_[path] = line_of(node);
     std::map<std::string, YAML::Node> groups;
     for (const auto& [key, value] : members(path, node)) {
       if (key == "in_use") {
@@ -307,6 +307,7 @@ class Reader {
         refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
         continue;
       }
+      lines_[gpath] = line_of(it->second);
       if (is_map(gpath, it->second)) values(gpath, g.values, n, it->second, false);
     }
     if (codeplug::system_in_use(cp_, n)) schema_.settle(cp_, n, before);
@@ -343,6 +344,7 @@ class Reader {
                                    [&row](const Member& m) { return m.key == row.key; });
       if (it == given.end()) continue;
       const std::string vpath = path + "." + row.key;
+      lines_[vpath] = line_of(it->value);
       std::string t;
       if (!value_text(vpath, it->value, t)) continue;
       if (!row.on_model(cp_)) {
@@ -377,37 +379,32 @@ class Reader {
     if (const Verdict v = schema_.softpots_rule(cp_); !v.ok) refuse("softpots", node, joined(v));
   }
 
-  // The consistency checks before saving and programming.
+  // The rules between values the screens check on leaving, then the
+  // consistency checks before saving and programming.
   void fleet_maps() {
-    using F = transfer::ConsistencyFault;
-    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_)) {
-      const bool general = p.fault == F::general || p.fault == F::general_size_code;
-      std::string why;
-      switch (p.fault) {
-        case F::general:
-          why = "Size code,Fleet id and Indiv id not consistent with one another";
-          break;
-        case F::general_size_code:
-          why = "Invalid Size code in Code Plug Change it to a valid value";
-          break;
-        case F::emergency:
-          why = "Emrg Size code,Fleet id,Indiv id Subflt not consistent";
-          break;
-        case F::emergency_size_code:
-          why = "Invalid Emrg Size code in Code-plug.Change it to a valid value";
-          break;
+    for (int n = 1; n <= L::system_count; ++n) {
+      if (!codeplug::system_in_use(cp_, n)) continue;
+      for (const Schema::Broken& b : schema_.between(cp_, n)) {
+        const std::string group = "systems." + std::to_string(n) + "." + b.group;
+        std::string path = group + "." + b.key;
+        auto line = lines_.find(path);
+        if (line == lines_.end()) line = lines_.find(path = group);
+        if (line == lines_.end()) line = lines_.find(path = "systems." + std::to_string(n));
+        refusals.push_back({path, line == lines_.end() ? 0 : line->second, joined(b.why)});
       }
-      const auto line = system_lines_.find(p.system);
-      refusals.push_back({"systems." + std::to_string(p.system) + (general ? ".general" : ".emergency"),
-                          line == system_lines_.end() ? 0 : line->second, why});
     }
+    if (!refusals.empty()) return;
+    // Whatever F8 would still refuse.
+    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_))
+      refusals.push_back({"systems." + std::to_string(p.system), 0,
+                          "not consistent: the checks before programming refuse it"});
   }
 
   const Schema& schema_;
   codeplug::State& cp_;
   const Identity& base_;
   const ImportRules& rules_;
-  std::map<int, int> system_lines_;
+  std::map<std::string, int> lines_;  // of the keys the text names
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "platform/text.hpp"
 #include "state/app.hpp"
 
 namespace cli {
@@ -19,12 +20,6 @@ std::string dotted(const std::string& label, std::size_t width) {
   std::string s = label;
   if (s.size() + 1 < width) s += std::string(width - 1 - s.size(), '.');
   return s + " ";
-}
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 void underlined(std::ostream& out, const std::string& title) {
@@ -71,8 +66,8 @@ void compare_screen(const std::string& where, const codeplug::schema::ShownSecti
 
 std::vector<Change> changes(const Decoded& a, const Decoded& b) {
   std::vector<Change> out;
-  compare_values("identity", "", "model", trimmed(a.model), trimmed(b.model), out);
-  compare_values("identity", "", "serial", trimmed(a.serial), trimmed(b.serial), out);
+  compare_values("identity", "", "model", platform::trim(a.model), platform::trim(b.model), out);
+  compare_values("identity", "", "serial", platform::trim(a.serial), platform::trim(b.serial), out);
   // Checks by name: a system in use in one image only has checks in it only.
   std::map<std::string, bool> checks_b;
   for (const auto& c : b.checks) checks_b[c.name] = c.ok;
@@ -163,9 +158,9 @@ void write_show_json(std::ostream& out, const App& app, const std::string& file,
   json doc;
   doc["file"] = file;
   doc["product"] = app.family_name;
-  doc["model"] = trimmed(d.model);
+  doc["model"] = platform::trim(d.model);
   doc["model_code"] = d.model_code;
-  doc["serial"] = trimmed(d.serial);
+  doc["serial"] = platform::trim(d.serial);
   doc["checks"] = json::array();
   for (const CheckResult& c : d.checks) doc["checks"].push_back({{"name", c.name}, {"ok", c.ok}});
   doc["systems"] = json::array();

@@ -97,6 +97,29 @@ void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
   if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
 }
 
+std::string text_of(const codeplug::State& cp, int n, std::string_view key) {
+  return cs::row(key).text(ref(cp, n));
+}
+
+// The general screen's fleet map rule and the emergency screen's rules, on
+// the texts the screens would show.
+std::vector<Schema::Broken> between(const codeplug::State& cp, int n) {
+  std::vector<Schema::Broken> out;
+  if (const auto bad = cs::fleet_map_rule(text_of(cp, n, "size_code"), text_of(cp, n, "fleet"),
+                                          text_of(cp, n, "individ_id")))
+    out.push_back({"general", bad->key, Verdict::reject(bad->why1, bad->why2)});
+  if (!cs::section_present(cs::Section::emergency, cp)) return out;
+  const std::string type = text_of(cp, n, "emrg_type"), call = text_of(cp, n, "emrg_call_enable"),
+                    alarm = text_of(cp, n, "emrg_alarm"),
+                    size = text_of(cp, n, "emrg_default_size_code"),
+                    fleet = text_of(cp, n, "emrg_default_fleet"),
+                    sub = text_of(cp, n, "emrg_default_subfleet"),
+                    indiv = text_of(cp, n, "emrg_default_indiv_id");
+  if (const auto bad = cs::emergency_rule({type, call, alarm, size, fleet, sub, indiv}))
+    out.push_back({"emergency", bad->key, Verdict::reject(bad->why1, bad->why2)});
+  return out;
+}
+
 }  // namespace
 
 const Schema& codeplug_schema() {
@@ -123,6 +146,7 @@ const Schema& codeplug_schema() {
       cp.rdb[n].block_marker = 0;
     };
     s.settle = settle;
+    s.between = between;
     s.softpots_rule = [](const codeplug::State& cp) {
       const auto [low, high] = std::minmax_element(cp.cur_rab.vco.begin(), cp.cur_rab.vco.end());
       if (*high - *low > max_vco_spread)

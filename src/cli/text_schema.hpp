@@ -49,6 +49,14 @@ struct Schema {
   // System n into use with the values of a new system, or the refusal.
   std::function<Verdict(codeplug::State&, int n)> put_in_use;
   std::function<void(codeplug::State&, int n)> put_out_of_use;
+  // The rules between the values of system n as the screens check them on
+  // leaving (the fleet maps): each one broken, with the group and key it
+  // names.
+  struct Broken {
+    std::string group, key;
+    Verdict why;
+  };
+  std::function<std::vector<Broken>(const codeplug::State&, int n)> between;
   // The rule between the softpots (the VCO attenuations pack as one base
   // and offsets of 3 bits).
   std::function<Verdict(const codeplug::State&)> softpots_rule;

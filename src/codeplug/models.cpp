@@ -33,4 +33,8 @@ bool has_feature(std::string_view model_text, Feature f) {
   return m && m->has(f);
 }
 
+bool supported_version(std::string_view v) {
+  return v == kelvaro_v1 || v == version_2 || v == kelvaro_p2;
+}
+
 }  // namespace codeplug

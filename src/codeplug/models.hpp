@@ -107,5 +107,7 @@ bool has_feature(std::string_view model_text, Feature f);
 inline constexpr std::string_view kelvaro_v1 = " 1.0 ";
 inline constexpr std::string_view kelvaro_p2 = "P2.0 ";
 inline constexpr std::string_view version_2 = " 2.0 ";
+// One of the three.
+bool supported_version(std::string_view v);
 
 }  // namespace codeplug

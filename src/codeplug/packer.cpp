@@ -70,6 +70,34 @@ bool system_present(const Image& img, const Model& m, int n) {
   return n <= m.systems;
 }
 
+// The simple bit fields of a system block: a flag of the record in one bit
+// (decoded as the bit, packed as set when not 0), and small whole numbers
+// in their bits (a byte, a nibble, ...), taken as they are.
+struct Flag {
+  L::Field bits;
+  uint8_t sys_rec::*value;
+};
+constexpr Flag flags[] = {
+    {S::ptt_id, &sys_rec::ptt_id},
+    {S::dyn_regroup, &sys_rec::dyn_regroup},
+    {S::emg_console_ack, &sys_rec::emg_console_ack},
+    {S::emg_tactical, &sys_rec::emg_tactical},
+    {S::emg_alarm, &sys_rec::emg_alarm},
+    {S::emg_call, &sys_rec::emg_call},
+    {S::emg_alarm_silent, &sys_rec::emg_alarm_silent},
+    {S::emg_ptt_id, &sys_rec::emg_ptt_id},
+};
+struct Number {
+  L::Field bits;
+  int16_t sys_rec::*value;
+};
+constexpr Number numbers[] = {
+    {S::size_code, &sys_rec::size_code},
+    {S::connect_tone, &sys_rec::connect_tone},
+    {{S::timeout_timer, 7, 0}, &sys_rec::timeout_timer},
+    {{S::emg_retries, 7, 0}, &sys_rec::emg_retries},
+};
+
 void decode_subfleets(State& cp, const Image& img, const Model& m, const uint8_t* blk, sys_rec& r) {
   int entries = 0;
   if (m.six_position) {
@@ -109,8 +137,9 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   r.system_no = static_cast<int16_t>(n);
   r.block_marker = b[S::block_marker];
   r.block_length = b[S::block_length];
+  for (const Flag& f : flags) r.*f.value = static_cast<uint8_t>(f.bits.get(b));
+  for (const Number& f : numbers) r.*f.value = static_cast<int16_t>(f.bits.get(b));
   r.system_id = b[S::system_id_hi] * 256 + (b[S::system_id_lo] & 0x3F);
-  r.size_code = static_cast<int16_t>(S::size_code.get(b));
   r.univ_system = S::univ_system.get(b);
 
   const uint16_t w = word_at(b + S::unit_id_word);
@@ -121,18 +150,14 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
 
   r.trunking_type = S::trunking_trans.get(b) ? 2 : 1;
   r.failsoft_type = S::failsoft_fleet.get(b) ? 1 : (S::failsoft_subfleet.get(b) ? 2 : 0);
-  r.connect_tone = static_cast<int16_t>(S::connect_tone.get(b));
   r.channel_type = S::channel_standard.get(b) ? 0 : 1;
   r.talk_permit = S::talk_permit_tone.get(b) ? 1 : 2;
-  r.ptt_id = static_cast<uint8_t>(S::ptt_id.get(b));
   r.call_alert =
       static_cast<uint8_t>(S::call_alert_decode.get(b) + 2 * S::call_alert_encode.get(b));
-  r.dyn_regroup = static_cast<uint8_t>(S::dyn_regroup.get(b));
   static constexpr uint8_t fast_access_of[4] = {1, 3, 2, 2};
   r.fast_access = fast_access_of[S::fast_access.get(b)];
   r.phone = static_cast<uint8_t>(S::phone.get(b));
   r.max_channels = S::max_channels_20.get(b) ? 20 : 5;
-  r.timeout_timer = b[S::timeout_timer];
 
   decode_subfleets(cp, img, m, b, r);
 
@@ -140,13 +165,6 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   for (int k = 1; k <= 4; ++k)
     r.control_chan[k] = decode_channel(b + S::control_chan + 2 * (k - 1));
 
-  r.emg_tactical = static_cast<uint8_t>(S::emg_tactical.get(b));
-  r.emg_console_ack = static_cast<uint8_t>(S::emg_console_ack.get(b));
-  r.emg_call = static_cast<uint8_t>(S::emg_call.get(b));
-  r.emg_alarm = static_cast<uint8_t>(S::emg_alarm.get(b));
-  r.emg_alarm_silent = static_cast<uint8_t>(S::emg_alarm_silent.get(b));
-  r.emg_ptt_id = static_cast<uint8_t>(S::emg_ptt_id.get(b));
-  r.emg_retries = b[S::emg_retries];
   r.emg_size_code = static_cast<int16_t>(b[S::emg_size_code] & 0x1F);
   const UnitId emg = decode_unit_id(r.emg_size_code, word_at(b + S::emg_unit_id_word));
   r.emg_fleet_id = emg.fleet_id;
@@ -163,7 +181,6 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
   b[S::block_length] = static_cast<uint8_t>(r.block_length);
   b[S::system_id_lo] = static_cast<uint8_t>((r.system_id & 0xFF) | 0xC0);
   b[S::system_id_hi] = static_cast<uint8_t>((r.system_id >> 8) & 0xFF);
-  S::size_code.set(b, r.size_code);
   S::univ_system.set(b, r.univ_system);
   if (r.trunking_type == 1 || r.trunking_type == 2) S::trunking_trans.set(b, r.trunking_type - 1);
   put_word(b + S::unit_id_word, encode_unit_id(r.size_code, r.fleet_id, r.indiv_id));
@@ -174,11 +191,8 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
     S::failsoft_subfleet.set(b, r.failsoft_type == 2);
   }
   S::channel_standard.set(b, r.channel_type == 0 ? 1 : 0);
-  S::connect_tone.set(b, r.connect_tone);
   if (r.talk_permit == 1 || r.talk_permit == 2) S::talk_permit_tone.set(b, r.talk_permit == 1);
 
-  S::ptt_id.set(b, r.ptt_id != 0);
-  S::dyn_regroup.set(b, r.dyn_regroup != 0);
   if (r.call_alert <= 4) {
     const int ca = r.call_alert == 4 ? 0 : r.call_alert;
     S::call_alert_decode.set(b, ca & 1);
@@ -200,20 +214,14 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
   }
   if (r.phone <= 2) S::phone.set(b, r.phone != 0);
   S::max_channels_20.set(b, r.max_channels == 20);
-  b[S::timeout_timer] = static_cast<uint8_t>(r.timeout_timer);
 
   encode_channel(b + S::failsoft_chan, r.failsoft_chan, b[S::failsoft_chan + 1] & 0x0F);
   for (int k = 1; k <= 4; ++k) encode_channel(b + S::control_chan + 2 * (k - 1), r.control_chan[k]);
 
   // Transmission trunking has no emergency PTT ID.
   if (r.trunking_type == 2 && r.emg_ptt_id == 1) r.emg_ptt_id = 0;
-  S::emg_console_ack.set(b, r.emg_console_ack != 0);
-  S::emg_tactical.set(b, r.emg_tactical != 0);
-  S::emg_alarm.set(b, r.emg_alarm != 0);
-  S::emg_call.set(b, r.emg_call != 0);
-  S::emg_alarm_silent.set(b, r.emg_alarm_silent != 0);
-  S::emg_ptt_id.set(b, r.emg_ptt_id != 0);
-  b[S::emg_retries] = static_cast<uint8_t>(r.emg_retries);
+  for (const Flag& f : flags) f.bits.set(b, r.*f.value != 0);
+  for (const Number& f : numbers) f.bits.set(b, r.*f.value);
   b[S::emg_size_code] = static_cast<uint8_t>(r.emg_size_code & 0x1F);
   // A disabled default subfleet has no code in the image: it goes out as
   // fleetwide (0) rather than letting the sentinel's low bits through.

@@ -21,6 +21,7 @@ using platform::parse_decimal;
 using platform::parse_hex;
 using platform::trim;
 using platform::trim_right;
+using platform::zero_filled;
 
 constexpr Band standard{806.0125, 824.9875, 851.0125, 869.9875,
                         "THE RANGE IS 851.0125 .. 869.9875"};
@@ -262,7 +263,8 @@ void general_rows(std::vector<Row>& rows) {
     rows.push_back(std::move(r));
   }
   rows.push_back(size_row("SIZE CODE......", G, {S::size_code}, &sys_rec::size_code, true));
-  rows.push_back(hex_row("FLEET..........", G, {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
+  rows.push_back(hex_row("FLEET..........", G,
+                         {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::fleet_id, 3, hex3_rule));
   rows.push_back(hex_row("INDIVID ID.....", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
@@ -330,14 +332,15 @@ void general_rows(std::vector<Row>& rows) {
       [](const sys_rec& r) { return r.connect_tone & 7; },
       [](sys_rec& r, int c) { r.connect_tone = static_cast<int16_t>(c); }));
   rows.push_back(alert_row("CALL ALERT DEC....", 1));
-  rows.push_back(with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone),
-                              Feature::phone));
+  rows.push_back(
+      with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone), Feature::phone));
   rows.back().text = [](const SysRef& v) { return yes_no.text_of(v.rec().phone); };
   rows.push_back(with_feature(alert_row("CALL ALERT ENC....", 2), Feature::call_alert_enc));
   for (int k = 1; k <= 4; ++k) {
     const auto at = static_cast<uint16_t>(S::control_chan + 2 * (k - 1));
     rows.push_back(channel_row(
-        "CONTROL CHAN #" + std::to_string(k) + "..", G, {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
+        "CONTROL CHAN #" + std::to_string(k) + "..", G,
+        {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
         [k](const sys_rec& r) { return static_cast<int>(r.control_chan[k]); },
         [k](sys_rec& r, int n) { r.control_chan[k] = static_cast<int16_t>(n); }));
   }
@@ -345,8 +348,9 @@ void general_rows(std::vector<Row>& rows) {
       "FAST ACCESS......", G, {S::fast_access}, fast_list,
       [](const sys_rec& r) { return static_cast<int>(r.fast_access); },
       [](sys_rec& r, int c) { r.fast_access = static_cast<uint8_t>(c); }));
-  rows.push_back(with_feature(
-      flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup), Feature::dyn_regroup));
+  rows.push_back(
+      with_feature(flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup),
+                   Feature::dyn_regroup));
   {
     Row r = base("", G, Codec::derived, 8, false, {S::connect_tone}, "CONNECT TONE FREQ");
     r.text = [](const SysRef& v) { return tone_text(v.rec().connect_tone & 7); };
@@ -390,7 +394,8 @@ void failsoft_rows(std::vector<Row>& rows) {
     std::string label = "FAILSOFT SUBFLEET CHAN-A..";
     label[23] = static_cast<char>('A' + k - 1);
     const auto at = static_cast<uint16_t>(S::failsoft_sub_chan + 2 * (k - 1));
-    Row r = base(label, F, Codec::channel, 8, true, {byte_at(at), byte_at(static_cast<uint16_t>(at + 1))});
+    Row r = base(label, F, Codec::channel, 8, true,
+                 {byte_at(at), byte_at(static_cast<uint16_t>(at + 1))});
     r.lo = 0;
     r.hi = 1023;
     r.text = [k](const SysRef& v) -> std::string {
@@ -447,8 +452,8 @@ void subfleet_rows(std::vector<Row>& rows) {
     std::string name = "SUBFLEET " + std::string(1, label[2]);
     if (p == 6) label = name = "SUBFLEET NUMBER IS ";
     Row r = base(label, Section::subfleets, Codec::choice, 9, false,
-                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles),
-                  byte_at(S::slot_nibbles + 1), byte_at(S::slot_nibbles + 2)},
+                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles), byte_at(S::slot_nibbles + 1),
+                  byte_at(S::slot_nibbles + 2)},
                  name_of(name));
     r.choices_for = [](const SysRef& v) { return &numbers_of(v); };
     r.text = [p](const SysRef& v) -> std::string {
@@ -496,6 +501,9 @@ void emergency_rows(std::vector<Row>& rows) {
         },
         [](sys_rec& r, int c) {
           if (c == tact || c == nontact) r.emg_tactical = c == tact ? 1 : 0;
+          // The function out of use: call and alarm enable go off, the
+          // rest is kept.
+          if (c == emg_none) r.emg_call = r.emg_alarm = 0;
         });
     add(std::move(r), false);
   }
@@ -510,8 +518,7 @@ void emergency_rows(std::vector<Row>& rows) {
             if (c != alarm_off) r.emg_alarm_silent = c == silent ? 1 : 0;
           }),
       false);
-  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack),
-      true);
+  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack), true);
   {
     Row r = base("EMRG PTT ID ENABLE......", E, Codec::choice, 1, false, {S::emg_ptt_id});
     r.choices = &yes_no;
@@ -530,7 +537,8 @@ void emergency_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       const Verdict ok = list_rule(yes_no, t);
       if (ok.accepted && ok.text == "Y" && v.rec().trunking_type != 1)
-        return Verdict::reject("Trunking Type should be MESSAGE ", "or PTT ID to enable this field");
+        return Verdict::reject("Trunking Type should be MESSAGE ",
+                               "or PTT ID to enable this field");
       return ok;
     };
     add(std::move(r), true);
@@ -583,12 +591,246 @@ void emergency_rows(std::vector<Row>& rows) {
 
 std::string softpot_name(std::string_view key) {
   static const std::map<std::string_view, std::string> names = {
-      {"vco_bandsplit_1", "VCO bandsplit 1"}, {"vco_bandsplit_2", "VCO bandsplit 2"},
-      {"vco_bandsplit_3", "VCO bandsplit 3"}, {"vco_bandsplit_4", "VCO bandsplit 4"},
-      {"phase", "phase"},                     {"volume", "volume"},
-      {"tx_data", "TX data"},                 {"tx_dtmf", "TX DTMF"},
-      {"tx_high_speed", "TX high speed"},     {"tx_connect_tone", "TX connect tone"}};
+      {"vco_bandsplit_1", "VCO bandsplit 1"},
+      {"vco_bandsplit_2", "VCO bandsplit 2"},
+      {"vco_bandsplit_3", "VCO bandsplit 3"},
+      {"vco_bandsplit_4", "VCO bandsplit 4"},
+      {"phase", "phase"},
+      {"volume", "volume"},
+      {"tx_data", "TX data"},
+      {"tx_dtmf", "TX DTMF"},
+      {"tx_high_speed", "TX high speed"},
+      {"tx_connect_tone", "TX connect tone"}};
   return names.at(key);
+}
+
+// ---- The printout's words ------------------------------------------------------
+
+std::string print_hex(long v, int w) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%0*lX", w, static_cast<unsigned long>(v < 0 ? 0 : v));
+  return b;
+}
+// A channel in MHz, 14 characters; the standard raster unless splinter.
+std::string print_mhz(int channel, int channel_type) {
+  std::string t = mhz_text(channel, channel_type == 1 ? 1 : 0);
+  t.resize(14, ' ');
+  return t;
+}
+using Lines = std::vector<std::string>;
+Lines one(std::string s) { return {std::move(s)}; }
+
+// The printout's words of each value, by key.
+void add_printouts(std::vector<Row>& rows) {
+  // Printed only where the model has the value and the system shows it.
+  auto set = [&rows](std::string_view key, std::function<Lines(const SysRef&)> f,
+                     bool as_shown = true) {
+    for (Row& r : rows)
+      if (r.key == key)
+        r.printed = [f, feature = r.feature, has = r.has_feature,
+                     shown = as_shown ? r.shown : nullptr](const SysRef& v) -> Lines {
+          if (has && !v.has(feature)) return {};
+          if (shown && !shown(v)) return {};
+          return f(v);
+        };
+  };
+  set("system_id", [](const SysRef& v) {
+    return one("System ID.......................... " + print_hex(v.rec().system_id, 4));
+  });
+  set("size_code", [](const SysRef& v) {
+    return one("Size Code.......................... " +
+               std::string(1, size_code_letter(v.rec().size_code)));
+  });
+  set("fleet", [](const SysRef& v) {
+    return one("Fleet ID........................... " + print_hex(v.rec().fleet_id, 3));
+  });
+  set("individ_id", [](const SysRef& v) {
+    return one("Individual ID...................... " + print_hex(v.rec().indiv_id, 3));
+  });
+  set("univ_sys_id", [](const SysRef& v) {
+    const int32_t u = v.rec().univ_system;
+    return one("Universal ID....................... " + (u == 0 ? std::string("Current System")
+                                                         : (u >= 1 && u <= 6)
+                                                             ? "System #" + std::to_string(u)
+                                                             : std::string("Invalid")));
+  });
+  set("call_alert_id", [](const SysRef& v) {
+    return one("Call Alert ID ..................... " + zero_filled(v.rec().call_alert_id, 6));
+  });
+  set("talk_permit", [](const SysRef& v) -> Lines {
+    if (v.rec().talk_permit == 2) return one("Talk permit........................ Silent");
+    if (v.rec().talk_permit == 1) return one("Talk Permit........................ Tone");
+    return {};
+  });
+  set("channel_type", [](const SysRef& v) {
+    return one(std::string("Channel Type....................... ") +
+               (v.rec().channel_type == 1 ? "Splinter" : "Standard"));
+  });
+  set("trunking_type", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    const char* t = "???????";
+    if (r.trunking_type == 1 && r.ptt_id == 0) t = "Message";
+    if (r.trunking_type == 2 && r.ptt_id == 0) t = "Transmission";
+    if (r.trunking_type == 1 && r.ptt_id == 1) t = "PTT ID";
+    return one(std::string("Trunking Type...................... ") + t);
+  });
+  set("20_channels", [](const SysRef& v) {
+    return one("Maximum Number of System Channels.. " + left_text(v.rec().max_channels, 3));
+  });
+  set("timeout_timer", [](const SysRef& v) {
+    return one("Timeout Timer (seconds)............ " + left_text(v.rec().timeout_timer, 4));
+  });
+  set("connect_tone_hz", [](const SysRef& v) {
+    const int c = v.rec().connect_tone & 7;
+    return one("Connect Tone....................... " + std::to_string(c) + "(" + tone_hz(c) +
+               " HZ)");
+  });
+  set("phone_enable", [](const SysRef& v) {
+    const uint8_t p = v.rec().phone;
+    return one(std::string("Phone.............................. ") + (p == 0   ? "Disabled"
+                                                                      : p == 1 ? "Enabled"
+                                                                               : "invalid"));
+  });
+  // Decode and encode together, as one status.
+  set("call_alert_dec", [](const SysRef& v) {
+    const uint8_t ca = v.rec().call_alert;
+    const char* alert = "??";
+    if (v.has(Feature::call_alert_enc)) {
+      static constexpr const char* both[] = {"No Call Alert", "Decode only", "Encode only",
+                                             "Encode & Decode"};
+      if (ca <= 3) alert = both[ca];
+    } else if (ca == 1) {
+      alert = "Decode only";
+    } else if (ca == 0) {
+      alert = "No Call Alert";
+    }
+    return one(std::string("Call Alert Status.................. ") + alert);
+  });
+  for (int k = 1; k <= 4; ++k)
+    set("control_chan_" + std::to_string(k), [k](const SysRef& v) {
+      return one("Control Channel #" + std::to_string(k) + " (MHZ)........... " +
+                 print_mhz(v.rec().control_chan[k], v.rec().channel_type));
+    });
+  set("fast_access", [](const SysRef& v) {
+    const uint8_t f = v.rec().fast_access;
+    return one(std::string("Fast Access........................ ") + (f == 2   ? "Forced"
+                                                                      : f == 3 ? "Init_RX"
+                                                                      : f == 1 ? "Disabled"
+                                                                               : "????????"));
+  });
+  set("dynamic_regroup", [](const SysRef& v) {
+    return one(std::string("Dynamic Regrouping................. ") +
+               (v.rec().dyn_regroup == 1 ? "Enabled" : "Disabled"));
+  });
+
+  set("failsoft", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    const bool by_subfleet = v.has(Feature::failsoft_by_subfleet);
+    const char* type = "???????????";
+    if (r.failsoft_type == fs_none) type = "None";
+    if (r.failsoft_type == fs_by_fleet) type = "By Fleet";
+    if (r.failsoft_type == fs_by_subfleet && by_subfleet) type = "By Subfleet";
+    return one(std::string("Failsoft Type............................... ") + type);
+  });
+  set("failsoft_channel", [](const SysRef& v) {
+    return one("Failsoft Channel(MHZ)....................... " +
+               print_mhz(v.rec().failsoft_chan, v.rec().channel_type));
+  });
+  for (int k = 1; k <= 6; ++k)
+    set(std::string("failsoft_subfleet_chan_") + static_cast<char>('a' + k - 1),
+        [k](const SysRef& v) {
+          const int ch = v.rec().failsoft_sub_chan[k];
+          return one(
+              std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
+              "(MHZ)............ " +
+              (ch == disabled ? std::string("Disabled") : print_mhz(ch, v.rec().channel_type)));
+        });
+
+  // Subfleet positions: the letters the model's switch has.
+  for (int p = 0; p <= 6; ++p) {
+    const std::string key =
+        p == 6 ? "subfleet_number_is" : std::string("subfleet_") + static_cast<char>('a' + p);
+    set(
+        key,
+        [p](const SysRef& v) -> Lines {
+          // A model we do not know is printed with six positions.
+          const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
+          if (k == 0) return {};
+          const int value = v.rec().subfleet[k];
+          const bool single = p == 6;
+          std::string text;
+          if (value == 0) {
+            text = "......................... Fleetwide";
+          } else if (value == disabled) {
+            text = dynamic(v) ? "......................... Dynamic Position"
+                              : "......................... Disabled";
+          } else {
+            text = std::string(single ? ".................... " : "......................... ") +
+                   (value == not_valid ? std::string("??") : left_text(value, 3));
+          }
+          return one((single ? std::string("Subfleet Number is")
+                             : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
+                     text);
+        },
+        false);
+  }
+
+  set("emrg_type", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    if (r.emg_call != 1 && r.emg_alarm != 1) return one("Emergency Type..................... None");
+    return one(r.emg_tactical == 1 ? "Emergency Type..................... Tact"
+                                   : "Emergency Type..................... Nontactical");
+  });
+  set("emrg_console_ack_reqd", [](const SysRef& v) {
+    return one(v.rec().emg_console_ack == 1 ? "Emergency Console Ack Reqd......... Yes"
+                                            : "Emergency Console Ack Reqd......... No");
+  });
+  // With the function out of use only its type is printed.
+  set("emrg_call_enable", [](const SysRef& v) -> Lines {
+    if (!emergency_in_use(v.rec())) return {};
+    return one(v.rec().emg_call == 1 ? "Emergency Call..................... Enabled"
+                                     : "Emergency Call..................... Disabled");
+  });
+  set("emrg_alarm", [](const SysRef& v) -> Lines {
+    const sys_rec& r = v.rec();
+    if (!emergency_in_use(r)) return {};
+    if (r.emg_alarm != 1) return one("Emergency Alarm.................... Disabled");
+    return one(r.emg_alarm_silent == 1 ? "Emergency Alarm.................... Silent"
+                                       : "Emergency Alarm.................... Non_Silent");
+  });
+  set("emrg_ptt_id_enable", [](const SysRef& v) {
+    const sys_rec& r = v.rec();
+    Lines out;
+    if (r.emg_ptt_id == 1 && r.trunking_type == 1)
+      out.push_back("Emergency PTT ID................... Yes");
+    if (r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2))
+      out.push_back("Emergency PTT ID................... No");
+    if (r.emg_ptt_id == 1 && r.trunking_type == 2)
+      out.push_back("Emergency PTT ID................... ??");
+    return out;
+  });
+  set("emrg_retry_ctr", [](const SysRef& v) {
+    const int16_t n = v.rec().emg_retries;
+    if (n > 9) return one("Emergency Retry Counter............ ????");
+    if (n == 0) return one("Emergency Retry Counter............ Unlimited");
+    return one("Emergency Retry Counter............ " + left_text(n, 4));
+  });
+  set("emrg_default_subfleet", [](const SysRef& v) {
+    const int16_t s = v.rec().emg_subfleet;
+    if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
+    if (s > 15) return one("Emergency Default Subfleet......... ???");
+    return one("Emergency Default Subfleet......... " + print_hex(s, 3));
+  });
+  set("emrg_default_size_code", [](const SysRef& v) {
+    return one("Emergency Default Size Code........ " +
+               std::string(1, size_code_letter(v.rec().emg_size_code)));
+  });
+  set("emrg_default_fleet", [](const SysRef& v) {
+    return one("Emergency Default Fleet............ " + print_hex(v.rec().emg_fleet_id, 3));
+  });
+  set("emrg_default_indiv_id", [](const SysRef& v) {
+    return one("Emergency Default Indiv ID......... " + print_hex(v.rec().emg_indiv_id, 3));
+  });
 }
 
 }  // namespace
@@ -733,10 +975,60 @@ std::optional<std::string> derived_call_alert(std::string_view size, std::string
   return call_alert_text(call_alert_of(*s, word));
 }
 
-bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv) {
+std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_view fleet,
+                                            std::string_view indiv) {
   const auto i = parse_hex(indiv);
-  return check_fleet_map(fleet, size.empty() ? '?' : size[0], i ? static_cast<int>(*i) : -1) ==
-         FleetMap::consistent;
+  const FleetMap r =
+      check_fleet_map(fleet, size.empty() ? '?' : size[0], i ? static_cast<int>(*i) : -1);
+  if (r == FleetMap::consistent) return std::nullopt;
+  Inconsistency out;
+  if (r == FleetMap::invalid_size_code) {
+    out.why1 = "Invalid Size code in Code Plug";
+    out.why2 = "Change it to a valid value";
+  } else {
+    out.why1 = "Size code,Fleet id and Indiv id";
+    out.why2 = "not consistent with one another";
+  }
+  out.warning = {"           Size code, Fleet id and Indiv id",
+                 "           not consistent with one another. ",
+                 "           The changes made in this screen  ", "           will be lost !!!."};
+  out.key = "size_code";
+  return out;
+}
+
+std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t) {
+  const bool none = emg_type_list.code_of(t.type) == emg_none;
+  const bool call = trim(t.call) == "Y";
+  const bool off = alarm_list.code_of(t.alarm) == alarm_off;
+  const std::string tail1 = "  not consistent with one another. ",
+                    tail2 = "  The changes made in this screen will be lost !!!";
+  if (none ? (call || !off) : (!call && off))
+    return Inconsistency{"Emg type,Emg alarm and Emg enable ",
+                         "not consistent with one another",
+                         false,
+                         {"  Emrg Type, Emrg Enable,Emrg Alarm", tail1, tail2},
+                         "emrg_type"};
+  if (none) return std::nullopt;
+  Inconsistency address{"Emrg Size code,Fleet id,Indiv id",
+                        "Subflt not consistent ",
+                        false,
+                        {"  Emrg Size code, Fleet id, Subflt and Indiv id", tail1, tail2},
+                        "emrg_default_size_code"};
+  const auto size = size_index(t.size);
+  if (!size) {
+    address.why1 = "Invalid Emrg Size code in Code-";
+    address.why2 = "plug.Change it to a valid value";
+    address.told_when_leaving = true;
+    return address;
+  }
+  const auto i = parse_hex(t.indiv);
+  const bool map_ok = check_fleet_map(t.fleet, trim(t.size)[0], i ? static_cast<int>(*i) : -1) ==
+                      FleetMap::consistent;
+  const std::string sub = trim(t.subfleet);
+  const auto n = parse_decimal(sub);
+  const bool sub_ok = !sub.starts_with("?") && (!n || *n <= max_subfleet(*size));
+  if (map_ok && sub_ok) return std::nullopt;
+  return address;
 }
 
 // ---- Sections and rows --------------------------------------------------------------
@@ -824,6 +1116,7 @@ const std::vector<Row>& system_rows() {
     failsoft_rows(r);
     subfleet_rows(r);
     emergency_rows(r);
+    add_printouts(r);
     return r;
   }();
   return rows;
@@ -856,6 +1149,39 @@ std::vector<ShownSection> shown(State& cp, int n) {
     out.push_back(std::move(sec));
   }
   return out;
+}
+
+std::vector<const Row*> printout_rows(Section s) {
+  static const std::vector<std::string_view> general = {
+      "system_id",      "size_code",       "fleet",          "individ_id",     "univ_sys_id",
+      "call_alert_id",  "talk_permit",     "channel_type",   "trunking_type",  "20_channels",
+      "timeout_timer",  "connect_tone_hz", "phone_enable",   "call_alert_dec", "control_chan_1",
+      "control_chan_2", "control_chan_3",  "control_chan_4", "fast_access",    "dynamic_regroup"};
+  static const std::vector<std::string_view> emergency = {"emrg_type",
+                                                          "emrg_console_ack_reqd",
+                                                          "emrg_call_enable",
+                                                          "emrg_alarm",
+                                                          "emrg_ptt_id_enable",
+                                                          "emrg_retry_ctr",
+                                                          "emrg_default_subfleet",
+                                                          "emrg_default_size_code",
+                                                          "emrg_default_fleet",
+                                                          "emrg_default_indiv_id"};
+  std::vector<const Row*> out;
+  if (s == Section::general || s == Section::emergency) {
+    for (std::string_view k : s == Section::general ? general : emergency) out.push_back(&row(k));
+    return out;
+  }
+  for (const Row& r : system_rows())
+    if (r.section == s && r.printed) out.push_back(&r);
+  return out;
+}
+
+int switch_positions(const Model* m) {
+  if (!m) return 6;
+  int n = 0;
+  for (uint8_t e : m->letter_entries) n += e != 0;
+  return m->six_position ? 6 : n == 1 ? 1 : 3;
 }
 
 void new_system_defaults(State& cp, int n) {
@@ -894,6 +1220,13 @@ void new_system_defaults(State& cp, int n) {
   r.emg_indiv_id = 0;
   r.emg_subfleet = disabled;
   if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
+}
+
+std::string default_text(const Row& row, const State& cp, int n) {
+  State fresh = cp;
+  new_system_defaults(fresh, n);
+  mark_in_use(fresh, n);
+  return std::string(trim_right(fit(row.text({&fresh, n}), row.width)));
 }
 
 const std::vector<RadioRow>& radio_rows() {

@@ -140,9 +140,9 @@ enum class Codec {
 };
 
 struct Row {
-  std::string key;       // "system_id": the name in lower case, other runs as "_"
-  std::string label;     // as the screen draws it, leader dots included
-  std::string name;      // the label without leader dots (reports)
+  std::string key;    // "system_id": the name in lower case, other runs as "_"
+  std::string label;  // as the screen draws it, leader dots included
+  std::string name;   // the label without leader dots (reports)
   Section section;
   std::vector<layout::Field> bits;  // in the system block
   Codec codec;
@@ -165,6 +165,9 @@ struct Row {
   std::function<bool(const SysRef&)> shown;
   // The list of the value on this system's model, when it has one.
   std::function<const Choices*(const SysRef&)> choices_for;
+  // The codeplug printout's lines of the value, in its own words; none for
+  // a value it does not print.
+  std::function<std::vector<std::string>(const SysRef&)> printed;
 
   bool on_model(const State& cp) const {
     return !has_feature || codeplug::has_feature(cp.model_text, feature);
@@ -198,20 +201,48 @@ struct ShownSection {
 // codeplug as it is (not hidden, with a label and a text).
 std::vector<ShownSection> shown(State& cp, int n);
 
+// The values of one printout section in the printout's order.
+std::vector<const Row*> printout_rows(Section s);
+
+// The subfleet switch positions the model has (1 for the single subfleet
+// number, 6 for a model we do not know).
+int switch_positions(const Model* m);
+
 // The records of a system put into use for the first time; on the model
 // with the radio-wide call-alert-encode flag that flag is cleared.
 void new_system_defaults(State& cp, int n);
+// A value's text in a new system n of the codeplug's model.
+std::string default_text(const Row& row, const State& cp, int n);
 
-// The fleet map rule on texts (size code, fleet, individual ID), as both
-// screens apply it.
-bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv);
+// ---- Rules between values, on the texts a screen (or a text) holds -----------
+
+struct Inconsistency {
+  std::string why1, why2;            // the status lines, with a beep
+  bool told_when_leaving = false;    // shown also on the way out with Esc
+  std::vector<std::string> warning;  // the warning window, from its row 4
+  std::string key;                   // the value the cursor goes back to
+};
+
+// The general screen's fleet map rule: size code, fleet and individual ID.
+std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_view fleet,
+                                            std::string_view indiv);
+inline bool fleet_map_holds(std::string_view size, std::string_view fleet,
+                            std::string_view indiv) {
+  return !fleet_map_rule(size, fleet, indiv);
+}
+// The emergency screen's rule: type, call enable and alarm, then the default
+// address (size code, fleet, subfleet, individual ID).
+struct EmergencyTexts {
+  std::string_view type, call, alarm, size, fleet, subfleet, indiv;
+};
+std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t);
 
 // ---- The values of the radio -----------------------------------------------------
 
 enum class RadioSection { identity, trunking, softpots };
 struct RadioRow {
-  std::string key;       // "serial", "vco_bandsplit_1", ...
-  std::string name;      // "Serial Number", "VCO bandsplit 1"
+  std::string key;   // "serial", "vco_bandsplit_1", ...
+  std::string name;  // "Serial Number", "VCO bandsplit 1"
   RadioSection section;
   std::vector<layout::Field> bits;  // in the image
   long lo = 0, hi = 0;              // softpots

@@ -78,4 +78,12 @@ std::string left_text(long v, int width) {
   return s;
 }
 
+std::string zero_filled(long v, int width) {
+  long m = 1;
+  for (int i = 0; i < width; ++i) m *= 10;
+  char b[32];
+  std::snprintf(b, sizeof b, "%0*ld", width, (v < 0 ? -v : v) % m);
+  return b;
+}
+
 }  // namespace platform

@@ -28,5 +28,7 @@ std::string hex_text(long v, int digits);
 std::string fixed_text(double v, int decimals, int width);
 // A number left-aligned in width characters.
 std::string left_text(long v, int width);
+// The last width decimal digits of |v|, with leading zeros.
+std::string zero_filled(long v, int width);
 
 }  // namespace platform

@@ -27,15 +27,14 @@
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
+#include "platform/text.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {
 
 std::string plain_serial(std::string_view serial) {
-  std::string s(serial);
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "UNKNOWN";
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  std::string s = platform::trim(serial);
+  if (s.empty()) return "UNKNOWN";
   for (char& c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '-';
   return s;

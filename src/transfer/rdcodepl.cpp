@@ -26,10 +26,6 @@ namespace {
 
 const std::string blank_model(12, ' ');
 
-bool supported_version(std::string_view v) {
-  return v == codeplug::kelvaro_v1 || v == codeplug::version_2 || v == codeplug::kelvaro_p2;
-}
-
 // The read with its texts, block counter and scale on the screen.
 int read_blocks(App& app, codeplug::Image& work, bool confirm_all = false) {
   ui::Ui& u = app.ui;
@@ -147,7 +143,7 @@ bool read_identity(App& app) {
     return false;
   }
   cp.radio_sw_version = version;
-  if (!supported_version(version)) ui::newwind(u, 3, version);
+  if (!codeplug::supported_version(version)) ui::newwind(u, 3, version);
   return true;
 }
 

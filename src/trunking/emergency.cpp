@@ -1,10 +1,6 @@
 // EMERGENCY OPTIONS: how one system handles the radio's emergency function
 // and the talkgroup address it calls.
-#include <array>
-#include <memory>
-
-#include "codeplug/fleetmap.hpp"
-#include "trunking/places.hpp"
+#include "trunking/screen.hpp"
 #include "trunking/screens.hpp"
 #include "trunking/values.hpp"
 #include "ui/ui.hpp"
@@ -15,7 +11,6 @@ namespace {
 
 using namespace ui;
 using V = SysView;
-using codeplug::disabled;
 
 enum : int {
   f_system = 1,
@@ -31,137 +26,28 @@ enum : int {
   f_indiv,
 };
 
-constexpr int tact = 1, nontact = 0, none = 9;
-const ChoiceList type_list{
-    {{tact, "TACT   "}, {nontact, "NONTACT"}, {none, "NONE   "}}, "???????", nontact};
-const ChoiceList yes_no{{{1, "Y"}, {0, "N"}}, "?", 0};
-constexpr int silent = 1, non_silent = 0, off = 2;
-const ChoiceList alarm_list{
-    {{silent, "SILENT    "}, {non_silent, "NON-SILENT"}, {off, "DISABLED  "}},
-    "??????????",
-    non_silent};
-const ChoiceList retry_list = [] {
-  std::vector<Choice> items{{0, "UNLIMITED"}};
-  for (int k = 1; k <= 9; ++k) items.push_back({k, left(k, 9)});
-  return ChoiceList(std::move(items), "?????????", 1);
-}();
+namespace schema = codeplug::schema;
 
-// FLEETWIDE, 1 .. limit, DISABLED.
+constexpr int none = 9;
+const ChoiceList& type_list() { return list_of(*schema::row("emrg_type").choices); }
 const ChoiceList& subfleet_list(int limit) {
-  static std::array<std::unique_ptr<ChoiceList>, 16> lists;
-  auto& l = lists[static_cast<std::size_t>(limit)];
-  if (!l) {
-    std::vector<Choice> items{{0, "FLEETWIDE"}};
-    for (int k = 1; k <= limit; ++k) items.push_back({k, left(k, 9)});
-    items.push_back({disabled, "DISABLED "});
-    l = std::make_unique<ChoiceList>(std::move(items), "?????????", 1);
-  }
-  return *l;
-}
-
-bool in_use(const sys_rec& r) { return r.emg_call != 0 || r.emg_alarm == 1; }
-
-Binding<V> yes_no_of(uint8_t sys_rec::*m) {
-  return {[m](const V& v) { return std::string(v.rec().*m ? "Y" : "N"); },
-          [m](V& v, const std::string& t) {
-            if (auto c = yes_no.code_of(t)) v.rec().*m = static_cast<uint8_t>(*c);
-          }};
+  return list_of(schema::emergency_subfleet_choices(limit));
 }
 
 const Fields& emergency_fields() {
-  static const Validator refuse = keys_only;
-  static const Validator hex3 = hex_digits(3, "FIELD SHOULD BE A 3 DIGIT", "HEX NUMBER");
-  static const Fields table = {
-      {{"SYSTEM: ", 2, 3, " ", selectable, true, inline_layout, 3},
-       bind::decimal<V>(at<&sys_rec::system_no>())},
-      {{"EMRG TYPE...............", 2, 5, std::string(7, ' '), selectable, true, inline_layout, 4},
-       {[](const V& v) {
-          const sys_rec& r = v.rec();
-          return type_list.text_of(!in_use(r) ? none : r.emg_tactical ? tact : nontact);
-        },
-        [](V& v, const std::string& t) {
-          const auto c = type_list.code_of(t);
-          if (c == tact || c == nontact) v.rec().emg_tactical = c == tact ? 1 : 0;
-        }},
-       nullptr,
-       refuse},
-      {{"EMRG CALL ENABLE........", 2, 6, " ", selectable, true, inline_layout, 4},
-       yes_no_of(&sys_rec::emg_call),
-       &yes_no,
-       refuse},
-      {{"EMRG ALARM..............", 2, 7, std::string(10, ' '), selectable, true, inline_layout, 4},
-       {[](const V& v) {
-          const sys_rec& r = v.rec();
-          return alarm_list.text_of(r.emg_alarm != 1          ? off
-                                    : r.emg_alarm_silent == 1 ? silent
-                                                              : non_silent);
-        },
-        [](V& v, const std::string& t) {
-          sys_rec& r = v.rec();
-          const auto c = alarm_list.code_of(t);
-          if (!c) return;
-          r.emg_alarm = *c == off ? 0 : 1;
-          if (*c != off) r.emg_alarm_silent = *c == silent ? 1 : 0;
-        }},
-       &alarm_list,
-       refuse},
-      {{"EMRG CONSOLE ACK REQD...", 2, 8, " ", selectable, true, inline_layout, 4},
-       yes_no_of(&sys_rec::emg_console_ack),
-       &yes_no,
-       refuse},
-      {{"EMRG PTT ID ENABLE......", 2, 9, " ", selectable, true, inline_layout, 4},
-       {[](const V& v) -> std::string {
-          const sys_rec& r = v.rec();
-          if (r.emg_ptt_id == 1 && r.trunking_type == 1) return "Y";
-          if ((r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2)) ||
-              (r.emg_ptt_id == 1 && r.trunking_type == 2))
-            return "N";
-          return "?";
-        },
-        [](V& v, const std::string& t) {
-          sys_rec& r = v.rec();
-          if (auto c = yes_no.code_of(t)) r.emg_ptt_id = (*c == 1 && r.trunking_type == 1) ? 1 : 0;
-        }},
-       nullptr,
-       refuse},
-      {{"EMRG RETRY CTR..........", 38, 5, std::string(9, ' '), selectable, true, inline_layout, 4},
-       bind::choice<V>(at<&sys_rec::emg_retries>(), retry_list),
-       &retry_list,
-       refuse},
-      {{"EMRG DEFAULT SIZE CODE..", 38, 6, " ", selectable, true, inline_layout, 1},
-       {[](const V& v) { return size_letter(v.rec().emg_size_code); },
-        [](V& v, const std::string& t) {
-          if (auto i = size_index(t)) v.rec().emg_size_code = static_cast<int16_t>(*i);
-        }}},
-      {{"EMRG DEFAULT FLEET......", 38, 7, "   ", selectable, true, inline_layout, 1},
-       bind::hex<V>(at<&sys_rec::emg_fleet_id>(), 3),
-       nullptr,
-       hex3},
-      {{"EMRG DEFAULT SUBFLEET...", 38, 8, std::string(9, ' '), selectable, true, inline_layout, 4},
-       {[](const V& v) -> std::string {
-          const int s = v.rec().emg_subfleet;
-          if (s == 0) return "FLEETWIDE";
-          if (s == disabled) return "DISABLED ";
-          if (s >= 1 && s <= 15) return left(s, 9);
-          return "?????????";
-        },
-        [](V& v, const std::string& t) {
-          const std::string s = trim(t);
-          int16_t& value = v.rec().emg_subfleet;
-          if (s == "FLEETWIDE")
-            value = 0;
-          else if (s == "DISABLED")
-            value = disabled;
-          else if (auto n = parse_decimal(s))
-            value = static_cast<int16_t>(*n);
-        }},
-       nullptr,
-       refuse},
-      {{"EMRG DEFAULT INDIV ID...", 38, 9, "   ", selectable, true, inline_layout, 1},
-       bind::hex<V>(at<&sys_rec::emg_indiv_id>(), 3),
-       nullptr,
-       hex3},
-  };
+  static const Fields table = field_table(
+      "SYSTEM: ", {
+                      {.no = f_type, .key = "emrg_type", .col = 2, .row = 5},
+                      {.no = f_call, .key = "emrg_call_enable", .col = 2, .row = 6},
+                      {.no = f_alarm, .key = "emrg_alarm", .col = 2, .row = 7},
+                      {.no = f_console_ack, .key = "emrg_console_ack_reqd", .col = 2, .row = 8},
+                      {.no = f_ptt_id, .key = "emrg_ptt_id_enable", .col = 2, .row = 9},
+                      {.no = f_retries, .key = "emrg_retry_ctr", .col = 38, .row = 5},
+                      {.no = f_size_code, .key = "emrg_default_size_code", .col = 38, .row = 6},
+                      {.no = f_fleet, .key = "emrg_default_fleet", .col = 38, .row = 7},
+                      {.no = f_subfleet, .key = "emrg_default_subfleet", .col = 38, .row = 8},
+                      {.no = f_indiv, .key = "emrg_default_indiv_id", .col = 38, .row = 9},
+                  });
   return table;
 }
 
@@ -170,14 +56,7 @@ int limit_of(const Screen& s) {
   return max_subfleet(i ? *i : -1);
 }
 
-Verdict check_size_code(Screen&, int, const std::string& typed) {
-  const std::string t = trim(typed);
-  if (t.empty() || !typed_size_letter(t[0]))
-    return Verdict::reject("SIZE CODE SHOULD BE ONE OF", "A .. K OR M OR O OR Q");
-  return Verdict::accept(t.substr(0, 1));
-}
-
-bool type_none(const Screen& s) { return type_list.code_of(s.text(f_type)) == none; }
+bool type_none(const Screen& s) { return type_list().code_of(s.text(f_type)) == none; }
 
 void show_by_type(Screen& s) {
   if (!s.valid()) return;
@@ -188,43 +67,15 @@ void show_by_type(Screen& s) {
 }
 
 Consistency consistency(Screen& s, bool leaving) {
-  const bool call = trim(s.text(f_call)) == "Y";
-  const bool alarm_off = alarm_list.code_of(s.text(f_alarm)) == off;
-  const bool bad_type = type_none(s) ? (call || !alarm_off) : (!call && alarm_off);
-  const std::vector<std::string> tail = {"  not consistent with one another. ",
-                                         "  The changes made in this screen will be lost !!!"};
-  if (bad_type) {
-    if (!leaving) {
-      s.beep();
-      s.status("Emg type,Emg alarm and Emg enable ", "not consistent with one another");
-    }
-    return {false, f_type, {"  Emrg Type, Emrg Enable,Emrg Alarm", tail[0], tail[1]}, true};
-  }
-  if (type_none(s)) return Consistency::holds();
-
-  const Consistency address{false,
-                            f_size_code,
-                            {"  Emrg Size code, Fleet id, Subflt and Indiv id", tail[0], tail[1]},
-                            true};
-  const std::string size = s.text(f_size_code);
-  if (!size_index(size)) {
+  const auto bad =
+      schema::emergency_rule({s.text(f_type), s.text(f_call), s.text(f_alarm), s.text(f_size_code),
+                              s.text(f_fleet), s.text(f_subfleet), s.text(f_indiv)});
+  if (!bad) return Consistency::holds();
+  if (!leaving || bad->told_when_leaving) {
     s.beep();
-    s.status("Invalid Emrg Size code in Code-", "plug.Change it to a valid value");
-    return address;
+    s.status(bad->why1, bad->why2);
   }
-  const auto indiv = parse_hex(s.text(f_indiv));
-  const bool map_ok =
-      codeplug::check_fleet_map(s.text(f_fleet), size[0], indiv ? static_cast<int>(*indiv) : -1) ==
-      codeplug::FleetMap::consistent;
-  const std::string sub = trim(s.text(f_subfleet));
-  const auto n = parse_decimal(sub);
-  const bool sub_ok = !sub.starts_with("?") && (!n || *n <= limit_of(s));
-  if (map_ok && sub_ok) return Consistency::holds();
-  if (!leaving) {
-    s.beep();
-    s.status("Emrg Size code,Fleet id,Indiv id", "Subflt not consistent ");
-  }
-  return address;
+  return {false, bad->key == "emrg_type" ? f_type : f_size_code, bad->warning, true};
 }
 
 void apply_validity(Screen& s) {
@@ -234,7 +85,7 @@ void apply_validity(Screen& s) {
 }
 
 void step_type(Screen& s, int n, key_code dir) {
-  s.form.step_through(n, type_list, dir);
+  s.form.step_through(n, type_list(), dir);
   show_by_type(s);
   s.redraw();
 }
@@ -275,10 +126,7 @@ void on_change(Screen& s, int n) {
 void write_back(Screen& s) {
   s.store_if_edited(f_system);
   if (type_none(s)) {
-    if (s.edited(f_type)) {
-      s.view.rec().emg_call = 0;
-      s.view.rec().emg_alarm = 0;
-    }
+    s.store_if_edited(f_type);
     return;
   }
   for (int n = f_type; n <= f_indiv; ++n) s.store_if_edited(n);
@@ -297,7 +145,6 @@ const ScreenDef& emergency_screen() {
     d.fields = &emergency_fields();
     d.messages = {"Type In Desired Value", "", "Type In Desired Value OR",
                   "Press Up/Down Arrow Keys to Adjust", ""};
-    d.checks = {{f_size_code, check_size_code}};
     d.steps = {{f_type, step_type}, {f_ptt_id, step_ptt_id}, {f_subfleet, step_subfleet}};
     d.any_step_changes = true;
     d.store_fields = false;

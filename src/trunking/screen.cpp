@@ -1,8 +1,11 @@
 #include "trunking/screen.hpp"
 
+#include <stdexcept>
+
 #include "codeplug/packer.hpp"
 #include "report/help.hpp"
 #include "state/screen_print.hpp"
+#include "trunking/values.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
@@ -14,12 +17,59 @@ constexpr int warning_legend = 24;
 constexpr int hint_row = 15;
 }  // namespace
 
+Fields field_table(std::string selector_label, const std::vector<FieldRow>& rows) {
+  Fields out;
+  out.table.push_back({ui::fld_rec{std::move(selector_label), 2, 3, " ", ui::selectable, true,
+                                   ui::inline_layout, 3},
+                       {[](const SysView& v) { return std::to_string(v.rec().system_no); },
+                        [](SysView& v, const std::string& t) {
+                          if (auto n = ui::parse_decimal(t))
+                            v.rec().system_no = static_cast<int16_t>(*n);
+                        }}});
+  out.rows.push_back(nullptr);
+  for (const FieldRow& r : rows) {
+    const int no = static_cast<int>(out.table.size()) + 1;
+    if (r.no != 0 && r.no != no)
+      throw std::logic_error("trunking field " + std::to_string(r.no) + " is row " +
+                             std::to_string(no));
+    ui::FieldDef<SysView> d;
+    d.f = ui::fld_rec{r.label,
+                      r.col,
+                      r.row,
+                      std::string(static_cast<std::size_t>(r.width), ' '),
+                      r.access,
+                      true,
+                      ui::inline_layout,
+                      r.prompt ? r.prompt : 1};
+    const codeplug::schema::Row* row = r.key.empty() ? nullptr : &codeplug::schema::row(r.key);
+    if (row) {
+      if (r.label.empty()) d.f.label = row->label;
+      d.f.value = std::string(static_cast<std::size_t>(row->width), ' ');
+      if (!r.prompt)
+        d.f.msgno = row->typed || row->codec == codeplug::schema::Codec::derived ? 1 : 4;
+      d.value.load = row->text;
+      d.value.store = row->store;
+      if (!d.value.store) d.value.store = [](SysView&, const std::string&) {};
+      if (row->choices) d.list = &list_of(*row->choices);
+      if (!row->typed) d.check = keys_only;
+      if (row->has_feature) {
+        d.shown = 0;
+        for (const codeplug::Model& m : codeplug::models)
+          if (m.has(row->feature)) d.shown |= ui::Variants{1} << m.code;
+      }
+    }
+    out.table.push_back(std::move(d));
+    out.rows.push_back(row);
+  }
+  return out;
+}
+
 int variant_of(const codeplug::State& cp) {
   const codeplug::Model* m = codeplug::find_model(cp.model_text);
   return m ? m->code : 0;
 }
 
-Screen::Screen(App& a, const ScreenDef& d) : app(a), u(a.ui), def(d), form(a.ui, *d.fields) {
+Screen::Screen(App& a, const ScreenDef& d) : app(a), u(a.ui), def(d), form(a.ui, d.fields->table) {
   view.cp = &app.cp;
   view.n = app.current_system;
 }
@@ -32,7 +82,7 @@ void Screen::set_valid(bool v) {
 }
 
 bool Screen::edited(int n) const {
-  const auto& d = (*def.fields)[static_cast<std::size_t>(n - 1)];
+  const auto& d = def.fields->table[static_cast<std::size_t>(n - 1)];
   if (!d.value) return false;
   std::string shown = d.value.load(view);
   shown.resize(text(n).size(), ' ');
@@ -40,7 +90,7 @@ bool Screen::edited(int n) const {
 }
 
 void Screen::store_if_edited(int n) {
-  if (edited(n)) (*def.fields)[static_cast<std::size_t>(n - 1)].value.store(view, text(n));
+  if (edited(n)) def.fields->table[static_cast<std::size_t>(n - 1)].value.store(view, text(n));
 }
 
 void Screen::hide(int first, int last) {
@@ -80,6 +130,15 @@ void Screen::install_rules() {
     select(static_cast<int>(*n));
   };
   form.rules[0].step = nullptr;  // the selector steps through a system change
+  // The schema's rule of each typed value; the screen's own checks, which
+  // see the other fields' texts, come after and replace them.
+  for (std::size_t i = 1; i < def.fields->rows.size() && i < form.rules.size(); ++i) {
+    const codeplug::schema::Row* row = def.fields->rows[i];
+    if (!row || !row->typed || !row->check) continue;
+    form.rules[i].check = [this, row](ui::Form& f, int k, const std::string& typed) {
+      f.take(k, verdict(row->check(view, typed)));
+    };
+  }
   for (const auto& [n, check] : def.checks)
     form.rules[static_cast<std::size_t>(n - 1)].check =
         [this, c = check](ui::Form& f, int k, const std::string& typed) {

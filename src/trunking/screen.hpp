@@ -10,26 +10,40 @@
 #include <utility>
 #include <vector>
 
-#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
 #include "codeplug/state.hpp"
+#include "state/app.hpp"
 #include "ui/forms.hpp"
 
 namespace trunking {
 
 // The record a screen's field table is bound to: one system of the radio
 // database, with the codeplug state and model it belongs to.
-struct SysView {
-  codeplug::State* cp = nullptr;
-  int n = 1;
-  codeplug::sys_rec& rec() const { return cp->rdb[n]; }
-  const codeplug::Model* model() const { return codeplug::find_model(cp->model_text); }
-  bool is(std::string_view model_number) const { return cp->model_text == model_number; }
-  bool has(codeplug::Feature f) const { return codeplug::has_feature(cp->model_text, f); }
+using SysView = codeplug::schema::SysRef;
+
+// One field of a trunking screen as written in its table: where and how it
+// is drawn, and the schema row of the value it shows.  A field without a
+// key is a caption, with its own label and width.
+struct FieldRow {
+  int no = 0;                 // the screen's name for the field's number, checked
+  std::string_view key = {};  // the schema row
+  int col = 0, row = 0;
+  uint8_t access = ui::selectable;
+  std::string label = {};  // instead of the schema row's label
+  int width = 0;           // captions
+  int prompt = 0;          // message lines; 0: 1 for typed values, 4 for lists
 };
 
-using Fields = ui::FieldTable<SysView>;
+// A screen's field table: field 1 the system selector, then the rows; each
+// field's schema row beside it (nullptr for the selector and captions).
+struct Fields {
+  ui::FieldTable<SysView> table;
+  std::vector<const codeplug::schema::Row*> rows;
+  std::size_t size() const { return table.size(); }
+};
+Fields field_table(std::string selector_label, const std::vector<FieldRow>& rows);
 
 // Model codes as field-table variants (0: a model the program does not know).
 namespace model {

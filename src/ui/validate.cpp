@@ -29,4 +29,3 @@ Validator hex_digits(int digits, std::string why1, std::string why2) {
 }
 
 }  // namespace ui
-

@@ -66,18 +66,19 @@ TEST(Schema, ReportsWhatTheScreensShowOnEverySystem) {
     for (int n = 1; n <= 6; ++n) {
       if (!codeplug::system_in_use(app.cp, n)) continue;
       app.current_system = n;
-      std::vector<std::vector<std::string>> screens = {
-          on_screen(app, trunking::general_screen()), on_screen(app, trunking::failsoft_screen()),
-          on_screen(app, trunking::subfleet_screen())};
+      std::vector<std::vector<std::string>> screens = {on_screen(app, trunking::general_screen()),
+                                                       on_screen(app, trunking::failsoft_screen()),
+                                                       on_screen(app, trunking::subfleet_screen())};
       if (codeplug::has_feature(app.cp.model_text, codeplug::Feature::emergency_screen))
         screens.push_back(on_screen(app, trunking::emergency_screen()));
       const auto sections = schema::shown(app.cp, n);
       ASSERT_EQ(sections.size(), screens.size()) << app.cp.model_text;
       for (std::size_t i = 0; i < sections.size(); ++i) {
         std::vector<std::string> got;
-        for (const schema::Shown& v : sections[i].values) got.push_back(v.row->name + "=" + v.value);
-        EXPECT_EQ(got, screens[i]) << app.cp.model_text << " system " << n << " "
-                                   << sections[i].title;
+        for (const schema::Shown& v : sections[i].values)
+          got.push_back(v.row->name + "=" + v.value);
+        EXPECT_EQ(got, screens[i])
+            << app.cp.model_text << " system " << n << " " << sections[i].title;
       }
     }
   }
