@@ -81,6 +81,10 @@ bool read_radio(App& app, Io& io, Outcome& o) {
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return failed("the model", app.link.radio_result);
   o.model = platform::trim(model);
+  if (!codeplug::find_model(model)) {
+    o.text = "not programmed: the radio's model is not one the program knows";
+    return false;
+  }
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) return failed("the software version", app.link.radio_result);
 

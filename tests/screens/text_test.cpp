@@ -151,6 +151,16 @@ TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
   std::vector<std::pair<std::string, codeplug::Image>> images;
   for (int model = 1; model <= 7; ++model)
     images.push_back({"factory model " + std::to_string(model), factory(model)});
+  {
+    // A stored code outside its list, which the screens show as "?".
+    codeplug::State cp;
+    codeplug_fixture::load(cp, factory(5));
+    cp.rdb[1].emg_retries = 12;
+    codeplug::Image img;
+    codeplug::pack(cp, img);
+    codeplug::compute_checksums(img);
+    images.push_back({"a code outside its list", img});
+  }
   std::mt19937 rng(350);
   for (int i = 0; i < 40; ++i) {
     const int model = 1 + i % 7;
@@ -170,6 +180,13 @@ TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
                                c.path("back.cpl")});
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(c.read("back.cpl"), img) << (json ? "JSON" : "YAML");
+      // What the text holds is what the screens show: "?" for the code
+      // outside its list.
+      if (name == "a code outside its list") {
+        const std::string t = c.pc.read_file(c.path("t.txt"));
+        const std::size_t at = t.find("emrg_retry_ctr");
+        EXPECT_LT(t.find("?????????", at), t.find('\n', at)) << t;
+      }
     }
   }
 }
