@@ -61,8 +61,12 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
                     const std::string& source) {
   YAML::Emitter out;
   out.SetIndent(2);
+  // A file name is any bytes; in a comment it must not end the line.
+  std::string from = source;
+  for (char& c : from)
+    if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
   out << YAML::Comment("kvr350 codeplug of " + id.model + " serial " + id.serial +
-                       (source.empty() ? std::string() : ", from " + source))
+                       (from.empty() ? std::string() : ", from " + from))
       << YAML::Newline;
   out << YAML::Comment(
              "The values are the texts of the screens; \"?\" keeps a stored code outside a list.")
@@ -73,7 +77,7 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
   out << YAML::Key << "model" << YAML::Value << id.model
       << YAML::Comment("read-only: the codeplug's own, or left out");
   out << YAML::Key << "serial" << YAML::Value;
-  scalar(out, id.serial);
+  scalar(out, id.serial, true);
   if (!id.software_version.empty()) {
     out << YAML::Key << "software_version" << YAML::Value;
     scalar(out, id.software_version);
@@ -284,17 +288,17 @@ class Reader {
     if (!is_map(path, node)) return;
     lines_[path] = line_of(node);
     std::map<std::string, YAML::Node> groups;
-    for (const auto& [key, value] : members(path, node)) {
-      if (key == "in_use") {
-        in_use(n, path + ".in_use", value);
+    for (const Member& m : members(path, node)) {
+      if (m.key == "in_use") {
+        in_use(n, path + ".in_use", m.value);
         continue;
       }
       const auto g = std::find_if(schema_.system.begin(), schema_.system.end(),
-                                  [&key](const Group& x) { return x.key == key; });
+                                  [&m](const Group& x) { return x.key == m.key; });
       if (g == schema_.system.end())
-        unknown(path + "." + key, value);
+        unknown(path + "." + m.key, m.value);
       else
-        groups[key] = value;
+        groups[m.key] = m.value;
     }
     // In the schema's order: a value that decides what another one means
     // (channel type, failsoft type, size code) goes first.

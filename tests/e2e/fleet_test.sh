@@ -59,7 +59,7 @@ K export second.cpl -o second.yaml || fail "export of radio 2 failed"
 systems() { sed -n '/^systems:/,/^softpots:/p' "$1"; }
 [ "$(systems second.yaml)" = "$(systems plan.yaml)" ] \
   || fail "radio 2's systems differ: $(diff <(systems plan.yaml) <(systems second.yaml))"
-grep -q "serial: 473CFR0815B002" second.yaml || fail "radio 2's serial: $(grep serial second.yaml)"
+grep -q 'serial: "473CFR0815B002"' second.yaml || fail "radio 2's serial: $(grep serial second.yaml)"
 grep -q "^  phase: 1 " second.yaml && fail "radio 2 took the plan's softpots"
 stop_sim
 echo PASS

@@ -278,7 +278,7 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
        "systems.1.emergency.emrg_default_size_code (line 49)", false},
       {"feature the model lacks", 1, "timeout_timer:", "phone_enable: \"Y\"\n      timeout_timer:",
        "the R40TLG2260_V has no such value", "systems.1.general.phone_enable"},
-      {"identity changed", 5, "serial: 473CFR0815A001", "serial: 473CFR0815A002",
+      {"identity changed", 5, "serial: \"473CFR0815A001\"", "serial: \"473CFR0815A002\"",
        "read-only: the codeplug's is 473CFR0815A001; leave it out or give 473CFR0815A001",
        "identity.serial"},
       {"unknown key", 5, "talk_permit: TONE", "talk_permitt: TONE", "unknown key",
@@ -321,7 +321,7 @@ TEST(TextApply, PutsThePlanIntoTheRadioKeepingItsSerialAndSoftpotsAndLogsIt) {
   // changed timeout.
   c.write("plan.cpl", factory(5));
   std::string plan = c.exported("plan.cpl");
-  plan = replaced(plan, "serial: 473CFR0815A001", "serial: 999XYZ0000A999");
+  plan = replaced(plan, "serial: \"473CFR0815A001\"", "serial: \"999XYZ0000A999\"");
   plan = replaced(plan, "timeout_timer: 60", "timeout_timer: 120");
   plan = with_value(plan, "phase", "2");
   c.write_text("plan.yaml", plan);
