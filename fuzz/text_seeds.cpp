@@ -22,9 +22,9 @@ std::vector<std::vector<uint8_t>> fuzz_seeds(int count) {
                     static_cast<char>(model - 1));
     texts.push_back(to_json(codeplug_schema(), cp, identity_of(cp)) + static_cast<char>(model - 1));
   }
-  const std::vector<std::string> values = {"Y",  "N",   "?",        "FFF",   "0",  "999",
-                                           "A",  "L",   "851.0125", "1E10",  "",   "[1, 2]",
-                                           "{}", "~",   "DISABLED", "\"\\x\"", "-1", "869.9999"};
+  const std::vector<std::string> values = {"Y",  "N", "?",        "FFF",     "0",  "999",
+                                           "A",  "L", "851.0125", "1E10",    "",   "[1, 2]",
+                                           "{}", "~", "DISABLED", "\"\\x\"", "-1", "869.9999"};
   std::vector<std::vector<uint8_t>> corpus;
   for (int i = 0; i < count; ++i) {
     std::string t = texts[static_cast<std::size_t>(i) % texts.size()];

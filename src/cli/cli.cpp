@@ -61,12 +61,11 @@ const Command commands[] = {
     {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
     {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
     // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
-    {"export", 1, 1, true, false, "export FILE [-o OUT] [--json]",
-     "the archive FILE as a text to edit (YAML; JSON with --json)"},
+    {"export", 1, 1, true, false, "export FILE [-o OUT] [--json]", "an archive as a text to edit"},
     {"import", 1, 1, false, false, "import TEXT --onto BASE -o OUT [--softpots]",
-     "the values of TEXT onto the archive BASE, checked as the screens check them"},
+     "a text onto an archive"},
     {"apply", 1, 1, false, true, "apply TEXT [--yes] [--next]",
-     "read the radio, put TEXT's systems into it and program it; --next: radio after radio"},
+     "a text into the radio, or radio after radio"},
 };
 
 const Command* find_command(std::string_view word) {

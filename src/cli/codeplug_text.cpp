@@ -30,8 +30,9 @@ bool all_of(const std::string& s, const char* set) {
 // A text another YAML reader could take for a truth value or a number that
 // is not one is quoted: Y and N, digits with leading zeros.
 bool needs_quotes(const std::string& v) {
-  static const std::set<std::string> words = {"Y", "N", "y", "n", "yes", "no", "YES", "NO",
-                                              "on", "off", "ON", "OFF", "true", "false", "null"};
+  static const std::set<std::string> words = {"Y",  "N",   "y",    "n",     "yes",
+                                              "no", "YES", "NO",   "on",    "off",
+                                              "ON", "OFF", "true", "false", "null"};
   return words.count(v) || (v.size() > 1 && v[0] == '0' && all_of(v, "0123456789"));
 }
 
@@ -148,7 +149,8 @@ std::string to_json(const Schema& schema, const codeplug::State& cp, const Ident
 
 std::string Refusal::text() const {
   std::string s = path;
-  if (line > 0) s += (s.empty() ? "line " : " (line ") + std::to_string(line) + (s.empty() ? "" : ")");
+  if (line > 0)
+    s += (s.empty() ? "line " : " (line ") + std::to_string(line) + (s.empty() ? "" : ")");
   return s + ": " + why;
 }
 
@@ -172,8 +174,9 @@ class Reader {
 
   void document(const YAML::Node& root) {
     if (!root.IsMap()) {
-      refuse("", root, std::string("not a codeplug text: a map of format, identity, systems and "
-                                   "softpots, as kvr350 export writes it"));
+      refuse("", root,
+             std::string("not a codeplug text: a map of format, identity, systems and "
+                         "softpots, as kvr350 export writes it"));
       return;
     }
     bool format_seen = false;
@@ -209,9 +212,7 @@ class Reader {
   void refuse(const std::string& path, const YAML::Node& at, const std::string& why) {
     refusals.push_back({path, line_of(at), why});
   }
-  void unknown(const std::string& path, const YAML::Node& at) {
-    refuse(path, at, "unknown key");
-  }
+  void unknown(const std::string& path, const YAML::Node& at) { refuse(path, at, "unknown key"); }
 
   // The members of a map in the order written; a key given twice is
   // refused.
@@ -265,9 +266,9 @@ class Reader {
       if (!value_text(path, value, t)) continue;
       if (t == *ours) continue;
       refuse(path, value,
-             ours->empty() ? "read-only: the codeplug keeps none; leave it out"
-                           : "read-only: the codeplug's is " + *ours + "; leave it out or give " +
-                                 *ours);
+             ours->empty()
+                 ? "read-only: the codeplug keeps none; leave it out"
+                 : "read-only: the codeplug's is " + *ours + "; leave it out or give " + *ours);
     }
   }
 
@@ -340,8 +341,8 @@ class Reader {
   }
 
   // The named values of one map, in the order of the schema's rows.
-  void values(const std::string& path, const std::vector<Value>& rows, int n,
-              const YAML::Node& map, bool softpots) {
+  void values(const std::string& path, const std::vector<Value>& rows, int n, const YAML::Node& map,
+              bool softpots) {
     const std::vector<Member> given = members(path, map);
     for (const Value& row : rows) {
       const auto it = std::find_if(given.begin(), given.end(),
@@ -358,7 +359,8 @@ class Reader {
       // "?" keeps a code outside the list; the text shown is no change.
       if (all_of(t, "?") || t == row.text(cp_, n)) continue;
       if (softpots && !rules_.softpots) {
-        refuse(vpath, it->value, "the softpots change only with --softpots (the radio's alignment)");
+        refuse(vpath, it->value,
+               "the softpots change only with --softpots (the radio's alignment)");
         continue;
       }
       if (!softpots && !row.shown(cp_, n)) {

@@ -27,9 +27,9 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
 std::string to_json(const Schema& schema, const codeplug::State& cp, const Identity& id);
 
 struct Refusal {
-  std::string path;  // "systems.1.general.fleet"; empty for the whole text
-  int line = 0;      // from 1; 0 when the text has no line for it
-  std::string why;   // the screen's text
+  std::string path;          // "systems.1.general.fleet"; empty for the whole text
+  int line = 0;              // from 1; 0 when the text has no line for it
+  std::string why;           // the screen's text
   std::string text() const;  // "systems.1.general.fleet (line 14): FIELD SHOULD BE ..."
 };
 

@@ -13,10 +13,10 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
-#include "platform/text.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/shutdown.hpp"
+#include "platform/text.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
@@ -52,8 +52,8 @@ bool log_line(App& app, const ApplyArgs& a, const Outcome& o, std::string& why) 
   std::string text;
   int code = disk.exists(name) ? disk.read_all(name, text) : io_code::ok;
   if (code == io_code::ok) {
-    text += platform::date_time_text(app.m.clock.wall()) + "\t" + o.serial + "\t" + o.model + "\t" + a.text_file + "\t" +
-            o.text + "\r\n";
+    text += platform::date_time_text(app.m.clock.wall()) + "\t" + o.serial + "\t" + o.model + "\t" +
+            a.text_file + "\t" + o.text + "\r\n";
     code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
                                        text.size());
   }
@@ -126,8 +126,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
   if (!read_radio(app, io, o)) return o;
   ImportRules rules;
   rules.keep_radio_own = true;
-  const auto refusals =
-      apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
+  const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     for (const Refusal& r : refusals)
       io.err << "kvr350 apply: " << a.text_file << ": " << r.text() << "\n";

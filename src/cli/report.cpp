@@ -172,7 +172,8 @@ void write_show_json(std::ostream& out, const App& app, const std::string& file,
         fields.push_back({{"name", f.row->name}, {"key", f.row->key}, {"value", f.value}});
       screens.push_back({{"title", sc.title}, {"fields", std::move(fields)}});
     }
-    doc["systems"].push_back({{"system", s.n}, {"in_use", s.in_use}, {"screens", std::move(screens)}});
+    doc["systems"].push_back(
+        {{"system", s.n}, {"in_use", s.in_use}, {"screens", std::move(screens)}});
   }
   doc["softpots"] = json::array();
   for (const Softpot& p : d.softpots)

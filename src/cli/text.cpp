@@ -164,8 +164,8 @@ bool write_output(Io& io, const std::string& path, const void* data, std::size_t
   platform::Disk disk(p.parent_path());
   disk.set_names_as_written(true);
   // "./" keeps a name such as "a:b" from being read as a drive.
-  if (const int code = transfer::write_file_safely(disk, "./" + leaf,
-                                                   static_cast<const uint8_t*>(data), n);
+  if (const int code =
+          transfer::write_file_safely(disk, "./" + leaf, static_cast<const uint8_t*>(data), n);
       code != platform::io::ok) {
     why = "cannot write " + path + ": " + ui::io_error_text(code);
     return false;

@@ -25,9 +25,7 @@ constexpr int max_vco_spread = 7;
 
 // The rows read the system through a SysRef, which points at a state the
 // text form only reads.
-cs::SysRef ref(const codeplug::State& cp, int n) {
-  return {const_cast<codeplug::State*>(&cp), n};
-}
+cs::SysRef ref(const codeplug::State& cp, int n) { return {const_cast<codeplug::State*>(&cp), n}; }
 
 Verdict refused(const cs::Verdict& v) { return Verdict::reject(v.why1, v.why2); }
 
@@ -45,9 +43,9 @@ Value system_value(const cs::Row& r) {
     // Taken only as the value it is derived as.
     v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
       const codeplug::sys_rec& rec = cp.rdb[n];
-      const auto derived =
-          cs::derived_call_alert(cs::size_letter(rec.size_code), platform::hex_text(rec.fleet_id, 3),
-                                 platform::hex_text(rec.indiv_id, 3));
+      const auto derived = cs::derived_call_alert(cs::size_letter(rec.size_code),
+                                                  platform::hex_text(rec.fleet_id, 3),
+                                                  platform::hex_text(rec.indiv_id, 3));
       if (!derived || *derived != t)
         return Verdict::reject("derived from the size code, fleet and individ id",
                                derived ? "as " + *derived : "");
@@ -91,9 +89,9 @@ void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
   if (r.size_code == before.size_code && r.fleet_id == before.fleet_id &&
       r.indiv_id == before.indiv_id)
     return;
-  const auto derived = cs::derived_call_alert(cs::size_letter(r.size_code),
-                                              platform::hex_text(r.fleet_id, 3),
-                                              platform::hex_text(r.indiv_id, 3));
+  const auto derived =
+      cs::derived_call_alert(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
+                             platform::hex_text(r.indiv_id, 3));
   if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
 }
 

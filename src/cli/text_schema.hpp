@@ -21,7 +21,7 @@ struct Verdict {
 };
 
 struct Value {
-  std::string key;      // "system_id"
+  std::string key;  // "system_id"
   // The comment beside the key: its values or range for system n.
   std::function<std::string(const codeplug::State&, int n)> allowed;
   // The model of the codeplug has the value at all.
@@ -44,8 +44,8 @@ struct Group {
 };
 
 struct Schema {
-  std::vector<Group> system;     // general, failsoft, subfleets, emergency
-  std::vector<Value> softpots;   // the system number is not used
+  std::vector<Group> system;    // general, failsoft, subfleets, emergency
+  std::vector<Value> softpots;  // the system number is not used
   // System n into use with the values of a new system, or the refusal.
   std::function<Verdict(codeplug::State&, int n)> put_in_use;
   std::function<void(codeplug::State&, int n)> put_out_of_use;

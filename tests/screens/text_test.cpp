@@ -2,16 +2,17 @@
 // codeplugs and random valid images), an edited text changes only what it
 // names, the refusals leave no file, and apply puts a plan into the
 // simulated radio keeping the radio's own identity and softpots.
+#include "platform/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/cli.hpp"
 #include "codeplug/checksum.hpp"
@@ -20,7 +21,6 @@
 #include "codeplug/schema.hpp"
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
-#include "platform/text.hpp"
 #include "sim/default_codeplug.hpp"
 
 using testing_support::VirtualPc;
@@ -130,13 +130,13 @@ codeplug::Image random_image(std::mt19937& rng, int model) {
       const cs::Choices* list = row.choices_for ? row.choices_for(ref) : row.choices;
       if (!list || (row.shown && !row.shown(ref))) continue;
       const auto& items = list->items;
-      const cs::Verdict ok = row.check(ref, items[static_cast<std::size_t>(pick(
-                                                static_cast<int>(items.size())))].text);
+      const cs::Verdict ok = row.check(
+          ref, items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))].text);
       if (ok.accepted) row.store(ref, ok.text);
     }
-    const auto call_alert = cs::derived_call_alert(cs::size_letter(r.size_code),
-                                                   platform::hex_text(r.fleet_id, 3),
-                                                   platform::hex_text(r.indiv_id, 3));
+    const auto call_alert =
+        cs::derived_call_alert(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
+                               platform::hex_text(r.indiv_id, 3));
     if (call_alert) cs::row("call_alert_id").store(ref, *call_alert);
   }
   codeplug::Image img;
@@ -176,8 +176,8 @@ TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
       if (json) args.push_back("--json");
       const Outcome e = c.run(args);
       ASSERT_EQ(e.status, 0) << e.err;
-      const Outcome r = c.run({"import", c.path("t.txt"), "--onto", c.path("base.cpl"), "-o",
-                               c.path("back.cpl")});
+      const Outcome r = c.run(
+          {"import", c.path("t.txt"), "--onto", c.path("base.cpl"), "-o", c.path("back.cpl")});
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(c.read("back.cpl"), img) << (json ? "JSON" : "YAML");
       // What the text holds is what the screens show: "?" for the code
@@ -220,11 +220,13 @@ TEST(TextImport, AnEditedTextChangesWhatItNamesAndNothingElse) {
             *cs::derived_call_alert("B", "204", "011"));
 
   // A minimal text: only what changes; "?" keeps what is stored.
-  c.input = "format: kvr350-codeplug/1\nsystems:\n  3:\n    general: {timeout_timer: 7, "
-            "talk_permit: \"?\"}\n";
+  c.input =
+      "format: kvr350-codeplug/1\nsystems:\n  3:\n    general: {timeout_timer: 7, "
+      "talk_permit: \"?\"}\n";
   ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("min.cpl")}).status,
             0);
-  EXPECT_EQ(body(c.exported("min.cpl")), body(replaced(text, "timeout_timer: 30", "timeout_timer: 7")));
+  EXPECT_EQ(body(c.exported("min.cpl")),
+            body(replaced(text, "timeout_timer: 30", "timeout_timer: 7")));
 }
 
 TEST(TextImport, SystemsGoOutOfUseAndIntoUseWithTheValuesOfANewSystem) {
@@ -256,7 +258,7 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     const char* to;
     const char* expected;  // after "path (line N): "
     const char* path;
-    bool by_line = true;  // the refusal names the changed line
+    bool by_line = true;    // the refusal names the changed line
     bool softpots = false;  // imported with --softpots
   };
   const Case cases[] = {
@@ -289,8 +291,8 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
        "VCO modulation attenuations varied by more than 7 units from band to band.", "softpots",
        false, true},
       {"a system the model does not have", 5, "  4:\n    in_use: false", "  4:\n    in_use: true",
-       "You cannot make this system valid. Number of systems supported is 3",
-       "systems.4.in_use", false},
+       "You cannot make this system valid. Number of systems supported is 3", "systems.4.in_use",
+       false},
       {"malformed YAML", 5, "fleet: \"205\"", "fleet: \"205", "not YAML: ", "", false},
   };
   for (const Case& k : cases) {
@@ -301,14 +303,14 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     int line = 0;
     c.write_text("bad.yaml", replaced(text, k.from, k.to, &line));
     std::vector<std::string> args = {"import", c.path("bad.yaml"), "--onto", c.path("base.cpl"),
-                                     "-o", c.path("out.cpl")};
+                                     "-o",     c.path("out.cpl")};
     if (k.softpots) args.push_back("--softpots");
     const Outcome r = c.run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(c.path("out.cpl")));
-    const std::string where = k.by_line ? std::string(k.path) + " (line " + std::to_string(line) +
-                                              "): "
-                                        : std::string(k.path);
+    const std::string where = k.by_line
+                                  ? std::string(k.path) + " (line " + std::to_string(line) + "): "
+                                  : std::string(k.path);
     EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(k.expected), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
