@@ -18,6 +18,7 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"
+#include "platform/band_plan.hpp"
 
 namespace codeplug::schema {
 
@@ -56,12 +57,12 @@ Verdict keys_only();
 // ---- The band plan and the shared conversions -------------------------------------
 
 // Channel numbers and MHz for channel type 0 (standard) and 1 (splinter):
-// mobile transmit band low to gap_top, base band base to high.
+// the band plan of the raster and the range message of the screens.
 struct Band {
   double low, gap_top, base, high;
   const char* range_why;  // the range message
 };
-inline constexpr double channel_spacing = 0.025;
+inline constexpr double channel_spacing = platform::channel_spacing;
 const Band* band_of(int channel_type);  // nullptr for another type
 
 // "851.0125": the frequency of channel n, 8 characters with 4 decimals;
