@@ -251,29 +251,11 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
   if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
 
-  // What F8 sends: the database packed with fresh checksums.
-  {
-    codeplug::WorkingImage buf(app.m.memory);
-    if (!buf) return failed(io, a, "no memory for the codeplug; nothing written");
-    codeplug::pack(app.cp, *buf);
-    app.cp.codeplug_image = *buf;
-    codeplug::compute_checksums(app.cp.codeplug_image);
-  }
-
-  const radio::Radio r = session.radio();
+  if (!pack_for_programming(app))
+    return failed(io, a, "no memory for the codeplug; nothing written");
   transfer::ProgramOutcome out;
-  {
-    // Ctrl-C, SIGTERM and SIGHUP wait for the end of the pass, so the
-    // radio is never left half-written; the program ends right after it.
-    platform::WritePass writing(
-        [&io] { io.err << "kvr350 program: " << radio::finishing_text << "\n"; });
-    if (const int code = radio::prepare_radio(r); code != 0)
-      return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
-    Progress bar(io);
-    int block = 0;
-    out = transfer::programming_pass(app, progress_hooks(bar, block), match.radios);
-    bar.finish();
-  }
+  if (const int code = program_radio(app, io, "program", match.radios, out); code != 0)
+    return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
   platform::check_termination();
 
   std::string backup;

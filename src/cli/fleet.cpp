@@ -150,29 +150,14 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     o.text = "not confirmed; nothing written";
     return o;
   }
-  {
-    codeplug::WorkingImage buf(app.m.memory);
-    if (!buf) {
-      o.text = "no memory for the codeplug; nothing written";
-      return o;
-    }
-    codeplug::pack(app.cp, *buf);
-    app.cp.codeplug_image = *buf;
-    codeplug::compute_checksums(app.cp.codeplug_image);
+  if (!pack_for_programming(app)) {
+    o.text = "no memory for the codeplug; nothing written";
+    return o;
   }
-  const radio::Radio r = session.radio();
   transfer::ProgramOutcome out;
-  {
-    // Ctrl-C, SIGTERM and SIGHUP wait for the end of the pass.
-    platform::WritePass writing(
-        [&io] { io.err << "kvr350 apply: " << radio::finishing_text << "\n"; });
-    if (const int code = radio::prepare_radio(r); code != 0) {
-      o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
-      return o;
-    }
-    Progress bar(io);
-    int block = 0;
-    out = transfer::programming_pass(app, progress_hooks(bar, block), match.radios);
+  if (const int code = program_radio(app, io, "apply", match.radios, out); code != 0) {
+    o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
+    return o;
   }
   if (out.complete()) {
     o.ok = true;

@@ -3,10 +3,15 @@
 #include <istream>
 #include <ostream>
 
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/workimg.hpp"
 #include "platform/serial.hpp"
+#include "platform/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"
+#include "radio/write_pass.hpp"
 
 namespace cli {
 
@@ -42,6 +47,26 @@ void Progress::show(const char* label, int done, int total) {
 void Progress::finish() {
   if (drawn_) io_.err << "\n" << std::flush;
   drawn_ = false;
+}
+
+bool pack_for_programming(App& app) {
+  codeplug::WorkingImage buf(app.m.memory);
+  if (!buf) return false;
+  codeplug::pack(app.cp, *buf);
+  app.cp.codeplug_image = *buf;
+  codeplug::compute_checksums(app.cp.codeplug_image);
+  return true;
+}
+
+int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
+                  transfer::ProgramOutcome& out) {
+  platform::WritePass writing(
+      [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
+  if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
+  Progress bar(io);
+  int block = 0;
+  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial);
+  return 0;
 }
 
 bool ask(Io& io, const std::string& question) {

@@ -44,6 +44,17 @@ class Progress {
   bool drawn_ = false;
 };
 
+// What F8 sends: the database packed into codeplug_image with fresh
+// checksums; false when no buffer could be had (nothing is sent then).
+bool pack_for_programming(App& app);
+
+// The programming pass with the radio prepared, as a write pass: Ctrl-C,
+// SIGTERM and SIGHUP wait for its end, so the radio is never left
+// half-written.  The result code of a failed prepare (nothing written), or
+// 0 with out filled.  command names the messages.
+int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
+                  transfer::ProgramOutcome& out);
+
 // A question answered on the input with y or yes; anything else, or no
 // answer, is no.
 bool ask(Io& io, const std::string& question);
