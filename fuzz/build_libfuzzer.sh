@@ -34,5 +34,5 @@ curses=$(pkg-config --libs ncursesw 2>/dev/null || echo "-lncursesw -ltinfo")
 for name in "$@"; do
   # shellcheck disable=SC2086
   "$cxx" $flags -fsanitize=fuzzer "$src/fuzz/${name}_fuzz.cpp" "$work/libkvr.a" \
-    $curses -o "$work/${name}_fuzz"
+    $curses -lyaml-cpp -o "$work/${name}_fuzz"
 done

@@ -45,10 +45,7 @@ std::string AlignLog::file_name(const App& app) {
 }
 
 bool AlignLog::write(std::string_view what) {
-  const platform::DateTime t = app_.m.clock.wall();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year % 10000,
-                t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  const std::string stamp = platform::date_time_text(app_.m.clock.wall()) + " ";
   platform::Disk& disk = app_.m.disk;
   const std::string name = file_name(app_);
   int code = platform::io::ok;

@@ -15,6 +15,8 @@
 
 #include "cli/decoded.hpp"
 #include "cli/report.hpp"
+#include "cli/session.hpp"
+#include "cli/text.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
@@ -63,6 +65,12 @@ const Command commands[] = {
     {"check", 1, -1, false, false, "check FILE...", "the integrity checks of archive files"},
     {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
     {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
+    // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
+    {"export", 1, 1, true, false, "export FILE [-o OUT] [--json]", "an archive as a text to edit"},
+    {"import", 1, 1, false, false, "import TEXT --onto BASE -o OUT [--softpots]",
+     "a text onto an archive"},
+    {"apply", 1, 1, false, true, "apply TEXT [--yes] [--next]",
+     "a text into the radio, or radio after radio"},
 };
 
 const Command* find_command(std::string_view word) {
@@ -220,91 +228,6 @@ std::string write_output(Io& io, const std::string& path, std::span<const uint8_
   return {};
 }
 
-// ---- The radio -------------------------------------------------------------
-
-// The RIB port the setup screen chose, programmed for the bus, and put back
-// as it was found when the command ends.
-class RadioSession {
- public:
-  explicit RadioSession(App& app) : app_(app) {
-    const radio::Radio r{app.link, app.m};
-    radio::set_rsp_start(app.link);
-    radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
-    radio::rib_calibrate(r);
-  }
-  ~RadioSession() {
-    if (app_.link.uart_initialised) radio::uart_restore(radio::Radio{app_.link, app_.m});
-  }
-  RadioSession(const RadioSession&) = delete;
-  RadioSession& operator=(const RadioSession&) = delete;
-  radio::Radio radio() { return {app_.link, app_.m}; }
-
- private:
-  App& app_;
-};
-
-// Why a radio command failed, in one line.
-std::string radio_reason(const App& app, int code) {
-  const platform::SerialPort* port = app.link.port;
-  if (port && !port->open_error().empty())
-    return "cannot open " + port->device() + ": " + port->open_error();
-  if (!port) return "no serial port for the RIB";
-  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) +
-         ") on port " + (app.settings.rib_port == 2 ? "2" : "1") + ", " + port->device();
-}
-
-// A progress bar on a terminal; nothing elsewhere.
-class Progress {
- public:
-  explicit Progress(Io& io) : io_(io) {}
-  ~Progress() { finish(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void show(const char* label, int done, int total) {
-    if (!io_.err_terminal || total <= 0) return;
-    constexpr int width = 32;
-    const int filled = done * width / total;
-    io_.err << "\r" << label << " [" << std::string(static_cast<std::size_t>(filled), '#')
-            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << done << "/"
-            << total << std::flush;
-    drawn_ = true;
-  }
-  void finish() {
-    if (drawn_) io_.err << "\n" << std::flush;
-    drawn_ = false;
-  }
-
- private:
-  Io& io_;
-  bool drawn_ = false;
-};
-
-const char* stage_label(transfer::Stage s) {
-  switch (s) {
-    case transfer::Stage::reading:
-      return "reading    ";
-    case transfer::Stage::backing_up:
-      return "backing up ";
-    case transfer::Stage::programming:
-      return "programming";
-    case transfer::Stage::verifying:
-      return "verifying  ";
-  }
-  return "";
-}
-
-// The hooks of a pass: the bar, and the block that is on the bus (for the
-// message when it fails).
-transfer::PassHooks progress_hooks(Progress& bar, int& block) {
-  transfer::PassHooks h;
-  h.begin = [&bar](transfer::Stage) { bar.finish(); };
-  h.before = [&block](transfer::Stage, int b, int) { block = b; };
-  h.done = [&bar](transfer::Stage s, int b, int blocks) { bar.show(stage_label(s), b, blocks); };
-  h.backup_kept = [&bar](const std::string&) { bar.finish(); };
-  return h;
-}
-
 // ---- read ------------------------------------------------------------------
 
 // The part of the codeplug whose checksum read_damage found failing.
@@ -406,34 +329,9 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
          "' is not the codeplug's '" + trimmed(m.ours) + "'";
 }
 
-// The command line keeps the radio's codeplug before programming in BACKUP
-// of its home (the disk's working directory), where the programming pass
-// puts it when no data drive is set.
-fs::path backup_place(const App& app) {
-  fs::path p;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
-  return app.m.disk.resolve(dir, p) == io::ok ? p : fs::path(dir);
-}
-
-// Why no backup could be kept there (the directory made when missing), or
-// empty.
-std::string backup_place_problem(App& app) {
-  platform::Disk& disk = app.m.disk;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
-  int code = disk.make_dir(dir);
-  if (code == io::ok) code = disk.can_create(dir + "\\KVR350.TMP");
-  if (code == io::ok) return {};
-  return "cannot keep the radio's codeplug in " + backup_place(app).string() + ": " +
-         ui::io_error_text(code);
-}
-
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
-  io.err << "Program the radio " << trimmed(d.model) << " serial " << trimmed(d.serial) << " with "
-         << file << "? [y/N] " << std::flush;
-  std::string answer;
-  if (!io.in || !std::getline(*io.in, answer)) return false;
-  answer = trimmed(answer);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
+                     " with " + file + "?");
 }
 
 int cmd_program(App& app, const Args& a, Io& io) {
@@ -470,29 +368,11 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
   if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
 
-  // What F8 sends: the database packed with fresh checksums.
-  {
-    codeplug::WorkingImage buf(app.m.memory);
-    if (!buf) return failed(io, a, "no memory for the codeplug; nothing written");
-    codeplug::pack(app.cp, *buf);
-    app.cp.codeplug_image = *buf;
-    codeplug::compute_checksums(app.cp.codeplug_image);
-  }
-
-  const radio::Radio r = session.radio();
+  if (!pack_for_programming(app))
+    return failed(io, a, "no memory for the codeplug; nothing written");
   transfer::ProgramOutcome out;
-  {
-    // Ctrl-C, SIGTERM and SIGHUP wait for the end of the pass, so the
-    // radio is never left half-written; the program ends right after it.
-    platform::WritePass writing(
-        [&io] { io.err << "kvr350 program: " << radio::finishing_text << "\n"; });
-    if (const int code = radio::prepare_radio(r); code != 0)
-      return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
-    Progress bar(io);
-    int block = 0;
-    out = transfer::programming_pass(app, progress_hooks(bar, block), match.radios);
-    bar.finish();
-  }
+  if (const int code = program_radio(app, io, "program", match.radios, out); code != 0)
+    return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
   platform::check_termination();
 
   std::string backup;
@@ -598,6 +478,10 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   if (args.empty()) return usage_error(io, "no command given");
   a.command = find_command(args[0]);
   if (!a.command) return usage_error(io, "unknown command '" + args[0] + "'");
+  if (text::handles(a.command->name)) {
+    load_settings(app);
+    return text::run(app, args, io);
+  }
   bool operands_only = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& w = args[i];

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "platform/text.hpp"
@@ -27,26 +28,13 @@ void underlined(std::ostream& out, const std::string& title) {
 
 // ---- JSON --------------------------------------------------------------------
 
-std::string json_string(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += c;
-    } else if (u < 0x20 || u >= 0x7F) {
-      // Codeplug texts are ASCII; anything else is shown as its code.
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04X", u);
-      q += b;
-    } else {
-      q += c;
-    }
-  }
-  return q + "\"";
-}
+using json = nlohmann::ordered_json;
 
-const char* boolean(bool b) { return b ? "true" : "false"; }
+// A document written out; a byte that is not UTF-8 (a file name) becomes
+// the replacement character rather than invalid JSON.
+void write_json(std::ostream& out, const json& doc) {
+  out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+}
 
 // ---- Comparison --------------------------------------------------------------
 
@@ -167,33 +155,30 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
 }
 
 void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
-  out << "{\n  \"file\": " << json_string(file) << ",\n  \"product\": " << json_string(app.family_name)
-      << ",\n  \"model\": " << json_string(platform::trim(d.model)) << ",\n  \"model_code\": " << d.model_code
-      << ",\n  \"serial\": " << json_string(platform::trim(d.serial)) << ",\n  \"checks\": [";
-  for (std::size_t i = 0; i < d.checks.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"name\": " << json_string(d.checks[i].name)
-        << ", \"ok\": " << boolean(d.checks[i].ok) << "}";
-  out << "\n  ],\n  \"systems\": [";
-  for (std::size_t i = 0; i < d.systems.size(); ++i) {
-    const DecodedSystem& s = d.systems[i];
-    out << (i ? ",\n" : "\n") << "    {\"system\": " << s.n << ", \"in_use\": " << boolean(s.in_use)
-        << ", \"screens\": [";
-    for (std::size_t k = 0; k < s.screens.size(); ++k) {
-      const codeplug::schema::ShownSection& sc = s.screens[k];
-      out << (k ? "," : "") << "\n      {\"title\": " << json_string(sc.title) << ", \"fields\": [";
-      for (std::size_t f = 0; f < sc.values.size(); ++f)
-        out << (f ? "," : "") << "\n        {\"name\": " << json_string(sc.values[f].row->name)
-            << ", \"value\": " << json_string(sc.values[f].value) << "}";
-      out << "\n      ]}";
+  json doc;
+  doc["file"] = file;
+  doc["product"] = app.family_name;
+  doc["model"] = platform::trim(d.model);
+  doc["model_code"] = d.model_code;
+  doc["serial"] = platform::trim(d.serial);
+  doc["checks"] = json::array();
+  for (const CheckResult& c : d.checks) doc["checks"].push_back({{"name", c.name}, {"ok", c.ok}});
+  doc["systems"] = json::array();
+  for (const DecodedSystem& s : d.systems) {
+    json screens = json::array();
+    for (const codeplug::schema::ShownSection& sc : s.screens) {
+      json fields = json::array();
+      for (const codeplug::schema::Shown& f : sc.values)
+        fields.push_back({{"name", f.row->name}, {"key", f.row->key}, {"value", f.value}});
+      screens.push_back({{"title", sc.title}, {"fields", std::move(fields)}});
     }
-    out << (s.screens.empty() ? "]}" : "\n    ]}");
+    doc["systems"].push_back(
+        {{"system", s.n}, {"in_use", s.in_use}, {"screens", std::move(screens)}});
   }
-  out << "\n  ],\n  \"softpots\": [";
-  for (std::size_t i = 0; i < d.softpots.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"name\": " << json_string(d.softpots[i].name)
-        << ", \"current\": " << d.softpots[i].current
-        << ", \"original\": " << d.softpots[i].original << "}";
-  out << "\n  ]\n}\n";
+  doc["softpots"] = json::array();
+  for (const Softpot& p : d.softpots)
+    doc["softpots"].push_back({{"name", p.name}, {"current", p.current}, {"original", p.original}});
+  write_json(out, doc);
 }
 
 Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b) {
@@ -236,18 +221,15 @@ void write_diff_text(std::ostream& out, const Difference& d) {
 }
 
 void write_diff_json(std::ostream& out, const Difference& d) {
-  out << "{\n  \"equal\": " << boolean(d.equal()) << ",\n  \"changes\": [";
-  for (std::size_t i = 0; i < d.changes.size(); ++i) {
-    const Change& c = d.changes[i];
-    out << (i ? ",\n" : "\n") << "    {\"where\": " << json_string(c.where)
-        << ", \"screen\": " << json_string(c.screen) << ", \"name\": " << json_string(c.name)
-        << ", \"a\": " << json_string(c.a) << ", \"b\": " << json_string(c.b) << "}";
-  }
-  out << "\n  ],\n  \"bytes\": [";
-  for (std::size_t i = 0; i < d.bytes.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"first\": " << d.bytes[i].first
-        << ", \"last\": " << d.bytes[i].last << "}";
-  out << "\n  ]\n}\n";
+  json doc;
+  doc["equal"] = d.equal();
+  doc["changes"] = json::array();
+  for (const Change& c : d.changes)
+    doc["changes"].push_back(
+        {{"where", c.where}, {"screen", c.screen}, {"name", c.name}, {"a", c.a}, {"b", c.b}});
+  doc["bytes"] = json::array();
+  for (const ByteRange& r : d.bytes) doc["bytes"].push_back({{"first", r.first}, {"last", r.last}});
+  write_json(out, doc);
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 namespace platform {
@@ -21,6 +22,13 @@ void RealClock::sleep_until_us(int64_t t) {
     if (nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
     check_termination();
   }
+}
+
+std::string date_time_text(const DateTime& t) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return b;
 }
 
 DateTime RealClock::wall() {

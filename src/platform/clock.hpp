@@ -2,12 +2,15 @@
 // platform/clock.hpp: time: a monotonic clock for every wait of the program and the wall clock
 // for dates.  The virtual clock lets tests run minutes of waiting at once.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 struct DateTime {
   int year, month, day, hour, minute, second, hundredths;
 };
+// "2026-12-22 09:30:00", as the logs date their lines.
+std::string date_time_text(const DateTime& t);
 
 class Clock {
  public:

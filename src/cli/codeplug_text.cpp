@@ -1,0 +1,437 @@
+// The codeplug text: written from the schema's values in the schema's
+// order, read back with yaml-cpp (a JSON text is YAML too) so that every
+// refusal can name its line.
+#include "cli/codeplug_text.hpp"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "codeplug/layout.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "platform/text.hpp"
+#include "transfer/passes.hpp"
+
+namespace cli::text {
+
+namespace {
+
+namespace L = codeplug::layout;
+
+bool all_of(const std::string& s, const char* set) {
+  return !s.empty() && s.find_first_not_of(set) == std::string::npos;
+}
+
+// A text another YAML reader could take for a truth value or a number that
+// is not one is quoted: Y and N, digits with leading zeros.
+bool needs_quotes(const std::string& v) {
+  static const std::set<std::string> words = {"Y",  "N",   "y",    "n",     "yes",
+                                              "no", "YES", "NO",   "on",    "off",
+                                              "ON", "OFF", "true", "false", "null"};
+  return words.count(v) || (v.size() > 1 && v[0] == '0' && all_of(v, "0123456789"));
+}
+
+void scalar(YAML::Emitter& out, const std::string& v, bool quoted = false) {
+  if (quoted || needs_quotes(v))
+    out << YAML::DoubleQuoted << v;
+  else
+    out << v;
+}
+
+bool in_model_systems(const codeplug::State& cp, int n) {
+  const codeplug::Model* m = codeplug::find_model(cp.model_text);
+  return !m || n <= m->systems;
+}
+
+}  // namespace
+
+Identity identity_of(const codeplug::State& cp) {
+  Identity id;
+  id.model = platform::trim(cp.model_text);
+  id.serial = platform::trim(cp.codeplug_serial);
+  if (!cp.from_disk) id.software_version = platform::trim(cp.radio_sw_version);
+  return id;
+}
+
+std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Identity& id,
+                    const std::string& source) {
+  YAML::Emitter out;
+  out.SetIndent(2);
+  // A file name is any bytes; in a comment it must not end the line.
+  std::string from = source;
+  for (char& c : from)
+    if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
+  out << YAML::Comment("kvr350 codeplug of " + id.model + " serial " + id.serial +
+                       (from.empty() ? std::string() : ", from " + from))
+      << YAML::Newline;
+  out << YAML::Comment(
+             "The values are the texts of the screens; \"?\" keeps a stored code outside a list.")
+      << YAML::Newline;
+  out << YAML::BeginMap;
+  out << YAML::Key << "format" << YAML::Value << format_name;
+  out << YAML::Key << "identity" << YAML::Value << YAML::BeginMap;
+  out << YAML::Key << "model" << YAML::Value << id.model
+      << YAML::Comment("read-only: the codeplug's own, or left out");
+  out << YAML::Key << "serial" << YAML::Value;
+  scalar(out, id.serial, true);
+  if (!id.software_version.empty()) {
+    out << YAML::Key << "software_version" << YAML::Value;
+    scalar(out, id.software_version);
+  }
+  out << YAML::EndMap;
+
+  out << YAML::Key << "systems" << YAML::Value << YAML::BeginMap;
+  for (int n = 1; n <= L::system_count; ++n) {
+    out << YAML::Key << n << YAML::Value << YAML::BeginMap;
+    const bool in_use = codeplug::system_in_use(cp, n);
+    out << YAML::Key << "in_use" << YAML::Value << in_use;
+    if (n == 1) out << YAML::Comment("true or false");
+    for (const Group& g : schema.system) {
+      if (!in_use) break;
+      out << YAML::Key << g.key << YAML::Value << YAML::BeginMap;
+      for (const Value& v : g.values) {
+        if (!v.on_model(cp) || !v.shown(cp, n)) continue;
+        out << YAML::Key << v.key << YAML::Value;
+        scalar(out, v.text(cp, n), v.quoted);
+        if (const std::string a = v.allowed(cp, n); !a.empty()) out << YAML::Comment(a);
+      }
+      out << YAML::EndMap;
+    }
+    out << YAML::EndMap;
+  }
+  out << YAML::EndMap;
+
+  out << YAML::Key << "softpots" << YAML::Value << YAML::BeginMap;
+  for (const Value& v : schema.softpots) {
+    if (!v.on_model(cp)) continue;
+    out << YAML::Key << v.key << YAML::Value;
+    scalar(out, v.text(cp, 0));
+    const std::string a = v.allowed(cp, 0);
+    out << YAML::Comment(a + (a.empty() ? "" : "; ") + "changed only with --softpots");
+  }
+  out << YAML::EndMap;
+  out << YAML::EndMap;
+  return std::string(out.c_str()) + "\n";
+}
+
+std::string to_json(const Schema& schema, const codeplug::State& cp, const Identity& id) {
+  using json = nlohmann::ordered_json;
+  json doc;
+  doc["format"] = format_name;
+  doc["identity"]["model"] = id.model;
+  doc["identity"]["serial"] = id.serial;
+  if (!id.software_version.empty()) doc["identity"]["software_version"] = id.software_version;
+  json systems = json::object();
+  for (int n = 1; n <= L::system_count; ++n) {
+    json s;
+    s["in_use"] = codeplug::system_in_use(cp, n);
+    if (s["in_use"])
+      for (const Group& g : schema.system) {
+        json values = json::object();
+        for (const Value& v : g.values)
+          if (v.on_model(cp) && v.shown(cp, n)) values[v.key] = v.text(cp, n);
+        s[g.key] = std::move(values);
+      }
+    systems[std::to_string(n)] = std::move(s);
+  }
+  doc["systems"] = std::move(systems);
+  json pots = json::object();
+  for (const Value& v : schema.softpots)
+    if (v.on_model(cp)) pots[v.key] = v.text(cp, 0);
+  doc["softpots"] = std::move(pots);
+  return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string Refusal::text() const {
+  std::string s = path;
+  if (line > 0)
+    s += (s.empty() ? "line " : " (line ") + std::to_string(line) + (s.empty() ? "" : ")");
+  return s + ": " + why;
+}
+
+namespace {
+
+int line_of(const YAML::Node& n) {
+  const YAML::Mark m = n.Mark();
+  return m.line >= 0 ? m.line + 1 : 0;
+}
+
+std::string joined(const Verdict& v) {
+  const std::string a = platform::trim(v.why1), b = platform::trim(v.why2);
+  return b.empty() ? a : a + " " + b;
+}
+
+// The walk over one text, gathering refusals.
+class Reader {
+ public:
+  Reader(const Schema& schema, codeplug::State& cp, const Identity& base, const ImportRules& rules)
+      : schema_(schema), cp_(cp), base_(base), rules_(rules) {}
+
+  void document(const YAML::Node& root) {
+    if (!root.IsMap()) {
+      refuse("", root,
+             std::string("not a codeplug text: a map of format, identity, systems and "
+                         "softpots, as kvr350 export writes it"));
+      return;
+    }
+    bool format_seen = false;
+    for (const auto& [key, value] : members("", root)) {
+      if (key == "format") {
+        format_seen = true;
+        if (!value.IsScalar() || value.Scalar() != format_name)
+          refuse("format", value, std::string("this program reads ") + format_name);
+      } else if (key == "identity") {
+        identity(value);
+      } else if (key == "systems") {
+        systems(value);
+      } else if (key == "softpots") {
+        softpots(value);
+      } else {
+        unknown(key, value);
+      }
+    }
+    if (!format_seen)
+      refuse("format", root, std::string("missing: the text begins with format: ") + format_name);
+    if (!refusals.empty()) return;
+    fleet_maps();
+  }
+
+  std::vector<Refusal> refusals;
+
+ private:
+  struct Member {
+    std::string key;
+    YAML::Node value;
+  };
+
+  void refuse(const std::string& path, const YAML::Node& at, const std::string& why) {
+    refusals.push_back({path, line_of(at), why});
+  }
+  void unknown(const std::string& path, const YAML::Node& at) { refuse(path, at, "unknown key"); }
+
+  // The members of a map in the order written; a key given twice is
+  // refused.
+  std::vector<Member> members(const std::string& path, const YAML::Node& map) {
+    std::vector<Member> out;
+    std::set<std::string> seen;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string("?");
+      const std::string full = path.empty() ? key : path + "." + key;
+      if (!seen.insert(key).second) {
+        refuse(full, it->first, "given twice");
+        continue;
+      }
+      out.push_back({key, it->second});
+    }
+    return out;
+  }
+
+  bool is_map(const std::string& path, const YAML::Node& n) {
+    if (n.IsMap()) return true;
+    refuse(path, n, "should be a map of keys and values");
+    return false;
+  }
+
+  // The scalar text of a value, or a refusal.
+  bool value_text(const std::string& path, const YAML::Node& n, std::string& out) {
+    if (!n.IsScalar()) {
+      refuse(path, n, "should be a single value");
+      return false;
+    }
+    out = platform::trim(n.Scalar());
+    return true;
+  }
+
+  void identity(const YAML::Node& node) {
+    if (!is_map("identity", node)) return;
+    for (const auto& [key, value] : members("identity", node)) {
+      const std::string path = "identity." + key;
+      const std::string* ours = key == "model"              ? &base_.model
+                                : key == "serial"           ? &base_.serial
+                                : key == "software_version" ? &base_.software_version
+                                                            : nullptr;
+      if (!ours) {
+        unknown(path, value);
+        continue;
+      }
+      // A radio of the fleet keeps its own serial number and version.
+      if (rules_.keep_radio_own && key != "model") continue;
+      std::string t;
+      if (value.IsNull()) continue;
+      if (!value_text(path, value, t)) continue;
+      if (t == *ours) continue;
+      refuse(path, value,
+             ours->empty()
+                 ? "read-only: the codeplug keeps none; leave it out"
+                 : "read-only: the codeplug's is " + *ours + "; leave it out or give " + *ours);
+    }
+  }
+
+  void systems(const YAML::Node& node) {
+    if (!is_map("systems", node)) return;
+    for (const auto& [key, value] : members("systems", node)) {
+      const bool number = key.size() == 1 && key[0] >= '1' && key[0] <= '0' + L::system_count;
+      if (!number) {
+        unknown("systems." + key, value);
+        continue;
+      }
+      system(key[0] - '0', value);
+    }
+  }
+
+  void system(int n, const YAML::Node& node) {
+    const std::string path = "systems." + std::to_string(n);
+    if (!is_map(path, node)) return;
+    lines_[path] = line_of(node);
+    std::map<std::string, YAML::Node> groups;
+    for (const Member& m : members(path, node)) {
+      if (m.key == "in_use") {
+        in_use(n, path + ".in_use", m.value);
+        continue;
+      }
+      const auto g = std::find_if(schema_.system.begin(), schema_.system.end(),
+                                  [&m](const Group& x) { return x.key == m.key; });
+      if (g == schema_.system.end())
+        unknown(path + "." + m.key, m.value);
+      else
+        groups[m.key] = m.value;
+    }
+    // In the schema's order: a value that decides what another one means
+    // (channel type, failsoft type, size code) goes first.
+    const codeplug::sys_rec before = cp_.rdb[n];
+    for (const Group& g : schema_.system) {
+      const auto it = groups.find(g.key);
+      if (it == groups.end()) continue;
+      const std::string gpath = path + "." + g.key;
+      if (!codeplug::system_in_use(cp_, n)) {
+        refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
+        continue;
+      }
+      lines_[gpath] = line_of(it->second);
+      if (is_map(gpath, it->second)) values(gpath, g.values, n, it->second, false);
+    }
+    if (codeplug::system_in_use(cp_, n)) schema_.settle(cp_, n, before);
+  }
+
+  void in_use(int n, const std::string& path, const YAML::Node& value) {
+    bool want = false;
+    if (!value.IsScalar() || !YAML::convert<bool>::decode(value, want)) {
+      refuse(path, value, "should be true or false");
+      return;
+    }
+    if (want == codeplug::system_in_use(cp_, n)) return;
+    if (!want) {
+      schema_.put_out_of_use(cp_, n);
+      return;
+    }
+    if (!in_model_systems(cp_, n)) {
+      const codeplug::Model* m = codeplug::find_model(cp_.model_text);
+      refuse(path, value,
+             "You cannot make this system valid. Number of systems supported is " +
+                 std::to_string(m ? m->systems : 6));
+      return;
+    }
+    const Verdict v = schema_.put_in_use(cp_, n);
+    if (!v.ok) refuse(path, value, joined(v));
+  }
+
+  // The named values of one map, in the order of the schema's rows.
+  void values(const std::string& path, const std::vector<Value>& rows, int n, const YAML::Node& map,
+              bool softpots) {
+    const std::vector<Member> given = members(path, map);
+    for (const Value& row : rows) {
+      const auto it = std::find_if(given.begin(), given.end(),
+                                   [&row](const Member& m) { return m.key == row.key; });
+      if (it == given.end()) continue;
+      const std::string vpath = path + "." + row.key;
+      lines_[vpath] = line_of(it->value);
+      std::string t;
+      if (!value_text(vpath, it->value, t)) continue;
+      if (!row.on_model(cp_)) {
+        refuse(vpath, it->value, "the " + base_.model + " has no such value");
+        continue;
+      }
+      // "?" keeps a code outside the list; the text shown is no change.
+      if (all_of(t, "?") || t == row.text(cp_, n)) continue;
+      if (softpots && !rules_.softpots) {
+        refuse(vpath, it->value,
+               "the softpots change only with --softpots (the radio's alignment)");
+        continue;
+      }
+      if (!softpots && !row.shown(cp_, n)) {
+        refuse(vpath, it->value, "not on the screen with the values above");
+        continue;
+      }
+      const Verdict v = row.put(cp_, n, t);
+      if (!v.ok) refuse(vpath, it->value, joined(v));
+    }
+    for (const Member& m : given)
+      if (std::none_of(rows.begin(), rows.end(), [&m](const Value& r) { return r.key == m.key; }))
+        unknown(path + "." + m.key, m.value);
+  }
+
+  void softpots(const YAML::Node& node) {
+    if (!is_map("softpots", node)) return;
+    // A radio of the fleet keeps its own alignment.
+    if (rules_.keep_radio_own) return;
+    const std::size_t before = refusals.size();
+    values("softpots", schema_.softpots, 0, node, true);
+    if (refusals.size() != before) return;
+    if (const Verdict v = schema_.softpots_rule(cp_); !v.ok) refuse("softpots", node, joined(v));
+  }
+
+  // The rules between values the screens check on leaving, then the
+  // consistency checks before saving and programming.
+  void fleet_maps() {
+    for (int n = 1; n <= L::system_count; ++n) {
+      if (!codeplug::system_in_use(cp_, n)) continue;
+      for (const Schema::Broken& b : schema_.between(cp_, n)) {
+        const std::string group = "systems." + std::to_string(n) + "." + b.group;
+        std::string path = group + "." + b.key;
+        auto line = lines_.find(path);
+        if (line == lines_.end()) line = lines_.find(path = group);
+        if (line == lines_.end()) line = lines_.find(path = "systems." + std::to_string(n));
+        refusals.push_back({path, line == lines_.end() ? 0 : line->second, joined(b.why)});
+      }
+    }
+    if (!refusals.empty()) return;
+    // Whatever F8 would still refuse.
+    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_))
+      refusals.push_back({"systems." + std::to_string(p.system), 0,
+                          "not consistent: the checks before programming refuse it"});
+  }
+
+  const Schema& schema_;
+  codeplug::State& cp_;
+  const Identity& base_;
+  const ImportRules& rules_;
+  std::map<std::string, int> lines_;  // of the keys the text names
+};
+
+}  // namespace
+
+std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
+                                const Identity& base, const ImportRules& rules) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(text);
+  } catch (const YAML::ParserException& e) {
+    return {{"", e.mark.line >= 0 ? e.mark.line + 1 : 0, "not YAML: " + e.msg}};
+  }
+  Reader r(schema, cp, base, rules);
+  try {
+    r.document(root);
+  } catch (const YAML::Exception& e) {
+    r.refusals.push_back({"", e.mark.line >= 0 ? e.mark.line + 1 : 0, e.msg});
+  }
+  std::stable_sort(r.refusals.begin(), r.refusals.end(),
+                   [](const Refusal& a, const Refusal& b) { return a.line < b.line; });
+  return r.refusals;
+}
+
+}  // namespace cli::text

@@ -1,0 +1,52 @@
+#pragma once
+// cli/codeplug_text.hpp: a codeplug as a text a technician edits: the document of export (YAML
+// with a comment of allowed values beside each key, or JSON) and its import
+// onto a codeplug in memory, refused value by value with the key path, the
+// line and the screen's text.
+#include <string>
+#include <vector>
+
+#include "cli/text_schema.hpp"
+#include "codeplug/state.hpp"
+
+namespace cli::text {
+
+inline constexpr const char* format_name = "kvr350-codeplug/1";
+
+// Who the codeplug belongs to; read-only in the text.  The software version
+// is known only for a codeplug read from a radio.
+struct Identity {
+  std::string model, serial, software_version;
+};
+Identity identity_of(const codeplug::State& cp);
+
+// The codeplug in memory (unpacked) as a document; source names where it
+// came from, for the heading comment.
+std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Identity& id,
+                    const std::string& source);
+std::string to_json(const Schema& schema, const codeplug::State& cp, const Identity& id);
+
+struct Refusal {
+  std::string path;          // "systems.1.general.fleet"; empty for the whole text
+  int line = 0;              // from 1; 0 when the text has no line for it
+  std::string why;           // the screen's text
+  std::string text() const;  // "systems.1.general.fleet (line 14): FIELD SHOULD BE ..."
+};
+
+struct ImportRules {
+  bool softpots = false;  // softpots may change
+  // A fleet text onto a radio: the radio keeps its serial number, software
+  // version and softpots whatever the text says of them.
+  bool keep_radio_own = false;
+};
+
+// Applies a text to cp (unpacked; the base), value by value in the
+// schema's order: each named value checked with the screen's rules, then
+// the fleet map of every system in use, with the model's features
+// throughout.  Values the text does not name keep the base's, and a run of
+// "?" keeps the stored code.  Nothing is refused: cp holds the result.
+// Otherwise cp is in an undefined state.
+std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
+                                const Identity& base, const ImportRules& rules);
+
+}  // namespace cli::text

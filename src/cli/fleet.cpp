@@ -1,0 +1,229 @@
+// apply: one trunking plan into radio after radio.  Each radio is read,
+// the text is imported onto its own codeplug (its identity and softpots
+// stay its own), the checks before programming run, and it is programmed
+// with the usual backup and read-back; FLEET.LOG on the data drive gets a
+// line per radio.
+#include <filesystem>
+#include <istream>
+#include <ostream>
+
+#include "cli/codeplug_text.hpp"
+#include "cli/session.hpp"
+#include "cli/text.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/models.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/workimg.hpp"
+#include "platform/disk.hpp"
+#include "platform/shutdown.hpp"
+#include "platform/text.hpp"
+#include "radio/midlevel.hpp"
+#include "radio/write_pass.hpp"
+#include "state/radio_model.hpp"
+#include "transfer/passes.hpp"
+#include "transfer/progcp.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/warnings.hpp"
+
+namespace cli::text {
+
+namespace {
+
+namespace io_code = platform::io;
+
+// How often the port is asked for the next radio.
+constexpr int64_t next_radio_poll_us = 2'000'000;
+
+// One radio's run: who it was and how it ended.
+struct Outcome {
+  std::string serial, model;
+  bool ok = false;
+  std::string text;  // for FLEET.LOG and the message
+};
+
+// One line added to FLEET.LOG: date and time, serial, model, text file,
+// outcome, separated by tabs.  The old log is never replaced by one that
+// lost lines.
+bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outcome& o,
+              std::string& why) {
+  platform::Disk& disk = app.m.disk;
+  std::string text;
+  int code = disk.exists(name) ? disk.read_all(name, text) : io_code::ok;
+  if (code == io_code::ok) {
+    text += platform::date_time_text(app.m.clock.wall()) + "\t" + o.serial + "\t" + o.model + "\t" +
+            a.text_file + "\t" + o.text + "\r\n";
+    code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
+                                       text.size());
+  }
+  if (code == io_code::ok) return true;
+  std::filesystem::path p;
+  why = "cannot add to " + (disk.resolve(name, p) == io_code::ok ? p.string() : name) + ": " +
+        ui::io_error_text(code);
+  return false;
+}
+
+// The radio's identity and codeplug into app's state, as the screens' read
+// leaves it; false with the reason.
+bool read_radio(App& app, Io& io, Outcome& o) {
+  codeplug::State& cp = app.cp;
+  RadioSession session(app);
+  const radio::Radio r = session.radio();
+  auto failed = [&](const std::string& what, int code) {
+    o.text = "not read: " + what + ": " + radio_reason(app, code);
+    return false;
+  };
+  cp = codeplug::State{};
+  const std::string serial = radio::read_serial(r);
+  if (app.link.radio_result != 0) return failed("the serial number", app.link.radio_result);
+  o.serial = platform::trim(serial);
+  const std::string model = radio::read_model(r);
+  if (app.link.radio_result != 0) return failed("the model", app.link.radio_result);
+  o.model = platform::trim(model);
+  if (!codeplug::find_model(model)) {
+    o.text = "not programmed: the radio's model is not one the program knows";
+    return false;
+  }
+  const std::string version = radio::read_radio_sw_version(r);
+  if (app.link.radio_result != 0) return failed("the software version", app.link.radio_result);
+
+  codeplug::Image work;
+  int damage = 0;
+  // A read whose block checksums fail is read once more, every block
+  // confirmed, as the screens read.
+  for (const bool confirm_all : {false, true}) {
+    work.fill(0xFF);
+    Progress bar(io);
+    int block = 0;
+    if (const int code =
+            transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block), confirm_all);
+        code != 0)
+      return failed(block == 0 ? "preparing the radio" : "block " + std::to_string(block), code);
+    cp.serial_text = serial;
+    cp.model_text = model;
+    cp.radio_sw_version = version;
+    codeplug::Image unpacked = work;
+    codeplug::unpack(cp, unpacked);
+    damage = codeplug::read_damage(cp, unpacked);
+    if (damage == 0) break;
+  }
+  if (damage != 0) {
+    o.text = "not read: a block checksum fails in two reads";
+    return false;
+  }
+  cp.codeplug_obtained = true;
+  cp.from_disk = false;
+  cp.codeplug_image = work;
+  cp.radio_copy = codeplug::State::RadioCopy{work, serial, app.link.memory_writes};
+  codeplug::verify_blocks(cp);
+  return true;
+}
+
+// Read, import, check, program: one radio.
+Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
+  Outcome o;
+  if (!read_radio(app, io, o)) return o;
+  ImportRules rules;
+  rules.keep_radio_own = true;
+  const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
+  if (!refusals.empty()) {
+    for (const Refusal& r : refusals)
+      io.err << "kvr350 apply: " << a.text_file << ": " << r.text() << "\n";
+    o.text = "refused: " + refusals.front().text() + "; nothing written";
+    return o;
+  }
+
+  RadioSession session(app);
+  // F8's check that the radio on the bus is still the one read.
+  const transfer::RadioMatch match = transfer::radio_match(app);
+  if (match.radio_code != 0) {
+    o.text = "not programmed: checking the radio: " + radio_reason(app, match.radio_code);
+    return o;
+  }
+  if (!match.ok()) {
+    o.text = "not programmed: another radio is on the port (" + platform::trim(match.radios) + ")";
+    return o;
+  }
+  if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
+                             a.text_file + "?")) {
+    o.text = "not confirmed; nothing written";
+    return o;
+  }
+  if (!pack_for_programming(app)) {
+    o.text = "no memory for the codeplug; nothing written";
+    return o;
+  }
+  transfer::ProgramOutcome out;
+  if (const int code = program_radio(app, io, "apply", match.radios, out); code != 0) {
+    o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
+    return o;
+  }
+  if (out.complete()) {
+    o.ok = true;
+    o.text = "programmed and verified";
+  } else {
+    o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
+    if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
+  }
+  if (!out.backup_file.empty()) o.text += "; backup " + out.backup_file;
+  return o;
+}
+
+// Until a radio with another serial number than last answers on the port.
+void wait_for_next(App& app, Io& io, const std::string& last) {
+  io.err << "kvr350 apply: waiting for the next radio (Ctrl-C ends)\n" << std::flush;
+  for (;;) {
+    {
+      RadioSession session(app);
+      const std::string serial = radio::read_serial(session.radio());
+      if (app.link.radio_result == 0 && platform::trim(serial) != last) return;
+    }
+    app.m.clock.sleep_us(next_radio_poll_us);
+  }
+}
+
+}  // namespace
+
+int apply(App& app, const ApplyArgs& a, Io& io) {
+  // Decided before anything else, so that a script without --yes leaves
+  // the radio alone.
+  if (!a.yes && !io.in_terminal) {
+    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking "
+              "(kvr350 --help lists the commands)\n";
+    return exit_usage;
+  }
+  // FLEET.LOG is the shop's, on the data drive; the backups go where the
+  // command line keeps them, BACKUP of the home, as for program.  Both
+  // places are checked before the first radio is read.
+  const std::string log = transfer::data_drive_dir(app, "FLEET.LOG");
+  app.settings.data_drive.clear();
+  std::string place = backup_place_problem(app);
+  if (place.empty()) {
+    const int code = app.m.disk.can_create(log);
+    if (code != io_code::ok) place = "cannot add to " + log + ": " + ui::io_error_text(code);
+  }
+  if (!place.empty()) {
+    io.err << "kvr350 apply: " << place << "; no radio was read\n";
+    return exit_failed;
+  }
+  bool all_ok = true;
+  std::string last;
+  for (int radios = 0;; ++radios) {
+    if (radios > 0 || a.next) wait_for_next(app, io, last);
+    const Outcome o = one_radio(app, a, io);
+    std::string why;
+    const bool logged = log_line(app, log, a, o, why);
+    (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ") << o.model << " serial " << o.serial
+                             << ": " << o.text << "\n"
+                             << std::flush;
+    if (!logged) io.err << "kvr350 apply: " << why << "\n";
+    all_ok = all_ok && o.ok && logged;
+    // A request held by the write pass ends the run here.
+    platform::check_termination();
+    if (!a.next) break;
+    // A radio that could not be read is tried again as the next one.
+    last = o.ok || !o.serial.empty() ? o.serial : std::string();
+  }
+  return all_ok ? exit_ok : exit_failed;
+}
+
+}  // namespace cli::text

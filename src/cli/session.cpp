@@ -1,0 +1,125 @@
+#include "cli/session.hpp"
+
+#include <istream>
+#include <ostream>
+
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/workimg.hpp"
+#include "platform/disk.hpp"
+#include "platform/serial.hpp"
+#include "platform/shutdown.hpp"
+#include "platform/text.hpp"
+#include "radio/ribio.hpp"
+#include "radio/uartcfg.hpp"
+#include "radio/write_pass.hpp"
+#include "transfer/progcp.hpp"
+#include "ui/warnings.hpp"
+
+namespace cli {
+
+RadioSession::RadioSession(App& app) : app_(app) {
+  const radio::Radio r{app.link, app.m};
+  radio::set_rsp_start(app.link);
+  radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+  radio::rib_calibrate(r);
+}
+
+RadioSession::~RadioSession() {
+  if (app_.link.uart_initialised) radio::uart_restore(radio::Radio{app_.link, app_.m});
+}
+
+std::string radio_reason(const App& app, int code) {
+  const platform::SerialPort* port = app.link.port;
+  if (port && !port->open_error().empty())
+    return "cannot open " + port->device() + ": " + port->open_error();
+  if (!port) return "no serial port for the RIB";
+  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) +
+         ") on port " + (app.settings.rib_port == 2 ? "2" : "1") + ", " + port->device();
+}
+
+void Progress::show(const char* label, int done, int total) {
+  if (!io_.err_terminal || total <= 0) return;
+  constexpr int width = 32;
+  const int filled = done * width / total;
+  io_.err << "\r" << label << " [" << std::string(static_cast<std::size_t>(filled), '#')
+          << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << done << "/"
+          << total << std::flush;
+  drawn_ = true;
+}
+
+void Progress::finish() {
+  if (drawn_) io_.err << "\n" << std::flush;
+  drawn_ = false;
+}
+
+bool pack_for_programming(App& app) {
+  codeplug::WorkingImage buf(app.m.memory);
+  if (!buf) return false;
+  codeplug::pack(app.cp, *buf);
+  app.cp.codeplug_image = *buf;
+  codeplug::compute_checksums(app.cp.codeplug_image);
+  return true;
+}
+
+int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
+                  transfer::ProgramOutcome& out) {
+  platform::WritePass writing(
+      [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
+  if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
+  Progress bar(io);
+  int block = 0;
+  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial);
+  return 0;
+}
+
+bool ask(Io& io, const std::string& question) {
+  io.err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!io.in || !std::getline(*io.in, answer)) return false;
+  answer = platform::trim(answer);
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+namespace {
+const char* stage_label(transfer::Stage s) {
+  switch (s) {
+    case transfer::Stage::reading:
+      return "reading    ";
+    case transfer::Stage::backing_up:
+      return "backing up ";
+    case transfer::Stage::programming:
+      return "programming";
+    case transfer::Stage::verifying:
+      return "verifying  ";
+  }
+  return "";
+}
+}  // namespace
+
+transfer::PassHooks progress_hooks(Progress& bar, int& block) {
+  transfer::PassHooks h;
+  h.begin = [&bar](transfer::Stage) { bar.finish(); };
+  h.before = [&block](transfer::Stage, int b, int) { block = b; };
+  h.done = [&bar](transfer::Stage s, int b, int blocks) { bar.show(stage_label(s), b, blocks); };
+  h.backup_kept = [&bar](const std::string&) { bar.finish(); };
+  return h;
+}
+
+std::filesystem::path backup_place(const App& app) {
+  std::filesystem::path p;
+  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  return app.m.disk.resolve(dir, p) == platform::io::ok ? p : std::filesystem::path(dir);
+}
+
+std::string backup_place_problem(App& app) {
+  platform::Disk& disk = app.m.disk;
+  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  int code = disk.make_dir(dir);
+  if (code == platform::io::ok) code = disk.can_create(dir + "\\KVR350.TMP");
+  if (code == platform::io::ok) return {};
+  return "cannot keep the radio's codeplug in " + backup_place(app).string() + ": " +
+         ui::io_error_text(code);
+}
+
+}  // namespace cli

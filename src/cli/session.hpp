@@ -1,0 +1,76 @@
+#pragma once
+// cli/session.hpp: what the commands that talk to the radio share: the RIB port held for the
+// command, the reason of a failed radio command in one line, and the
+// progress bar of a pass.
+#include <filesystem>
+#include <string>
+
+#include "cli/cli.hpp"
+#include "radio/midlevel.hpp"
+#include "state/app.hpp"
+#include "transfer/passes.hpp"
+
+namespace cli {
+
+// The RIB port the setup screen chose, programmed for the bus, and put back
+// as it was found when the command ends.
+class RadioSession {
+ public:
+  explicit RadioSession(App& app);
+  ~RadioSession();
+  RadioSession(const RadioSession&) = delete;
+  RadioSession& operator=(const RadioSession&) = delete;
+  radio::Radio radio() { return {app_.link, app_.m}; }
+
+ private:
+  App& app_;
+};
+
+// Why a radio command failed, in one line.
+std::string radio_reason(const App& app, int code);
+
+// A progress bar on a terminal; nothing elsewhere.
+class Progress {
+ public:
+  explicit Progress(Io& io) : io_(io) {}
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void show(const char* label, int done, int total);
+  void finish();
+
+ private:
+  Io& io_;
+  bool drawn_ = false;
+};
+
+// What F8 sends: the database packed into codeplug_image with fresh
+// checksums; false when no buffer could be had (nothing is sent then).
+bool pack_for_programming(App& app);
+
+// The programming pass with the radio prepared, as a write pass: Ctrl-C,
+// SIGTERM and SIGHUP wait for its end, so the radio is never left
+// half-written.  The result code of a failed prepare (nothing written), or
+// 0 with out filled.  command names the messages.
+int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
+                  transfer::ProgramOutcome& out);
+
+// The command line keeps the radio's codeplug before programming in BACKUP
+// of its home (the disk's working directory), where the programming pass
+// puts it when no data drive is set.
+std::filesystem::path backup_place(const App& app);
+
+// Why no backup could be kept there (the directory made when missing), or
+// empty; asked before the radio is read.
+std::string backup_place_problem(App& app);
+
+// A question answered on the input with y or yes; anything else, or no
+// answer, is no.
+bool ask(Io& io, const std::string& question);
+
+// The hooks of a pass: the bar, and the block that is on the bus (for the
+// message when it fails).
+transfer::PassHooks progress_hooks(Progress& bar, int& block);
+
+}  // namespace cli

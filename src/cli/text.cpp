@@ -1,0 +1,232 @@
+// export and import: an archive as a text and back, on the same checks as
+// the screens; the result file appears only when everything passed.
+#include "cli/text.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#include "cli/codeplug_text.hpp"
+#include "cli/decoded.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "platform/disk.hpp"
+#include "state/app.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/warnings.hpp"
+
+namespace cli::text {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Args {
+  std::string command;
+  std::vector<std::string> files;
+  std::string out, onto;
+  bool json = false, yes = false, next = false, softpots = false;
+};
+
+int usage_error(Io& io, const std::string& why) {
+  io.err << "kvr350: " << why << " (kvr350 --help lists the commands)\n";
+  return exit_usage;
+}
+
+int failed(Io& io, const std::string& command, const std::string& why) {
+  io.err << "kvr350 " << command << ": " << why << "\n";
+  return exit_failed;
+}
+
+// The options each command takes; false with a usage error.
+bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
+  a.command = args[0];
+  const bool is_export = a.command == "export", is_import = a.command == "import";
+  bool operands_only = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& w = args[i];
+    auto value = [&](std::string& to) {
+      if (i + 1 >= args.size()) {
+        why = a.command + ": " + w + " needs a file name";
+        return false;
+      }
+      to = args[++i];
+      return true;
+    };
+    if (operands_only || w == "-" || w.empty() || w[0] != '-') {
+      a.files.push_back(w);
+    } else if (w == "--") {
+      operands_only = true;
+    } else if ((w == "-o" || w == "--output") && (is_export || is_import)) {
+      if (!value(a.out)) return false;
+    } else if (w == "--onto" && is_import) {
+      if (!value(a.onto)) return false;
+    } else if (w == "--json" && is_export) {
+      a.json = true;
+    } else if (w == "--softpots" && is_import) {
+      a.softpots = true;
+    } else if ((w == "--yes" || w == "--next") && a.command == "apply") {
+      (w == "--yes" ? a.yes : a.next) = true;
+    } else {
+      why = a.command + ": unknown option '" + w + "'";
+      return false;
+    }
+  }
+  if (a.files.size() != 1) {
+    why = a.command + ": " + (a.files.empty() ? "missing file" : "too many arguments");
+    return false;
+  }
+  if (is_import && (a.onto.empty() || a.out.empty())) {
+    why = a.command + ": " + (a.onto.empty() ? "--onto BASE" : "-o OUT") + " is needed";
+    return false;
+  }
+  if (is_import && a.files[0] == "-" && a.onto == "-") {
+    why = a.command + ": standard input ('-') given twice";
+    return false;
+  }
+  return true;
+}
+
+std::string shown_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// The whole of a file, or of standard input for "-"; false with the reason.
+bool read_input(Io& io, const std::string& path, std::string& bytes, std::string& why) {
+  if (path == "-") {
+    if (!io.in) {
+      why = "standard input: nothing to read";
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    why = path + ": it is a directory";
+    return false;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  if (f.bad()) {
+    why = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+// An archive into app's codeplug state as the archive read leaves it,
+// refused when it fails its checks.
+bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
+  std::string bytes;
+  if (!read_input(io, path, bytes, why)) return false;
+  if (bytes.size() != codeplug::image_size) {
+    why = shown_name(path) + ": not an archive file (" +
+          (bytes.size() > codeplug::image_size ? std::string("more than 512")
+                                               : std::to_string(bytes.size())) +
+          " bytes; an archive holds 512)";
+    return false;
+  }
+  codeplug::Image img;
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(img.data()));
+  const Decoded d = decode(app, img, shown_name(path), true);
+  if (const auto bad = d.failed_checks(); !bad.empty()) {
+    std::string list;
+    for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
+    why = shown_name(path) + " fails its checks (" + list + ")";
+    return false;
+  }
+  return true;
+}
+
+// A result, replaced whole or not at all ("-": standard output).
+bool write_output(Io& io, const std::string& path, const void* data, std::size_t n,
+                  std::string& why) {
+  if (path == "-") {
+    io.out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+    io.out.flush();
+    if (io.out) return true;
+    why = "cannot write standard output";
+    return false;
+  }
+  const fs::path p = fs::absolute(fs::path(path));
+  const std::string leaf = p.filename().string();
+  if (leaf.empty() || leaf.find('\\') != std::string::npos) {
+    why = path + ": not a file name the program can use";
+    return false;
+  }
+  platform::Disk disk(p.parent_path());
+  disk.set_names_as_written(true);
+  // "./" keeps a name such as "a:b" from being read as a drive.
+  if (const int code =
+          transfer::write_file_safely(disk, "./" + leaf, static_cast<const uint8_t*>(data), n);
+      code != platform::io::ok) {
+    why = "cannot write " + path + ": " + ui::io_error_text(code);
+    return false;
+  }
+  return true;
+}
+
+int cmd_export(App& app, const Args& a, Io& io) {
+  const std::string& file = a.files[0];
+  std::string why;
+  if (!load_base(app, io, file, why)) return failed(io, a.command, why);
+  const Schema& schema = codeplug_schema();
+  const Identity id = identity_of(app.cp);
+  const std::string doc =
+      a.json ? to_json(schema, app.cp, id) : to_yaml(schema, app.cp, id, shown_name(file));
+  if (!write_output(io, a.out.empty() ? "-" : a.out, doc.data(), doc.size(), why))
+    return failed(io, a.command, why);
+  return exit_ok;
+}
+
+int cmd_import(App& app, const Args& a, Io& io) {
+  const std::string& file = a.files[0];
+  std::string why, text;
+  if (!read_input(io, file, text, why)) return failed(io, a.command, why);
+  if (!load_base(app, io, a.onto, why)) return failed(io, a.command, why);
+  ImportRules rules;
+  rules.softpots = a.softpots;
+  const auto refusals = apply_text(codeplug_schema(), text, app.cp, identity_of(app.cp), rules);
+  if (!refusals.empty()) {
+    for (const Refusal& r : refusals)
+      io.err << "kvr350 import: " << shown_name(file) << ": " << r.text() << "\n";
+    return failed(io, a.command, "nothing written");
+  }
+  // What F7 saves: the database packed with fresh checksums.
+  codeplug::Image img;
+  codeplug::pack(app.cp, img);
+  codeplug::compute_checksums(img);
+  if (!write_output(io, a.out, img.data(), img.size(), why)) return failed(io, a.command, why);
+  return exit_ok;
+}
+
+}  // namespace
+
+bool handles(std::string_view command) {
+  return command == "export" || command == "import" || command == "apply";
+}
+
+int run(App& app, const std::vector<std::string>& args, Io& io) {
+  Args a;
+  std::string why;
+  if (!parse(args, a, why)) return usage_error(io, why);
+  if (a.command == "export") return cmd_export(app, a, io);
+  if (a.command == "import") return cmd_import(app, a, io);
+  // Standard input answers the confirmation; the text is a file.
+  if (a.files[0] == "-") return usage_error(io, "apply: the text must be a file, not '-'");
+  ApplyArgs apply_args;
+  apply_args.text_file = a.files[0];
+  apply_args.yes = a.yes;
+  apply_args.next = a.next;
+  if (!read_input(io, a.files[0], apply_args.text, why)) return failed(io, a.command, why);
+  return apply(app, apply_args, io);
+}
+
+}  // namespace cli::text

@@ -1,0 +1,26 @@
+#pragma once
+// cli/text.hpp: the commands of codeplugs as text: export an archive as a text, import a text onto
+// an archive, and apply a text to the radios of a fleet one after another.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.hpp"
+
+struct App;
+
+namespace cli::text {
+
+// export, import or apply.
+bool handles(std::string_view command);
+// args[0] is the command; app's settings are loaded.
+int run(App& app, const std::vector<std::string>& args, Io& io);
+
+// apply (fleet.cpp): TEXT's name and contents, the options.
+struct ApplyArgs {
+  std::string text_file, text;
+  bool yes = false, next = false;
+};
+int apply(App& app, const ApplyArgs& a, Io& io);
+
+}  // namespace cli::text

@@ -1,0 +1,160 @@
+// The text's values are the schema's rows: a system's rows by screen, the
+// softpots of the radio's rows.  Only the screens' own furniture stays out:
+// VALID SYSTEM (the text's in_use) and the tone shown beside the connect
+// tone.
+#include "cli/text_schema.hpp"
+
+#include <algorithm>
+
+#include "codeplug/layout.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
+#include "platform/text.hpp"
+
+namespace cli::text {
+
+namespace {
+
+namespace cs = codeplug::schema;
+namespace S = codeplug::layout::sys;
+
+// The length byte a system block carries once it is in use.
+constexpr int16_t in_use_block_length = 26;
+// The VCO attenuations go into the image as a base and offsets of 3 bits.
+constexpr int max_vco_spread = 7;
+
+// The rows read the system through a SysRef, which points at a state the
+// text form only reads.
+cs::SysRef ref(const codeplug::State& cp, int n) { return {const_cast<codeplug::State*>(&cp), n}; }
+
+Verdict refused(const cs::Verdict& v) { return Verdict::reject(v.why1, v.why2); }
+
+bool left_out(const cs::Row& r) { return r.label.empty() || r.key == "valid_system"; }
+
+Value system_value(const cs::Row& r) {
+  Value v;
+  v.key = r.key;
+  v.quoted = r.codec == cs::Codec::hex;
+  v.allowed = [&r](const codeplug::State& cp, int n) { return r.allowed(ref(cp, n)); };
+  v.on_model = [&r](const codeplug::State& cp) { return r.on_model(cp); };
+  v.shown = [&r](const codeplug::State& cp, int n) { return !r.shown || r.shown(ref(cp, n)); };
+  v.text = [&r](const codeplug::State& cp, int n) { return platform::trim(r.text(ref(cp, n))); };
+  if (r.codec == cs::Codec::derived) {
+    // Taken only as the value it is derived as.
+    v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
+      const codeplug::sys_rec& rec = cp.rdb[n];
+      const auto derived = cs::derived_call_alert(cs::size_letter(rec.size_code),
+                                                  platform::hex_text(rec.fleet_id, 3),
+                                                  platform::hex_text(rec.indiv_id, 3));
+      if (!derived || *derived != t)
+        return Verdict::reject("derived from the size code, fleet and individ id",
+                               derived ? "as " + *derived : "");
+      r.store(ref(cp, n), t);
+      return Verdict::accept();
+    };
+    return v;
+  }
+  v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
+    const cs::SysRef s = ref(cp, n);
+    const cs::Verdict ok = r.check ? r.check(s, t) : cs::keys_only();
+    if (!ok.accepted) return refused(ok);
+    r.store(s, ok.text);
+    return Verdict::accept();
+  };
+  return v;
+}
+
+Value softpot_value(const cs::RadioRow& r) {
+  Value v;
+  v.key = r.key;
+  v.allowed = [&r](const codeplug::State&, int) {
+    return std::to_string(r.lo) + " .. " + std::to_string(r.hi);
+  };
+  v.on_model = [&r](const codeplug::State& cp) { return r.on_model(cp); };
+  v.shown = [](const codeplug::State&, int) { return true; };
+  v.text = [&r](const codeplug::State& cp, int) { return platform::trim(r.text(cp)); };
+  v.put = [&r](codeplug::State& cp, int, const std::string& t) {
+    const cs::Verdict ok = r.check(t);
+    if (!ok.accepted) return refused(ok);
+    r.store(cp, ok.text);
+    return Verdict::accept();
+  };
+  return v;
+}
+
+// The call alert ID follows a new size code, fleet or individual ID, as the
+// general screen derives it before it is left.
+void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
+  codeplug::sys_rec& r = cp.rdb[n];
+  if (r.size_code == before.size_code && r.fleet_id == before.fleet_id &&
+      r.indiv_id == before.indiv_id)
+    return;
+  const auto derived =
+      cs::derived_call_alert(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
+                             platform::hex_text(r.indiv_id, 3));
+  if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
+}
+
+std::string text_of(const codeplug::State& cp, int n, std::string_view key) {
+  return cs::row(key).text(ref(cp, n));
+}
+
+// The general screen's fleet map rule and the emergency screen's rules, on
+// the texts the screens would show.
+std::vector<Schema::Broken> between(const codeplug::State& cp, int n) {
+  std::vector<Schema::Broken> out;
+  if (const auto bad = cs::fleet_map_rule(text_of(cp, n, "size_code"), text_of(cp, n, "fleet"),
+                                          text_of(cp, n, "individ_id")))
+    out.push_back({"general", bad->key, Verdict::reject(bad->why1, bad->why2)});
+  if (!cs::section_present(cs::Section::emergency, cp)) return out;
+  const std::string type = text_of(cp, n, "emrg_type"), call = text_of(cp, n, "emrg_call_enable"),
+                    alarm = text_of(cp, n, "emrg_alarm"),
+                    size = text_of(cp, n, "emrg_default_size_code"),
+                    fleet = text_of(cp, n, "emrg_default_fleet"),
+                    sub = text_of(cp, n, "emrg_default_subfleet"),
+                    indiv = text_of(cp, n, "emrg_default_indiv_id");
+  if (const auto bad = cs::emergency_rule({type, call, alarm, size, fleet, sub, indiv}))
+    out.push_back({"emergency", bad->key, Verdict::reject(bad->why1, bad->why2)});
+  return out;
+}
+
+}  // namespace
+
+const Schema& codeplug_schema() {
+  static const Schema schema = [] {
+    Schema s;
+    for (cs::Section section : cs::sections) {
+      Group g{std::string(cs::section_key(section)), {}};
+      for (const cs::Row& r : cs::system_rows())
+        if (r.section == section && !left_out(r)) g.values.push_back(system_value(r));
+      s.system.push_back(std::move(g));
+    }
+    for (const cs::RadioRow& r : cs::radio_rows())
+      if (r.section == cs::RadioSection::softpots) s.softpots.push_back(softpot_value(r));
+    // As VALID SYSTEM set on the general screen.
+    s.put_in_use = [](codeplug::State& cp, int n) {
+      cs::new_system_defaults(cp, n);
+      codeplug::mark_in_use(cp, n);
+      cp.rdb[n].block_marker = S::in_use_marker;
+      cp.rdb[n].block_length = in_use_block_length;
+      return Verdict::accept();
+    };
+    s.put_out_of_use = [](codeplug::State& cp, int n) {
+      codeplug::mark_not_in_use(cp, n);
+      cp.rdb[n].block_marker = 0;
+    };
+    s.settle = settle;
+    s.between = between;
+    s.softpots_rule = [](const codeplug::State& cp) {
+      const auto [low, high] = std::minmax_element(cp.cur_rab.vco.begin(), cp.cur_rab.vco.end());
+      if (*high - *low > max_vco_spread)
+        return Verdict::reject("VCO modulation attenuations varied by more than 7 units from",
+                               "band to band.");
+      return Verdict::accept();
+    };
+    return s;
+  }();
+  return schema;
+}
+
+}  // namespace cli::text

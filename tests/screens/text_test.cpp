@@ -1,0 +1,401 @@
+// Codeplugs as text: export then import gives back the same bytes (factory
+// codeplugs and random valid images), an edited text changes only what it
+// names, the refusals leave no file, and apply puts a plan into the
+// simulated radio keeping the radio's own identity and softpots.
+#include "platform/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/fleetmap.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
+#include "codeplug_fixture.hpp"
+#include "harness.hpp"
+#include "sim/default_codeplug.hpp"
+
+using testing_support::VirtualPc;
+namespace fs = std::filesystem;
+namespace cs = codeplug::schema;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+struct TextPc {
+  VirtualPc pc;
+  std::string input;  // standard input
+
+  Outcome run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    cli::Io io{out, err, &in, false, false};
+    const int status = cli::run(*pc.app, args, io);
+    return {status, out.str(), err.str()};
+  }
+  std::string path(const std::string& name) const { return (pc.home() / name).string(); }
+  void write(const std::string& name, const codeplug::Image& img) const {
+    std::ofstream(path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(img.data()), img.size());
+  }
+  void write_text(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  codeplug::Image read(const std::string& name) const {
+    codeplug::Image img{};
+    std::ifstream(path(name), std::ios::binary)
+        .read(reinterpret_cast<char*>(img.data()), img.size());
+    return img;
+  }
+  std::string exported(const std::string& archive) {
+    const Outcome r = run({"export", path(archive)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+};
+
+codeplug::Image factory(int model) {
+  const auto mem = sim::default_codeplug(model);
+  codeplug::Image img{};
+  std::copy_n(mem.begin(), img.size(), img.begin());
+  return img;
+}
+
+// The text with the first from replaced by to; the line it is on.
+std::string replaced(std::string text, const std::string& from, const std::string& to,
+                     int* line = nullptr) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at == std::string::npos) return text;
+  if (line) *line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+  return text.replace(at, from.size(), to);
+}
+
+// The text with the value of the first key replaced (its comment kept).
+std::string with_value(std::string text, const std::string& key, const std::string& value,
+                       int* line = nullptr) {
+  const std::size_t at = text.find(" " + key + ": ");
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return text;
+  if (line) *line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+  const std::size_t from = at + key.size() + 3;
+  const std::size_t end = std::min(text.find("  #", from), text.find('\n', from));
+  return text.replace(from, end - from, value);
+}
+
+// The text without its heading line, which names the file.
+std::string body(const std::string& text) { return text.substr(text.find('\n')); }
+
+// A valid codeplug with random values: every list value one of its list, the
+// numbers and channels in range, fleet maps that fit.
+codeplug::Image random_image(std::mt19937& rng, int model) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, factory(model));
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  for (int n = 1; n <= 6; ++n) {
+    if (!codeplug::system_in_use(cp, n)) continue;
+    const cs::SysRef ref{&cp, n};
+    codeplug::sys_rec& r = cp.rdb[n];
+    // The fleet maps first: they decide the subfleet lists.
+    for (int tries = 0; tries < 1000; ++tries) {
+      const std::string letters = "ABCDEFGHIJKMOQ";
+      r.size_code = static_cast<int16_t>(letters[static_cast<std::size_t>(pick(14))] - 'A');
+      r.fleet_id = static_cast<int16_t>(pick(0x800));
+      r.indiv_id = static_cast<int16_t>(pick(0x800));
+      if (cs::fleet_map_holds(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
+                              platform::hex_text(r.indiv_id, 3)))
+        break;
+    }
+    r.emg_size_code = r.size_code;
+    r.emg_fleet_id = r.fleet_id;
+    r.emg_indiv_id = r.indiv_id;
+    r.system_id = pick(0x10000) & ~0xC0;
+    r.timeout_timer = static_cast<int16_t>(pick(256));
+    r.channel_type = static_cast<uint8_t>(pick(2));
+    for (int k = 1; k <= 4; ++k) r.control_chan[k] = static_cast<int16_t>(pick(760));
+    for (const cs::Row& row : cs::system_rows()) {
+      if (!row.store || !row.on_model(cp) || row.codec != cs::Codec::choice) continue;
+      const cs::Choices* list = row.choices_for ? row.choices_for(ref) : row.choices;
+      if (!list || (row.shown && !row.shown(ref))) continue;
+      const auto& items = list->items;
+      const cs::Verdict ok = row.check(
+          ref, items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))].text);
+      if (ok.accepted) row.store(ref, ok.text);
+    }
+    const auto call_alert =
+        cs::derived_call_alert(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
+                               platform::hex_text(r.indiv_id, 3));
+    if (call_alert) cs::row("call_alert_id").store(ref, *call_alert);
+  }
+  codeplug::Image img;
+  codeplug::pack(cp, img);
+  codeplug::compute_checksums(img);
+  return img;
+}
+
+}  // namespace
+
+TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
+  std::vector<std::pair<std::string, codeplug::Image>> images;
+  for (int model = 1; model <= 7; ++model)
+    images.push_back({"factory model " + std::to_string(model), factory(model)});
+  {
+    // A stored code outside its list, which the screens show as "?".
+    codeplug::State cp;
+    codeplug_fixture::load(cp, factory(5));
+    cp.rdb[1].emg_retries = 12;
+    codeplug::Image img;
+    codeplug::pack(cp, img);
+    codeplug::compute_checksums(img);
+    images.push_back({"a code outside its list", img});
+  }
+  std::mt19937 rng(350);
+  for (int i = 0; i < 40; ++i) {
+    const int model = 1 + i % 7;
+    images.push_back({"random image " + std::to_string(i) + " of model " + std::to_string(model),
+                      random_image(rng, model)});
+  }
+  for (const auto& [name, img] : images) {
+    SCOPED_TRACE(name);
+    TextPc c;
+    c.write("base.cpl", img);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = {"export", c.path("base.cpl"), "-o", c.path("t.txt")};
+      if (json) args.push_back("--json");
+      const Outcome e = c.run(args);
+      ASSERT_EQ(e.status, 0) << e.err;
+      const Outcome r = c.run(
+          {"import", c.path("t.txt"), "--onto", c.path("base.cpl"), "-o", c.path("back.cpl")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(c.read("back.cpl"), img) << (json ? "JSON" : "YAML");
+      // What the text holds is what the screens show: "?" for the code
+      // outside its list.
+      if (name == "a code outside its list") {
+        const std::string t = c.pc.read_file(c.path("t.txt"));
+        const std::size_t at = t.find("emrg_retry_ctr");
+        EXPECT_LT(t.find("?????????", at), t.find('\n', at)) << t;
+      }
+    }
+  }
+}
+
+TEST(TextImport, AnEditedTextChangesWhatItNamesAndNothingElse) {
+  TextPc c;
+  c.write("base.cpl", factory(5));
+  const std::string text = c.exported("base.cpl");
+  // System 2: a new timeout and channel type; the control channels named as
+  // splinter frequencies; softpots only with --softpots.
+  std::string edited = replaced(text, "timeout_timer: 45", "timeout_timer: 90");
+  edited = with_value(edited, "vco_bandsplit_1", "12");
+  c.write_text("edit.yaml", edited);
+  ASSERT_EQ(c.run({"import", c.path("edit.yaml"), "--onto", c.path("base.cpl"), "-o",
+                   c.path("out.cpl"), "--softpots"})
+                .status,
+            0);
+  const std::string after = c.exported("out.cpl");
+  EXPECT_EQ(body(after), body(edited));
+
+  // A new fleet: the call alert ID follows it, as on the general screen.
+  c.write_text("fleet.yaml", replaced(text, "fleet: \"205\"", "fleet: \"204\""));
+  ASSERT_EQ(c.run({"import", c.path("fleet.yaml"), "--onto", c.path("base.cpl"), "-o",
+                   c.path("fleet.cpl")})
+                .status,
+            0);
+  codeplug::State cp;
+  codeplug_fixture::load(cp, c.read("fleet.cpl"));
+  EXPECT_EQ(cp.rdb[1].fleet_id, 0x204);
+  EXPECT_EQ(cs::call_alert_text(cp.rdb[1].call_alert_id),
+            *cs::derived_call_alert("B", "204", "011"));
+
+  // A minimal text: only what changes; "?" keeps what is stored.
+  c.input =
+      "format: kvr350-codeplug/1\nsystems:\n  3:\n    general: {timeout_timer: 7, "
+      "talk_permit: \"?\"}\n";
+  ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("min.cpl")}).status,
+            0);
+  EXPECT_EQ(body(c.exported("min.cpl")),
+            body(replaced(text, "timeout_timer: 30", "timeout_timer: 7")));
+}
+
+TEST(TextImport, SystemsGoOutOfUseAndIntoUseWithTheValuesOfANewSystem) {
+  TextPc c;
+  c.write("base.cpl", factory(2));  // six systems
+  codeplug::State before;
+  codeplug_fixture::load(before, factory(2));
+  ASSERT_FALSE(codeplug::system_in_use(before, 6));
+  c.input =
+      "format: kvr350-codeplug/1\nsystems:\n  1: {in_use: false}\n  6:\n    in_use: true\n"
+      "    general: {system_id: \"1234\", size_code: D, fleet: \"100\", individ_id: \"002\"}\n";
+  const Outcome r = c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("out.cpl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  codeplug::State cp;
+  codeplug_fixture::load(cp, c.read("out.cpl"));
+  EXPECT_FALSE(codeplug::system_in_use(cp, 1));
+  ASSERT_TRUE(codeplug::system_in_use(cp, 6));
+  EXPECT_EQ(cp.rdb[6].system_id, 0x1234);
+  EXPECT_EQ(cp.rdb[6].talk_permit, 2);  // a new system's SILENT
+  EXPECT_EQ(cp.rdb[6].fast_access, 1);
+  EXPECT_EQ(cp.rdb[2], before.rdb[2]);
+}
+
+TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
+  struct Case {
+    const char* what;
+    int model;
+    const char* from;  // the line of the exported text changed
+    const char* to;
+    const char* expected;  // after "path (line N): "
+    const char* path;
+    bool by_line = true;    // the refusal names the changed line
+    bool softpots = false;  // imported with --softpots
+  };
+  const Case cases[] = {
+      {"bad hex", 5, "fleet: \"205\"", "fleet: \"2G5\"", "FIELD SHOULD BE A 3 DIGIT HEX NUMBER",
+       "systems.1.general.fleet"},
+      {"bad system id", 5, "system_id: \"2A07\"", "system_id: \"2A47\"",
+       "THE THIRD HEX DIGIT SHOULD BE ONE OF 0 .. 3", "systems.1.general.system_id"},
+      {"out of range", 5, "timeout_timer: 60", "timeout_timer: 300",
+       "FIELD SHOULD BE ONE OF 0 .. 255", "systems.1.general.timeout_timer"},
+      {"off the raster", 5, "control_chan_1: 853.5375", "control_chan_1: 853.5400",
+       "THE SPACING SHOULD BE 0.0250", "systems.1.general.control_chan_1"},
+      {"unknown choice", 5, "talk_permit: TONE", "talk_permit: LOUD",
+       "FIELD SHOULD BE ONE OF TONE, SILENT", "systems.1.general.talk_permit"},
+      {"fleet map", 5, "individ_id: \"011\"", "individ_id: \"7FF\"",
+       "Size code,Fleet id and Indiv id not consistent with one another",
+       "systems.1.general.size_code (line 13)", false},
+      {"emergency address", 5, "emrg_default_indiv_id: \"001\"", "emrg_default_indiv_id: \"7FF\"",
+       "Emrg Size code,Fleet id,Indiv id Subflt not consistent",
+       "systems.1.emergency.emrg_default_size_code (line 49)", false},
+      {"feature the model lacks", 1, "timeout_timer:", "phone_enable: \"Y\"\n      timeout_timer:",
+       "the R40TLG2260_V has no such value", "systems.1.general.phone_enable"},
+      {"identity changed", 5, "serial: \"473CFR0815A001\"", "serial: \"473CFR0815A002\"",
+       "read-only: the codeplug's is 473CFR0815A001; leave it out or give 473CFR0815A001",
+       "identity.serial"},
+      {"unknown key", 5, "talk_permit: TONE", "talk_permitt: TONE", "unknown key",
+       "systems.1.general.talk_permitt"},
+      {"softpots without --softpots", 5, "phase: 7", "phase: 1",
+       "the softpots change only with --softpots (the radio's alignment)", "softpots.phase"},
+      {"VCO spread", 5, "vco_bandsplit_1: 15", "vco_bandsplit_1: 3",
+       "VCO modulation attenuations varied by more than 7 units from band to band.", "softpots",
+       false, true},
+      {"a system the model does not have", 5, "  4:\n    in_use: false", "  4:\n    in_use: true",
+       "You cannot make this system valid. Number of systems supported is 3", "systems.4.in_use",
+       false},
+      {"malformed YAML", 5, "fleet: \"205\"", "fleet: \"205", "not YAML: ", "", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TextPc c;
+    c.write("base.cpl", factory(k.model));
+    const std::string text = c.exported("base.cpl");
+    int line = 0;
+    c.write_text("bad.yaml", replaced(text, k.from, k.to, &line));
+    std::vector<std::string> args = {"import", c.path("bad.yaml"), "--onto", c.path("base.cpl"),
+                                     "-o",     c.path("out.cpl")};
+    if (k.softpots) args.push_back("--softpots");
+    const Outcome r = c.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(c.path("out.cpl")));
+    const std::string where = k.by_line
+                                  ? std::string(k.path) + " (line " + std::to_string(line) + "): "
+                                  : std::string(k.path);
+    EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  }
+}
+
+TEST(TextApply, PutsThePlanIntoTheRadioKeepingItsSerialAndSoftpotsAndLogsIt) {
+  TextPc c;
+  // The plan: another radio's codeplug with its own serial and softpots, a
+  // changed timeout.
+  c.write("plan.cpl", factory(5));
+  std::string plan = c.exported("plan.cpl");
+  plan = replaced(plan, "serial: \"473CFR0815A001\"", "serial: \"999XYZ0000A999\"");
+  plan = replaced(plan, "timeout_timer: 60", "timeout_timer: 120");
+  plan = with_value(plan, "phase", "2");
+  c.write_text("plan.yaml", plan);
+  c.pc.radio->set_serial("473CFR0815B777");
+  codeplug::State radio_before;
+  {
+    codeplug::Image mem{};
+    std::copy_n(c.pc.radio->memory().begin(), mem.size(), mem.begin());
+    codeplug_fixture::load(radio_before, mem);
+  }
+
+  const Outcome r = c.run({"apply", c.path("plan.yaml"), "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("R40TSE2260_V serial 473CFR0815B777: programmed and verified"),
+            std::string::npos)
+      << r.out;
+
+  codeplug::Image now{};
+  std::copy_n(c.pc.radio->memory().begin(), now.size(), now.begin());
+  codeplug::State cp;
+  codeplug_fixture::load(cp, now);
+  EXPECT_EQ(cp.rdb[1].timeout_timer, 120);
+  EXPECT_EQ(cp.cur_rab, radio_before.cur_rab);
+  EXPECT_EQ(platform::trim(cp.codeplug_serial), "473CFR0815B777");
+  // Everything else of the plan's systems is in the radio: its export is
+  // the plan's but for the serial and the softpots.
+  c.write("now.cpl", now);
+  const std::string exported = c.exported("now.cpl");
+  const auto systems = [](const std::string& t) {
+    return t.substr(t.find("systems:"), t.find("softpots:") - t.find("systems:"));
+  };
+  EXPECT_EQ(systems(exported), systems(plan));
+
+  const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
+  ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("\t473CFR0815B777\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\tprogrammed and verified; backup "),
+            std::string::npos)
+      << log;
+}
+
+TEST(TextApply, ARefusedPlanWritesNothingIntoTheRadioAndIsLogged) {
+  TextPc c;
+  c.write("plan.cpl", factory(5));
+  c.write_text("plan.yaml",
+               replaced(c.exported("plan.cpl"), "timeout_timer: 60", "timeout_timer: 999"));
+  const auto before = c.pc.radio->memory();
+  c.pc.radio->clear_log();
+  const Outcome r = c.run({"apply", c.path("plan.yaml"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("systems.1.general.timeout_timer"), std::string::npos) << r.err;
+  EXPECT_EQ(c.pc.radio->memory(), before);
+  EXPECT_EQ(c.pc.radio->count(0x59), 0);  // no memory write
+  const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
+  EXPECT_NE(log.find("\trefused: systems.1.general.timeout_timer"), std::string::npos) << log;
+
+  // Without --yes off a terminal the radio is not even read.
+  c.pc.radio->clear_log();
+  EXPECT_EQ(c.run({"apply", c.path("plan.yaml")}).status, 2);
+  EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+TEST(ShowJson, IsValidJsonWhateverTheFileIsCalled) {
+  for (const std::string name : {"tab\there.cpl", "quote\"here.cpl", "cr\rnl\n.cpl"}) {
+    SCOPED_TRACE(name);
+    TextPc c;
+    c.write(name, factory(3));
+    const Outcome r = c.run({"show", c.path(name), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json doc;
+    ASSERT_NO_THROW(doc = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(doc["file"], c.path(name));
+    EXPECT_EQ(doc["systems"][0]["screens"][0]["fields"][0]["key"], "valid_system");
+  }
+}
