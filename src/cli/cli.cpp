@@ -464,8 +464,10 @@ bool is_command(std::string_view word) { return find_command(word) != nullptr; }
 std::string usage() {
   std::string s = "Commands (without one, the full-screen program starts):\n";
   for (const Command& c : commands) {
+    // A synopsis too long for its column puts the words on a line of their own.
     std::string line = "  kvr350 " + std::string(c.synopsis);
-    line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
+    line = line.size() < 32 ? line + std::string(32 - line.size(), ' ')
+                            : line + "\n" + std::string(32, ' ');
     s += line + c.what + "\n";
   }
   s += "  Exit status: 0 done (diff: equal), 1 the radio, a file or a check failed\n"

@@ -20,12 +20,14 @@ try_installed() {
     case $o in  # a command's own options after it
       --yes) COMP_WORDS=(kvr350 program "$o") ;;
       --json) COMP_WORDS=(kvr350 show "$o") ;;
+      --next) COMP_WORDS=(kvr350 apply "$o") ;;
+      --onto | --softpots) COMP_WORDS=(kvr350 import "$o") ;;
       *) COMP_WORDS=(kvr350 "$o") ;;
     esac
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _kvr350
     printf '%s\n' "${COMPREPLY[@]}" | grep -qxe "$o" || fail "completion lacks $o"
   done
-  for c in read program check show diff; do
+  for c in read program check show diff export import apply; do
     sed 's/\\-/-/g' "$prefix/share/man/man1/kvr350.1" | grep -q "^\.BI $c\b" || fail "manual page lacks $c"
     COMP_WORDS=(kvr350 --sim "${c:0:2}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
     [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:2}: ${COMPREPLY[*]}"
