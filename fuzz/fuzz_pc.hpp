@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "state/app.hpp"
 #include "platform/clock.hpp"
 #include "platform/disk.hpp"
 #include "platform/machine.hpp"
 #include "platform/memory.hpp"
 #include "platform/script_keyboard.hpp"
+#include "state/app.hpp"
 
 struct FuzzPc {
   static std::filesystem::path make_dir() {

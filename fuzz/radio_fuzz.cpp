@@ -21,6 +21,7 @@
 #include <deque>
 #include <string>
 
+#include "codeplug/models.hpp"
 #include "fuzz_target.hpp"
 #include "platform/clock.hpp"
 #include "platform/disk.hpp"
@@ -29,12 +30,11 @@
 #include "platform/script_keyboard.hpp"
 #include "platform/serial.hpp"
 #include "platform/serial_sim.hpp"
-#include "wire/frame.hpp"
 #include "radio/link.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
-#include "codeplug/models.hpp"
 #include "state/radio_model.hpp"
+#include "wire/frame.hpp"
 
 namespace {
 
@@ -300,7 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (text_len) fuzz_require(text.size() == text_len);
     if (op % 12 == 9) {
       bool known = text == "????????????";
-      for (uint8_t code = 1; code <= 7; ++code) known = known || text == codeplug::model_text_of_code(code);
+      for (uint8_t code = 1; code <= 7; ++code)
+        known = known || text == codeplug::model_text_of_code(code);
       fuzz_require(known);
     }
     if (op % 12 == 10) fuzz_require(std::all_of(text.begin(), text.end(), letter_digit_or_blank));

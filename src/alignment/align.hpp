@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "state/app.hpp"
 #include "codeplug/state.hpp"
+#include "state/app.hpp"
 #include "ui/fields.hpp"
 
 namespace alignment {

@@ -130,5 +130,4 @@ void resolve_paths(Options& o, const std::filesystem::path& start) {
     from_start(o.printer.where);
 }
 
-
 }  // namespace app

@@ -30,7 +30,6 @@
 #include "radio/uartcfg.hpp"
 #include "radio/write_pass.hpp"
 #include "shell/setupcfg.hpp"
-#include "platform/text.hpp"
 #include "state/app.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"

@@ -55,13 +55,14 @@ void compare_screen(const std::string& where, const codeplug::schema::ShownSecti
   if (a)
     for (const auto& f : a->values) {
       const auto it = in_b.find(f.row->name);
-      compare_values(where, title, f.row->name, f.value,
-                     it == in_b.end() ? not_shown : it->second, out);
+      compare_values(where, title, f.row->name, f.value, it == in_b.end() ? not_shown : it->second,
+                     out);
       if (it != in_b.end()) in_b.erase(it);
     }
   if (b)
     for (const auto& f : b->values)
-      if (in_b.count(f.row->name)) compare_values(where, title, f.row->name, not_shown, f.value, out);
+      if (in_b.count(f.row->name))
+        compare_values(where, title, f.row->name, not_shown, f.value, out);
 }
 
 std::vector<Change> changes(const Decoded& a, const Decoded& b) {

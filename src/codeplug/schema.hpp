@@ -227,8 +227,7 @@ struct Inconsistency {
 // The general screen's fleet map rule: size code, fleet and individual ID.
 std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_view fleet,
                                             std::string_view indiv);
-inline bool fleet_map_holds(std::string_view size, std::string_view fleet,
-                            std::string_view indiv) {
+inline bool fleet_map_holds(std::string_view size, std::string_view fleet, std::string_view indiv) {
   return !fleet_map_rule(size, fleet, indiv);
 }
 // The emergency screen's rule: type, call enable and alarm, then the default

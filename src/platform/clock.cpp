@@ -1,11 +1,11 @@
 #include "platform/clock.hpp"
 
-#include "platform/shutdown.hpp"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include "platform/shutdown.hpp"
 
 namespace platform {
 
@@ -36,7 +36,12 @@ DateTime RealClock::wall() {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm t{};
   localtime_r(&ts.tv_sec, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec,
           static_cast<int>(ts.tv_nsec / 10'000'000)};
 }
 
@@ -57,7 +62,12 @@ DateTime VirtualClock::wall() {
   time_t secs = timegm(&t);
   tm out{};
   gmtime_r(&secs, &out);
-  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec,
+  return {out.tm_year + 1900,
+          out.tm_mon + 1,
+          out.tm_mday,
+          out.tm_hour,
+          out.tm_min,
+          out.tm_sec,
           static_cast<int>((now_ / 10'000) % 100)};
 }
 

@@ -4,7 +4,9 @@ namespace platform {
 
 namespace {
 const Cell blank_cell{};
-bool inside(int col, int row) { return col >= 0 && col < Screen::cols && row >= 0 && row < Screen::rows; }
+bool inside(int col, int row) {
+  return col >= 0 && col < Screen::cols && row >= 0 && row < Screen::rows;
+}
 }  // namespace
 
 const Cell& Screen::at(int col, int row) const {

@@ -39,7 +39,7 @@ bool locale_can_write(char32_t u) {
 }
 
 // PC colour numbers (blue = 1, red = 4) to curses colour numbers.
-constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 }  // namespace
 
@@ -184,32 +184,56 @@ void TerminalDisplay::resized() {
 std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
   if (function_key) {
     switch (ch) {
-      case KEY_UP: return Key{0, scan::up};
-      case KEY_DOWN: return Key{0, scan::down};
-      case KEY_LEFT: return Key{0, scan::left};
-      case KEY_RIGHT: return Key{0, scan::right};
-      case KEY_HOME: return Key{0, scan::home};
-      case KEY_END: return Key{0, scan::end};
-      case KEY_PPAGE: return Key{0, scan::pgup};
-      case KEY_NPAGE: return Key{0, scan::pgdn};
-      case KEY_IC: return Key{0, scan::ins};
-      case KEY_DC: return Key{0, scan::del};
-      case KEY_BTAB: return Key{0, scan::shift_tab};
+      case KEY_UP:
+        return Key{0, scan::up};
+      case KEY_DOWN:
+        return Key{0, scan::down};
+      case KEY_LEFT:
+        return Key{0, scan::left};
+      case KEY_RIGHT:
+        return Key{0, scan::right};
+      case KEY_HOME:
+        return Key{0, scan::home};
+      case KEY_END:
+        return Key{0, scan::end};
+      case KEY_PPAGE:
+        return Key{0, scan::pgup};
+      case KEY_NPAGE:
+        return Key{0, scan::pgdn};
+      case KEY_IC:
+        return Key{0, scan::ins};
+      case KEY_DC:
+        return Key{0, scan::del};
+      case KEY_BTAB:
+        return Key{0, scan::shift_tab};
       // Shifted keys the terminal has its own codes for are the plain keys,
       // as on the PC.
-      case KEY_SR: return Key{0, scan::up};
-      case KEY_SF: return Key{0, scan::down};
-      case KEY_SLEFT: return Key{0, scan::left};
-      case KEY_SRIGHT: return Key{0, scan::right};
-      case KEY_SHOME: return Key{0, scan::home};
-      case KEY_SEND: return Key{0, scan::end};
-      case KEY_SPREVIOUS: return Key{0, scan::pgup};
-      case KEY_SNEXT: return Key{0, scan::pgdn};
-      case KEY_SIC: return Key{0, scan::ins};
-      case KEY_SDC: return Key{0, scan::del};
-      case KEY_ENTER: return Key{13, 0x1C};
-      case KEY_BACKSPACE: return Key{8, 0x0E};
-      default: break;
+      case KEY_SR:
+        return Key{0, scan::up};
+      case KEY_SF:
+        return Key{0, scan::down};
+      case KEY_SLEFT:
+        return Key{0, scan::left};
+      case KEY_SRIGHT:
+        return Key{0, scan::right};
+      case KEY_SHOME:
+        return Key{0, scan::home};
+      case KEY_SEND:
+        return Key{0, scan::end};
+      case KEY_SPREVIOUS:
+        return Key{0, scan::pgup};
+      case KEY_SNEXT:
+        return Key{0, scan::pgdn};
+      case KEY_SIC:
+        return Key{0, scan::ins};
+      case KEY_SDC:
+        return Key{0, scan::del};
+      case KEY_ENTER:
+        return Key{13, 0x1C};
+      case KEY_BACKSPACE:
+        return Key{8, 0x0E};
+      default:
+        break;
     }
     if (ch >= modified_key_base && ch < modified_key_base + key_sequences().size())
       return key_sequences()[ch - modified_key_base].key;
@@ -224,15 +248,20 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
   }
   switch (ch) {
     case '\r':
-    case '\n': return Key{13, 0x1C};
-    case '\t': return Key{9, 0x0F};
+    case '\n':
+      return Key{13, 0x1C};
+    case '\t':
+      return Key{9, 0x0F};
     case 127:
-    case 8: return Key{8, 0x0E};
-    case 27: return Key{27, 0x01};
+    case 8:
+      return Key{8, 0x0E};
+    case 27:
+      return Key{27, 0x01};
     // NUL (Ctrl-@, Ctrl-Space) would reach the buffer as 0 with scan code
     // 0, the start of an extended key that is none; the program has no use
     // for it.
-    case 0: return std::nullopt;
+    case 0:
+      return std::nullopt;
     default:
       if (ch < 0x80) return Key{static_cast<uint8_t>(ch), 0};
       if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) return Key{b, 0};
@@ -451,8 +480,6 @@ bool TerminalKeyboard::terminal_gone(short revents) {
   return ::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
-void BellSpeaker::beep() {
-  ::beep();
-}
+void BellSpeaker::beep() { ::beep(); }
 
 }  // namespace platform

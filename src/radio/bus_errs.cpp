@@ -74,7 +74,8 @@ std::optional<std::pair<std::string, std::string>> port_trouble(const Link& link
   // looking for a power cord when it is a matter of permissions.
   if (link.port && !link.port->open_error().empty())
     return std::pair{fit("Cannot open " + link.port->device()), fit(link.port->open_error())};
-  if (!link.port && link.uart_initialised) return std::pair{std::string("No serial port for the RIB"), std::string()};
+  if (!link.port && link.uart_initialised)
+    return std::pair{std::string("No serial port for the RIB"), std::string()};
   return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 // the inventory numbers.
 #include <string>
 
-#include "state/app.hpp"
 #include "report/help.hpp"
+#include "state/app.hpp"
 #include "ui/menu.hpp"
 #include "ui/ui.hpp"
 

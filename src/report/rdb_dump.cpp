@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/schema.hpp"
 #include "platform/text.hpp"
+#include "state/app.hpp"
 #include "ui/prntscrn.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/windows.hpp"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "report/help.hpp"
-#include "state/app.hpp"
 #include "shell/setupcfg.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// state/screen_print.hpp: F9 on a screen: print the work area with the radio's identity in the header,
-// then show the screen's legend again.
+// state/screen_print.hpp: F9 on a screen: print the work area with the radio's identity in the
+// header, then show the screen's legend again.
 #include "state/app.hpp"
 #include "ui/prntscrn.hpp"
 

@@ -18,6 +18,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
+#include "platform/text.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
@@ -28,7 +29,6 @@
 #include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
-#include "platform/text.hpp"
 #include "ui/ui.hpp"
 
 namespace transfer {

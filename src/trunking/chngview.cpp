@@ -1,7 +1,7 @@
 // The CHANGE/VIEW menu: the four screens of the trunked systems.
-#include "state/app.hpp"
 #include "codeplug/models.hpp"
 #include "report/help.hpp"
+#include "state/app.hpp"
 #include "trunking/screens.hpp"
 #include "ui/legends.hpp"
 #include "ui/menu.hpp"

@@ -55,9 +55,9 @@ struct Warning {
   std::vector<std::string> body;
   int footer_col = 10;
   std::string footer;
-  int legend = 0;                    // shown while it is up (0: left as it is)
-  bool clear = false;                // message and status lines cleared first
-  std::vector<key_code> end_keys{};  // empty: any key
+  int legend = 0;                          // shown while it is up (0: left as it is)
+  bool clear = false;                      // message and status lines cleared first
+  std::vector<key_code> end_keys{};        // empty: any key
   int key_mode = key_mode::function_keys;  // the key reader's mode for end_keys
 };
 Notice warning(const Warning& w);

@@ -29,7 +29,9 @@ void line_feed(Ui& u) {
 }
 }  // namespace
 
-void gotoxy(Ui& u, int col, int row) { u.m.screen.set_cursor(u.win.left + col - 1, u.win.top + row - 1); }
+void gotoxy(Ui& u, int col, int row) {
+  u.m.screen.set_cursor(u.win.left + col - 1, u.win.top + row - 1);
+}
 
 void clrwin(Ui& u) {
   u.m.screen.scroll_up(u.win.left, u.win.top, u.win.right, u.win.bottom, 0, u.cur_attr);
@@ -103,7 +105,9 @@ bool exist(Ui& u, std::string_view name) {
 
 bool hasspace(Ui& u, int drive) { return u.m.disk.has_space(drive); }
 
-uint8_t upcase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch & ~0x20) : ch; }
+uint8_t upcase(uint8_t ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch & ~0x20) : ch;
+}
 
 std::string encint(int value, int width, char fill) {
   if (width < 1) width = 1;

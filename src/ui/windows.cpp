@@ -17,17 +17,17 @@ struct WinDef {
   int x1, y1, x2, y2;  // 1-based screen columns and rows
 };
 constexpr std::array<WinDef, 11> windows = {{
-    {1, 1, 80, 25},    // (unused 0)
-    {42, 4, 79, 5},    // 1 status lines
-    {42, 2, 79, 3},    // 2 message lines
-    {2, 3, 40, 4},     // 3 model header
-    {2, 4, 40, 5},     // 4 title area
-    {1, 23, 80, 25},   // 5..8 legend lines
+    {1, 1, 80, 25},   // (unused 0)
+    {42, 4, 79, 5},   // 1 status lines
+    {42, 2, 79, 3},   // 2 message lines
+    {2, 3, 40, 4},    // 3 model header
+    {2, 4, 40, 5},    // 4 title area
+    {1, 23, 80, 25},  // 5..8 legend lines
     {1, 23, 80, 25},
     {1, 23, 80, 25},
     {1, 23, 80, 25},
-    {2, 7, 79, 21},    // 9 work area
-    {1, 1, 80, 25},    // 10 whole screen
+    {2, 7, 79, 21},  // 9 work area
+    {1, 1, 80, 25},  // 10 whole screen
 }};
 
 void put_at(Ui& u, int col, int row, uint8_t ch) {  // 1-based screen position
@@ -139,7 +139,8 @@ void funkey(Ui& u, int n) {
   const Legend empty;
   const Legend& l = (n >= 0 && n < legend_count) ? u.legend[static_cast<std::size_t>(n)] : empty;
   gotoxy(u, 1, 1);
-  wrstr(u, std::string_view(u.legend_head).substr(0, std::min<std::size_t>(u.legend_head.size(), 80)));
+  wrstr(u,
+        std::string_view(u.legend_head).substr(0, std::min<std::size_t>(u.legend_head.size(), 80)));
   gotoxy(u, 1, 2);
   wrstr(u, l.upper);
   gotoxy(u, 1, 3);
@@ -166,7 +167,8 @@ void tx_timer_stop(Ui& u) {
 bool tx_timer_count(Ui& u) {
   int64_t tick = u.m.clock.now_us() / 10'000;
   int64_t elapsed = tick - u.tx_timer.last_tick;
-  if (elapsed > 0) u.tx_timer.remaining -= static_cast<int32_t>(std::min<int64_t>(elapsed, 1 << 30));
+  if (elapsed > 0)
+    u.tx_timer.remaining -= static_cast<int32_t>(std::min<int64_t>(elapsed, 1 << 30));
   u.tx_timer.last_tick = tick;
   return u.tx_timer.remaining <= 0;
 }
@@ -205,22 +207,42 @@ namespace ascii = platform::ascii;
 bool accept(int mode, bool extended, uint8_t c, key_code& key) {
   auto arrows = [&](uint8_t s) {
     switch (s) {
-      case scan::up: key = k_up; return true;
-      case scan::down: key = k_down; return true;
-      case scan::right: key = k_right; return true;
-      case scan::left: key = k_left; return true;
-      default: return false;
+      case scan::up:
+        key = k_up;
+        return true;
+      case scan::down:
+        key = k_down;
+        return true;
+      case scan::right:
+        key = k_right;
+        return true;
+      case scan::left:
+        key = k_left;
+        return true;
+      default:
+        return false;
     }
   };
   if (mode == key_mode::cursor_pad) {
     if (extended) return arrows(c);
     switch (c) {
-      case ascii::escape: key = k_escape; return true;
-      case '8': key = k_up; return true;
-      case '2': key = k_down; return true;
-      case '6': key = k_right; return true;
-      case '4': key = k_left; return true;
-      default: return false;
+      case ascii::escape:
+        key = k_escape;
+        return true;
+      case '8':
+        key = k_up;
+        return true;
+      case '2':
+        key = k_down;
+        return true;
+      case '6':
+        key = k_right;
+        return true;
+      case '4':
+        key = k_left;
+        return true;
+      default:
+        return false;
     }
   }
   if (mode >= key_mode::arrows_or_no && mode < key_mode::help_exit_or_no) {
@@ -233,9 +255,12 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
   }
   if (mode == key_mode::help_exit_or_no) {
     if (extended) {
-      if (c == scan::f1) key = k_f1;
-      else if (c == scan::f10) key = k_f10;
-      else return false;
+      if (c == scan::f1)
+        key = k_f1;
+      else if (c == scan::f10)
+        key = k_f10;
+      else
+        return false;
       return true;
     }
     if (c == 'N') {
@@ -251,27 +276,61 @@ bool accept(int mode, bool extended, uint8_t c, key_code& key) {
       return true;
     }
     switch (c) {
-      case scan::shift_tab: key = k_shift_tab; return true;
-      case scan::escape: key = k_escape; return true;
-      case scan::up: key = k_up; return true;
-      case scan::pgup: key = k_pgup; return true;
-      case scan::left: key = k_left; return true;
-      case scan::right: key = k_right; return true;
-      case scan::down: key = k_down; return true;
-      case scan::pgdn: key = k_pgdn; return true;
-      case scan::shift_f1: key = k_shift_f1; return true;
-      case scan::extra_up: key = k_up; return true;
-      case scan::extra_down: key = k_down; return true;
-      default: return false;
+      case scan::shift_tab:
+        key = k_shift_tab;
+        return true;
+      case scan::escape:
+        key = k_escape;
+        return true;
+      case scan::up:
+        key = k_up;
+        return true;
+      case scan::pgup:
+        key = k_pgup;
+        return true;
+      case scan::left:
+        key = k_left;
+        return true;
+      case scan::right:
+        key = k_right;
+        return true;
+      case scan::down:
+        key = k_down;
+        return true;
+      case scan::pgdn:
+        key = k_pgdn;
+        return true;
+      case scan::shift_f1:
+        key = k_shift_f1;
+        return true;
+      case scan::extra_up:
+        key = k_up;
+        return true;
+      case scan::extra_down:
+        key = k_down;
+        return true;
+      default:
+        return false;
     }
   }
   switch (c) {
-    case ascii::tab: key = k_tab; return true;
-    case ascii::enter: key = k_enter; return true;
-    case ascii::escape: key = k_escape; return true;
-    case '2': key = k_two; return true;
-    case '8': key = k_eight; return true;
-    default: return false;
+    case ascii::tab:
+      key = k_tab;
+      return true;
+    case ascii::enter:
+      key = k_enter;
+      return true;
+    case ascii::escape:
+      key = k_escape;
+      return true;
+    case '2':
+      key = k_two;
+      return true;
+    case '8':
+      key = k_eight;
+      return true;
+    default:
+      return false;
   }
 }
 }  // namespace

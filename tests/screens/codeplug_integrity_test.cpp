@@ -67,9 +67,7 @@ void expect_change_view_menu(const VirtualPc& pc) {
 
 // The Service path went through: the Service menu is up; F10 leaves it.
 platform::ScriptKeyboard& through_service_menu(VirtualPc& pc) {
-  return pc.keys
-      .checkpoint([&pc] { EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump(); })
-      .fn(10);
+  return pc.keys.checkpoint([&pc] { EXPECT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump(); }).fn(10);
 }
 
 }  // namespace
@@ -159,8 +157,7 @@ TEST(IntegrityWindows, WhichWindowForWhichPurpose) {
       checked = true;
       if (c.first_line) {
         EXPECT_EQ(trimmed(window_row(pc, 3)), c.first_line) << c.what;
-      }
-      else if (c.key == 4)
+      } else if (c.key == 4)
         expect_change_view_menu(pc);
       else
         expect_back_at_main_menu(pc);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "codeplug_fixture.hpp"
-#include "state/app.hpp"
 #include "platform/machine.hpp"
 #include "platform/printer.hpp"
 #include "platform/script_keyboard.hpp"

@@ -174,7 +174,8 @@ TEST(ReadFile, RefusedMissingAndEmptyFiles) {
     EXPECT_TRUE(legend_shown(pc, 7));
     EXPECT_TRUE(pc.app->cp.codeplug_obtained);
   });
-  pc.keys.fn(1).checkpoint([&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Read Disk File Menu Help"); });
+  pc.keys.fn(1).checkpoint(
+      [&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Read Disk File Menu Help"); });
   pc.keys.fn(10).checkpoint([&] {
     EXPECT_TRUE(legend_shown(pc, 7));
     EXPECT_EQ(pc.beeps(), 0);

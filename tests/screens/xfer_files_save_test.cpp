@@ -145,7 +145,8 @@ TEST(SaveFile, NamePromptRefusalsAndKeys) {
     expect_at(pc, 42, 4, "INVALID FILE NAME");
     expect_at(pc, 43, 14, "Z:ARCH1 ");  // kept for mending
   });
-  pc.keys.fn(1).checkpoint([&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Save Disk File Menu Help"); });
+  pc.keys.fn(1).checkpoint(
+      [&] { EXPECT_EQ(pc.work_text(9, 7, 30), "F5  - Save Disk File Menu Help"); });
   pc.keys.fn(10).fn(4).ext(platform::scan::up).checkpoint([&] {
     EXPECT_EQ(pc.beeps(), 2);
     EXPECT_EQ(pc.text(42, 4, 20), std::string(20, ' '));

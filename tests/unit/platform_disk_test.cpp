@@ -24,7 +24,8 @@ TEST(Disk, NamesResolveToTheirDriveDirectories) {
   EXPECT_EQ(pc.disk.resolve("HELP\\MAIN.HLP", p), platform::io::ok);
   EXPECT_EQ(p, pc.home() / "HELP" / "MAIN.HLP");
   EXPECT_EQ(pc.disk.resolve("F:X", p), platform::io::unknown_device);
-  EXPECT_EQ(pc.disk.resolve("A:..\\B\\X", p), platform::io::invalid_name);  // never leaves its drive
+  EXPECT_EQ(pc.disk.resolve("A:..\\B\\X", p),
+            platform::io::invalid_name);  // never leaves its drive
   EXPECT_EQ(pc.disk.resolve("A:", p), platform::io::invalid_name);
 }
 

@@ -72,9 +72,9 @@ TEST(TerminalKeys, ModifiedKeysHaveThePcScanCodes) {
     uint8_t scan;
   } numbered[] = {
       // terminfo's F13 and up: shift, ctrl, ctrl-shift, alt, alt-shift
-      {KEY_F(11), 0x85}, {KEY_F(12), 0x86}, {KEY_F(14), 0x55}, {KEY_F(22), 0x5D},
-      {KEY_F(23), 0x87}, {KEY_F(25), 0x5E}, {KEY_F(34), 0x67}, {KEY_F(36), 0x8A},
-      {KEY_F(37), 0x5E}, {KEY_F(49), 0x68}, {KEY_F(58), 0x71}, {KEY_F(60), 0x8C},
+      {KEY_F(11), 0x85}, {KEY_F(12), 0x86},       {KEY_F(14), 0x55},  {KEY_F(22), 0x5D},
+      {KEY_F(23), 0x87}, {KEY_F(25), 0x5E},       {KEY_F(34), 0x67},  {KEY_F(36), 0x8A},
+      {KEY_F(37), 0x5E}, {KEY_F(49), 0x68},       {KEY_F(58), 0x71},  {KEY_F(60), 0x8C},
       {KEY_F(61), 0x68}, {KEY_SLEFT, scan::left}, {KEY_SR, scan::up}, {KEY_SNEXT, scan::pgdn},
   };
   for (const auto& c : numbered) {
@@ -99,13 +99,14 @@ TEST(TerminalKeys, ModifiedKeysHaveThePcScanCodes) {
     const char* seq;
     int scan;
   } sequences[] = {
-      {"\033[1;2Q", 0x55},   {"\033[1;2S", 0x57},  {"\033[15;2~", 0x58}, {"\033[21;2~", 0x5D},
-      {"\033[1;5P", 0x5E},   {"\033[21;5~", 0x67}, {"\033[1;3P", 0x68},  {"\033[20;3~", 0x70},
-      {"\033[24;5~", 0x8A},  {"\033[1;5D", 0x73},  {"\033[1;5C", 0x74},  {"\033[1;5A", 0x8D},
-      {"\033[1;5B", 0x91},   {"\033[1;5H", 0x77},  {"\033[1;5F", 0x75},  {"\033[5;5~", 0x84},
-      {"\033[6;5~", 0x76},   {"\033[3;5~", 0x93},  {"\033[1;3A", 0x98},  {"\033[1;3B", 0xA0},
-      {"\033[1;6D", 0x73},   {"\033[1;7D", 0x9B},  {"\033[1;2D", scan::left},
-      {"\033[1;2A", scan::up},
+      {"\033[1;2Q", 0x55},  {"\033[1;2S", 0x57},       {"\033[15;2~", 0x58},
+      {"\033[21;2~", 0x5D}, {"\033[1;5P", 0x5E},       {"\033[21;5~", 0x67},
+      {"\033[1;3P", 0x68},  {"\033[20;3~", 0x70},      {"\033[24;5~", 0x8A},
+      {"\033[1;5D", 0x73},  {"\033[1;5C", 0x74},       {"\033[1;5A", 0x8D},
+      {"\033[1;5B", 0x91},  {"\033[1;5H", 0x77},       {"\033[1;5F", 0x75},
+      {"\033[5;5~", 0x84},  {"\033[6;5~", 0x76},       {"\033[3;5~", 0x93},
+      {"\033[1;3A", 0x98},  {"\033[1;3B", 0xA0},       {"\033[1;6D", 0x73},
+      {"\033[1;7D", 0x9B},  {"\033[1;2D", scan::left}, {"\033[1;2A", scan::up},
   };
   for (const auto& s : sequences) EXPECT_EQ(scan_of(s.seq), s.scan) << s.seq + 1;
   // One key per sequence: a second binding would replace the first.
@@ -208,8 +209,8 @@ TEST(TerminalKeys, TheKeysOfEveryTerminalNamedAreKnown) {
       {"PgDn", {"\033[6~"}, ext(scan::pgdn)},
   };
   const std::vector<Sent> f6_to_f12 = {
-      {"F6", {"\033[17~"}, ext(scan::f(6))},  {"F7", {"\033[18~"}, ext(scan::f(7))},
-      {"F8", {"\033[19~"}, ext(scan::f(8))},  {"F9", {"\033[20~"}, ext(scan::f(9))},
+      {"F6", {"\033[17~"}, ext(scan::f(6))},   {"F7", {"\033[18~"}, ext(scan::f(7))},
+      {"F8", {"\033[19~"}, ext(scan::f(8))},   {"F9", {"\033[20~"}, ext(scan::f(9))},
       {"F10", {"\033[21~"}, ext(scan::f(10))}, {"F11", {"\033[23~"}, ext(scan::f11)},
       {"F12", {"\033[24~"}, ext(scan::f12)},
   };
@@ -232,21 +233,27 @@ TEST(TerminalKeys, TheKeysOfEveryTerminalNamedAreKnown) {
     return all;
   };
   const Terminal terminals[] = {
-      {"xterm",
-       join({cursor_pad, pf_keys, f6_to_f12, {f5},
-             {{"Home", {"\033[H", "\033OH"}, ext(scan::home)},
-              {"End", {"\033[F", "\033OF"}, ext(scan::end)},
-              {"shift-Tab", {"\033[Z"}, ext(scan::shift_tab)},
-              {"keypad Enter", {"\033OM"}, Key{13, 0x1C}}}})},
+      {"xterm", join({cursor_pad,
+                      pf_keys,
+                      f6_to_f12,
+                      {f5},
+                      {{"Home", {"\033[H", "\033OH"}, ext(scan::home)},
+                       {"End", {"\033[F", "\033OF"}, ext(scan::end)},
+                       {"shift-Tab", {"\033[Z"}, ext(scan::shift_tab)},
+                       {"keypad Enter", {"\033OM"}, Key{13, 0x1C}}}})},
       {"vt220", join({cursor_pad, pf_keys, f6_to_f12, home_end_1_4})},
-      {"rxvt", join({cursor_pad, f6_to_f12, {f5},
+      {"rxvt", join({cursor_pad,
+                     f6_to_f12,
+                     {f5},
                      {{"Home", {"\033[7~"}, ext(scan::home)},
                       {"End", {"\033[8~"}, ext(scan::end)},
                       {"F1", {"\033[11~"}, ext(scan::f(1))},
                       {"F2", {"\033[12~"}, ext(scan::f(2))},
                       {"F3", {"\033[13~"}, ext(scan::f(3))},
                       {"F4", {"\033[14~"}, ext(scan::f(4))}}})},
-      {"linux", join({cursor_pad, f6_to_f12, home_end_1_4,
+      {"linux", join({cursor_pad,
+                      f6_to_f12,
+                      home_end_1_4,
                       {{"F1", {"\033[[A"}, ext(scan::f(1))},
                        {"F2", {"\033[[B"}, ext(scan::f(2))},
                        {"F3", {"\033[[C"}, ext(scan::f(3))},
@@ -269,8 +276,8 @@ TEST(TerminalKeys, TheKeysOfEveryTerminalNamedAreKnown) {
         std::size_t i = 0;
         while (i < table.size() && table[i].sequence != seq) ++i;
         ASSERT_LT(i, table.size());
-        auto lib = platform::decode_terminal_key(true, platform::modified_key_base +
-                                                           static_cast<uint32_t>(i));
+        auto lib = platform::decode_terminal_key(
+            true, platform::modified_key_base + static_cast<uint32_t>(i));
         ASSERT_TRUE(lib);
         EXPECT_EQ(lib->ch, k.want.ch);
         EXPECT_EQ(lib->scan, k.want.scan);
@@ -299,9 +306,9 @@ TEST(TerminalKeys, AnUnknownSequenceIsTakenWholeAndNeverReadAsEsc) {
       {"\033[1;9Q", {"\033[1;9Q"}, ""},
       {"\033OZ", {"\033OZ"}, ""},
       {"\033[[Z", {"\033[[Z"}, ""},
-      {"\033[7$", {"\033[7$"}, ""},       // rxvt's shift-Home
+      {"\033[7$", {"\033[7$"}, ""},  // rxvt's shift-Home
       {"\033[200~ab", {"\033[200~"}, "ab"},
-      {"\033[12", {"\033[12"}, ""},        // cut short: settled by the pause
+      {"\033[12", {"\033[12"}, ""},  // cut short: settled by the pause
       {"\033[", {"\033["}, ""},
       {"\033[1\t", {"\033[1"}, "\t"},  // a key that cannot be in a sequence
       {"\033[1;5\033[A", {"\033[1;5"}, ""},

@@ -117,7 +117,7 @@ TEST(RadioOptions, RelativePathsAreTheCallersAllAlike) {
   EXPECT_EQ(o.sim_radio.state, "/start/dir/s.cpl");
   app::Options none;
   app::resolve_paths(none, "/start");
-  EXPECT_EQ(none.home, "");  // the start directory itself
+  EXPECT_EQ(none.home, "");                // the start directory itself
   EXPECT_EQ(none.printer.where, "PRINT");  // the default stays in the home
   EXPECT_EQ(none.trace, "");
 }

@@ -191,8 +191,7 @@ TEST_F(Bus, TraceHeaderTimesRetriesAndPlainWrites) {
   pc.clock.sleep_us(61'500'000);
   const platform::DateTime w = pc.clock.wall();
   char when[16];
-  std::snprintf(when, sizeof when, "%02d:%02d:%02d.%02d", w.hour, w.minute, w.second,
-                w.hundredths);
+  std::snprintf(when, sizeof when, "%02d:%02d:%02d.%02d", w.hour, w.minute, w.second, w.hundredths);
   pc.radio->inject({.fault = Fault::parity_error, .times = 1});
   ASSERT_EQ(transact(0x5A, 0x2000, {}), 0);
   EXPECT_EQ(pc.app->link.retries, 1);

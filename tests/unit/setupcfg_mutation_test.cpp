@@ -57,16 +57,17 @@ TEST(InstallFileMutations, AReadFailsCleanlyOrYieldsUsableSettings) {
     }
     ++read;
     const auto& c = app.ui.colours;
-    for (int fg : {c.status_fg, c.frame_fg, c.normal_fg, c.title_fg, c.message_fg, c.value_fg,
-                   c.popup_fg})
+    for (int fg :
+         {c.status_fg, c.frame_fg, c.normal_fg, c.title_fg, c.message_fg, c.value_fg, c.popup_fg})
       EXPECT_LE(fg, 31);
     EXPECT_LE(c.background, 7);
-    for (const auto* d : {&app.settings.program_drive, &app.settings.data_drive,
-                          &app.settings.backup_drive})
+    for (const auto* d :
+         {&app.settings.program_drive, &app.settings.data_drive, &app.settings.backup_drive})
       EXPECT_EQ(d->size(), 1u);
     EXPECT_GE(app.settings.install_tag, -32767);
     EXPECT_LE(app.settings.install_tag, 32767);
-    EXPECT_TRUE(app.settings.monitor_type == "MONOCHROME" || app.settings.monitor_type == "FULL COLOR");
+    EXPECT_TRUE(app.settings.monitor_type == "MONOCHROME" ||
+                app.settings.monitor_type == "FULL COLOR");
   }
   // Both outcomes were met, or the mutations proved nothing.
   EXPECT_GT(failed, 100);

@@ -48,28 +48,44 @@ std::pair<int, int> read_with(const KeyCase& c) {
 
 TEST(Keyin, ModeTables) {
   const KeyCase cases[] = {
-      {1, {0, scan::up}, ui::k_up},      {1, {'8', 0}, ui::k_up},
-      {1, {'2', 0}, ui::k_down},         {1, {'6', 0}, ui::k_right},
-      {1, {'4', 0}, ui::k_left},         {1, {0, scan::f(1)}, -1},
-      {2, {0, scan::left}, ui::k_left},  {3, {'n', 0}, ui::k_no},
-      {5, {'N', 0}, ui::k_no},           {4, {'8', 0}, -1},
-      {6, {0, scan::f(1)}, ui::k_f1},    {6, {0, scan::f(10)}, ui::k_f10},
-      {6, {0, scan::f(5)}, -1},          {6, {0, scan::up}, -1},
-      {7, {'8', 0}, ui::k_eight},        {7, {'2', 0}, ui::k_two},
-      {7, {9, 0x0F}, ui::k_tab},         {7, {13, 0x1C}, ui::k_enter},
-      {7, {27, 1}, ui::k_escape},        {7, {0, scan::shift_tab}, ui::k_shift_tab},
-      {7, {0, scan::pgup}, ui::k_pgup},  {7, {0, scan::pgdn}, ui::k_pgdn},
-      {7, {0, scan::shift_f1}, ui::k_shift_f1}, {7, {0, scan::f(6)}, ui::k_f6},
-      {7, {0, 0xA0}, ui::k_up},          {7, {0, 0xA4}, ui::k_down},
-      {7, {0, scan::home}, -1},          {7, {'y', 0}, -1},
+      {1, {0, scan::up}, ui::k_up},
+      {1, {'8', 0}, ui::k_up},
+      {1, {'2', 0}, ui::k_down},
+      {1, {'6', 0}, ui::k_right},
+      {1, {'4', 0}, ui::k_left},
+      {1, {0, scan::f(1)}, -1},
+      {2, {0, scan::left}, ui::k_left},
+      {3, {'n', 0}, ui::k_no},
+      {5, {'N', 0}, ui::k_no},
+      {4, {'8', 0}, -1},
+      {6, {0, scan::f(1)}, ui::k_f1},
+      {6, {0, scan::f(10)}, ui::k_f10},
+      {6, {0, scan::f(5)}, -1},
+      {6, {0, scan::up}, -1},
+      {7, {'8', 0}, ui::k_eight},
+      {7, {'2', 0}, ui::k_two},
+      {7, {9, 0x0F}, ui::k_tab},
+      {7, {13, 0x1C}, ui::k_enter},
+      {7, {27, 1}, ui::k_escape},
+      {7, {0, scan::shift_tab}, ui::k_shift_tab},
+      {7, {0, scan::pgup}, ui::k_pgup},
+      {7, {0, scan::pgdn}, ui::k_pgdn},
+      {7, {0, scan::shift_f1}, ui::k_shift_f1},
+      {7, {0, scan::f(6)}, ui::k_f6},
+      {7, {0, 0xA0}, ui::k_up},
+      {7, {0, 0xA4}, ui::k_down},
+      {7, {0, scan::home}, -1},
+      {7, {'y', 0}, -1},
       {8, {0, scan::f(9)}, ui::k_f9},
   };
   for (const auto& c : cases) {
     auto [code, beeps] = read_with(c);
     if (c.want < 0) {
-      EXPECT_EQ(beeps, 1) << "mode " << c.mode << " key " << int(c.key.ch) << "/" << int(c.key.scan);
+      EXPECT_EQ(beeps, 1) << "mode " << c.mode << " key " << int(c.key.ch) << "/"
+                          << int(c.key.scan);
     } else {
-      EXPECT_EQ(code, c.want) << "mode " << c.mode << " key " << int(c.key.ch) << "/" << int(c.key.scan);
+      EXPECT_EQ(code, c.want) << "mode " << c.mode << " key " << int(c.key.ch) << "/"
+                              << int(c.key.scan);
       EXPECT_EQ(beeps, 0);
     }
   }

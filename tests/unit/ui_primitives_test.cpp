@@ -12,8 +12,13 @@ TEST(Encint, FixedWidthDecimal) {
     char fill;
     const char* want;
   } cases[] = {
-      {7, 2, '0', "07"}, {123, 2, ' ', "23"}, {0, 3, ' ', "  0"}, {8, 2, ' ', " 8"},
-      {65535, 5, ' ', "65535"}, {42, 1, ' ', "2"}, {1234567890, 10, '0', "1234567890"},
+      {7, 2, '0', "07"},
+      {123, 2, ' ', "23"},
+      {0, 3, ' ', "  0"},
+      {8, 2, ' ', " 8"},
+      {65535, 5, ' ', "65535"},
+      {42, 1, ' ', "2"},
+      {1234567890, 10, '0', "1234567890"},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::encint(c.value, c.width, c.fill), c.want) << c.value;
 }
@@ -21,8 +26,8 @@ TEST(Encint, FixedWidthDecimal) {
 TEST(Upcase, OnlyLowerCaseLettersChange) {
   EXPECT_EQ(ui::upcase('a'), 'A');
   EXPECT_EQ(ui::upcase('z'), 'Z');
-  for (uint8_t c : {uint8_t('A'), uint8_t('5'), uint8_t(' '), uint8_t('{'), uint8_t('`'), uint8_t(0x81),
-                    uint8_t(0xE1)})
+  for (uint8_t c : {uint8_t('A'), uint8_t('5'), uint8_t(' '), uint8_t('{'), uint8_t('`'),
+                    uint8_t(0x81), uint8_t(0xE1)})
     EXPECT_EQ(ui::upcase(c), c);
 }
 
@@ -31,9 +36,9 @@ TEST(Color, AttributeFromForegroundAndBackground) {
     int fg, bg;
     uint8_t attr;
   } cases[] = {
-      {7, 0, 0x07}, {15, 1, 0x1F}, {12, 0, 0x0C}, {0, 7, 0x70},
-      {16 + 4, 0, 0x84},   // blinking red
-      {24 + 6, 1, 0x9E},   // blinking yellow (intensity and blink)
+      {7, 0, 0x07},      {15, 1, 0x1F},     {12, 0, 0x0C},
+      {0, 7, 0x70},      {16 + 4, 0, 0x84},  // blinking red
+      {24 + 6, 1, 0x9E},                     // blinking yellow (intensity and blink)
       {14, 1, 0x1E},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::attr_of(c.fg, c.bg), c.attr) << c.fg << "/" << c.bg;
@@ -109,12 +114,14 @@ TEST(Popup, ClosingRestoresCellsAttributesCursorAndWindow) {
   auto& s = pc.machine.screen;
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
-      s.put(c, r, {static_cast<uint8_t>('!' + (r * 80 + c) % 90), static_cast<uint8_t>((r * 7 + c) & 0xFF)});
+      s.put(c, r,
+            {static_cast<uint8_t>('!' + (r * 80 + c) % 90),
+             static_cast<uint8_t>((r * 7 + c) & 0xFF)});
   ui::window(u, ui::win_work);
   ui::gotoxy(u, 5, 6);
   auto before = s;
   ui::pop(u, 6, 7, 69, 19);
-  EXPECT_EQ(s.at(6, 7).ch, 0xDA);    // frame on screen columns 7 to 69, rows 8 to 19
+  EXPECT_EQ(s.at(6, 7).ch, 0xDA);  // frame on screen columns 7 to 69, rows 8 to 19
   EXPECT_EQ(s.at(68, 7).ch, 0xBF);
   EXPECT_EQ(s.at(6, 18).ch, 0xC0);
   EXPECT_EQ(s.at(68, 18).ch, 0xD9);
