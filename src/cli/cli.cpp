@@ -269,26 +269,14 @@ int cmd_read(App& app, const Args& a, Io& io) {
   // As the screens read: a read whose block checksums fail is read once
   // more, every block confirmed, and refused when it fails again.
   codeplug::Image work;
-  int damage = 0;
-  for (const bool confirm_all : {false, true}) {
-    work.fill(0xFF);
-    Progress bar(io);
-    int block = 0;
-    const int code =
-        transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block), confirm_all);
-    bar.finish();
-    if (code != 0) {
-      const std::string where =
-          block == 0 ? "preparing the radio" : "reading block " + std::to_string(block);
-      return failed(io, a, where + ": " + radio_reason(app, code) + "; no file written");
-    }
-    // Unpacked from a copy: the file keeps the radio's bytes as they came.
-    codeplug::Image unpacked = work;
-    app.cp.model_text = model;
-    codeplug::unpack(app.cp, unpacked);
-    damage = codeplug::read_damage(app.cp, unpacked);
-    if (damage == 0) break;
+  app.cp.model_text = model;
+  const CodeplugRead got = read_codeplug(app, io, work);
+  if (got.code != 0) {
+    const std::string where =
+        got.block == 0 ? "preparing the radio" : "reading block " + std::to_string(got.block);
+    return failed(io, a, where + ": " + radio_reason(app, got.code) + "; no file written");
   }
+  const int damage = got.damage;
   if (damage != 0)
     return failed(io, a,
                   "the checksum of " + damaged_part(damage) +

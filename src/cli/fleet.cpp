@@ -86,26 +86,15 @@ bool read_radio(App& app, Io& io, Outcome& o) {
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) return failed("the software version", app.link.radio_result);
 
+  cp.serial_text = serial;
+  cp.model_text = model;
+  cp.radio_sw_version = version;
   codeplug::Image work;
-  int damage = 0;
-  // A read whose block checksums fail is read once more, every block
-  // confirmed, as the screens read.
-  for (const bool confirm_all : {false, true}) {
-    work.fill(0xFF);
-    Progress bar(io);
-    int block = 0;
-    if (const int code =
-            transfer::read_codeplug_blocks(app, work, progress_hooks(bar, block), confirm_all);
-        code != 0)
-      return failed(block == 0 ? "preparing the radio" : "block " + std::to_string(block), code);
-    cp.serial_text = serial;
-    cp.model_text = model;
-    cp.radio_sw_version = version;
-    codeplug::Image unpacked = work;
-    codeplug::unpack(cp, unpacked);
-    damage = codeplug::read_damage(cp, unpacked);
-    if (damage == 0) break;
-  }
+  const CodeplugRead got = read_codeplug(app, io, work);
+  if (got.code != 0)
+    return failed(got.block == 0 ? "preparing the radio" : "block " + std::to_string(got.block),
+                  got.code);
+  const int damage = got.damage;
   if (damage != 0) {
     o.text = "not read: a block checksum fails in two reads";
     return false;

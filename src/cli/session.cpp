@@ -122,4 +122,22 @@ std::string backup_place_problem(App& app) {
          ui::io_error_text(code);
 }
 
+CodeplugRead read_codeplug(App& app, Io& io, codeplug::Image& work) {
+  CodeplugRead r;
+  for (const bool confirm_all : {false, true}) {
+    work.fill(0xFF);
+    Progress bar(io);
+    r.block = 0;
+    r.code = transfer::read_codeplug_blocks(app, work, progress_hooks(bar, r.block), confirm_all);
+    bar.finish();
+    if (r.code != 0) return r;
+    // Unpacked from a copy: work keeps the radio's bytes as they came.
+    codeplug::Image unpacked = work;
+    codeplug::unpack(app.cp, unpacked);
+    r.damage = codeplug::read_damage(app.cp, unpacked);
+    if (r.damage == 0) break;
+  }
+  return r;
+}
+
 }  // namespace cli

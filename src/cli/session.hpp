@@ -65,6 +65,17 @@ std::filesystem::path backup_place(const App& app);
 // empty; asked before the radio is read.
 std::string backup_place_problem(App& app);
 
+// The codeplug read as the screens read it, into work and unpacked into app.cp (whose model
+// must be set): a read whose block checksums fail is read once more, every block confirmed.
+// code is the result of a failed command (block: the block then on the bus, 0 before the
+// first); damage is read_damage of the last read, 0 when it is good.
+struct CodeplugRead {
+  int code = 0;
+  int block = 0;
+  int damage = 0;
+};
+CodeplugRead read_codeplug(App& app, Io& io, codeplug::Image& work);
+
 // A question answered on the input with y or yes; anything else, or no
 // answer, is no.
 bool ask(Io& io, const std::string& question);

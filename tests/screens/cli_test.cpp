@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "cli_fixture.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
@@ -36,41 +37,9 @@ namespace L = codeplug::layout;
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
+using cli_fixture::Outcome;
 // A program with a simulated radio on port 1, run with a command line.
-struct CliPc {
-  VirtualPc pc;
-  bool in_terminal = false;
-  std::string answer;  // typed at the confirmation
-
-  Outcome run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    std::istringstream in(answer);
-    cli::Io io{out, err, &in, in_terminal, false};
-    const int status = cli::run(*pc.app, args, io);
-    return {status, out.str(), err.str()};
-  }
-  std::string path(const std::string& name) const { return (pc.home() / name).string(); }
-  void write(const std::string& name, const codeplug::Image& img) const {
-    std::ofstream(path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(img.data()), img.size());
-  }
-  codeplug::Image read(const std::string& name) const {
-    codeplug::Image img{};
-    std::ifstream(path(name), std::ios::binary)
-        .read(reinterpret_cast<char*>(img.data()), img.size());
-    return img;
-  }
-  codeplug::Image radio_memory() const {
-    codeplug::Image img{};
-    std::copy_n(pc.radio->memory().begin(), img.size(), img.begin());
-    return img;
-  }
-};
+using CliPc = cli_fixture::CommandPc;
 
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> out;
@@ -338,7 +307,7 @@ TEST(CliRead, ADashIsStandardOutputAndStandardInput) {
   EXPECT_NE(r.err.find("standard output: R40TSE2260_V, serial 473CFR0815A001"), std::string::npos)
       << r.err;
 
-  c.answer = r.out;
+  c.input = r.out;
   const Outcome k = c.run({"check", "-"});
   EXPECT_EQ(k.status, 0) << k.out;
   EXPECT_EQ(k.out, "-: ok (R40TSE2260_V, serial 473CFR0815A001)\n");
@@ -349,7 +318,7 @@ TEST(CliRead, ADashIsStandardOutputAndStandardInput) {
   c.write("same.cpl", mem);
   EXPECT_EQ(c.run({"diff", "-", c.path("same.cpl")}).status, 0);
 
-  c.answer = std::string(100, 'x');
+  c.input = std::string(100, 'x');
   const Outcome short_input = c.run({"show", "-"});
   EXPECT_EQ(short_input.status, 1);
   EXPECT_EQ(short_input.err,
@@ -487,7 +456,7 @@ TEST(CliProgram, OnATerminalAsksAndOnlyYesPrograms) {
     SCOPED_TRACE(answer);
     CliPc c;
     c.in_terminal = true;
-    c.answer = answer;
+    c.input = answer;
     c.write("new.cpl", c.radio_memory());
     const Outcome r = c.run({"program", c.path("new.cpl")});
     const bool yes = std::string(answer) == "yes\n";

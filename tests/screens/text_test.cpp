@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "cli_fixture.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/fleetmap.hpp"
 #include "codeplug/packer.hpp"
@@ -29,36 +30,9 @@ namespace cs = codeplug::schema;
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using cli_fixture::Outcome;
 
-struct TextPc {
-  VirtualPc pc;
-  std::string input;  // standard input
-
-  Outcome run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    std::istringstream in(input);
-    cli::Io io{out, err, &in, false, false};
-    const int status = cli::run(*pc.app, args, io);
-    return {status, out.str(), err.str()};
-  }
-  std::string path(const std::string& name) const { return (pc.home() / name).string(); }
-  void write(const std::string& name, const codeplug::Image& img) const {
-    std::ofstream(path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(img.data()), img.size());
-  }
-  void write_text(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  codeplug::Image read(const std::string& name) const {
-    codeplug::Image img{};
-    std::ifstream(path(name), std::ios::binary)
-        .read(reinterpret_cast<char*>(img.data()), img.size());
-    return img;
-  }
+struct TextPc : cli_fixture::CommandPc {
   std::string exported(const std::string& archive) {
     const Outcome r = run({"export", path(archive)});
     EXPECT_EQ(r.status, 0) << r.err;
