@@ -3,15 +3,6 @@
 # kvr350-radiosim: read, check, show, program with its backup, diff, a
 # silent radio, and the usage errors, as a script would use them.
 . "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$BIN")/kvr350-radiosim"
-[ -x "$SIM" ] || fail "no radiosim program at $SIM"
-start_sim() {
-  rm -f "$WORK/sim.out" "$WORK/radio"
-  "$SIM" --quiet --link "$WORK/radio" "$@" > "$WORK/sim.out" 2> "$WORK/sim.err" &
-  SIMPID=$!
-  for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
-  [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
-}
 trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
 # A pseudo-terminal on a busy machine delivers echoes late, as USB adapters do.

@@ -5,17 +5,6 @@
 # plan's systems and its own serial number and softpots, FLEET.LOG has a
 # line for each, and Ctrl-C between radios ends the run.
 . "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$BIN")/kvr350-radiosim"
-[ -x "$SIM" ] || fail "no radiosim program at $SIM"
-SIMPID=
-start_sim() {
-  rm -f "$WORK/sim.out" "$WORK/radio"
-  "$SIM" --quiet --link "$WORK/radio" "$@" > "$WORK/sim.out" 2> "$WORK/sim.err" &
-  SIMPID=$!
-  for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
-  [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
-}
-stop_sim() { kill $SIMPID; wait $SIMPID 2>/dev/null; }
 APPLY=
 trap '[ -n "$APPLY" ] && kill $APPLY 2>/dev/null; kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1

@@ -105,3 +105,16 @@ terminal_restored() {
        <(tr ' ' '\n' < "$WORK/stty.after" | grep -E '^-?(echo|icanon|isig|icrnl|opost)$') >/dev/null \
     || fail "terminal modes not restored: $(cat "$WORK/stty.after")"
 }
+
+# A quiet kvr350-radiosim of this test's own on $WORK/radio (its options
+# after the link), its pid in SIMPID; stop_sim ends it.
+SIMPID=
+start_sim() {
+  [ -x "$RADIOSIM" ] || fail "no radiosim program at $RADIOSIM"
+  rm -f "$WORK/sim.out" "$WORK/radio"
+  "$RADIOSIM" --quiet --link "$WORK/radio" "$@" > "$WORK/sim.out" 2> "$WORK/sim.err" &
+  SIMPID=$!
+  for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
+  [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
+}
+stop_sim() { kill $SIMPID; wait $SIMPID 2>/dev/null; }
