@@ -12,6 +12,7 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"
@@ -25,9 +26,7 @@ namespace alignment {
 namespace L = codeplug::layout;
 
 bool pack_softpots(codeplug::rab& cur, codeplug::Image& image, bool keep_tx_data) {
-  const int smallest = *std::min_element(cur.vco.begin(), cur.vco.end());
-  for (int v : cur.vco)
-    if (v - smallest > 7) return false;
+  if (!codeplug::schema::vco_spread_fits(cur)) return false;
   if (!keep_tx_data) cur.tx_data = cur.tx_hispeed;
   codeplug::encode_softpots(image, cur);
   image[L::rcb::tx_hispeed.offset] = static_cast<uint8_t>((15 - cur.tx_hispeed) & 0x0F);

@@ -16,12 +16,6 @@ namespace cli::text {
 namespace {
 
 namespace cs = codeplug::schema;
-namespace S = codeplug::layout::sys;
-
-// The length byte a system block carries once it is in use.
-constexpr int16_t in_use_block_length = 26;
-// The VCO attenuations go into the image as a base and offsets of 3 bits.
-constexpr int max_vco_spread = 7;
 
 // The rows read the system through a SysRef, which points at a state the
 // text form only reads.
@@ -135,19 +129,17 @@ const Schema& codeplug_schema() {
     s.put_in_use = [](codeplug::State& cp, int n) {
       cs::new_system_defaults(cp, n);
       codeplug::mark_in_use(cp, n);
-      cp.rdb[n].block_marker = S::in_use_marker;
-      cp.rdb[n].block_length = in_use_block_length;
+      cs::set_validity_markers(cp.rdb[n], true);
       return Verdict::accept();
     };
     s.put_out_of_use = [](codeplug::State& cp, int n) {
       codeplug::mark_not_in_use(cp, n);
-      cp.rdb[n].block_marker = 0;
+      cs::set_validity_markers(cp.rdb[n], false);
     };
     s.settle = settle;
     s.between = between;
     s.softpots_rule = [](const codeplug::State& cp) {
-      const auto [low, high] = std::minmax_element(cp.cur_rab.vco.begin(), cp.cur_rab.vco.end());
-      if (*high - *low > max_vco_spread)
+      if (!cs::vco_spread_fits(cp.cur_rab))
         return Verdict::reject("VCO modulation attenuations varied by more than 7 units from",
                                "band to band.");
       return Verdict::accept();

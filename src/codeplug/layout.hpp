@@ -97,6 +97,8 @@ inline constexpr Range part_b{0x1B, 0x2B};
 inline constexpr Range part_c{0x30, 0x34};
 
 inline constexpr uint8_t in_use_marker = 0x1F;
+// The length byte a system block carries once it is in use.
+inline constexpr uint8_t in_use_length = 26;
 
 inline constexpr uint16_t block_marker = 0x00;
 inline constexpr uint16_t block_length = 0x01;

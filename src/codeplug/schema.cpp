@@ -1,5 +1,6 @@
 #include "codeplug/schema.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -1181,6 +1182,20 @@ int switch_positions(const Model* m) {
   int n = 0;
   for (uint8_t e : m->letter_entries) n += e != 0;
   return m->six_position ? 6 : n == 1 ? 1 : 3;
+}
+
+void set_validity_markers(sys_rec& r, bool in_use) {
+  if (in_use) {
+    r.block_marker = layout::sys::in_use_marker;
+    r.block_length = layout::sys::in_use_length;
+  } else {
+    r.block_marker = 0;
+  }
+}
+
+bool vco_spread_fits(const rab& r) {
+  const auto [low, high] = std::minmax_element(r.vco.begin(), r.vco.end());
+  return *high - *low <= max_vco_spread;
 }
 
 void new_system_defaults(State& cp, int n) {

@@ -212,6 +212,9 @@ int switch_positions(const Model* m);
 // The records of a system put into use for the first time; on the model
 // with the radio-wide call-alert-encode flag that flag is cleared.
 void new_system_defaults(State& cp, int n);
+// The validity markers of a system as VALID SYSTEM says: in use, the
+// block's marker and length; out of use, marker 0 (the length is kept).
+void set_validity_markers(sys_rec& r, bool in_use);
 // A value's text in a new system n of the codeplug's model.
 std::string default_text(const Row& row, const State& cp, int n);
 
@@ -260,5 +263,10 @@ struct RadioRow {
 };
 const std::vector<RadioRow>& radio_rows();
 const RadioRow* find_radio_row(std::string_view key);
+
+// The VCO attenuations of the four bandsplits go into the image as a base and
+// offsets of 3 bits: they may lie at most this far apart.
+inline constexpr int max_vco_spread = 7;
+bool vco_spread_fits(const rab& r);
 
 }  // namespace codeplug::schema

@@ -193,12 +193,7 @@ void on_change(Screen& s, int n) {
 // call alert bits as the two fields show them.
 void write_general(Screen& s) {
   codeplug::sys_rec& r = s.view.rec();
-  if (trim(s.text(f_valid)) == "Y") {
-    r.block_marker = 31;
-    r.block_length = 26;
-  } else {
-    r.block_marker = 0;
-  }
+  schema::set_validity_markers(r, trim(s.text(f_valid)) == "Y");
   if (s.view.is(codeplug::r40tsh) && s.app.cp.call_alert_encode != 1) {
     const auto& yes_no = *schema::row("call_alert_dec").choices;
     const auto dec = yes_no.code_of(s.text(f_alert_dec));
