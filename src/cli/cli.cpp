@@ -57,10 +57,9 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"read", 1, 1, false, false, "read FILE",
-     "read the radio's codeplug into the archive file FILE"},
+    {"read", 1, 1, false, false, "read FILE", "the radio's codeplug into the archive FILE"},
     {"program", 1, 1, false, true, "program FILE [--yes]",
-     "check FILE against the radio, keep a backup, program and verify"},
+     "FILE into the radio: checks, backup, verify"},
     {"check", 1, -1, false, false, "check FILE...", "the integrity checks of archive files"},
     {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
     {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
