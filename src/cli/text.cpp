@@ -12,12 +12,10 @@
 
 #include "cli/codeplug_text.hpp"
 #include "cli/decoded.hpp"
+#include "cli/files.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
-#include "platform/disk.hpp"
 #include "state/app.hpp"
-#include "transfer/safe_write.hpp"
-#include "ui/warnings.hpp"
 
 namespace cli::text {
 
@@ -33,7 +31,7 @@ struct Args {
 };
 
 int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << why << " (kvr350 --help lists the commands)\n";
+  io.err << "kvr350: " << why << "\n" << try_help << "\n";
   return exit_usage;
 }
 
@@ -91,8 +89,6 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
   return true;
 }
 
-std::string shown_name(const std::string& path) { return path == "-" ? "standard input" : path; }
-
 // The whole of a file, or of standard input for "-"; false with the reason.
 bool read_input(Io& io, const std::string& path, std::string& bytes, std::string& why) {
   if (path == "-") {
@@ -124,17 +120,8 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
 // An archive into app's codeplug state as the archive read leaves it,
 // refused when it fails its checks.
 bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
-  std::string bytes;
-  if (!read_input(io, path, bytes, why)) return false;
-  if (bytes.size() != codeplug::image_size) {
-    why = shown_name(path) + ": not an archive file (" +
-          (bytes.size() > codeplug::image_size ? std::string("more than 512")
-                                               : std::to_string(bytes.size())) +
-          " bytes; an archive holds 512)";
-    return false;
-  }
   codeplug::Image img;
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(img.data()));
+  if (!load_archive(io, path, img, why)) return false;
   const Decoded d = decode(app, img, shown_name(path), true);
   if (const auto bad = d.failed_checks(); !bad.empty()) {
     std::string list;
@@ -145,49 +132,25 @@ bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
   return true;
 }
 
-// A result, replaced whole or not at all ("-": standard output).
-bool write_output(Io& io, const std::string& path, const void* data, std::size_t n,
-                  std::string& why) {
-  if (path == "-") {
-    io.out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-    io.out.flush();
-    if (io.out) return true;
-    why = "cannot write standard output";
-    return false;
-  }
-  const fs::path p = fs::absolute(fs::path(path));
-  const std::string leaf = p.filename().string();
-  if (leaf.empty() || leaf.find('\\') != std::string::npos) {
-    why = path + ": not a file name the program can use";
-    return false;
-  }
-  platform::Disk disk(p.parent_path());
-  disk.set_names_as_written(true);
-  // "./" keeps a name such as "a:b" from being read as a drive.
-  if (const int code =
-          transfer::write_file_safely(disk, "./" + leaf, static_cast<const uint8_t*>(data), n);
-      code != platform::io::ok) {
-    why = "cannot write " + path + ": " + ui::io_error_text(code);
-    return false;
-  }
-  return true;
-}
-
 int cmd_export(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
+  const std::string out = a.out.empty() ? "-" : a.out;
+  if (const std::string why = unusable_output(out); !why.empty())
+    return failed(io, a.command, "cannot write " + out + ": " + why);
   std::string why;
   if (!load_base(app, io, file, why)) return failed(io, a.command, why);
   const Schema& schema = codeplug_schema();
   const Identity id = identity_of(app.cp);
   const std::string doc =
       a.json ? to_json(schema, app.cp, id) : to_yaml(schema, app.cp, id, shown_name(file));
-  if (!write_output(io, a.out.empty() ? "-" : a.out, doc.data(), doc.size(), why))
-    return failed(io, a.command, why);
-  return exit_ok;
+  why = write_output(io, out, {reinterpret_cast<const uint8_t*>(doc.data()), doc.size()});
+  return why.empty() ? exit_ok : failed(io, a.command, why);
 }
 
 int cmd_import(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
+  if (const std::string why = unusable_output(a.out); !why.empty())
+    return failed(io, a.command, "cannot write " + a.out + ": " + why);
   std::string why, text;
   if (!read_input(io, file, text, why)) return failed(io, a.command, why);
   if (!load_base(app, io, a.onto, why)) return failed(io, a.command, why);
@@ -203,8 +166,8 @@ int cmd_import(App& app, const Args& a, Io& io) {
   codeplug::Image img;
   codeplug::pack(app.cp, img);
   codeplug::compute_checksums(img);
-  if (!write_output(io, a.out, img.data(), img.size(), why)) return failed(io, a.command, why);
-  return exit_ok;
+  why = write_output(io, a.out, img);
+  return why.empty() ? exit_ok : failed(io, a.command, why);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,29 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     EXPECT_NE(r.err.find(k.expected), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
   }
+}
+
+// The text commands take their files as the other commands do: a result
+// that is not a regular file is refused before anything is done and left as
+// it was, and a usage error ends with the help hint.
+TEST(TextCommands, FilesAndUsageErrorsAsTheOtherCommands) {
+  TextPc c;
+  c.write("a.cpl", factory(5));
+  const std::string fifo = c.path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", c.path("a.cpl"), "-o", fifo},
+        {"import", c.path("a.cpl"), "--onto", c.path("a.cpl"), "-o", fifo}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome r = c.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("it is not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  const Outcome r = c.run({"import", c.path("a.cpl"), "-o", c.path("b.cpl")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.ends_with("Try 'kvr350 --help'.\n")) << r.err;
+  EXPECT_FALSE(fs::exists(c.path("b.cpl")));
 }
 
 TEST(TextApply, PutsThePlanIntoTheRadioKeepingItsSerialAndSoftpotsAndLogsIt) {
