@@ -454,7 +454,9 @@ void subfleet_rows(std::vector<Row>& rows) {
     std::string name = "SUBFLEET " + std::string(1, label[2]);
     if (p == 6) label = name = "SUBFLEET NUMBER IS ";
     Row r = base(label, Section::subfleets, Codec::choice, 9, false,
-                 {byte_at(S::slot_enable), byte_at(S::slot_nibbles), byte_at(S::slot_nibbles + 1),
+                 {{S::slot_enable, 5, 0},
+                  byte_at(S::slot_nibbles),
+                  byte_at(S::slot_nibbles + 1),
                   byte_at(S::slot_nibbles + 2)},
                  name_of(name));
     r.choices_for = [](const SysRef& v) { return &numbers_of(v); };

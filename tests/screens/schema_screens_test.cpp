@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "codeplug/schema.hpp"
 #include "sim/default_codeplug.hpp"
@@ -81,6 +82,76 @@ TEST(Schema, ReportsWhatTheScreensShowOnEverySystem) {
             << app.cp.model_text << " system " << n << " " << sections[i].title;
       }
     }
+  }
+}
+
+// The screens' fields where the layout tables put them, with their labels as
+// literal text, and what they show of the factory codeplug of R40TSE2260_V:
+// written out here, not taken from the schema the screens read.
+struct Drawn {
+  const char* label;
+  int col, row;
+  const char* value;  // trimmed
+};
+
+const Drawn general_fields[] = {
+    {"VALID SYSTEM......", 25, 3, "Y"},       {"SYSTEM ID......", 2, 5, "2A07"},
+    {"SIZE CODE......", 2, 6, "B"},           {"FLEET..........", 2, 7, "205"},
+    {"INDIVID ID.....", 2, 8, "011"},         {"UNIV SYS ID....", 2, 9, "CUR-SYS"},
+    {"CALL ALERT ID..", 2, 10, "018769"},     {"TALK PERMIT....", 2, 11, "TONE"},
+    {"CHANNEL TYPE...", 2, 12, "STANDARD"},   {"TRUNKING TYPE.....", 25, 5, "PTT ID"},
+    {"20 CHANNELS.......", 25, 6, "Y"},       {"TIMEOUT TIMER.....", 25, 7, "60"},
+    {"CONNECT TONE(Hz)..", 25, 8, "3"},       {"CALL ALERT DEC....", 25, 9, "Y"},
+    {"PHONE ENABLE......", 25, 10, "Y"},      {"CONTROL CHAN #1..", 54, 5, "853.5375"},
+    {"CONTROL CHAN #2..", 54, 6, "856.1375"}, {"CONTROL CHAN #3..", 54, 7, "858.9625"},
+    {"CONTROL CHAN #4..", 54, 8, "861.5625"}, {"FAST ACCESS......", 54, 9, "DISABLED"},
+    {"DYNAMIC REGROUP..", 54, 10, "N"},
+};
+const Drawn failsoft_fields[] = {
+    {"FAILSOFT...............", 2, 5, "BY FLEET"},
+    {"FAILSOFT CHANNEL.......", 2, 6, "861.3125"},
+};
+const Drawn emergency_fields[] = {
+    {"EMRG TYPE...............", 2, 5, "NONTACT"},    {"EMRG CALL ENABLE........", 2, 6, "Y"},
+    {"EMRG ALARM..............", 2, 7, "NON-SILENT"}, {"EMRG CONSOLE ACK REQD...", 2, 8, "Y"},
+    {"EMRG PTT ID ENABLE......", 2, 9, "N"},          {"EMRG RETRY CTR..........", 38, 5, "5"},
+    {"EMRG DEFAULT SIZE CODE..", 38, 6, "B"},         {"EMRG DEFAULT FLEET......", 38, 7, "205"},
+    {"EMRG DEFAULT SUBFLEET...", 38, 8, "FLEETWIDE"}, {"EMRG DEFAULT INDIV ID...", 38, 9, "001"},
+};
+const Drawn subfleet_fields[] = {
+    {"  A                ", 2, 8, "1"},         {"  B                ", 2, 9, "2"},
+    {"  C                ", 2, 10, "3"},        {"  D                ", 2, 11, "4"},
+    {"  E                ", 2, 12, "DISABLED"}, {"  F                ", 2, 13, "DISABLED"},
+};
+
+TEST(Schema, TheScreensDrawTheLayoutTablesFieldsAndTexts) {
+  VirtualPc pc;
+  codeplug_fixture::load(pc.app->cp, sim::default_codeplug(5));
+  App& app = *pc.app;
+  app.current_system = 1;
+  const std::pair<const trunking::ScreenDef&, std::span<const Drawn>> screens[] = {
+      {trunking::general_screen(), general_fields},
+      {trunking::failsoft_screen(), failsoft_fields},
+      {trunking::emergency_screen(), emergency_fields},
+      {trunking::subfleet_screen(), subfleet_fields},
+  };
+  for (const auto& [def, want] : screens) {
+    trunking::Screen s(app, def);
+    s.load();
+    s.apply_validity();
+    std::vector<std::string> got, expected;
+    for (int k = 2; k <= s.form.count(); ++k) {
+      const ui::fld_rec& f = s.form.field(k);
+      if (f.access == ui::hidden || std::string(ui::trim_right(f.value)).empty()) continue;
+      if (f.label.find_first_not_of(" -") == std::string::npos) continue;  // rules and blanks
+      if (f.label.rfind("SUBFLEET ", 0) == 0 || f.label.rfind("SWITCH ", 0) == 0) continue;
+      got.push_back(f.label + "@" + std::to_string(f.col) + "," + std::to_string(f.row) + "=" +
+                    std::string(ui::trim_right(f.value)));
+    }
+    for (const Drawn& d : want)
+      expected.push_back(std::string(d.label) + "@" + std::to_string(d.col) + "," +
+                         std::to_string(d.row) + "=" + d.value);
+    EXPECT_EQ(got, expected) << def.number;
   }
 }
 

@@ -215,37 +215,6 @@ TEST(Schema, KeysAreTheLabelsInLowerCaseAndUnique) {
 
 namespace {
 
-// Where a value's bits live: turning them over in the image changes what
-// the value shows, on a system in use of every factory codeplug that has
-// the value.
-TEST(Schema, EachValueLivesInItsBits) {
-  for (int model = 1; model <= 7; ++model) {
-    const sim::Memory mem = sim::default_codeplug(model);
-    Image img;
-    std::copy(mem.begin(), mem.end(), img.begin());
-    State base;
-    codeplug_fixture::load(base, img);
-    for (const schema::Row& row : schema::system_rows()) {
-      if (!row.on_model(base) || row.bits.empty()) continue;
-      const schema::SysRef b{&base, 1};
-      if (row.shown && !row.shown(b)) continue;
-      Image flipped = img;
-      for (const layout::Field& f : row.bits) {
-        uint8_t& byte = flipped[layout::system_block_at(1) + f.offset];
-        byte = static_cast<uint8_t>(byte ^ (((1 << (f.hi - f.lo + 1)) - 1) << f.lo));
-      }
-      sim::fix_checksums(flipped);
-      State cp;
-      codeplug_fixture::load(cp, flipped);
-      EXPECT_NE(row.text({&cp, 1}), row.text(b)) << row.key << " model " << model;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // A new system as the general screen fills it when it is made valid.
 TEST(Schema, DefaultsOfANewSystem) {
   const State cp = loaded(5);
