@@ -77,8 +77,8 @@ PermissionAdvice permission_advice(const DeviceAccess& a) {
                                                     " $USER, then log in again"};
   }
   if (owner_may) {
-    const std::string who = a.owner_root ? "root" : "user " + a.owner;
-    return {denied + ": for " + who + " only", "only " + who + " may open it"};
+    // Who may is all there is to say: no group of ours would help.
+    return {denied + ": for " + (a.owner_root ? "root" : "user " + a.owner) + " only", ""};
   }
   return {denied, ""};
 }

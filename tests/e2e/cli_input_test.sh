@@ -26,14 +26,19 @@ for i in $(seq 50); do [ -e "$WORK/radio" ] && break; sleep 0.1; done
 [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
 K read a.cpl > /dev/null 2> err || fail "read: $(cat err)"
 
+# program_signalled SIG LINE: program a.cpl, sent SIG once the radio has told LINE; rc its status.
+program_signalled() {
+  : > "$WORK/sim.out"
+  KB program a.cpl --yes
+  wait_line "$2" "$WORK/sim.out"
+  kill -"$1" $RUN
+  wait $RUN; rc=$?
+  RUN=
+}
+
 # Ctrl-C once the pass is open, during the backup read: closed, nothing written, status 130.
 cp "$WORK/radio.state" before.state
-: > "$WORK/sim.out"
-KB program a.cpl --yes
-wait_line "PROGRAMMING PASS OPEN" "$WORK/sim.out"
-kill -INT $RUN
-wait $RUN; rc=$?
-RUN=
+program_signalled INT "PROGRAMMING PASS OPEN"
 [ $rc = 130 ] || fail "Ctrl-C during the backup read: status $rc, $(cat err)"
 wait_line "PROGRAMMING PASS CLOSED" "$WORK/sim.out"
 grep -q "^PROGRAM block" "$WORK/sim.out" && fail "written after Ctrl-C: $(cat "$WORK/sim.out")"
@@ -41,12 +46,7 @@ cmp -s before.state "$WORK/radio.state" || fail "the radio's memory changed"
 grep -q "stopped before the first write; the radio was not changed" err || fail "said: $(cat err)"
 
 # SIGTERM during the writes: the pass ends, then the outcome and the backup, then 143.
-: > "$WORK/sim.out"
-KB program a.cpl --yes
-wait_line "PROGRAM block" "$WORK/sim.out"
-kill -TERM $RUN
-wait $RUN; rc=$?
-RUN=
+program_signalled TERM "PROGRAM block"
 [ $rc = 143 ] || fail "SIGTERM during the writes: status $rc, $(cat err)"
 grep -q "a.cpl: programmed into R40TSE2260_V serial 473CFR0815A001 and verified; backup $WORK/home/BACKUP/473CFR0815A001_" out \
   || fail "no outcome after SIGTERM: $(cat out) $(cat err)"
