@@ -24,6 +24,7 @@
 #include "platform/serial_sim.hpp"
 #include "platform/shutdown.hpp"
 #include "platform/terminal.hpp"
+#include "platform/text.hpp"
 #include "radio/ribio.hpp"
 #include "shell/shell.hpp"
 #include "sim/setup.hpp"
@@ -55,19 +56,23 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
   App app(machine);
   if (opt.bus_latency_ms) app.link.bus_latency_us = std::llround(*opt.bus_latency_ms * 1000);
   app.link.trace = trace;
-  cli::Io io{std::cout, std::cerr, &std::cin, isatty(STDIN_FILENO) != 0,
-             isatty(STDERR_FILENO) != 0};
+  cli::Io io{std::cout,
+             std::cerr,
+             &std::cin,
+             isatty(STDIN_FILENO) != 0,
+             isatty(STDERR_FILENO) != 0,
+             isatty(STDOUT_FILENO) != 0};
   try {
     return cli::run(app, opt.command, io);
   } catch (const std::exception& e) {
-    std::cerr << "kvr350: internal error: " << e.what() << "\n";
+    std::cerr << "kvr350: internal error: " << platform::escape_controls(e.what()) << "\n";
     return 3;
   }
 }
 
 // A usage error: the reason, the hint, status 2.
 int refuse(const std::string& why) {
-  std::cerr << "kvr350: " << why << "\n" << app::try_help() << "\n";
+  std::cerr << "kvr350: " << platform::escape_controls(why) << "\n" << app::try_help() << "\n";
   return 2;
 }
 
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
   if (!command) {
     const std::string why = platform::terminal_unusable(std::getenv("TERM"), STDOUT_FILENO);
     if (!why.empty()) {  // not a usage error: one line, no hint
-      std::cerr << "kvr350: " << why << "\n";
+      std::cerr << "kvr350: " << platform::escape_controls(why) << "\n";
       return 2;
     }
   }
@@ -146,7 +151,8 @@ int main(int argc, char** argv) {
       const platform::DateTime t = clock.wall();
       radio::trace_header(trace, t.year, t.month, t.day, t.hour, t.minute, t.second,
                           std::string("kvr350 ") + KVR_VERSION + " (R01.00.01)",
-                          opt.sim ? "simulated radio" : opt.port1, opt.port2,
+                          opt.sim ? "simulated radio" : platform::escape_controls(opt.port1),
+                          platform::escape_controls(opt.port2),
                           opt.bus_latency_ms ? *opt.bus_latency_ms : -1);
       trace.flush();
     }

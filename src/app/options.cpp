@@ -24,7 +24,7 @@ std::string usage() {
          "                    R40TSE2260_V)\n"
          "  --sim-sw-version TXT  its software version, up to 5 characters, padded as\n"
          "                    the radio's (\"2.0\" is \" 2.0 \", the default)\n"
-         "  --sim-serial TXT  its serial number, up to 14 characters\n"
+         "  --sim-serial TXT  its serial number, up to 14 ASCII characters, no blank\n"
          "  --sim-codeplug F  its codeplug: a 512-byte archive file\n"
          "  --sim-state F     keep its memory in F across runs (an archive file,\n"
          "                    read at start when it exists, written after each change)\n"

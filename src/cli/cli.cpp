@@ -21,6 +21,7 @@
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/serial.hpp"
+#include "platform/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
@@ -81,16 +82,18 @@ struct Args {
 };
 
 int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << why << "\n" << try_help << "\n";
+  io.err << "kvr350: " << platform::escape_controls(why) << "\n" << try_help << "\n";
   return exit_usage;
 }
 
 int failed(Io& io, const Args& a, const std::string& why) {
-  io.err << "kvr350 " << a.command->name << ": " << why << "\n";
+  io.err << "kvr350 " << a.command->name << ": " << platform::escape_controls(why) << "\n";
   return exit_failed;
 }
 
-std::string trimmed(std::string_view s) { return platform::trim(s); }
+// A value of the radio or of an archive, as a message shows it.
+std::string trimmed(std::string_view s) { return platform::escape_controls(platform::trim(s)); }
+std::string shown(std::string_view s) { return platform::escape_controls(s); }
 
 // ---- read ------------------------------------------------------------------
 
@@ -110,6 +113,9 @@ std::string damaged_part(int damage) {
 
 int cmd_read(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
+  // As an archiver does: 512 binary bytes would garble the terminal.
+  if (is_standard(file) && io.out_terminal)
+    return usage_error(io, std::string("read: ") + binary_to_terminal);
   if (!is_standard(file))
     if (const std::string why = unusable_output(file); !why.empty())
       return failed(io, a, "cannot write " + file + ": " + why + "; the radio was not read");
@@ -129,7 +135,8 @@ int cmd_read(App& app, const Args& a, Io& io) {
     return failed(io, a,
                   "reading the software version: " + radio_reason(app, app.link.radio_result));
   if (!codeplug::supported_version(version))
-    io.err << "kvr350 read: warning: radio software version '" << version << "' is not supported\n";
+    io.err << "kvr350 read: warning: radio software version '" << shown(version)
+           << "' is not supported\n";
 
   // As the screens read: a read whose block checksums fail is read once
   // more, every block confirmed, and refused when it fails again.
@@ -151,8 +158,8 @@ int cmd_read(App& app, const Args& a, Io& io) {
   // With the codeplug on standard output, what was read is told on the
   // other stream.
   std::ostream& told = is_standard(file) ? io.err : io.out;
-  told << (is_standard(file) ? "standard output" : file) << ": " << trimmed(model) << ", serial "
-       << trimmed(serial) << ", software " << trimmed(version) << "\n";
+  told << (is_standard(file) ? "standard output" : shown(file)) << ": " << trimmed(model)
+       << ", serial " << trimmed(serial) << ", software " << trimmed(version) << "\n";
   return exit_ok;
 }
 
@@ -180,6 +187,9 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
   return std::string("the radio's ") + what + " '" + trimmed(m.radios) +
          "' is not the codeplug's '" + trimmed(m.ours) + "'";
 }
+
+int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
+                 const transfer::ProgramOutcome& out);
 
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
   return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
@@ -223,19 +233,31 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (!pack_for_programming(app))
     return failed(io, a, "no memory for the codeplug; nothing written");
   transfer::ProgramOutcome out;
-  if (const int code = program_radio(app, io, "program", match.radios, out); code != 0)
-    return failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written");
+  const int code = program_radio(app, io, "program", match.radios, out);
+  const int status =
+      code != 0
+          ? failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written")
+          : tell_outcome(app, a, io, d, out);
+  // A signal held by the write pass ends the program once its outcome is told.
+  io.out.flush();
+  io.err.flush();
   platform::check_termination();
+  return status;
+}
 
+// How programming ended, the backup's path, and the status.
+int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
+                 const transfer::ProgramOutcome& out) {
+  const std::string& file = a.files[0];
   std::string backup;
   if (!out.backup_file.empty()) {
     fs::path p;
     backup = app.m.disk.resolve(out.backup_file, p) == io::ok ? p.string() : out.backup_file;
-    io.err << "kvr350 program: the radio's codeplug was kept in " << backup << "\n";
+    io.err << "kvr350 program: the radio's codeplug was kept in " << shown(backup) << "\n";
   }
   if (out.complete()) {
-    io.out << file << ": programmed into " << trimmed(d.model) << " serial " << trimmed(d.serial)
-           << " and verified; backup " << backup << "\n";
+    io.out << shown(file) << ": programmed into " << trimmed(d.model) << " serial "
+           << trimmed(d.serial) << " and verified; backup " << shown(backup) << "\n";
     return exit_ok;
   }
   std::string reason = out.line1;
@@ -253,18 +275,20 @@ int cmd_check(App& app, const Args& a, Io& io) {
     codeplug::Image img;
     std::string why;
     if (!load_archive(io, file, img, why)) {
-      io.out << file << ": FAILED: " << why.substr(shown_name(file).size() + 2) << "\n";
+      io.out << shown(file) << ": FAILED: " << shown(why.substr(shown_name(file).size() + 2))
+             << "\n";
       all_ok = false;
       continue;
     }
     const Decoded d = decode(app, img, file, false);
     const auto bad = d.failed_checks();
     if (bad.empty()) {
-      io.out << file << ": ok (" << trimmed(d.model) << ", serial " << trimmed(d.serial) << ")\n";
+      io.out << shown(file) << ": ok (" << trimmed(d.model) << ", serial " << trimmed(d.serial)
+             << ")\n";
       continue;
     }
     all_ok = false;
-    io.out << file << ": FAILED:";
+    io.out << shown(file) << ": FAILED:";
     for (std::size_t i = 0; i < bad.size(); ++i) io.out << (i ? ", " : " ") << bad[i];
     io.out << "\n";
   }

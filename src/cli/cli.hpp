@@ -18,6 +18,9 @@ inline constexpr int exit_failed = 1;  // the radio, a file or a check failed; d
 inline constexpr int exit_usage = 2;
 // The line after every usage error.
 inline constexpr const char* try_help = "Try 'kvr350 --help'.";
+// Why a binary codeplug is not written to standard output on a terminal.
+inline constexpr const char* binary_to_terminal =
+    "refusing to write a binary codeplug to the terminal; name a file or redirect the output";
 
 struct Io {
   std::ostream& out;
@@ -25,6 +28,7 @@ struct Io {
   std::istream* in = nullptr;  // where a confirmation is answered
   bool in_terminal = false;    // a confirmation may be asked
   bool err_terminal = false;   // a progress bar is drawn
+  bool out_terminal = false;   // no binary codeplug is written to it
 };
 
 bool is_command(std::string_view word);

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "platform/disk.hpp"
+#include "platform/shutdown.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/warnings.hpp"
 
@@ -56,6 +57,8 @@ bool load_standard_input(Io& io, codeplug::Image& img, std::string& why) {
   }
   std::array<char, codeplug::image_size + 1> buf{};
   io.in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+  // A signal that cut the read ends the program, not the command with a reason.
+  platform::check_termination();
   if (io.in->bad()) {
     why = name + ": " + ui::io_error_text(io::hard_data);
     return false;

@@ -50,8 +50,11 @@ bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outco
   std::string text;
   int code = disk.exists(name) ? disk.read_all(name, text) : io_code::ok;
   if (code == io_code::ok) {
-    text += platform::date_time_text(app.m.clock.wall()) + "\t" + o.serial + "\t" + o.model + "\t" +
-            a.text_file + "\t" + o.text + "\r\n";
+    // Each field escaped: a tab or a line end of a name or the radio's never makes a column
+    // or a line of its own.
+    const auto field = [](const std::string& f) { return "\t" + platform::escape_controls(f); };
+    text += platform::date_time_text(app.m.clock.wall()) + field(o.serial) + field(o.model) +
+            field(a.text_file) + field(o.text) + "\r\n";
     code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
                                        text.size());
   }
@@ -116,7 +119,8 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
   const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     for (const Refusal& r : refusals)
-      io.err << "kvr350 apply: " << a.text_file << ": " << r.text() << "\n";
+      io.err << "kvr350 apply: " << platform::escape_controls(a.text_file + ": " + r.text())
+             << "\n";
     o.text = "refused: " + refusals.front().text() + "; nothing written";
     return o;
   }
@@ -170,6 +174,19 @@ void wait_for_next(App& app, Io& io, const std::string& last) {
   }
 }
 
+// What can be told of the text without a radio: whether it is a codeplug text at all (YAML,
+// one map, its format).  Applied onto a blank codeplug, only the refusals of the whole text
+// and of its format stand; its values are checked on each radio's own codeplug.
+std::vector<Refusal> form_refusals(const std::string& text) {
+  codeplug::State blank;
+  ImportRules rules;
+  rules.keep_radio_own = true;
+  std::vector<Refusal> found =
+      apply_text(codeplug_schema(), text, blank, identity_of(blank), rules);
+  std::erase_if(found, [](const Refusal& r) { return !r.path.empty() && r.path != "format"; });
+  return found;
+}
+
 }  // namespace
 
 int apply(App& app, const ApplyArgs& a, Io& io) {
@@ -179,6 +196,15 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     io.err << "kvr350: apply: not on a terminal; give --yes to program without asking "
               "(kvr350 --help lists the commands)\n";
     return exit_usage;
+  }
+  // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
+  if (const auto refusals = form_refusals(a.text); !refusals.empty()) {
+    for (const Refusal& r : refusals)
+      io.err << "kvr350 apply: " << platform::escape_controls(a.text_file + ": " + r.text())
+             << "\n";
+    io.err << "kvr350 apply: " << platform::escape_controls(a.text_file)
+           << " is not a codeplug text; no radio was read\n";
+    return exit_failed;
   }
   // FLEET.LOG is the shop's, on the data drive; the backups go where the
   // command line keeps them, BACKUP of the home, as for program.  Both
@@ -191,7 +217,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     if (code != io_code::ok) place = "cannot add to " + log + ": " + ui::io_error_text(code);
   }
   if (!place.empty()) {
-    io.err << "kvr350 apply: " << place << "; no radio was read\n";
+    io.err << "kvr350 apply: " << platform::escape_controls(place) << "; no radio was read\n";
     return exit_failed;
   }
   bool all_ok = true;
@@ -201,10 +227,12 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     const Outcome o = one_radio(app, a, io);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
-    (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ") << o.model << " serial " << o.serial
-                             << ": " << o.text << "\n"
+    (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
+                             << platform::escape_controls(o.model + " serial " + o.serial + ": " +
+                                                          o.text)
+                             << "\n"
                              << std::flush;
-    if (!logged) io.err << "kvr350 apply: " << why << "\n";
+    if (!logged) io.err << "kvr350 apply: " << platform::escape_controls(why) << "\n";
     all_ok = all_ok && o.ok && logged;
     // A request held by the write pass ends the run here.
     platform::check_termination();

@@ -109,10 +109,10 @@ std::string hex3(int v) {
 void write_show_text(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
   constexpr std::size_t head = 47, field = 36;
   out << dotted("Product", head) << app.family_name << "\n";
-  out << dotted("Model Number", head) << d.model << "\n";
-  out << dotted("Serial Number", head) << d.serial << "\n";
+  out << dotted("Model Number", head) << platform::escape_controls(d.model) << "\n";
+  out << dotted("Serial Number", head) << platform::escape_controls(d.serial) << "\n";
   out << dotted("Codeplug obtained from", head) << "Disk\n";
-  out << dotted("Disk File Name", head) << file << "\n";
+  out << dotted("Disk File Name", head) << platform::escape_controls(file) << "\n";
   for (const bool in_use : {true, false}) {
     bool first = true;
     for (const DecodedSystem& s : d.systems) {

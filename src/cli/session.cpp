@@ -30,12 +30,18 @@ RadioSession::~RadioSession() {
 }
 
 std::string radio_reason(const App& app, int code) {
+  // Every reason names the port and its device, so the technician knows which cable to follow.
   const platform::SerialPort* port = app.link.port;
-  if (port && !port->open_error().empty())
-    return "cannot open " + port->device() + ": " + port->open_error();
-  if (!port) return "no serial port for the RIB";
-  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) +
-         ") on port " + (app.settings.rib_port == 2 ? "2" : "1") + ", " + port->device();
+  const std::string where = std::string("port ") + (app.settings.rib_port == 2 ? "2" : "1");
+  if (!port) return "no serial device for the RIB on " + where;
+  const std::string on = where + ", " + port->device();
+  if (!port->open_error().empty()) {
+    const std::string hint = port->open_hint();
+    return "cannot open " + on + ": " + port->open_error() +
+           (hint.empty() ? "" : " (" + hint + ")");
+  }
+  return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ") on " +
+         on;
 }
 
 void Progress::show(const char* label, int done, int total) {
@@ -66,6 +72,16 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
                   transfer::ProgramOutcome& out) {
   platform::WritePass writing(
       [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
+  // A signal before the first write ends the program inside the pass (the pass closed on the
+  // way out); this says so once the terminal is back.
+  struct Note {
+    int slot;
+    ~Note() { platform::cancel_shutdown(slot); }
+  } const stopped{platform::on_shutdown([&app, command, writes = app.link.memory_writes] {
+    if (platform::pending_signal_number() != 0 && app.link.memory_writes == writes)
+      platform::shutdown_note("kvr350 " + command +
+                              ": stopped before the first write; the radio was not changed");
+  })};
   if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
   Progress bar(io);
   int block = 0;
@@ -74,7 +90,7 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
 }
 
 bool ask(Io& io, const std::string& question) {
-  io.err << question << " [y/N] " << std::flush;
+  io.err << platform::escape_controls(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!io.in || !std::getline(*io.in, answer)) return false;
   answer = platform::trim(answer);

@@ -51,8 +51,11 @@ bool pack_for_programming(App& app);
 
 // The programming pass with the radio prepared, as a write pass: Ctrl-C,
 // SIGTERM and SIGHUP wait for its end, so the radio is never left
-// half-written.  The result code of a failed prepare (nothing written), or
-// 0 with out filled.  command names the messages.
+// half-written; one before the first write (during the backup read) ends
+// the program there, saying so.  The result code of a failed prepare
+// (nothing written), or 0 with out filled.  command names the messages.
+// A request held by the pass is left for the caller to act on once the
+// outcome is told (platform::check_termination).
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
                   transfer::ProgramOutcome& out);
 

@@ -15,6 +15,8 @@
 #include "cli/files.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
+#include "platform/shutdown.hpp"
+#include "platform/text.hpp"
 #include "state/app.hpp"
 
 namespace cli::text {
@@ -31,12 +33,12 @@ struct Args {
 };
 
 int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << why << "\n" << try_help << "\n";
+  io.err << "kvr350: " << platform::escape_controls(why) << "\n" << try_help << "\n";
   return exit_usage;
 }
 
 int failed(Io& io, const std::string& command, const std::string& why) {
-  io.err << "kvr350 " << command << ": " << why << "\n";
+  io.err << "kvr350 " << command << ": " << platform::escape_controls(why) << "\n";
   return exit_failed;
 }
 
@@ -89,7 +91,9 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
   return true;
 }
 
-// The whole of a file, or of standard input for "-"; false with the reason.
+// The whole of a file, or of standard input for "-"; false with the reason.  A FIFO with no
+// writer blocks in the open, as a program that reads one should; a signal ends that wait with
+// the signal's status, as it ends every other.
 bool read_input(Io& io, const std::string& path, std::string& bytes, std::string& why) {
   if (path == "-") {
     if (!io.in) {
@@ -97,6 +101,7 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
       return false;
     }
     bytes.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+    platform::check_termination();
     return true;
   }
   std::error_code ec;
@@ -106,10 +111,13 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
   }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
-    why = path + ": " + std::strerror(errno);
+    const int err = errno;
+    platform::check_termination();
+    why = path + ": " + std::strerror(err);
     return false;
   }
   bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  platform::check_termination();
   if (f.bad()) {
     why = path + ": cannot be read";
     return false;
@@ -149,6 +157,8 @@ int cmd_export(App& app, const Args& a, Io& io) {
 
 int cmd_import(App& app, const Args& a, Io& io) {
   const std::string& file = a.files[0];
+  if (a.out == "-" && io.out_terminal)
+    return usage_error(io, a.command + ": " + binary_to_terminal);
   if (const std::string why = unusable_output(a.out); !why.empty())
     return failed(io, a.command, "cannot write " + a.out + ": " + why);
   std::string why, text;
@@ -159,7 +169,8 @@ int cmd_import(App& app, const Args& a, Io& io) {
   const auto refusals = apply_text(codeplug_schema(), text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     for (const Refusal& r : refusals)
-      io.err << "kvr350 import: " << shown_name(file) << ": " << r.text() << "\n";
+      io.err << "kvr350 import: " << platform::escape_controls(shown_name(file) + ": " + r.text())
+             << "\n";
     return failed(io, a.command, "nothing written");
   }
   // What F7 saves: the database packed with fresh checksums.

@@ -48,6 +48,9 @@ class SerialPort {
   virtual std::string device() const = 0;
   // Why the device cannot be used; empty when it can.
   virtual std::string open_error() const = 0;
+  // What to do about it, for the command line (longer than a status line); empty when there
+  // is nothing to do.
+  virtual std::string open_hint() const { return {}; }
   // The device is open; false before the first use, after it was let go and
   // after it failed (then open_error says why).  save_settings() and
   // program() open it again.

@@ -6,15 +6,18 @@
 #include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/shutdown.hpp"
 
@@ -35,7 +38,7 @@ std::string serial_error_text(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return "Permission denied: join group dialout";
+      return "Permission denied";
     case EBUSY:
     case EWOULDBLOCK:
       return "Busy: another program holds it";
@@ -56,12 +59,53 @@ std::string serial_error_text(int err) {
 
 std::string serial_error_text(int err, const std::string& device) {
   if (err != EACCES && err != EPERM) return serial_error_text(err);
-  // Joining the device's group is the cure only for a device node.
+  return permission_advice(device).reason;
+}
+
+PermissionAdvice permission_advice(const DeviceAccess& a) {
+  const std::string denied = "Permission denied";
+  const bool group_may = (a.mode & 060) == 060, owner_may = (a.mode & 0600) == 0600;
+  // Open to everyone: the mode is not what keeps us out.
+  if ((a.mode & 06) == 06) return {denied, ""};
+  if (group_may && !a.group_root) {
+    if (a.in_group_now) return {denied, ""};  // the group is not what keeps us out
+    if (a.listed_in_group)
+      return {denied + ": log in again",
+              "this login began before joining group " + a.group + "; log in again"};
+    return {denied + ": join group " + a.group, "only group " + a.group +
+                                                    " may open it: sudo usermod -aG " + a.group +
+                                                    " $USER, then log in again"};
+  }
+  if (owner_may) {
+    // Who may is all there is to say: no group of ours would help.
+    return {denied + ": for " + (a.owner_root ? "root" : "user " + a.owner) + " only", ""};
+  }
+  return {denied, ""};
+}
+
+PermissionAdvice permission_advice(const std::string& device) {
+  // Joining a group is a cure only for a device node.
   struct stat st {};
-  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "Permission denied";
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {"Permission denied", ""};
+  DeviceAccess a;
+  a.mode = st.st_mode & 07777;
+  a.owner_root = st.st_uid == 0;
+  a.group_root = st.st_gid == 0;
+  const struct passwd* owner = ::getpwuid(st.st_uid);
+  a.owner = owner ? owner->pw_name : std::to_string(st.st_uid);
   const struct group* g = ::getgrgid(st.st_gid);
-  return "Permission denied: join group " +
-         (g ? std::string(g->gr_name) : std::to_string(st.st_gid));
+  a.group = g ? g->gr_name : std::to_string(st.st_gid);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(n, 0)));
+  a.in_group_now = ::getegid() == st.st_gid ||
+                   std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  if (const struct passwd* me = ::getpwuid(::getuid())) {
+    a.listed_in_group = me->pw_gid == st.st_gid;
+    for (char** m = g ? g->gr_mem : nullptr; m && *m; ++m)
+      if (std::string(*m) == me->pw_name) a.listed_in_group = true;
+  }
+  return permission_advice(a);
 }
 
 namespace {
@@ -137,8 +181,11 @@ PosixSerial::~PosixSerial() { restore_settings(); }
 bool PosixSerial::open_device() {
   if (fd_ >= 0) return true;
   int fd = ::open(dev_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  hint_.clear();
   if (fd < 0) {
-    error_ = serial_error_text(errno, dev_);
+    const int e = errno;
+    error_ = serial_error_text(e, dev_);
+    if (e == EACCES || e == EPERM) hint_ = permission_advice(dev_).how;
     return false;
   }
   if (!::isatty(fd)) {

@@ -33,6 +33,7 @@ class PosixSerial : public SerialPort {
   bool wait_input(int64_t deadline_us) override;
   std::string device() const override { return dev_; }
   std::string open_error() const override { return error_; }
+  std::string open_hint() const override { return hint_; }
   int64_t latency_allowance_us() const override;
   std::string line_kind() const override;
 
@@ -51,7 +52,7 @@ class PosixSerial : public SerialPort {
   std::string dev_;
   int kind_ = 0;  // LineKind
   int fd_ = -1;
-  std::string error_;
+  std::string error_, hint_;
   std::unique_ptr<Saved> saved_;
   std::unique_ptr<Counters> counters_;
   std::deque<uint8_t> raw_;
@@ -62,9 +63,27 @@ class PosixSerial : public SerialPort {
 // A short text (at most 37 characters) for why a device could not be
 // opened, from errno.
 std::string serial_error_text(int err);
-// The same for opening device; a refused permission names the device's own
-// group, and only when it is a device node.
+// The same for opening device; a refused permission says who may open it
+// (permission_advice).
 std::string serial_error_text(int err, const std::string& device);
+
+// Who may open a device node the system refused us, as its owner, group and mode tell it.
+struct DeviceAccess {
+  unsigned mode = 0;  // the permission bits
+  std::string owner, group;
+  bool owner_root = false, group_root = false;
+  bool in_group_now = false;     // this process has the device's group
+  bool listed_in_group = false;  // the user is in it, for the logins after the change
+};
+// The short reason (the status line's) and how to get access (the command line's): a group
+// is named only when its members may open the device, and never root's; otherwise the reason
+// says who may.
+struct PermissionAdvice {
+  std::string reason, how;
+};
+PermissionAdvice permission_advice(const DeviceAccess& a);
+// The same for a device path (not a device node: a bare "Permission denied").
+PermissionAdvice permission_advice(const std::string& device);
 
 // What is behind a serial device: a pseudo-terminal (by its device number),
 // a USB adapter (its sysfs entry hangs below a USB device), a port on the

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/text.hpp"
+
 namespace platform {
 
 namespace {
@@ -68,7 +70,7 @@ void run_shutdown() {
   if (!outer) return;
   shutting_down = false;
   for (const auto& n : notes()) {
-    const std::string line = n + "\n";
+    const std::string line = escape_controls(n) + "\n";
     [[maybe_unused]] auto w = ::write(STDERR_FILENO, line.data(), line.size());
   }
   notes().clear();
@@ -139,5 +141,21 @@ WritePass::~WritePass() {
 }
 
 bool in_write_pass() { return pass_depth > 0; }
+
+BeforeFirstWrite::BeforeFirstWrite() : held_depth_(pass_depth) {
+  pass_depth = 0;
+  // A request held since the pass began (its prepare) ends the program here.
+  check_termination();
+}
+
+BeforeFirstWrite::~BeforeFirstWrite() {
+  if (!ended_) pass_depth = held_depth_;
+}
+
+void BeforeFirstWrite::end() {
+  check_termination();
+  ended_ = true;
+  pass_depth = held_depth_;
+}
 
 }  // namespace platform

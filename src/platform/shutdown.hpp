@@ -56,4 +56,21 @@ class WritePass {
 };
 bool in_write_pass();
 
+// Inside a write pass, the stretch before its first write (the backup read): nothing can be
+// left half-written yet, so a request ends the program at once as outside a pass, the pass's
+// own restorers closing it.  end() is the last moment to stop: called just before the first
+// write, it ends the program for a request that came meanwhile, then the hold resumes.
+class BeforeFirstWrite {
+ public:
+  BeforeFirstWrite();
+  ~BeforeFirstWrite();
+  BeforeFirstWrite(const BeforeFirstWrite&) = delete;
+  BeforeFirstWrite& operator=(const BeforeFirstWrite&) = delete;
+  void end();
+
+ private:
+  int held_depth_;
+  bool ended_ = false;
+};
+
 }  // namespace platform

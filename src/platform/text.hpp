@@ -31,4 +31,10 @@ std::string left_text(long v, int width);
 // The last width decimal digits of |v|, with leading zeros.
 std::string zero_filled(long v, int width);
 
+// A text from outside (a file, a file name, an option, the radio) as a message, a log line or
+// a report shows it: every control character (C0, DEL, the C1 range) and every byte that is
+// not part of a UTF-8 character as \xHH, so nothing raw reaches a terminal or breaks a line
+// of a log; the rest as it is.
+std::string escape_controls(std::string_view s);
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/machine.hpp"
 #include "platform/serial.hpp"
 #include "platform/shutdown.hpp"
+#include "platform/text.hpp"
 
 namespace radio {
 
@@ -18,8 +19,8 @@ namespace {
 // be used.
 void trace_port(const Link& l, std::size_t sel, const char* how) {
   if (!l.trace) return;
-  *l.trace << "port " << sel + 1 << how << " (" << (l.port ? l.port->device() : "not attached")
-           << ")";
+  *l.trace << "port " << sel + 1 << how << " ("
+           << (l.port ? platform::escape_controls(l.port->device()) : "not attached") << ")";
   if (!l.port)
     *l.trace << ": no port\n";
   else if (!l.port->open_error().empty())

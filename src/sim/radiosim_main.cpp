@@ -19,6 +19,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/shutdown.hpp"
+#include "platform/text.hpp"
 #include "sim/monitor.hpp"
 #include "sim/pty_server.hpp"
 #include "sim/setup.hpp"
@@ -33,7 +34,7 @@ const char* usage =
     "  --model CODE      model code 1 to 7 or model number (default 5, R40TSE2260_V)\n"
     "  --sw-version TEXT radio software version, up to 5 characters, padded as the\n"
     "                    radio's (\"2.0\" is \" 2.0 \", the default)\n"
-    "  --serial TEXT     serial number, up to 14 characters\n"
+    "  --serial TEXT     serial number, up to 14 ASCII characters, no blank\n"
     "  --codeplug FILE   start from this 512-byte codeplug archive file\n"
     "  --state FILE      keep the radio's memory in FILE across runs (an archive\n"
     "                    file, read at start when it exists, written after each\n"
@@ -49,7 +50,8 @@ const char* usage =
     "  -V, --version     show the version\n";
 
 int refuse(const std::string& why) {
-  std::cerr << "kvr350-radiosim: " << why << "\nTry 'kvr350-radiosim --help'.\n";
+  std::cerr << "kvr350-radiosim: " << platform::escape_controls(why)
+            << "\nTry 'kvr350-radiosim --help'.\n";
   return 2;
 }
 }  // namespace
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
   radio.set_turnaround_us(static_cast<int64_t>(turnaround_ms * 1000));
   sim::PtyServer server(clock, radio);
   if (!server.open(error)) {
-    std::cerr << "kvr350-radiosim: " << error << "\n";
+    std::cerr << "kvr350-radiosim: " << platform::escape_controls(error) << "\n";
     return 1;
   }
   if (!link.empty()) {
@@ -120,16 +122,18 @@ int main(int argc, char** argv) {
   }
   std::cout << server.path() << std::endl;
   std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
-            << radio.sw_version() << "\", serial \"" << radio.serial().c_str() << "\" on "
-            << server.path() << "\n";
+            << platform::escape_controls(radio.sw_version()) << "\", serial \""
+            << platform::escape_controls(radio.serial().c_str()) << "\" on " << server.path()
+            << "\n";
   std::function<void(const sim::Event&)> print;
   if (!quiet)
     print = [](const sim::Event& e) {
       std::string line = sim::describe(e);
       if (!line.empty()) std::cout << line << std::endl;
     };
-  sim::keep_state(radio, setup, print,
-                  [](const std::string& why) { std::cerr << "kvr350-radiosim: " << why << "\n"; });
+  sim::keep_state(radio, setup, print, [](const std::string& why) {
+    std::cerr << "kvr350-radiosim: " << platform::escape_controls(why) << "\n";
+  });
   std::atomic<bool> stop{false};
   server.serve(stop);
   if (!link.empty()) {

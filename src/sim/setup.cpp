@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +41,16 @@ bool parse_number(const std::string& s, double lo, double hi, double& out) {
   return true;
 }
 
+namespace {
+// Every character from first to '~': what a radio's identity texts hold.  A byte of another
+// alphabet would be kept as bytes the radio never shows as that letter.
+bool ascii_from(const std::string& s, char first) {
+  return std::all_of(s.begin(), s.end(), [first](char c) { return c >= first && c <= '~'; });
+}
+}  // namespace
+
 bool parse_sw_version(const std::string& s, std::string& out) {
-  if (s.empty() || s.size() > 5) return false;
+  if (s.empty() || s.size() > 5 || !ascii_from(s, ' ')) return false;
   // The radio's texts are four characters, the number to the right, and a
   // blank: " 1.0 ", " 2.0 ", "P2.0 ".
   std::string v = s;
@@ -202,9 +211,11 @@ std::optional<bool> take_radio_option(ArgReader& args, Setup& s, bool short_name
     s.model_code = parse_model(v);
     if (!s.model_code) return refuse("a model code 1 to 7 or a model number");
   } else if (what == "sw-version") {
-    if (!parse_sw_version(v, s.sw_version)) return refuse("1 to 5 characters");
+    if (!parse_sw_version(v, s.sw_version))
+      return refuse("1 to 5 characters, letters, digits, blanks or ASCII signs");
   } else if (what == "serial") {
-    if (v.size() > 14) return refuse("at most 14 characters");
+    if (v.size() > 14 || !ascii_from(v, '!'))
+      return refuse("at most 14 letters, digits or ASCII signs, no blank");
     s.serial = v;
   } else {
     if (v.empty()) return refuse("a file name");

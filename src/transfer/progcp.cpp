@@ -18,6 +18,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
+#include "platform/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
@@ -282,7 +283,10 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   radio::OpenPass open(radio::Radio{app.link, app.m});
   Outcome out;
 
+  // Until the first write a signal stops the pass at once: the radio is as it was.
+  platform::BeforeFirstWrite nothing_written;
   const RadioBackup backup = backup_radio_codeplug(app, radio_serial, hooks);
+  nothing_written.end();
   const std::string backup_file = backup.file;
   if (!backup.ok()) {
     out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());

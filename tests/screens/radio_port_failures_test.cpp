@@ -13,6 +13,7 @@
 
 #include "harness.hpp"
 #include "platform/serial_posix.hpp"
+#include "refused_port.hpp"
 
 using testing_support::VirtualPc;
 
@@ -22,26 +23,7 @@ std::string fit37(const std::string& s) {
   return s.size() <= 37 ? s : "..." + s.substr(s.size() - 34);
 }
 
-// A port whose device the system refused for a reason that cannot be made
-// here (a test run as root opens everything).
-class RefusedPort : public platform::SerialPort {
- public:
-  RefusedPort(std::string dev, int err) : dev_(std::move(dev)), err_(err) {}
-  void save_settings() override {}
-  void restore_settings() override {}
-  void program(uint16_t, uint8_t) override {}
-  void write_char(uint8_t) override {}
-  bool char_waiting() override { return false; }
-  platform::RxChar read_char() override { return {}; }
-  void discard_input() override {}
-  bool wait_input(int64_t) override { return false; }
-  std::string device() const override { return dev_; }
-  std::string open_error() const override { return platform::serial_error_text(err_); }
-
- private:
-  std::string dev_;
-  int err_;
-};
+using testing_support::RefusedPort;
 
 // A pseudo-terminal another program holds with its lock.
 struct HeldTerminal {
@@ -94,9 +76,9 @@ TEST(PortFailures, DeviceAndReasonAtStartAndWithEveryWindow) {
       {"permission denied",
        [](VirtualPc&, std::string& dev) {
          dev = "/dev/ttyS0";
-         return std::make_unique<RefusedPort>(dev, EACCES);
+         return std::make_unique<RefusedPort>(dev, platform::serial_error_text(EACCES));
        },
-       "Permission denied: join group dialout"},
+       "Permission denied"},
   };
   for (const Reason& r : reasons) {
     VirtualPc pc;

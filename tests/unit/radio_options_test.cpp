@@ -62,6 +62,14 @@ TEST(RadioOptions, BadValuesAreRefused) {
                                                      {"--sim-sw-version", ""},
                                                      {"--sim-sw-version", "2.0.10"},
                                                      {"--sim-serial", "123456789012345"},
+                                                     // Serials and versions are ASCII.
+                                                     {"--sim-serial",
+                                                      "\xc3\x84\xc3\x96"
+                                                      "12"},
+                                                     {"--sim-serial", "AB 12"},
+                                                     {"--sim-serial", "AB\x1b[2J"},
+                                                     {"--sim-sw-version", "2.\xc3\xa4"},
+                                                     {"--sim-sw-version", "2\t0"},
                                                      {"--sim-state="},
                                                      {"--sim-codeplug", ""},
                                                      {"--trace"}};

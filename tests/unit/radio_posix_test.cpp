@@ -156,7 +156,7 @@ TEST(PosixSerial, MissingDeviceFailsLikeAPowerFault) {
   radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
   EXPECT_EQ(port.open_error(), "No such device");
   EXPECT_EQ(radio::set_mode(pc.r, 0x20), radio::rib_no_echo);
-  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied: join group dialout");
+  EXPECT_EQ(platform::serial_error_text(EACCES), "Permission denied");
 }
 
 }  // namespace
@@ -216,15 +216,49 @@ TEST(LineKind, AllowanceByWhatIsBehindTheDevice) {
 
 namespace {
 
-// A refused permission names the device's own group, and only for a device
-// node; a stream on /dev/null does not make /dev/null the program's terminal.
+// A refused permission names a group only when its members may open the device, and says
+// how to join it; otherwise it says who may open it.
+TEST(PosixSerialNames, PermissionAdviceNamesOnlyAGroupThatMayOpenTheDevice) {
+  struct Case {
+    unsigned mode;
+    const char *owner, *group;
+    bool now, listed;
+    const char *reason, *how;
+  };
+  const char* const denied = "Permission denied";
+  const Case cases[] = {
+      {0660, "root", "dialout", false, false, "Permission denied: join group dialout",
+       "only group dialout may open it: sudo usermod -aG dialout $USER, then log in again"},
+      {0660, "root", "dialout", false, true, "Permission denied: log in again",
+       "this login began before joining group dialout; log in again"},
+      {0660, "root", "dialout", true, false, denied, ""},
+      {0600, "root", "root", false, false, "Permission denied: for root only", ""},
+      {0660, "root", "root", false, false, "Permission denied: for root only", ""},
+      {0640, "root", "dialout", false, false, "Permission denied: for root only", ""},
+      {0600, "ann", "ann", false, false, "Permission denied: for user ann only", ""},
+      {0666, "root", "root", false, false, denied, ""},
+      {0000, "root", "dialout", false, false, denied, ""},
+  };
+  for (const Case& c : cases) {
+    platform::DeviceAccess a;
+    a.mode = c.mode;
+    a.owner = c.owner;
+    a.group = c.group;
+    a.owner_root = a.owner == "root";
+    a.group_root = a.group == "root";
+    a.in_group_now = c.now;
+    a.listed_in_group = c.listed;
+    const platform::PermissionAdvice got = platform::permission_advice(a);
+    EXPECT_EQ(got.reason, c.reason) << std::oct << c.mode << " " << c.group;
+    EXPECT_EQ(got.how, c.how) << std::oct << c.mode << " " << c.group;
+    EXPECT_LE(got.reason.size(), 37u);  // the status line's width
+  }
+}
+
+// A device that everyone may open is refused for another reason than its mode; a stream on
+// /dev/null does not make /dev/null the program's terminal.
 TEST(PosixSerialNames, PermissionHintAndOwnTerminal) {
-  struct stat st {};
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  const struct group* g = ::getgrgid(st.st_gid);
-  ASSERT_NE(g, nullptr);
-  EXPECT_EQ(platform::serial_error_text(EACCES, "/dev/null"),
-            std::string("Permission denied: join group ") + g->gr_name);
+  EXPECT_EQ(platform::serial_error_text(EACCES, "/dev/null"), "Permission denied");
   testing_support::TempDir dir;
   const std::string file = (dir.path() / "plain").string();
   {
