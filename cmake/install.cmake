@@ -1,17 +1,20 @@
 # What `cmake --install` and the Debian package hold: the two programs, the
 # shipped data (the legend file, HELP/) in share/kvr350, the manual page and
-# the bash completion.  The program finds its data from its own path
+# the bash, zsh and fish completions (made in the build tree from the tables).  The program finds its data from its own path
 # (../share/kvr350), so any prefix or DESTDIR works without a rebuild.
 include(GNUInstallDirs)
 
 install(TARGETS kvr350 kvr350-radiosim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/flines.dta DESTINATION ${CMAKE_INSTALL_DATADIR}/kvr350)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/HELP DESTINATION ${CMAKE_INSTALL_DATADIR}/kvr350)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.bash-completion
+install(FILES ${KVR_DOCS_DIR}/kvr350.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${KVR_DOCS_DIR}/kvr350.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kvr350)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.bash-completion
+install(FILES ${KVR_DOCS_DIR}/kvr350.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kvr350-radiosim)
+install(FILES ${KVR_DOCS_DIR}/_kvr350 DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${KVR_DOCS_DIR}/kvr350.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # `make package`: a .deb whose dependencies are the shared libraries the

@@ -7,35 +7,190 @@
 
 namespace app {
 
+namespace {
+
+using platform::Completion;
+using Row = platform::Option<Options>;
+
+// A value of the simulated radio: the radio is then on port 1.
+Row::set_type radio(sim::RadioValue what) {
+  return [what](Options& o, const std::string& name, const std::string& v, std::string& error) {
+    if (!sim::set_radio_value(o.sim_radio, what, name, v, error)) return false;
+    o.sim = true;
+    return true;
+  };
+}
+
+// A serial device of a port.
+bool set_port(std::string& dev, bool& given, const std::string& name, const std::string& v,
+              std::string& error) {
+  if (v.empty()) {
+    error = name + " wants a serial device";
+    return false;
+  }
+  dev = v;
+  given = true;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<Row>& option_table() {
+  static const std::vector<Row> table = {
+      {{.name = "--home",
+        .value = "DIR",
+        .help = "work in DIR (installation file, legend file, HELP\\, drives)",
+        .man = "work in {DIR}: the installation file, the drives, *PRINT/*, *BACKUP/* and "
+               "*ALIGN/* live here (see *FILES*).",
+        .completes = Completion::directory},
+       [](Options& o, const std::string&, const std::string& v, std::string&) {
+         o.home = v;
+         return true;
+       }},
+      {{.name = "--drive",
+        .value = "X=DIR",
+        .help = "drive letter X (A to E) is the directory DIR\n"
+                "(default: drives/X under the working directory)",
+        .man = "drive letter {X} (A to E) is the directory {DIR} (default *drives/*{X} in the "
+               "home).",
+        .completes = Completion::words,
+        .words = "A= B= C= D= E="},
+       [](Options& o, const std::string&, const std::string& v, std::string& error) {
+         char c = v.empty() ? 0 : static_cast<char>(v[0] & ~0x20);
+         if (v.size() < 3 || v[1] != '=' || c < 'A' || c > 'E') {
+           error = "--drive wants X=DIR with X one of A to E, not '" + v + "'";
+           return false;
+         }
+         o.drives[static_cast<std::size_t>(c - 'A')] = v.substr(2);
+         return true;
+       }},
+      {{.name = "--no-beep",
+        .help = "silence the speaker",
+        .man = "silence the speaker (the terminal bell)."},
+       platform::set_flag(&Options::no_beep)},
+      {{.name = "--mono", .help = "monochrome display", .man = "monochrome display."},
+       platform::set_flag(&Options::mono)},
+      {{.name = "--port1",
+        .value = "DEV",
+        .help = "serial device of port 1 (default /dev/ttyS0)",
+        .man = "the serial device of port 1 (default */dev/ttyS0*); the setup screen's RIB port "
+               "chooses between the two ports.",
+        .completes = Completion::device},
+       [](Options& o, const std::string& name, const std::string& v, std::string& error) {
+         return set_port(o.port1, o.port1_given, name, v, error);
+       }},
+      {{.name = "--port2",
+        .value = "DEV",
+        .help = "serial device of port 2 (default /dev/ttyS1)",
+        .man = "the serial device of port 2 (default */dev/ttyS1*).",
+        .completes = Completion::device},
+       [](Options& o, const std::string& name, const std::string& v, std::string& error) {
+         return set_port(o.port2, o.port2_given, name, v, error);
+       }},
+      {{.name = "--sim",
+        .help = "a simulated radio on port 1 instead of a device",
+        .man = "a simulated radio on port 1 instead of a device."},
+       platform::set_flag(&Options::sim)},
+      {{.name = "--sim-model",
+        .value = "CODE",
+        .help = "its model: code 1 to 7 or model number (default 5,\nR40TSE2260_V)",
+        .man = "the simulated radio's model: code 1 to 7 or model number (default 5, "
+               "R40TSE2260_V).",
+        .completes = Completion::words,
+        .words = "1 2 3 4 5 6 7"},
+       radio(sim::RadioValue::model)},
+      {{.name = "--sim-sw-version",
+        .also = "--sim-version",
+        .value = "TXT",
+        .help = "its software version, up to 5 characters, padded as\n"
+                "the radio's (\"2.0\" is \" 2.0 \", the default)",
+        .man = "its software version, up to 5 ASCII characters, padded as the radio's (\"2.0\" is "
+               "\" 2.0 \", the default)."},
+       radio(sim::RadioValue::sw_version)},
+      {{.name = "--sim-serial",
+        .value = "TXT",
+        .help = "its serial number, up to 14 ASCII characters, no blank",
+        .man = "its serial number, up to 14 ASCII letters, digits or signs (no blank)."},
+       radio(sim::RadioValue::serial)},
+      {{.name = "--sim-codeplug",
+        .value = "F",
+        .help = "its codeplug: a 512-byte archive file",
+        .man = "its codeplug: a 512-byte archive file.",
+        .completes = Completion::file},
+       radio(sim::RadioValue::codeplug)},
+      {{.name = "--sim-state",
+        .value = "F",
+        .help = "keep its memory in F across runs (an archive file,\n"
+                "read at start when it exists, written after each change)",
+        .man = "keep its memory in {F} across runs (an archive file, read at start when it "
+               "exists, written after each change), so that a program, a read and a diff can "
+               "follow each other. Each of the *--sim-* options implies *--sim*.",
+        .completes = Completion::file},
+       radio(sim::RadioValue::state)},
+      {{.name = "--bus-latency",
+        .value = "MS",
+        .help = "allow MS more for echoes and character gaps (default:\n"
+                "20 on USB serial adapters and pseudo-terminals, else 0)",
+        .man = "extra time (0 to 1000 ms) allowed for each echo and between response "
+               "characters (default 20 on a USB serial adapter or a pseudo-terminal, 0 on a "
+               "port on the board)."},
+       [](Options& o, const std::string&, const std::string& v, std::string& error) {
+         double ms = 0;
+         if (!sim::parse_number(v, 0, 1000, ms)) {
+           error = "--bus-latency wants milliseconds from 0 to 1000, not '" + v + "'";
+           return false;
+         }
+         o.bus_latency_ms = ms;
+         return true;
+       }},
+      {{.name = "--trace",
+        .value = "FILE",
+        .help = "add every bus frame to FILE",
+        .man = "add every bus frame sent and received to {FILE}.",
+        .completes = Completion::file},
+       [](Options& o, const std::string&, const std::string& v, std::string& error) {
+         if (v.empty()) {
+           error = "--trace wants a file name";
+           return false;
+         }
+         o.trace = v;
+         return true;
+       }},
+      {{.name = "--printer",
+        .value = "P",
+        .help = "where printing goes: dir:DIR (one file per job in DIR,\n"
+                "default dir:PRINT), lp or lp:DEST (the lp command),\n"
+                "dev:PATH (a printer device such as /dev/usb/lp0)",
+        .man = "where printing goes: *dir:*{DIR} (one file per print in {DIR}, default "
+               "*dir:PRINT*), *lp* or *lp:*{DEST} (the system's *lp*(1)), *dev:*{PATH} (a "
+               "printer device such as */dev/usb/lp0*).",
+        .completes = Completion::words,
+        .words = "dir: lp lp: dev:"},
+       [](Options& o, const std::string&, const std::string& v, std::string& error) {
+         if (!platform::parse_printer_choice(v, o.printer, error)) return false;
+         o.printer_given = true;
+         return true;
+       }},
+      {{.name = "--help",
+        .short_name = "-h",
+        .help = "show this text",
+        .man = "show the options and the commands."},
+       platform::set_flag(&Options::help)},
+      {{.name = "--version",
+        .short_name = "-V",
+        .help = "show the program version",
+        .man = "show the program version."},
+       platform::set_flag(&Options::version)},
+  };
+  return table;
+}
+
 std::string usage() {
   return "Usage: kvr350 [options] [command FILE...]\n"
          "Service software for the KVR-350/S family of trunked portable radios.\n"
          "Options take their value as --option VALUE or --option=VALUE.\n"
-         "\n"
-         "  --home DIR        work in DIR (installation file, legend file, HELP\\, drives)\n"
-         "  --drive X=DIR     drive letter X (A to E) is the directory DIR\n"
-         "                    (default: drives/X under the working directory)\n"
-         "  --no-beep         silence the speaker\n"
-         "  --mono            monochrome display\n"
-         "  --port1 DEV       serial device of port 1 (default /dev/ttyS0)\n"
-         "  --port2 DEV       serial device of port 2 (default /dev/ttyS1)\n"
-         "  --sim             a simulated radio on port 1 instead of a device\n"
-         "  --sim-model CODE  its model: code 1 to 7 or model number (default 5,\n"
-         "                    R40TSE2260_V)\n"
-         "  --sim-sw-version TXT  its software version, up to 5 characters, padded as\n"
-         "                    the radio's (\"2.0\" is \" 2.0 \", the default)\n"
-         "  --sim-serial TXT  its serial number, up to 14 ASCII characters, no blank\n"
-         "  --sim-codeplug F  its codeplug: a 512-byte archive file\n"
-         "  --sim-state F     keep its memory in F across runs (an archive file,\n"
-         "                    read at start when it exists, written after each change)\n"
-         "  --bus-latency MS  allow MS more for echoes and character gaps (default:\n"
-         "                    20 on USB serial adapters and pseudo-terminals, else 0)\n"
-         "  --trace FILE      add every bus frame to FILE\n"
-         "  --printer P       where printing goes: dir:DIR (one file per job in DIR,\n"
-         "                    default dir:PRINT), lp or lp:DEST (the lp command),\n"
-         "                    dev:PATH (a printer device such as /dev/usb/lp0)\n"
-         "  -h, --help        show this text\n"
-         "  -V, --version     show the program version\n"
+         "\n" +
+         platform::options_help(platform::docs_of(option_table())) +
          "Relative paths are taken from the directory the program is started in.\n"
          "\n" +
          cli::usage();
@@ -44,61 +199,11 @@ std::string usage() {
 std::string try_help() { return cli::try_help; }
 
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
-  sim::ArgReader r(args);
+  platform::ArgReader r(args);
   while (r.next()) {
     const std::string& a = r.name();
-    if (const auto radio = sim::take_radio_option(r, o.sim_radio, false, error)) {
-      if (!*radio) return false;
-      o.sim = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version" || a == "-V") {
-      o.version = true;
-    } else if (a == "--no-beep") {
-      o.no_beep = true;
-    } else if (a == "--mono") {
-      o.mono = true;
-    } else if (a == "--home") {
-      if (!r.value(o.home, error)) return false;
-    } else if (a == "--port1" || a == "--port2") {
-      std::string& dev = a == "--port1" ? o.port1 : o.port2;
-      if (!r.value(dev, error)) return false;
-      if (dev.empty()) {
-        error = a + " wants a serial device";
-        return false;
-      }
-      (a == "--port1" ? o.port1_given : o.port2_given) = true;
-    } else if (a == "--sim") {
-      o.sim = true;
-    } else if (a == "--bus-latency") {
-      std::string v;
-      if (!r.value(v, error)) return false;
-      double ms = 0;
-      if (!sim::parse_number(v, 0, 1000, ms)) {
-        error = "--bus-latency wants milliseconds from 0 to 1000, not '" + v + "'";
-        return false;
-      }
-      o.bus_latency_ms = ms;
-    } else if (a == "--trace") {
-      if (!r.value(o.trace, error)) return false;
-      if (o.trace.empty()) {
-        error = "--trace wants a file name";
-        return false;
-      }
-    } else if (a == "--printer") {
-      std::string v;
-      if (!r.value(v, error)) return false;
-      if (!platform::parse_printer_choice(v, o.printer, error)) return false;
-      o.printer_given = true;
-    } else if (a == "--drive") {
-      std::string v;
-      if (!r.value(v, error)) return false;
-      char c = v.empty() ? 0 : static_cast<char>(v[0] & ~0x20);
-      if (v.size() < 3 || v[1] != '=' || c < 'A' || c > 'E') {
-        error = "--drive wants X=DIR with X one of A to E, not '" + v + "'";
-        return false;
-      }
-      o.drives[static_cast<std::size_t>(c - 'A')] = v.substr(2);
+    if (const auto taken = platform::take_option(r, option_table(), o, error)) {
+      if (!*taken) return false;
     } else if (a == "--") {
       // The end of the options: the command sees it when it has begun.
       if (!o.command.empty()) o.command.push_back(a);

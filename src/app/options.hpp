@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/args.hpp"
 #include "platform/printer_posix.hpp"
 #include "sim/setup.hpp"
 
@@ -39,6 +40,9 @@ struct Options {
 
 // Parses argv; on a bad option returns false with a message in error.
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error);
+// The options, one row each: --help, the manual page and the shell
+// completions are made from them.
+const std::vector<platform::Option<Options>>& option_table();
 std::string usage();
 // The line that follows an error message.
 std::string try_help();

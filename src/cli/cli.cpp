@@ -46,37 +46,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace io = platform::io;
 
-struct Command {
-  const char* name;
-  int min_files, max_files;  // max -1: any number
-  bool takes_json, takes_yes;
-  const char* synopsis;
-  const char* what;
-};
-
-const Command commands[] = {
-    {"read", 1, 1, false, false, "read FILE", "the radio's codeplug into the archive FILE"},
-    {"program", 1, 1, false, true, "program FILE [--yes]",
-     "FILE into the radio: checks, backup, verify"},
-    {"check", 1, -1, false, false, "check FILE...", "the integrity checks of archive files"},
-    {"show", 1, 1, true, false, "show FILE [--json]", "the decoded codeplug of an archive file"},
-    {"diff", 2, 2, true, false, "diff A B [--json]", "what differs between two archive files"},
-    // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
-    {"export", 1, 1, true, false, "export FILE [-o OUT] [--json]", "an archive as a text to edit"},
-    {"import", 1, 1, false, false, "import TEXT --onto BASE -o OUT [--softpots]",
-     "a text onto an archive"},
-    {"apply", 1, 1, false, true, "apply TEXT [--yes] [--next]",
-     "a text into the radio, or radio after radio"},
-};
-
-const Command* find_command(std::string_view word) {
-  for (const Command& c : commands)
-    if (word == c.name) return &c;
-  return nullptr;
-}
+struct Command;
 
 struct Args {
   const Command* command = nullptr;
+  std::string name;  // the command's
   std::vector<std::string> files;
   bool json = false, yes = false;
 };
@@ -87,7 +61,7 @@ int usage_error(Io& io, const std::string& why) {
 }
 
 int failed(Io& io, const Args& a, const std::string& why) {
-  io.err << "kvr350 " << a.command->name << ": " << platform::escape_controls(why) << "\n";
+  io.err << "kvr350 " << a.name << ": " << platform::escape_controls(why) << "\n";
   return exit_failed;
 }
 
@@ -342,18 +316,142 @@ int output_checked(Io& io, std::string_view command, int status) {
   return status;
 }
 
+// One row per command: what --help, the manual page and the completions say
+// of it, its files, and its handler (`run` on the files and options parsed
+// here, or `own` on its words, for the commands of codeplugs as text).
+struct Command {
+  CommandDoc doc;
+  int min_files = 1, max_files = 1;  // max -1: any number
+  int (*run)(App&, const Args&, Io&) = nullptr;
+  int (*own)(App&, const std::vector<std::string>&, Io&) = nullptr;
+  bool takes(std::string_view option) const {
+    return std::any_of(doc.options.begin(), doc.options.end(),
+                       [option](const platform::OptionDoc& o) { return o.spelt(option); });
+  }
+};
+
+using platform::Completion;
+const platform::OptionDoc yes{.name = "--yes", .help = "program without asking"};
+const platform::OptionDoc json{.name = "--json", .help = "JSON instead of text"};
+const platform::OptionDoc output{.name = "-o",
+                                 .also = "--output",
+                                 .value = "OUT",
+                                 .help = "the result file (- standard output)",
+                                 .completes = Completion::file};
+
+const Command commands[] = {
+    {{.name = "read",
+      .synopsis = "read FILE",
+      .what = "the radio's codeplug into the archive FILE",
+      .man = "read the radio's identity and codeplug and save the 512 bytes as the archive file "
+             "{FILE}; the file appears only when the whole read succeeded."},
+     1,
+     1,
+     cmd_read},
+    {{.name = "program",
+      .synopsis = "program FILE [--yes]",
+      .what = "FILE into the radio: checks, backup, verify",
+      .man = "the checks before programming (the archive's integrity, the trunking values, the "
+             "radio's model and serial number against the archive's), then the radio's own "
+             "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
+             "verification; asks first on a terminal, needs *--yes* otherwise.",
+      .options = {yes}},
+     1,
+     1,
+     cmd_program},
+    {{.name = "check",
+      .synopsis = "check FILE...",
+      .what = "the integrity checks of archive files",
+      .man = "the integrity checks of each archive file, one line per file."},
+     1,
+     -1,
+     cmd_check},
+    {{.name = "show",
+      .synopsis = "show FILE [--json]",
+      .what = "the decoded codeplug of an archive file",
+      .man = "the decoded codeplug: identity, every system in use, the softpots.",
+      .options = {json}},
+     1,
+     1,
+     cmd_show},
+    {{.name = "diff",
+      .synopsis = "diff A B [--json]",
+      .what = "what differs between two archive files",
+      .man = "what differs between two archive files, value by value, then the differing bytes "
+             "that belong to no value.",
+      .options = {json}},
+     2,
+     2,
+     cmd_diff},
+    // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
+    {{.name = "export",
+      .synopsis = "export FILE [-o OUT] [--json]",
+      .what = "an archive as a text to edit",
+      .man = "the codeplug of an archive file as a text to edit: a YAML document (JSON with "
+             "*--json*) of format *kvr350-codeplug/1*, the identity, systems 1 to 6 with their "
+             "general, failsoft, subfleet and emergency values in the screens' words, and the "
+             "softpots, with the allowed values beside each key.",
+      .options = {output, json}},
+     1,
+     1,
+     nullptr,
+     text::run_export},
+    {{.name = "import",
+      .synopsis = "import TEXT --onto BASE -o OUT [--softpots]",
+      .what = "a text onto an archive",
+      .man = "the values a text names applied to the archive {BASE}, checked with the screens' "
+             "own rules, the consistency checks and the model's features; every byte the text "
+             "does not name keeps the base's value, the softpots change only with "
+             "*--softpots*. {OUT} appears only when everything passed.",
+      .options = {{.name = "--onto",
+                   .value = "BASE",
+                   .help = "the archive the text is applied to",
+                   .completes = Completion::file},
+                  output,
+                  {.name = "--softpots", .help = "apply the text's softpots too"}}},
+     1,
+     1,
+     nullptr,
+     text::run_import},
+    {{.name = "apply",
+      .synopsis = "apply TEXT [--yes] [--next]",
+      .what = "a text into the radio, or radio after radio",
+      .man = "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
+             "its own identity and softpots), runs the checks before programming, programs it "
+             "with the backup and read-back of *program*, and adds a line to *FLEET.LOG* on the "
+             "data drive; with *--next* it then waits for the next radio (another serial number "
+             "on the port), until Ctrl-C.",
+      .options = {yes, {.name = "--next", .help = "then the next radio, until Ctrl-C"}}},
+     1,
+     1,
+     nullptr,
+     text::run_apply},
+};
+
+const Command* find_command(std::string_view word) {
+  for (const Command& c : commands)
+    if (word == c.doc.name) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 bool is_command(std::string_view word) { return find_command(word) != nullptr; }
+
+std::vector<CommandDoc> command_docs() {
+  std::vector<CommandDoc> d;
+  for (const Command& c : commands) d.push_back(c.doc);
+  return d;
+}
 
 std::string usage() {
   std::string s = "Commands (without one, the full-screen program starts):\n";
   for (const Command& c : commands) {
     // A synopsis too long for its column puts the words on a line of their own.
-    std::string line = "  kvr350 " + std::string(c.synopsis);
+    std::string line = "  kvr350 " + c.doc.synopsis;
     line = line.size() < 32 ? line + std::string(32 - line.size(), ' ')
                             : line + "\n" + std::string(32, ' ');
-    s += line + c.what + "\n";
+    s += line + c.doc.what + "\n";
   }
   s += "  Exit status: 0 done (diff: equal), 1 the radio, a file or a check failed\n"
        "  (diff: they differ), 2 a usage error.\n";
@@ -365,55 +463,40 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   if (args.empty()) return usage_error(io, "no command given");
   a.command = find_command(args[0]);
   if (!a.command) return usage_error(io, "unknown command '" + args[0] + "'");
-  if (text::handles(a.command->name)) {
+  const std::string& name = a.name = a.command->doc.name;
+  if (a.command->own) {
     load_settings(app);
-    return output_checked(io, a.command->name, text::run(app, args, io));
+    return output_checked(io, name, a.command->own(app, args, io));
   }
   bool operands_only = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& w = args[i];
     if (!operands_only && w == "--") {
       operands_only = true;
-    } else if (!operands_only && w == "--json" && a.command->takes_json) {
+    } else if (!operands_only && w == "--json" && a.command->takes(w)) {
       a.json = true;
-    } else if (!operands_only && w == "--yes" && a.command->takes_yes) {
+    } else if (!operands_only && w == "--yes" && a.command->takes(w)) {
       a.yes = true;
     } else if (!operands_only && w.size() > 1 && w[0] == '-') {
-      return usage_error(io, std::string(a.command->name) + ": unknown option '" + w + "'");
+      return usage_error(io, name + ": unknown option '" + w + "'");
     } else {
       a.files.push_back(w);
     }
   }
   const int n = static_cast<int>(a.files.size());
   if (n < a.command->min_files)
-    return usage_error(
-        io, std::string(a.command->name) + ": missing file (kvr350 " + a.command->synopsis + ")");
+    return usage_error(io, name + ": missing file (kvr350 " + a.command->doc.synopsis + ")");
   if (a.command->max_files >= 0 && n > a.command->max_files)
-    return usage_error(io, std::string(a.command->name) + ": too many arguments (kvr350 " +
-                               a.command->synopsis + ")");
+    return usage_error(io, name + ": too many arguments (kvr350 " + a.command->doc.synopsis + ")");
 
-  if (a.command->name != std::string_view("read") &&
-      a.command->name != std::string_view("program") &&
-      std::count(a.files.begin(), a.files.end(), "-") > 1)
-    return usage_error(io, std::string(a.command->name) + ": standard input ('-') given twice");
+  if (std::count(a.files.begin(), a.files.end(), "-") > 1)
+    return usage_error(io, name + ": standard input ('-') given twice");
 
   load_settings(app);
   // The command line keeps its backups in BACKUP of the home, not on the
   // data drive of the full-screen program.
   app.settings.data_drive.clear();
-  const std::string name = a.command->name;
-  int status = exit_ok;
-  if (name == "read")
-    status = cmd_read(app, a, io);
-  else if (name == "program")
-    status = cmd_program(app, a, io);
-  else if (name == "check")
-    status = cmd_check(app, a, io);
-  else if (name == "show")
-    status = cmd_show(app, a, io);
-  else
-    status = cmd_diff(app, a, io);
-  return output_checked(io, name, status);
+  return output_checked(io, name, a.command->run(app, a, io));
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/args.hpp"
 #include "platform/keyboard.hpp"
 
 struct App;
@@ -32,6 +33,17 @@ struct Io {
 };
 
 bool is_command(std::string_view word);
+
+// A command as --help, the manual page and the shell completions tell it.
+struct CommandDoc {
+  std::string name;
+  std::string synopsis;                           // "program FILE [--yes]"
+  std::string what;                               // its line in --help
+  std::string man;                                // its text in the manual page: *bold*, {italic}
+  std::vector<platform::OptionDoc> options = {};  // its own options, after it
+};
+// The commands, one row each, in the order --help lists them.
+std::vector<CommandDoc> command_docs();
 // The subcommand lines of the program's usage text.
 std::string usage();
 

@@ -183,16 +183,22 @@ int cmd_import(App& app, const Args& a, Io& io) {
 
 }  // namespace
 
-bool handles(std::string_view command) {
-  return command == "export" || command == "import" || command == "apply";
+int run_export(App& app, const std::vector<std::string>& args, Io& io) {
+  Args a;
+  std::string why;
+  return parse(args, a, why) ? cmd_export(app, a, io) : usage_error(io, why);
 }
 
-int run(App& app, const std::vector<std::string>& args, Io& io) {
+int run_import(App& app, const std::vector<std::string>& args, Io& io) {
+  Args a;
+  std::string why;
+  return parse(args, a, why) ? cmd_import(app, a, io) : usage_error(io, why);
+}
+
+int run_apply(App& app, const std::vector<std::string>& args, Io& io) {
   Args a;
   std::string why;
   if (!parse(args, a, why)) return usage_error(io, why);
-  if (a.command == "export") return cmd_export(app, a, io);
-  if (a.command == "import") return cmd_import(app, a, io);
   // Standard input answers the confirmation; the text is a file.
   if (a.files[0] == "-") return usage_error(io, "apply: the text must be a file, not '-'");
   ApplyArgs apply_args;

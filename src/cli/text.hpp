@@ -2,7 +2,6 @@
 // cli/text.hpp: the commands of codeplugs as text: export an archive as a text, import a text onto
 // an archive, and apply a text to the radios of a fleet one after another.
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/cli.hpp"
@@ -11,10 +10,11 @@ struct App;
 
 namespace cli::text {
 
-// export, import or apply.
-bool handles(std::string_view command);
-// args[0] is the command; app's settings are loaded.
-int run(App& app, const std::vector<std::string>& args, Io& io);
+// The commands with their words (args[0] is the command); app's settings
+// are loaded.
+int run_export(App& app, const std::vector<std::string>& args, Io& io);
+int run_import(App& app, const std::vector<std::string>& args, Io& io);
+int run_apply(App& app, const std::vector<std::string>& args, Io& io);
 
 // apply (fleet.cpp): TEXT's name and contents, the options.
 struct ApplyArgs {

@@ -181,60 +181,57 @@ void TerminalDisplay::resized() {
   if (last_) present(*last_);
 }
 
+namespace {
+// What the terminal library reports, a function key code or a character,
+// and the PC key it is.
+struct LibraryKey {
+  bool function_key;
+  uint32_t code;
+  Key key;
+};
+
+constexpr Key ext(uint8_t sc) { return Key{0, sc}; }
+
+constexpr LibraryKey library_keys[] = {
+    {true, KEY_UP, ext(scan::up)},
+    {true, KEY_DOWN, ext(scan::down)},
+    {true, KEY_LEFT, ext(scan::left)},
+    {true, KEY_RIGHT, ext(scan::right)},
+    {true, KEY_HOME, ext(scan::home)},
+    {true, KEY_END, ext(scan::end)},
+    {true, KEY_PPAGE, ext(scan::pgup)},
+    {true, KEY_NPAGE, ext(scan::pgdn)},
+    {true, KEY_IC, ext(scan::ins)},
+    {true, KEY_DC, ext(scan::del)},
+    {true, KEY_BTAB, ext(scan::shift_tab)},
+    // Shifted keys the terminal has its own codes for are the plain keys,
+    // as on the PC.
+    {true, KEY_SR, ext(scan::up)},
+    {true, KEY_SF, ext(scan::down)},
+    {true, KEY_SLEFT, ext(scan::left)},
+    {true, KEY_SRIGHT, ext(scan::right)},
+    {true, KEY_SHOME, ext(scan::home)},
+    {true, KEY_SEND, ext(scan::end)},
+    {true, KEY_SPREVIOUS, ext(scan::pgup)},
+    {true, KEY_SNEXT, ext(scan::pgdn)},
+    {true, KEY_SIC, ext(scan::ins)},
+    {true, KEY_SDC, ext(scan::del)},
+    {true, KEY_ENTER, Key{ascii::enter, 0x1C}},
+    {true, KEY_BACKSPACE, Key{ascii::backspace, 0x0E}},
+    {false, '\r', Key{ascii::enter, 0x1C}},
+    {false, '\n', Key{ascii::enter, 0x1C}},
+    {false, '\t', Key{ascii::tab, 0x0F}},
+    {false, 127, Key{ascii::backspace, 0x0E}},
+    {false, ascii::backspace, Key{ascii::backspace, 0x0E}},
+    {false, ascii::escape, Key{ascii::escape, 0x01}},
+};
+}  // namespace
+
 std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
+  for (const LibraryKey& k : library_keys)
+    if (k.function_key == function_key && k.code == ch) return k.key;
   if (function_key) {
-    switch (ch) {
-      case KEY_UP:
-        return Key{0, scan::up};
-      case KEY_DOWN:
-        return Key{0, scan::down};
-      case KEY_LEFT:
-        return Key{0, scan::left};
-      case KEY_RIGHT:
-        return Key{0, scan::right};
-      case KEY_HOME:
-        return Key{0, scan::home};
-      case KEY_END:
-        return Key{0, scan::end};
-      case KEY_PPAGE:
-        return Key{0, scan::pgup};
-      case KEY_NPAGE:
-        return Key{0, scan::pgdn};
-      case KEY_IC:
-        return Key{0, scan::ins};
-      case KEY_DC:
-        return Key{0, scan::del};
-      case KEY_BTAB:
-        return Key{0, scan::shift_tab};
-      // Shifted keys the terminal has its own codes for are the plain keys,
-      // as on the PC.
-      case KEY_SR:
-        return Key{0, scan::up};
-      case KEY_SF:
-        return Key{0, scan::down};
-      case KEY_SLEFT:
-        return Key{0, scan::left};
-      case KEY_SRIGHT:
-        return Key{0, scan::right};
-      case KEY_SHOME:
-        return Key{0, scan::home};
-      case KEY_SEND:
-        return Key{0, scan::end};
-      case KEY_SPREVIOUS:
-        return Key{0, scan::pgup};
-      case KEY_SNEXT:
-        return Key{0, scan::pgdn};
-      case KEY_SIC:
-        return Key{0, scan::ins};
-      case KEY_SDC:
-        return Key{0, scan::del};
-      case KEY_ENTER:
-        return Key{13, 0x1C};
-      case KEY_BACKSPACE:
-        return Key{8, 0x0E};
-      default:
-        break;
-    }
+    // The sequences of key_sequences(), taught to the library by their index.
     if (ch >= modified_key_base && ch < modified_key_base + key_sequences().size())
       return key_sequences()[ch - modified_key_base].key;
     // F13 and up as terminfo numbers them: twelve keys each with shift,
@@ -246,27 +243,12 @@ std::optional<Key> decode_terminal_key(bool function_key, uint32_t ch) {
     }
     return std::nullopt;
   }
-  switch (ch) {
-    case '\r':
-    case '\n':
-      return Key{13, 0x1C};
-    case '\t':
-      return Key{9, 0x0F};
-    case 127:
-    case 8:
-      return Key{8, 0x0E};
-    case 27:
-      return Key{27, 0x01};
-    // NUL (Ctrl-@, Ctrl-Space) would reach the buffer as 0 with scan code
-    // 0, the start of an extended key that is none; the program has no use
-    // for it.
-    case 0:
-      return std::nullopt;
-    default:
-      if (ch < 0x80) return Key{static_cast<uint8_t>(ch), 0};
-      if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) return Key{b, 0};
-      return std::nullopt;
-  }
+  // NUL (Ctrl-@, Ctrl-Space) would reach the buffer as 0 with scan code 0,
+  // the start of an extended key that is none; the program has no use for it.
+  if (ch == 0) return std::nullopt;
+  if (ch < 0x80) return Key{static_cast<uint8_t>(ch), 0};
+  if (uint8_t b = unicode_to_cp437(static_cast<char32_t>(ch)); b) return Key{b, 0};
+  return std::nullopt;
 }
 
 const std::vector<KeySequence>& modified_keys() {
@@ -314,7 +296,6 @@ const std::vector<KeySequence>& key_sequences() {
     auto add = [&t](std::initializer_list<const char*> seqs, Key k) {
       for (const char* s : seqs) t.push_back({s, k});
     };
-    auto ext = [](uint8_t sc) { return Key{0, sc}; };
     // Normal and application cursor keys; Home and End as xterm sends them
     // (CSI H, SS3 H), as VT220, the Linux console, screen and tmux do
     // (CSI 1~, CSI 4~) and as rxvt does (CSI 7~, CSI 8~).

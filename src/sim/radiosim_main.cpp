@@ -22,33 +22,10 @@
 #include "platform/text.hpp"
 #include "sim/monitor.hpp"
 #include "sim/pty_server.hpp"
+#include "sim/radiosim_options.hpp"
 #include "sim/setup.hpp"
 
 namespace {
-const char* usage =
-    "Usage: kvr350-radiosim [options]\n"
-    "A simulated KVR-350/S radio and interface box on a pseudo-terminal.\n"
-    "Options take their value as --option VALUE or --option=VALUE; the radio's\n"
-    "options may also be spelt as kvr350 spells them (--sim-model ...).\n"
-    "\n"
-    "  --model CODE      model code 1 to 7 or model number (default 5, R40TSE2260_V)\n"
-    "  --sw-version TEXT radio software version, up to 5 characters, padded as the\n"
-    "                    radio's (\"2.0\" is \" 2.0 \", the default)\n"
-    "  --serial TEXT     serial number, up to 14 ASCII characters, no blank\n"
-    "  --codeplug FILE   start from this 512-byte codeplug archive file\n"
-    "  --state FILE      keep the radio's memory in FILE across runs (an archive\n"
-    "                    file, read at start when it exists, written after each\n"
-    "                    change)\n"
-    "  --turnaround MS   time from a request to its response, 0 to 1000 (default 5)\n"
-    "  --fault CODE      fail every command: 1 parity, 2 no response, 3 slow,\n"
-    "                    4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
-    "                    8 NACK, 9 write refused, 10 framing error,\n"
-    "                    11 noise before each response\n"
-    "  --link PATH       also make PATH a symbolic link to the terminal\n"
-    "  --quiet           print only the terminal's path, not what the radio is told\n"
-    "  -h, --help        show this text\n"
-    "  -V, --version     show the version\n";
-
 int refuse(const std::string& why) {
   std::cerr << "kvr350-radiosim: " << platform::escape_controls(why)
             << "\nTry 'kvr350-radiosim --help'.\n";
@@ -57,49 +34,26 @@ int refuse(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  sim::ArgReader args({argv + 1, argv + argc});
-  sim::Setup setup;
-  std::string link;
-  double turnaround_ms = 5;
-  bool quiet = false;
+  platform::ArgReader args({argv + 1, argv + argc});
+  sim::RadiosimOptions o;
   std::string error;
   while (args.next()) {
-    const std::string& a = args.name();
-    std::string v;
-    if (const auto radio = sim::take_radio_option(args, setup, true, error)) {
-      if (!*radio) return refuse(error);
-    } else if (a == "--help" || a == "-h") {
-      if (!args.done(error)) return refuse(error);
-      std::cout << usage << std::flush;
+    const auto taken = platform::take_option(args, sim::radiosim_option_table(), o, error);
+    if (!taken) return refuse("unknown option '" + args.name() + "'");
+    if (!*taken || !args.done(error)) return refuse(error);
+    // Help and the version at once, whatever follows.
+    if (o.help || o.version) {
+      if (o.help)
+        std::cout << sim::radiosim_usage() << std::flush;
+      else
+        std::cout << "kvr350-radiosim " << KVR_VERSION << "\n" << std::flush;
       return std::cout ? 0 : 1;
-    } else if (a == "--version" || a == "-V") {
-      if (!args.done(error)) return refuse(error);
-      std::cout << "kvr350-radiosim " << KVR_VERSION << "\n" << std::flush;
-      return std::cout ? 0 : 1;
-    } else if (a == "--turnaround") {
-      if (!args.value(v, error)) return refuse(error);
-      if (!sim::parse_number(v, 0, 1000, turnaround_ms))
-        return refuse("--turnaround wants milliseconds from 0 to 1000, not '" + v + "'");
-    } else if (a == "--fault") {
-      if (!args.value(v, error)) return refuse(error);
-      double code = 0;
-      if (!sim::parse_number(v, 1, 11, code) || code != static_cast<int>(code))
-        return refuse("--fault wants a number from 1 to 11, not '" + v + "'");
-      setup.fault = static_cast<int>(code);
-    } else if (a == "--quiet" || a == "-q") {
-      quiet = true;
-    } else if (a == "--link") {
-      if (!args.value(link, error)) return refuse(error);
-      // Where the link goes is checked before the radio starts.
-      std::error_code ec;
-      const auto dir = std::filesystem::absolute(link, ec).parent_path();
-      if (link.empty() || !std::filesystem::is_directory(dir, ec))
-        return refuse("--link wants a path in an existing directory, not '" + link + "'");
-    } else {
-      return refuse("unknown option '" + a + "'");
     }
-    if (!args.done(error)) return refuse(error);
   }
+  sim::Setup& setup = o.setup;
+  const std::string& link = o.link;
+  const bool quiet = o.quiet;
+  const double turnaround_ms = o.turnaround_ms;
 
   platform::install_signal_handlers();
   // A reader of the printed lines that goes away must not take the radio

@@ -149,79 +149,31 @@ void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> 
   });
 }
 
-// ---- The command line ---------------------------------------------------------
-
-bool ArgReader::next() {
-  if (i_ >= args_.size()) return false;
-  name_ = args_[i_++];
-  inline_value_.reset();
-  took_value_ = false;
-  if (name_.rfind("--", 0) == 0)
-    if (const auto eq = name_.find('='); eq != std::string::npos) {
-      inline_value_ = name_.substr(eq + 1);
-      name_.resize(eq);
-    }
-  return true;
-}
-
-bool ArgReader::value(std::string& out, std::string& error) {
-  took_value_ = true;
-  if (inline_value_) {
-    out = *inline_value_;
-    return true;
-  }
-  if (i_ >= args_.size()) {
-    error = "option " + name_ + " needs a value";
-    return false;
-  }
-  out = args_[i_++];
-  return true;
-}
-
-bool ArgReader::done(std::string& error) const {
-  if (!inline_value_ || took_value_) return true;
-  error = "option " + name_ + " takes no value";
-  return false;
-}
-
-std::vector<std::string> ArgReader::rest() const {
-  return {args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end()};
-}
-
-std::optional<bool> take_radio_option(ArgReader& args, Setup& s, bool short_names,
-                                      std::string& error) {
-  const std::string& a = args.name();
-  std::string what;
-  if (a.rfind("--sim-", 0) == 0) {
-    what = a.substr(6);
-    if (what == "version") what = "sw-version";  // the older spelling
-  } else if (short_names && a.rfind("--", 0) == 0) {
-    what = a.substr(2);
-  }
-  if (what != "model" && what != "sw-version" && what != "serial" && what != "codeplug" &&
-      what != "state")
-    return std::nullopt;
-  std::string v;
-  if (!args.value(v, error)) return false;
+bool set_radio_value(Setup& s, RadioValue what, const std::string& name, const std::string& v,
+                     std::string& error) {
   auto refuse = [&](const std::string& wants) {
-    error = a + " wants " + wants + ", not '" + v + "'";
+    error = name + " wants " + wants + ", not '" + v + "'";
     return false;
   };
-  if (what == "model") {
-    s.model_code = parse_model(v);
-    if (!s.model_code) return refuse("a model code 1 to 7 or a model number");
-  } else if (what == "sw-version") {
-    if (!parse_sw_version(v, s.sw_version))
-      return refuse("1 to 5 characters, letters, digits, blanks or ASCII signs");
-  } else if (what == "serial") {
-    if (v.size() > 14 || !ascii_from(v, '!'))
-      return refuse("at most 14 letters, digits or ASCII signs, no blank");
-    s.serial = v;
-  } else {
-    if (v.empty()) return refuse("a file name");
-    (what == "codeplug" ? s.codeplug : s.state) = v;
+  switch (what) {
+    case RadioValue::model:
+      s.model_code = parse_model(v);
+      return s.model_code || refuse("a model code 1 to 7 or a model number");
+    case RadioValue::sw_version:
+      return parse_sw_version(v, s.sw_version) ||
+             refuse("1 to 5 characters, letters, digits, blanks or ASCII signs");
+    case RadioValue::serial:
+      if (v.size() > 14 || !ascii_from(v, '!'))
+        return refuse("at most 14 letters, digits or ASCII signs, no blank");
+      s.serial = v;
+      return true;
+    case RadioValue::codeplug:
+    case RadioValue::state:
+      if (v.empty()) return refuse("a file name");
+      (what == RadioValue::codeplug ? s.codeplug : s.state) = v;
+      return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace sim

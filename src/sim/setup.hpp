@@ -1,6 +1,5 @@
 #pragma once
-// sim/setup.hpp: how a simulated radio is set up from the command line of either program, and
-// the one option reader both programs use.
+// sim/setup.hpp: how a simulated radio is set up from the command line of either program.
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,38 +38,10 @@ bool save_state(const Radio& radio, const std::string& path, std::string& error)
 void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> also = {},
                 std::function<void(const std::string&)> on_error = {});
 
-// The words of a command line, one at a time: "--name VALUE",
-// "--name=VALUE", a flag, or a word that is no option.
-class ArgReader {
- public:
-  explicit ArgReader(std::vector<std::string> args) : args_(std::move(args)) {}
-  // The next word; false after the last.  name() is the word, without an
-  // "=VALUE" of a long option.
-  bool next();
-  const std::string& name() const { return name_; }
-  // The option's value: after "=", else the next word; false with the
-  // error when there is none.
-  bool value(std::string& out, std::string& error);
-  // Once the word is handled: a value given to an option that takes none
-  // is an error.
-  bool done(std::string& error) const;
-  // The words after this one.
-  std::vector<std::string> rest() const;
-
- private:
-  std::vector<std::string> args_;
-  std::size_t i_ = 0;  // the next word
-  std::string name_;
-  std::optional<std::string> inline_value_;
-  bool took_value_ = false;
-};
-
-// The simulated radio's options, in either program: --sim-model,
-// --sim-sw-version (or --sim-version), --sim-serial, --sim-codeplug and
-// --sim-state; with `short_names` also without "sim-".  nullopt when the
-// word is none of them; otherwise whether its value was good (error set
-// when not).
-std::optional<bool> take_radio_option(ArgReader& args, Setup& s, bool short_names,
-                                      std::string& error);
+// A value of the radio from a command line; false with the error, which
+// names the option as it was given.
+enum class RadioValue { model, sw_version, serial, codeplug, state };
+bool set_radio_value(Setup& s, RadioValue what, const std::string& name, const std::string& v,
+                     std::string& error);
 
 }  // namespace sim

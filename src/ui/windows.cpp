@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "platform/cp437.hpp"
 #include "platform/keyboard.hpp"
@@ -202,136 +203,80 @@ bool await_key(Ui& u) {
 namespace {
 namespace scan = platform::scan;
 namespace ascii = platform::ascii;
-// The key tables of the reader's modes.  Returns true and sets key when the
-// mode accepts the key.
+// The key tables of the reader's modes: an extended key by its scan code,
+// a plain one upper-cased.
+struct KeyRow {
+  bool extended;
+  uint8_t c;
+  key_code key;
+};
+
+constexpr KeyRow cursor_pad_keys[] = {
+    {true, scan::up, k_up},
+    {true, scan::down, k_down},
+    {true, scan::right, k_right},
+    {true, scan::left, k_left},
+    {false, ascii::escape, k_escape},
+    {false, '8', k_up},
+    {false, '2', k_down},
+    {false, '6', k_right},
+    {false, '4', k_left},
+};
+constexpr KeyRow arrows_or_no_keys[] = {
+    {true, scan::up, k_up},     {true, scan::down, k_down}, {true, scan::right, k_right},
+    {true, scan::left, k_left}, {false, 'N', k_no},
+};
+constexpr KeyRow help_exit_or_no_keys[] = {
+    {true, scan::f1, k_f1},
+    {true, scan::f10, k_f10},
+    {false, 'N', k_no},
+};
+constexpr KeyRow function_keys_keys[] = {
+    {true, scan::f(1), k_fn(1)},
+    {true, scan::f(2), k_fn(2)},
+    {true, scan::f(3), k_fn(3)},
+    {true, scan::f(4), k_fn(4)},
+    {true, scan::f(5), k_fn(5)},
+    {true, scan::f(6), k_fn(6)},
+    {true, scan::f(7), k_fn(7)},
+    {true, scan::f(8), k_fn(8)},
+    {true, scan::f(9), k_fn(9)},
+    {true, scan::f(10), k_fn(10)},
+    {true, scan::shift_tab, k_shift_tab},
+    {true, scan::escape, k_escape},
+    {true, scan::up, k_up},
+    {true, scan::pgup, k_pgup},
+    {true, scan::left, k_left},
+    {true, scan::right, k_right},
+    {true, scan::down, k_down},
+    {true, scan::pgdn, k_pgdn},
+    {true, scan::shift_f1, k_shift_f1},
+    {true, scan::extra_up, k_up},
+    {true, scan::extra_down, k_down},
+    {false, ascii::tab, k_tab},
+    {false, ascii::enter, k_enter},
+    {false, ascii::escape, k_escape},
+    {false, '2', k_two},
+    {false, '8', k_eight},
+};
+
+// The table of a mode: modes 3 to 5 take what 2 takes, and every other
+// mode is function_keys (as function_keys_timed).
+std::span<const KeyRow> keys_of(int mode) {
+  if (mode == key_mode::cursor_pad) return cursor_pad_keys;
+  if (mode >= key_mode::arrows_or_no && mode < key_mode::help_exit_or_no) return arrows_or_no_keys;
+  if (mode == key_mode::help_exit_or_no) return help_exit_or_no_keys;
+  return function_keys_keys;
+}
+
+// Returns true and sets key when the mode accepts the key.
 bool accept(int mode, bool extended, uint8_t c, key_code& key) {
-  auto arrows = [&](uint8_t s) {
-    switch (s) {
-      case scan::up:
-        key = k_up;
-        return true;
-      case scan::down:
-        key = k_down;
-        return true;
-      case scan::right:
-        key = k_right;
-        return true;
-      case scan::left:
-        key = k_left;
-        return true;
-      default:
-        return false;
-    }
-  };
-  if (mode == key_mode::cursor_pad) {
-    if (extended) return arrows(c);
-    switch (c) {
-      case ascii::escape:
-        key = k_escape;
-        return true;
-      case '8':
-        key = k_up;
-        return true;
-      case '2':
-        key = k_down;
-        return true;
-      case '6':
-        key = k_right;
-        return true;
-      case '4':
-        key = k_left;
-        return true;
-      default:
-        return false;
-    }
-  }
-  if (mode >= key_mode::arrows_or_no && mode < key_mode::help_exit_or_no) {
-    if (extended) return arrows(c);
-    if (c == 'N') {
-      key = k_no;
+  for (const KeyRow& r : keys_of(mode))
+    if (r.extended == extended && r.c == c) {
+      key = r.key;
       return true;
     }
-    return false;
-  }
-  if (mode == key_mode::help_exit_or_no) {
-    if (extended) {
-      if (c == scan::f1)
-        key = k_f1;
-      else if (c == scan::f10)
-        key = k_f10;
-      else
-        return false;
-      return true;
-    }
-    if (c == 'N') {
-      key = k_no;
-      return true;
-    }
-    return false;
-  }
-  // function_keys and function_keys_timed
-  if (extended) {
-    if (c >= scan::f1 && c <= scan::f10) {
-      key = static_cast<key_code>(k_f1 + (c - scan::f1));
-      return true;
-    }
-    switch (c) {
-      case scan::shift_tab:
-        key = k_shift_tab;
-        return true;
-      case scan::escape:
-        key = k_escape;
-        return true;
-      case scan::up:
-        key = k_up;
-        return true;
-      case scan::pgup:
-        key = k_pgup;
-        return true;
-      case scan::left:
-        key = k_left;
-        return true;
-      case scan::right:
-        key = k_right;
-        return true;
-      case scan::down:
-        key = k_down;
-        return true;
-      case scan::pgdn:
-        key = k_pgdn;
-        return true;
-      case scan::shift_f1:
-        key = k_shift_f1;
-        return true;
-      case scan::extra_up:
-        key = k_up;
-        return true;
-      case scan::extra_down:
-        key = k_down;
-        return true;
-      default:
-        return false;
-    }
-  }
-  switch (c) {
-    case ascii::tab:
-      key = k_tab;
-      return true;
-    case ascii::enter:
-      key = k_enter;
-      return true;
-    case ascii::escape:
-      key = k_escape;
-      return true;
-    case '2':
-      key = k_two;
-      return true;
-    case '8':
-      key = k_eight;
-      return true;
-    default:
-      return false;
-  }
+  return false;
 }
 }  // namespace
 

@@ -1,0 +1,395 @@
+#include "app/docs.hpp"
+
+#include <cctype>
+#include <set>
+#include <vector>
+
+#include "app/options.hpp"
+#include "cli/cli.hpp"
+#include "platform/args.hpp"
+#include "sim/radiosim_options.hpp"
+
+namespace app::docs {
+
+namespace {
+
+using platform::Completion;
+using platform::OptionDoc;
+
+std::vector<OptionDoc> program_options() { return platform::docs_of(option_table()); }
+std::vector<OptionDoc> radiosim_options() {
+  return platform::docs_of(sim::radiosim_option_table());
+}
+
+// ---- the manual page ---------------------------------------------------------
+
+// Text for roff: "-" and "\" escaped, *bold* and {italic} as font changes.
+std::string roff(const std::string& text) {
+  std::string s;
+  bool bold = false;
+  for (char c : text) {
+    if (c == '-')
+      s += "\\-";
+    else if (c == '\\')
+      s += "\\e";
+    else if (c == '*')
+      s += (bold = !bold) ? "\\fB" : "\\fR";
+    else if (c == '{')
+      s += "\\fI";
+    else if (c == '}')
+      s += "\\fR";
+    else
+      s += c;
+  }
+  // A sentence begins a line, as roff wants; a line beginning with a dot or
+  // an apostrophe would be a request.
+  for (std::size_t at = s.find(". "); at != std::string::npos; at = s.find(". ", at + 1))
+    if (at + 2 < s.size() && std::isupper(static_cast<unsigned char>(s[at + 2]))) s[at + 1] = '\n';
+  if (!s.empty() && (s[0] == '.' || s[0] == '\'')) s.insert(0, "\\&");
+  return s;
+}
+
+std::string option_entry(const OptionDoc& o) {
+  std::string head;
+  if (!o.short_name.empty())
+    head = ".BR " + roff(o.short_name) + " \", \" " + roff(o.name);
+  else if (o.value.empty())
+    head = ".B " + roff(o.name);
+  else
+    head = ".BI " + roff(o.name) + " \" " + roff(o.value) + "\"";
+  return ".TP\n" + head + "\n" + roff(o.man) + "\n";
+}
+
+// "program FILE [--yes]": the name bold, options bold, values italic, the
+// brackets and "..." roman.
+std::string command_entry(const cli::CommandDoc& c) {
+  std::string rest;
+  const std::string& syn = c.synopsis;
+  std::size_t i = syn.find(' ');
+  while (i != std::string::npos && i < syn.size()) {
+    const std::size_t start = i + 1;
+    i = syn.find(' ', start);
+    std::string word = syn.substr(start, i == std::string::npos ? std::string::npos : i - start);
+    std::string before, after;
+    while (!word.empty() && word.front() == '[') before += word.front(), word.erase(0, 1);
+    while (!word.empty() && word.back() == ']') after += word.back(), word.pop_back();
+    if (word.ends_with("...")) after.insert(0, "..."), word.resize(word.size() - 3);
+    rest += " \\fR" + before + (word[0] == '-' ? "\\fB" : "\\fI") + roff(word) + "\\fR" + after;
+  }
+  return ".TP\n.BI " + c.name + " \"" + rest + "\"\n" + roff(c.man) + "\n";
+}
+
+// ---- completions -------------------------------------------------------------
+
+std::string join(const std::vector<std::string>& words, const std::string& between) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : between) + w;
+  return s;
+}
+
+// Every spelling of an option, listed and not.
+std::vector<std::string> spellings(const OptionDoc& o) {
+  std::vector<std::string> s{o.name};
+  if (!o.short_name.empty()) s.push_back(o.short_name);
+  std::size_t at = 0;
+  while (at < o.also.size()) {
+    const std::size_t end = o.also.find(' ', at);
+    s.push_back(o.also.substr(at, end - at));
+    at = end == std::string::npos ? o.also.size() : end + 1;
+  }
+  return s;
+}
+
+// The spellings a user is offered.
+std::vector<std::string> listed(const std::vector<OptionDoc>& options) {
+  std::vector<std::string> s;
+  for (const OptionDoc& o : options) {
+    if (!o.short_name.empty()) s.push_back(o.short_name);
+    s.push_back(o.name);
+  }
+  return s;
+}
+
+// Every option of both programs and of the commands, each spelling once.
+std::vector<OptionDoc> all_options() {
+  std::vector<OptionDoc> all = program_options();
+  for (const OptionDoc& o : radiosim_options()) all.push_back(o);
+  for (const cli::CommandDoc& c : cli::command_docs())
+    for (const OptionDoc& o : c.options) all.push_back(o);
+  return all;
+}
+
+bool begins_only(const std::string& words) {
+  for (std::size_t at = 0; at < words.size(); ++at)
+    if ((words[at] == ':' || words[at] == '=') && (at + 1 == words.size() || words[at + 1] == ' '))
+      return true;
+  return false;
+}
+
+// The help on one line, for the descriptions of zsh and fish.
+std::string summary(const std::string& help) {
+  std::string out;
+  for (char c : help)
+    if (c == '\n')
+      out += ' ';
+    else if (c != '\\' && c != '[' && c != ']')
+      out += c;
+  return out;
+}
+
+// A word in single quotes for the shell; escaped is how a quote is written.
+std::string quoted(const std::string& s, const std::string& escaped) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? escaped : std::string(1, c);
+  return q + "'";
+}
+
+std::string zsh_spec(const OptionDoc& o, const std::string& spelling) {
+  std::string desc = summary(o.help);
+  for (char& c : desc)
+    if (c == ':') c = ' ';
+  std::string spec = spelling;
+  if (!o.value.empty()) spec += spelling.starts_with("--") ? "=" : "";
+  spec += "[" + desc + "]";
+  if (!o.value.empty()) {
+    spec += ":" + o.value + ":";
+    switch (o.completes) {
+      case Completion::directory:
+        spec += "_files -/";
+        break;
+      case Completion::file:
+      case Completion::device:
+        spec += "_files";
+        break;
+      case Completion::words:
+        spec += "(" + o.words + ")";
+        break;
+      case Completion::none:
+        spec += " ";
+        break;
+    }
+  }
+  return quoted(spec, "'\\''");
+}
+
+std::string zsh_specs(const std::vector<OptionDoc>& options, const std::string& indent) {
+  std::string s;
+  for (const OptionDoc& o : options)
+    for (const std::string& w : spellings(o)) s += " \\\n" + indent + zsh_spec(o, w);
+  return s;
+}
+
+std::string fish_line(const std::string& program, const std::string& when, const OptionDoc& o) {
+  std::string s = "complete -c " + program;
+  if (!when.empty()) s += " -n " + quoted(when, "\\'");
+  auto spell = [&s](const std::string& w) {
+    s += w.starts_with("--") ? " -l " + w.substr(2) : " -s " + w.substr(1);
+  };
+  if (!o.short_name.empty()) spell(o.short_name);
+  spell(o.name);
+  if (!o.value.empty()) {
+    switch (o.completes) {
+      case Completion::directory:
+        // The word may be "--home=DIR": only what follows "=" is a directory.
+        s += " -x -a '(__fish_complete_directories (commandline -ct | string replace -r -- "
+             "\"^--[^=]*=\" \"\"))'";
+        break;
+      case Completion::file:
+      case Completion::device:
+        s += " -r -F";
+        break;
+      case Completion::words:
+        s += " -x -a " + quoted(o.words, "\\'");
+        break;
+      case Completion::none:
+        s += " -x";
+        break;
+    }
+  }
+  return s + " -d " + quoted(summary(o.help), "\\'") + "\n";
+}
+
+}  // namespace
+
+std::string manual(const std::string& page) {
+  std::string options, commands;
+  for (const OptionDoc& o : program_options()) options += option_entry(o);
+  for (const cli::CommandDoc& c : cli::command_docs()) commands += command_entry(c);
+  std::string s = page;
+  for (const auto& [mark, text] : {std::pair{std::string("@OPTIONS@\n"), options},
+                                   std::pair{std::string("@COMMANDS@\n"), commands}})
+    if (const auto at = s.find(mark); at != std::string::npos) s.replace(at, mark.size(), text);
+  return s;
+}
+
+std::string bash_completion() {
+  // What follows an option: its value, completed by kind.
+  std::set<std::string> seen;
+  std::vector<std::string> dirs, files, devices, free, word_cases;
+  for (const OptionDoc& o : all_options()) {
+    if (o.value.empty()) continue;
+    std::vector<std::string> fresh;
+    for (const std::string& w : spellings(o))
+      if (seen.insert(w).second) fresh.push_back(w);
+    if (fresh.empty()) continue;
+    switch (o.completes) {
+      case Completion::directory:
+        dirs.insert(dirs.end(), fresh.begin(), fresh.end());
+        break;
+      case Completion::file:
+        files.insert(files.end(), fresh.begin(), fresh.end());
+        break;
+      case Completion::device:
+        devices.insert(devices.end(), fresh.begin(), fresh.end());
+        break;
+      case Completion::none:
+        free.insert(free.end(), fresh.begin(), fresh.end());
+        break;
+      case Completion::words:
+        word_cases.push_back(
+            "    " + join(fresh, " | ") + ")\n      COMPREPLY=($(compgen -W \"" + o.words +
+            "\" -- \"$cur\"))\n" +
+            (begins_only(o.words) ? "      compopt -o nospace 2>/dev/null\n" : "") +
+            "      return ;;\n");
+        break;
+    }
+  }
+  std::vector<std::string> valued;  // the program's options that take the next word
+  for (const OptionDoc& o : program_options())
+    if (!o.value.empty())
+      for (const std::string& w : spellings(o)) valued.push_back(w);
+  std::vector<std::string> names, own;
+  for (const cli::CommandDoc& c : cli::command_docs()) {
+    names.push_back(c.name);
+    if (!c.options.empty())
+      own.push_back("      " + c.name + ") opts=\"$opts " + join(listed(c.options), " ") +
+                    "\" ;;\n");
+  }
+
+  std::string s =
+      "# bash completion for kvr350 and kvr350-radiosim: the options, their values,\n"
+      "# and the commands with their files (made from the programs' tables).  Plain\n"
+      "# bash: bash-completion helps (it loads this file on demand) but is not needed.\n"
+      "_kvr350_files() {\n"
+      "  local IFS=$'\\n'\n"
+      "  COMPREPLY=($(compgen \"$@\" -- \"$cur\"))\n"
+      "  compopt -o filenames 2>/dev/null\n"
+      "}\n"
+      "\n"
+      "_kvr350() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+      "  case $prev in\n";
+  if (!dirs.empty()) s += "    " + join(dirs, " | ") + ") _kvr350_files -d; return ;;\n";
+  if (!files.empty()) s += "    " + join(files, " | ") + ") _kvr350_files -f; return ;;\n";
+  if (!devices.empty())
+    s += "    " + join(devices, " | ") +
+         ")\n      [[ -n $cur ]] || cur=/dev/tty\n      _kvr350_files -f\n      return ;;\n";
+  for (const std::string& w : word_cases) s += w;
+  if (!free.empty()) s += "    " + join(free, " | ") + ") return ;;\n";
+  s += "  esac\n"
+       "\n"
+       "  local opts\n"
+       "  if [[ ${COMP_WORDS[0]##*/} == kvr350-radiosim ]]; then\n"
+       "    opts=\"" +
+       join(listed(radiosim_options()), " ") +
+       "\"\n"
+       "  else\n"
+       "    opts=\"" +
+       join(listed(program_options()), " ") +
+       "\"\n"
+       "    # The first word that is not an option or an option's value is the command.\n"
+       "    local i command=\n"
+       "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+       "      case ${COMP_WORDS[i]} in\n"
+       "        " +
+       join(names, " | ") +
+       ")\n"
+       "          case ${COMP_WORDS[i - 1]} in\n"
+       "            " +
+       join(valued, " | ") +
+       ") ;;\n"
+       "            *) command=${COMP_WORDS[i]}; break ;;\n"
+       "          esac ;;\n"
+       "      esac\n"
+       "    done\n"
+       "    case $command in\n" +
+       join(own, "") +
+       "      \"\")\n"
+       "        [[ $cur == -* ]] || { COMPREPLY=($(compgen -W \"" +
+       join(names, " ") +
+       "\" -- \"$cur\")); return; } ;;\n"
+       "    esac\n"
+       "    if [[ -n $command && $cur != -* ]]; then\n"
+       "      _kvr350_files -f\n"
+       "      return\n"
+       "    fi\n"
+       "  fi\n"
+       "  COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+       "}\n"
+       "complete -F _kvr350 kvr350 kvr350-radiosim\n";
+  return s;
+}
+
+std::string zsh_completion() {
+  std::string commands, cases;
+  for (const cli::CommandDoc& c : cli::command_docs()) {
+    commands += "    " + quoted(c.name + ":" + summary(c.what), "'\\''") + "\n";
+    cases += "        " + c.name +
+             ")\n          _arguments :" + zsh_specs(program_options(), "            ") +
+             zsh_specs(c.options, "            ") + " \\\n            '*:file:_files' ;;\n";
+  }
+  return "#compdef kvr350 kvr350-radiosim\n"
+         "# zsh completion for kvr350 and kvr350-radiosim (made from the programs' tables).\n"
+         "_kvr350_commands() {\n"
+         "  local -a commands\n"
+         "  commands=(\n" +
+         commands +
+         "  )\n"
+         "  _describe -t commands command commands\n"
+         "}\n"
+         "\n"
+         "_kvr350() {\n"
+         "  local curcontext=$curcontext state line\n"
+         "  if [[ $service == kvr350-radiosim ]]; then\n"
+         "    _arguments :" +
+         zsh_specs(radiosim_options(), "      ") +
+         "\n"
+         "    return\n"
+         "  fi\n"
+         "  _arguments -C :" +
+         zsh_specs(program_options(), "    ") +
+         " \\\n"
+         "    '1: :_kvr350_commands' \\\n"
+         "    '*:: :->command' && return\n"
+         "  case $state in\n"
+         "    command)\n"
+         "      case $words[1] in\n" +
+         cases +
+         "      esac ;;\n"
+         "  esac\n"
+         "}\n"
+         "\n"
+         "_kvr350 \"$@\"\n";
+}
+
+std::string fish_completion() {
+  std::string s =
+      "# fish completion for kvr350 and kvr350-radiosim (made from the programs' tables).\n"
+      "complete -c kvr350 -f\n"
+      "complete -c kvr350-radiosim -f\n";
+  for (const OptionDoc& o : program_options()) s += fish_line("kvr350", "", o);
+  std::vector<std::string> names;
+  for (const cli::CommandDoc& c : cli::command_docs()) names.push_back(c.name);
+  const std::string any = "__fish_seen_subcommand_from " + join(names, " ");
+  for (const cli::CommandDoc& c : cli::command_docs()) {
+    s += "complete -c kvr350 -n '__fish_use_subcommand' -a " + c.name + " -d " +
+         quoted(summary(c.what), "\\'") + "\n";
+    for (const OptionDoc& o : c.options)
+      s += fish_line("kvr350", "__fish_seen_subcommand_from " + c.name, o);
+  }
+  s += "complete -c kvr350 -n " + quoted(any, "\\'") + " -F\n";
+  for (const OptionDoc& o : radiosim_options()) s += fish_line("kvr350-radiosim", "", o);
+  return s;
+}
+
+}  // namespace app::docs
