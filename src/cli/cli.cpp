@@ -306,7 +306,8 @@ int cmd_diff(App& app, const Args& a, Io& io) {
 // (the RIB port, the data drive for backups), the defaults otherwise.
 void load_settings(App& app) {
   shell::install_defaults(app);
-  if (app.m.disk.exists(shell::install_file)) shell::read_install(app);
+  if (!app.m.disk.current_dir().empty() && app.m.disk.exists(shell::install_file))
+    shell::read_install(app);
 }
 
 // Output that did not reach its place is a failure, not a result.
@@ -321,6 +322,10 @@ int output_checked(Io& io, std::string_view command, int status) {
 }  // namespace
 
 bool is_command(std::string_view word) { return find_command(word) != nullptr; }
+
+bool uses_home(std::string_view command) {
+  return command == "read" || command == "program" || command == "apply";
+}
 
 std::string usage() {
   std::string s = "Commands (without one, the full-screen program starts):\n";

@@ -37,7 +37,7 @@ const char* usage =
     "  --codeplug FILE   start from this 512-byte codeplug archive file\n"
     "  --state FILE      keep the radio's memory in FILE across runs (an archive\n"
     "                    file, read at start when it exists, written after each\n"
-    "                    change)\n"
+    "                    change; one radio at a time)\n"
     "  --turnaround MS   time from a request to its response, 0 to 1000 (default 5)\n"
     "  --fault CODE      fail every command: 1 parity, 2 no response, 3 slow,\n"
     "                    4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
   // with it: the lines are then dropped.
   std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
+  sim::StateFile state;
   sim::Radio radio(clock, setup.model_code);
-  if (!sim::apply(radio, setup, error)) return refuse(error);
+  if (!sim::apply(radio, setup, state, error)) return refuse(error);
   radio.set_turnaround_us(static_cast<int64_t>(turnaround_ms * 1000));
   sim::PtyServer server(clock, radio);
   if (!server.open(error)) {
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
       std::string line = sim::describe(e);
       if (!line.empty()) std::cout << line << std::endl;
     };
-  sim::keep_state(radio, setup, print,
+  sim::keep_state(radio, state, print,
                   [](const std::string& why) { std::cerr << "kvr350-radiosim: " << why << "\n"; });
   std::atomic<bool> stop{false};
   server.serve(stop);
