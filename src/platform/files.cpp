@@ -91,6 +91,10 @@ int sync_dir(const fs::path& dir) {
   return e;
 }
 
+int make_new_directory(const fs::path& path, mode_t mode) {
+  return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
 int make_directory(const fs::path& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) == 0) return 0;
   const int e = errno;

@@ -31,6 +31,9 @@ int rename_new(const std::filesystem::path& from, const std::filesystem::path& t
 // The directory entry of path synced to the medium.
 int sync_dir(const std::filesystem::path& dir);
 
+// Makes a directory that is not there yet (EEXIST when anything has the name).
+int make_new_directory(const std::filesystem::path& path, mode_t mode = 0755);
+
 // Makes a directory; one that is already there (made by another run meanwhile) is no error,
 // anything else by that name is ENOTDIR.
 int make_directory(const std::filesystem::path& path, mode_t mode = 0755);
