@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The same file as the one open on fd is at path (not replaced or removed meanwhile).
-bool still_at(int fd, const fs::path& path) {
-  struct stat a {
-  }, b{};
-  return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 int write_all(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -39,6 +31,13 @@ int write_all(int fd, const void* data, std::size_t n) {
 }
 
 }  // namespace
+
+bool still_at(int fd, const fs::path& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 int create_new(const fs::path& path, int& fd, mode_t mode) {
   fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

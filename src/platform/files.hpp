@@ -21,6 +21,9 @@ int create_new(const std::filesystem::path& path, int& fd, mode_t mode = 0644);
 int create_temporary(const std::filesystem::path& dir, const std::string& stem, int& fd,
                      std::filesystem::path& path);
 
+// The file open on fd is the one at path (not replaced nor removed since it was opened).
+bool still_at(int fd, const std::filesystem::path& path);
+
 // Removes a temporary file whose maker has gone (no run holds its lock); true when removed.
 bool remove_if_abandoned(const std::filesystem::path& path);
 

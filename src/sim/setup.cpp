@@ -97,14 +97,6 @@ bool read_image(const std::string& path, const char* what, std::vector<uint8_t>&
   return ok;
 }
 
-// The same file open on fd is at path.
-bool still_at(int fd, const std::string& path) {
-  struct stat a {
-  }, b{};
-  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 std::string because(const std::string& what, int e) { return what + ": " + std::strerror(e); }
 
 }  // namespace
@@ -136,7 +128,7 @@ bool StateFile::open(const std::string& path, std::string& error) {
       return false;
     }
     // Replaced by a save of the radio that held it a moment ago: the new one is the file.
-    if (still_at(fd, path)) {
+    if (platform::files::still_at(fd, path)) {
       fd_ = fd;
       return true;
     }
