@@ -4,7 +4,6 @@
 
 #include "platform/disk.hpp"
 #include "transfer/progcp.hpp"
-#include "transfer/safe_write.hpp"
 #include "ui/ui.hpp"
 
 namespace alignment {
@@ -52,17 +51,10 @@ bool AlignLog::write(std::string_view what) {
   {
     QuietDisk quiet(disk);
     code = disk.make_dir(align_dir(app_));
-    std::string text;
+    // Added in one write, so a record another run adds at once is kept too.
     if (code == platform::io::ok) {
-      const int read = disk.exists(name) ? disk.read_all(name, text) : platform::io::ok;
-      if (read != platform::io::ok) code = read;  // never replace a log we could not read
-    }
-    if (code == platform::io::ok) {
-      text += stamp;
-      text += what;
-      text += "\r\n";
-      code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
-                                         text.size());
+      const std::string line = stamp + std::string(what) + "\r\n";
+      code = disk.append(name, line.data(), line.size());
     }
   }
   last_error_ = code;

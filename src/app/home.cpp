@@ -1,6 +1,11 @@
 #include "app/home.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
+
+#include "platform/files.hpp"
 
 namespace app {
 
@@ -28,9 +33,30 @@ fs::path user_home(const std::string& given, const fs::path& start, const Getenv
 bool make_home(const fs::path& home, std::string& why) {
   std::error_code ec;
   if (fs::exists(home, ec)) return true;
-  fs::create_directories(home, ec);
-  for (char c = 'A'; !ec && c <= 'E'; ++c)
-    fs::create_directories(home / "drives" / std::string(1, c), ec);
+  // Made whole beside its place and then moved there, so that a run that
+  // finds the home finds its drives too, even while another run is making it.
+  const fs::path parent = home.parent_path();
+  fs::create_directories(parent, ec);
+  fs::path made;
+  for (int n = 0; !ec && made.empty() && n < 100; ++n) {
+    const fs::path p = parent / ("." + home.filename().string() + "-new-" +
+                                 std::to_string(::getpid()) + "-" + std::to_string(n));
+    if (const int e = platform::files::make_new_directory(p); e == 0)
+      made = p;
+    else if (e != EEXIST)
+      ec = std::error_code(e, std::generic_category());
+  }
+  for (char c = 'A'; !ec && !made.empty() && c <= 'E'; ++c)
+    fs::create_directories(made / "drives" / std::string(1, c), ec);
+  if (!ec && !made.empty()) {
+    fs::rename(made, home, ec);
+    // Another run's home got there first: that one is the home.
+    std::error_code there;
+    if (ec && fs::is_directory(home, there)) ec.clear();
+  }
+  std::error_code gone;
+  if (!made.empty()) fs::remove_all(made, gone);
+  if (!ec && made.empty()) ec = std::make_error_code(std::errc::file_exists);
   if (ec) why = ec.message();
   return !ec;
 }

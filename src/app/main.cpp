@@ -106,10 +106,15 @@ int main(int argc, char** argv) {
   // full-screen program moves into its home.
   const bool command = !opt.command.empty();
   const bool home_given = !opt.home.empty();
+  // The commands that read and write only the files they are given need no
+  // home and make none.
+  const bool homeless = command && !cli::uses_home(opt.command.front());
   opt.home = app::user_home(opt.home, start, ::getenv).string();
-  if (opt.home.empty()) return refuse("no home directory: give --home DIR or set KVR350_HOME");
+  if (homeless && !home_given && !fs::is_directory(opt.home, ec)) opt.home.clear();
+  if (opt.home.empty() && !homeless)
+    return refuse("no home directory: give --home DIR or set KVR350_HOME");
   const fs::path home = opt.home;
-  {
+  if (!home.empty()) {
     std::string why;
     // The home of the environment is made on first use; one named with
     // --home must be there, so that a mistyped name is not a new home.
@@ -168,13 +173,14 @@ int main(int argc, char** argv) {
 
   // The radio link: port 1 is the simulated radio or a device, port 2 a
   // device.  Devices are opened only when the program takes the port.
+  sim::StateFile sim_state;  // outlives the radio that writes it
   std::unique_ptr<sim::Radio> sim_radio;
   std::unique_ptr<platform::SerialPort> port1, port2;
   if (opt.sim) {
     sim_radio = std::make_unique<sim::Radio>(clock, opt.sim_radio.model_code);
-    if (!sim::apply(*sim_radio, opt.sim_radio, error)) return refuse(error);
+    if (!sim::apply(*sim_radio, opt.sim_radio, sim_state, error)) return refuse(error);
     // A state file that cannot be written is told once, after the screen.
-    sim::keep_state(*sim_radio, opt.sim_radio, {}, [told = false](const std::string& why) mutable {
+    sim::keep_state(*sim_radio, sim_state, {}, [told = false](const std::string& why) mutable {
       if (!told) platform::shutdown_note("kvr350: " + why);
       told = true;
     });

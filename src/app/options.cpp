@@ -123,8 +123,9 @@ const std::vector<Row>& option_table() {
         .help = "keep its memory in F across runs (an archive file,\n"
                 "read at start when it exists, written after each change)",
         .man = "keep its memory in {F} across runs (an archive file, read at start when it "
-               "exists, written after each change), so that a program, a read and a diff can "
-               "follow each other. Each of the *--sim-* options implies *--sim*.",
+               "exists, written after each change in its own mode), so that a program, a read "
+               "and a diff can follow each other. One radio at a time: a second one on the same "
+               "file is refused. Each of the *--sim-* options implies *--sim*.",
         .completes = Completion::file},
        radio(sim::RadioValue::state)},
       {{.name = "--bus-latency",

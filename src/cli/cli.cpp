@@ -304,7 +304,8 @@ int cmd_diff(App& app, const Args& a, Io& io) {
 // (the RIB port, the data drive for backups), the defaults otherwise.
 void load_settings(App& app) {
   shell::install_defaults(app);
-  if (app.m.disk.exists(shell::install_file)) shell::read_install(app);
+  if (!app.m.disk.current_dir().empty() && app.m.disk.exists(shell::install_file))
+    shell::read_install(app);
 }
 
 // Output that did not reach its place is a failure, not a result.
@@ -324,6 +325,9 @@ struct Command {
   int min_files = 1, max_files = 1;  // max -1: any number
   int (*run)(App&, const Args&, Io&) = nullptr;
   int (*own)(App&, const std::vector<std::string>&, Io&) = nullptr;
+  // Keeps files in the home (backups, FLEET.LOG) or reads its settings (the
+  // RIB port); the others work without a home and make none.
+  bool uses_home = false;
   bool takes(std::string_view option) const {
     return std::any_of(doc.options.begin(), doc.options.end(),
                        [option](const platform::OptionDoc& o) { return o.spelt(option); });
@@ -347,7 +351,9 @@ const Command commands[] = {
              "{FILE}; the file appears only when the whole read succeeded."},
      1,
      1,
-     cmd_read},
+     cmd_read,
+     nullptr,
+     true},
     {{.name = "program",
       .synopsis = "program FILE [--yes]",
       .what = "FILE into the radio: checks, backup, verify",
@@ -358,7 +364,9 @@ const Command commands[] = {
       .options = {yes}},
      1,
      1,
-     cmd_program},
+     cmd_program,
+     nullptr,
+     true},
     {{.name = "check",
       .synopsis = "check FILE...",
       .what = "the integrity checks of archive files",
@@ -425,7 +433,8 @@ const Command commands[] = {
      1,
      1,
      nullptr,
-     text::run_apply},
+     text::run_apply,
+     true},
 };
 
 const Command* find_command(std::string_view word) {
@@ -442,6 +451,11 @@ std::vector<CommandDoc> command_docs() {
   std::vector<CommandDoc> d;
   for (const Command& c : commands) d.push_back(c.doc);
   return d;
+}
+
+bool uses_home(std::string_view command) {
+  const Command* c = find_command(command);
+  return c && c->uses_home;
 }
 
 std::string usage() {

@@ -44,12 +44,17 @@ struct CommandDoc {
 };
 // The commands, one row each, in the order --help lists them.
 std::vector<CommandDoc> command_docs();
+
+// The command keeps files in the home (backups, FLEET.LOG) or reads its
+// settings (the RIB port); the others work without one.
+bool uses_home(std::string_view command);
 // The subcommand lines of the program's usage text.
 std::string usage();
 
 // Runs args[0] with the rest of args.  app's machine has its serial ports
-// attached and its disk on the working directory; settings come from the
-// installation file there when it can be read.  Returns the exit status.
+// attached and its disk on the working directory (none, an empty path, for
+// a command that needs no home); settings come from the installation file
+// there when it can be read.  Returns the exit status.
 int run(App& app, const std::vector<std::string>& args, Io& io);
 
 // The keyboard of a program without a screen: no key ever comes, and

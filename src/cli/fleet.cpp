@@ -22,7 +22,6 @@
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
 #include "transfer/progcp.hpp"
-#include "transfer/safe_write.hpp"
 #include "ui/warnings.hpp"
 
 namespace cli::text {
@@ -41,28 +40,28 @@ struct Outcome {
   std::string text;  // for FLEET.LOG and the message
 };
 
-// One line added to FLEET.LOG: date and time, serial, model, text file,
-// outcome, separated by tabs.  The old log is never replaced by one that
-// lost lines.
-bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outcome& o,
-              std::string& why) {
-  platform::Disk& disk = app.m.disk;
-  std::string text;
-  int code = disk.exists(name) ? disk.read_all(name, text) : io_code::ok;
-  if (code == io_code::ok) {
-    // Each field escaped: a tab or a line end of a name or the radio's never makes a column
-    // or a line of its own.
-    const auto field = [](const std::string& f) { return "\t" + platform::escape_controls(f); };
-    text += platform::date_time_text(app.m.clock.wall()) + field(o.serial) + field(o.model) +
-            field(a.text_file) + field(o.text) + "\r\n";
-    code = transfer::write_file_safely(disk, name, reinterpret_cast<const uint8_t*>(text.data()),
-                                       text.size());
-  }
+// A line added at the end of the log in one write under a lock, so the
+// runs of several benches logging at once lose none and mix none.
+bool append_line(platform::Disk& disk, const std::string& name, const std::string& line,
+                 std::string& why) {
+  const int code = disk.append(name, line.data(), line.size());
   if (code == io_code::ok) return true;
   std::filesystem::path p;
   why = "cannot add to " + (disk.resolve(name, p) == io_code::ok ? p.string() : name) + ": " +
         ui::io_error_text(code);
   return false;
+}
+
+// One line added to FLEET.LOG: date and time, serial, model, text file,
+// outcome, separated by tabs.  Each field escaped: a tab or a line end of a
+// name or the radio's never makes a column or a line of its own.
+bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outcome& o,
+              std::string& why) {
+  const auto field = [](const std::string& f) { return "\t" + platform::escape_controls(f); };
+  return append_line(app.m.disk, name,
+                     platform::date_time_text(app.m.clock.wall()) + field(o.serial) +
+                         field(o.model) + field(a.text_file) + field(o.text) + "\r\n",
+                     why);
 }
 
 // The radio's identity and codeplug into app's state, as the screens' read

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/files.hpp"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -173,6 +175,9 @@ int Disk::from_errno(int e) {
     case EINVAL:
     case EISDIR:
       return io::invalid_name;
+    case ELOOP:  // a link where a file is made: never written through
+    case ENXIO:  // no regular file
+      return io::invalid_device;
     case EBUSY:
     case ETXTBSY:
       return io::in_use;
@@ -222,7 +227,7 @@ int Disk::create(std::string_view name, File& f) {
   int d = drive_of(name);
   for (;;) {
     if (int r = check_writable(d); r != io::ok) return r;
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EROFS) {
         int r = critical(crit::write_protect, d);
@@ -231,6 +236,31 @@ int Disk::create(std::string_view name, File& f) {
       }
       return from_errno(errno);
     }
+    f = File();
+    f.fd_ = fd;
+    f.drive_ = d;
+    return io::ok;
+  }
+}
+
+int Disk::create_new(std::string_view name, File& f) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  const int d = drive_of(name);
+  for (;;) {
+    if (int r = check_writable(d); r != io::ok) return r;
+    int fd = -1;
+    const int e = files::create_new(p, fd);
+    if (e == EROFS) {
+      int r = critical(crit::write_protect, d);
+      if (r < 0) continue;
+      return r;
+    }
+    if (e == EEXIST) {
+      std::error_code ec;
+      return fs::is_directory(fs::symlink_status(p, ec)) ? io::invalid_name : io::in_use;
+    }
+    if (e != 0) return from_errno(e);
     f = File();
     f.fd_ = fd;
     f.drive_ = d;
@@ -324,6 +354,15 @@ int Disk::can_create(std::string_view name) {
   if (int r = resolve(name, p); r != io::ok) return r;
   int d = drive_of(name);
   if (int r = check_writable(d); r != io::ok) return r;
+  // Another run testing the same name at the same moment makes it come and go.
+  for (int tries = 0;; ++tries) {
+    const int r = can_create_at(p);
+    if (tries < 10 && (r == -EEXIST || r == -ENOENT)) continue;
+    return r < 0 ? from_errno(-r) : r;
+  }
+}
+
+int Disk::can_create_at(const fs::path& p) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return io::invalid_name;
@@ -331,15 +370,15 @@ int Disk::can_create(std::string_view name) {
     // what is left is whether the directory takes a new entry.
     if (S_ISREG(st.st_mode)) {
       int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);  // no truncation
-      if (fd < 0) return from_errno(errno);
+      if (fd < 0) return errno == ENOENT ? -ENOENT : from_errno(errno);
       ::close(fd);
       return io::ok;
     }
     if (!S_ISLNK(st.st_mode)) return io::invalid_device;
     return ::access(p.parent_path().c_str(), W_OK) == 0 ? io::ok : from_errno(errno);
   }
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return from_errno(errno);
+  int fd = -1;
+  if (const int e = files::create_new(p, fd); e != 0) return e == EEXIST ? -EEXIST : from_errno(e);
   ::close(fd);
   ::unlink(p.c_str());
   return io::ok;
@@ -352,11 +391,42 @@ int Disk::rename(std::string_view from, std::string_view to) {
   if (int r = check_writable(drive_of(to)); r != io::ok) return r;
   if (::rename(a.c_str(), b.c_str()) != 0) return from_errno(errno);
   // The new entry is on the medium too, not only the file's bytes.
-  int dfd = ::open(b.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return from_errno(errno);
-  const int r = ::fsync(dfd) == 0 ? io::ok : from_errno(errno);
-  ::close(dfd);
-  return r;
+  return from_errno(files::sync_dir(b.parent_path()));
+}
+
+int Disk::rename_new(std::string_view from, std::string_view to, bool& taken) {
+  taken = false;
+  fs::path a, b;
+  if (int r = resolve(from, a); r != io::ok) return r;
+  if (int r = resolve(to, b); r != io::ok) return r;
+  if (int r = check_writable(drive_of(to)); r != io::ok) return r;
+  if (const int e = files::rename_new(a, b); e != 0) {
+    taken = e == EEXIST;
+    return from_errno(e);
+  }
+  return from_errno(files::sync_dir(b.parent_path()));
+}
+
+int Disk::append(std::string_view name, const void* data, std::size_t n) {
+  fs::path p;
+  if (int r = resolve(name, p); r != io::ok) return r;
+  const int d = drive_of(name);
+  for (;;) {
+    if (int r = check_writable(d); r != io::ok) return r;
+    auto& left = space_left_[d];
+    if (left && *left < n) {
+      *left = 0;
+      return io::full;
+    }
+    const int e = files::append(p, data, n);
+    if (e == EROFS) {
+      int r = critical(crit::write_protect, d);
+      if (r < 0) continue;
+      return r;
+    }
+    if (e == 0 && left) *left -= n;
+    return from_errno(e);
+  }
 }
 
 int Disk::create_temporary(std::string_view target, File& f, std::string& tmp_name) {
@@ -366,40 +436,36 @@ int Disk::create_temporary(std::string_view target, File& f, std::string& tmp_na
   if (int r = check_writable(d); r != io::ok) return r;
   const fs::path dir = p.parent_path();
   const std::string base = upper(p.filename().string()) + temp_mark;
-  // What interrupted saves of this name left behind, and only that.
+  // What interrupted saves of this name left behind, and only that: a save that is still
+  // running holds its temporary file locked.
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (is_own_temporary(upper(n), base)) ::unlink(it->path().c_str());
+    if (is_own_temporary(upper(n), base)) files::remove_if_abandoned(it->path());
   }
-  static unsigned serial = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string suffix =
-        std::string(temp_mark) + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    // The name as it will be found again: in upper case, unless names are
-    // used as written.
-    const std::string stem = as_written_ ? p.filename().string() : upper(p.filename().string());
-    const fs::path tp = dir / (stem + suffix);
-    for (;;) {
-      // Made new, never through a link that happens to be there.
-      int fd = ::open(tp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        f = File();
-        f.fd_ = fd;
-        f.drive_ = d;
-        tmp_name = std::string(target) + suffix;
-        return io::ok;
-      }
-      if (errno == EEXIST) break;
-      if (errno == EROFS) {
-        int r = critical(crit::write_protect);
-        if (r < 0) continue;
-        return r;
-      }
-      return from_errno(errno);
+  // The name as it will be found again: in upper case, unless names are used as written.
+  const std::string stem =
+      (as_written_ ? p.filename().string() : upper(p.filename().string())) + temp_mark;
+  for (;;) {
+    int fd = -1;
+    fs::path tp;
+    const int e = files::create_temporary(dir, stem, fd, tp);
+    if (e == 0) {
+      f = File();
+      f.fd_ = fd;
+      f.drive_ = d;
+      tmp_name = std::string(target) +
+                 tp.filename().string().substr(stem.size() - std::string_view(temp_mark).size());
+      return io::ok;
     }
+    if (e == EEXIST) return io::in_use;
+    if (e == EROFS) {
+      int r = critical(crit::write_protect);
+      if (r < 0) continue;
+      return r;
+    }
+    return from_errno(e);
   }
-  return io::in_use;
 }
 
 bool Disk::is_own_temporary(const std::string& entry, const std::string& base) {
@@ -424,8 +490,7 @@ int Disk::make_dir(std::string_view name) {
   fs::path p;
   if (int r = resolve(name, p); r != io::ok) return r;
   if (int r = check_writable(drive_of(name)); r != io::ok) return r;
-  if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return from_errno(errno);
-  return io::ok;
+  return from_errno(files::make_directory(p));
 }
 
 bool Disk::has_space(int drive) {
@@ -446,8 +511,8 @@ void Disk::set_read_only_dir(int drive, bool on) {
 }
 
 void Disk::set_space_left(char letter, std::optional<uint64_t> bytes) {
-  int d = drive_of(std::string(1, letter) + ":");
-  if (d > 0) space_left_[d] = bytes;
+  const int d = letter == 0 ? 0 : drive_of(std::string(1, letter) + ":");
+  if (d >= 0) space_left_[d] = bytes;
 }
 
 }  // namespace platform

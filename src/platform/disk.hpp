@@ -100,6 +100,9 @@ class Disk {
 
   int open_read(std::string_view name, File& f);
   int create(std::string_view name, File& f);  // replaces an existing file
+  // A file made new, never over anything there nor through a link: a
+  // directory there is an invalid name, anything else a file in use.
+  int create_new(std::string_view name, File& f);
   int read(File& f, void* buf, std::size_t n, std::size_t& got);
   int write(File& f, const void* buf, std::size_t n);
   int flush(File& f);  // to the medium
@@ -126,8 +129,16 @@ class Disk {
   // Replaces to (a link there is replaced, not followed) and syncs the
   // directory.
   int rename(std::string_view from, std::string_view to);
+  // The same, but only onto a name nothing has yet: taken tells that one
+  // was there (made by another run meanwhile, perhaps).
+  int rename_new(std::string_view from, std::string_view to, bool& taken);
+  // Adds data at the end of the file (made when missing, never through a
+  // link) in one write under an advisory lock, so that runs adding lines at
+  // once, on this computer or another sharing the drive, lose none; a write
+  // that fails leaves the file as it was.
+  int append(std::string_view name, const void* data, std::size_t n);
   int remove(std::string_view name);
-  int make_dir(std::string_view name);  // no error when it exists
+  int make_dir(std::string_view name);  // no error when it is there as a directory
 
   // At least one free cluster on the drive (0 = working directory).
   bool has_space(int drive);
@@ -137,7 +148,8 @@ class Disk {
   // A directory the program may not write into (drive 0 = working
   // directory), as an ordinary user meets it; the super-user never does.
   void set_read_only_dir(int drive, bool on);
-  // Bytes that may still be written on the drive; nullopt = the real space.
+  // Bytes that may still be written on the drive (letter 0: the working
+  // directory); nullopt = the real space.
   void set_space_left(char letter, std::optional<uint64_t> bytes);
 
  private:
@@ -145,9 +157,12 @@ class Disk {
   int resolve_under(const std::filesystem::path& root, std::string_view name,
                     std::filesystem::path& out) const;
   int index_of(int drive) const { return drive; }  // 0 = working dir, 1..5
-  int check_ready(int drive);                      // not-ready loop
-  int check_writable(int drive);                   // write-protect loop, then access
-  int critical(int code, int drive = 0);           // io code after the answer
+  // can_create of a resolved name; -EEXIST or -ENOENT when another run's
+  // file came or went while it was looked at.
+  static int can_create_at(const std::filesystem::path& p);
+  int check_ready(int drive);             // not-ready loop
+  int check_writable(int drive);          // write-protect loop, then access
+  int critical(int code, int drive = 0);  // io code after the answer
   static int from_errno(int e);
   // p, links resolved, lies in root.
   static bool inside(const std::filesystem::path& root, const std::filesystem::path& p);

@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
+#include "platform/files.hpp"
 #include "platform/shutdown.hpp"
 
 extern char** environ;
@@ -126,8 +128,8 @@ DirPrinter::~DirPrinter() { close_job(true); }
 bool DirPrinter::usable() {
   struct stat st {};
   if (::stat(dir_.c_str(), &st) != 0) {
-    if (errno != ENOENT || ::mkdir(dir_.c_str(), 0777) != 0) {
-      reason_ = dir_ + ": " + err_text(errno);
+    if (const int e = errno != ENOENT ? errno : files::make_directory(dir_, 0777); e != 0) {
+      reason_ = dir_ + ": " + err_text(e);
       return false;
     }
   } else if (!S_ISDIR(st.st_mode)) {
@@ -162,15 +164,13 @@ bool DirPrinter::open_job() {
   DateTime t = clock_.wall();
   stamp_ = std::to_string(t.year) + two_digits(t.month) + two_digits(t.day) + "-" +
            two_digits(t.hour) + two_digits(t.minute) + two_digits(t.second);
-  for (int n = 0; n < 1000 && fd_ < 0; ++n) {
-    tmp_ = dir_ + "/.job-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    fail(dir_, errno);
+  std::filesystem::path tmp;
+  if (const int e = files::create_temporary(dir_, ".job-", fd_, tmp); e != 0) {
+    fd_ = -1;
+    fail(dir_, e);
     return false;
   }
+  tmp_ = tmp.string();
   // A program ended by a signal in the middle of a job leaves what was
   // printed, as paper would.
   shutdown_slot_ = on_shutdown([this] { close_job(true); });
@@ -197,30 +197,27 @@ void DirPrinter::close_job(bool keep) {
   if (shutdown_slot_ >= 0) cancel_shutdown(shutdown_slot_);
   shutdown_slot_ = -1;
   if (fd_ < 0) return;
-  bool ok = keep && flush() && ::fsync(fd_) == 0;
+  // A job that failed on the way is no printout: nothing of it is left.
+  bool ok = keep && !failed_ && flush() && ::fsync(fd_) == 0;
   if (keep && !ok && !failed_) fail(tmp_, errno);
-  ::close(fd_);
-  fd_ = -1;
+  const int fd = std::exchange(fd_, -1);
   if (!ok) {
     ::unlink(tmp_.c_str());
+    ::close(fd);
     return;
   }
   // The finished job takes its name without ever replacing an earlier one.
-  for (int n = 1; n < 1000; ++n) {
+  int e = EEXIST;
+  for (int n = 1; n < 1000 && e == EEXIST; ++n) {
     std::string name = dir_ + "/" + stamp_ + (n == 1 ? "" : "-" + std::to_string(n)) + ".prn";
-    int r = ::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      r = ::link(tmp_.c_str(), name.c_str());
-      if (r == 0) ::unlink(tmp_.c_str());
-    }
-    if (r == 0) {
-      last_file_ = name;
-      return;
-    }
-    if (errno != EEXIST) break;
+    e = files::rename_new(tmp_, name);
+    if (e == 0) last_file_ = name;
   }
-  fail(dir_, errno);
-  ::unlink(tmp_.c_str());
+  if (e != 0) {
+    fail(dir_, e);
+    ::unlink(tmp_.c_str());
+  }
+  ::close(fd);
 }
 
 uint8_t DirPrinter::end_job(bool) {

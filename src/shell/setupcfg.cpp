@@ -105,8 +105,10 @@ std::string file_text(const App& app) {
 }
 
 int write_file(platform::Disk& disk, const std::string& text) {
+  // Made new, so a link left at the name is removed, never written through.
+  disk.remove(temp_file);
   platform::Disk::File f;
-  int r = disk.create(temp_file, f);
+  int r = disk.create_new(temp_file, f);
   if (r == platform::io::ok) r = disk.write(f, text.data(), text.size());
   if (r == platform::io::ok) r = disk.flush(f);
   if (f.is_open()) {

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
   // with it: the lines are then dropped.
   std::signal(SIGPIPE, SIG_IGN);
   platform::RealClock clock;
+  sim::StateFile state;
   sim::Radio radio(clock, setup.model_code);
-  if (!sim::apply(radio, setup, error)) return refuse(error);
+  if (!sim::apply(radio, setup, state, error)) return refuse(error);
   radio.set_turnaround_us(static_cast<int64_t>(turnaround_ms * 1000));
   sim::PtyServer server(clock, radio);
   if (!server.open(error)) {
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
       std::string line = sim::describe(e);
       if (!line.empty()) std::cout << line << std::endl;
     };
-  sim::keep_state(radio, setup, print, [](const std::string& why) {
+  sim::keep_state(radio, state, print, [](const std::string& why) {
     std::cerr << "kvr350-radiosim: " << platform::escape_controls(why) << "\n";
   });
   std::atomic<bool> stop{false};

@@ -48,7 +48,7 @@ const std::vector<Row>& radiosim_option_table() {
         .value = "FILE",
         .help = "keep the radio's memory in FILE across runs (an archive\n"
                 "file, read at start when it exists, written after each\n"
-                "change)",
+                "change; one radio at a time)",
         .completes = Completion::file},
        radio(RadioValue::state)},
       {{.name = "--turnaround",

@@ -1,6 +1,8 @@
 #include "sim/setup.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,9 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "platform/files.hpp"
 
 namespace sim {
 
@@ -62,23 +65,22 @@ bool parse_sw_version(const std::string& s, std::string& out) {
 
 namespace {
 
-// A 512-byte codeplug file: only a regular file, and no more of it than
-// tells whether it is too long (a directory, a FIFO or a device is none).
-bool read_image(const std::string& path, const char* what, std::vector<uint8_t>& bytes,
-                std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = std::string(what) + " " + path + " is not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
+// A 512-byte codeplug file open on fd: no more of it than tells whether it is too long.
+bool read_image_fd(int fd, const std::string& path, const char* what, std::vector<uint8_t>& bytes,
+                   std::string& error) {
   bytes.assign(513, 0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad() || !in.is_open()) {
-    error = std::string("cannot read ") + what + " " + path;
-    return false;
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t k = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) {
+      error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (k == 0) break;
+    got += static_cast<std::size_t>(k);
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  bytes.resize(got);
   if (bytes.size() != 512) {
     error = std::string(what) + " " + path + " holds " +
             (bytes.size() > 512 ? std::string("more than 512") : std::to_string(bytes.size())) +
@@ -88,35 +90,117 @@ bool read_image(const std::string& path, const char* what, std::vector<uint8_t>&
   return true;
 }
 
+// The same, from a file named: only a regular file (a directory, a FIFO or a device is none).
+bool read_image(const std::string& path, const char* what, std::vector<uint8_t>& bytes,
+                std::string& error) {
+  std::error_code ec;
+  const int fd = std::filesystem::is_regular_file(path, ec)
+                     ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                     : -1;
+  if (fd < 0) {
+    error = std::string(what) + " " + path + " is not a file";
+    return false;
+  }
+  const bool ok = read_image_fd(fd, path, what, bytes, error);
+  ::close(fd);
+  return ok;
+}
+
+std::string because(const std::string& what, int e) { return what + ": " + std::strerror(e); }
+
 }  // namespace
 
-bool save_state(const Radio& radio, const std::string& path, std::string& error) {
-  // A temporary file beside it, synced, then renamed over it: a run that
-  // ends half-way never leaves a broken state.
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  if (ok) {
-    const auto& mem = radio.memory();
-    ok =
-        ::write(fd, mem.data(), mem.size()) == static_cast<ssize_t>(mem.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+StateFile::~StateFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool StateFile::open(const std::string& path, std::string& error) {
+  path_ = path;
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return true;  // made at the first save
+      error = because("cannot open the state file " + path, errno);
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      error = "state file " + path + " is not a file";
+      return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      error = e == EWOULDBLOCK ? "the state file " + path + " is in use by another simulated radio"
+                               : because("cannot lock the state file " + path, e);
+      return false;
+    }
+    // Replaced by a save of the radio that held it a moment ago: the new one is the file.
+    if (platform::files::still_at(fd, path)) {
+      fd_ = fd;
+      return true;
+    }
+    ::close(fd);
   }
-  if (ok) return true;
-  error = "cannot write the state file " + path + ": " + std::strerror(errno);
-  if (fd >= 0) ::unlink(temp.c_str());
+  error = "the state file " + path + " keeps changing";
   return false;
 }
 
-bool apply(Radio& radio, const Setup& s, std::string& error) {
+bool StateFile::read(std::vector<uint8_t>& bytes, std::string& error) const {
+  return fd_ >= 0 && read_image_fd(fd_, path_, "state file", bytes, error);
+}
+
+bool StateFile::save(const Memory& memory, std::string& error) {
+  // A temporary file of its own beside it, synced, then renamed over it: a run that ends
+  // half-way never leaves a broken state, and the lock goes with the new file.
+  namespace fs = std::filesystem;
+  const fs::path target(path_);
+  int fd = -1;
+  fs::path temp;
+  int e = platform::files::create_temporary(target.parent_path(),
+                                            target.filename().string() + ".tmp", fd, temp);
+  if (e == 0) {
+    struct stat old {};
+    if (fd_ >= 0 && ::fstat(fd_, &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) e = errno;
+    errno = 0;
+    if (e == 0 && ::write(fd, memory.data(), memory.size()) != static_cast<ssize_t>(memory.size()))
+      e = errno ? errno : ENOSPC;
+    if (e == 0 && ::fsync(fd) != 0) e = errno;
+    // The first one never replaces a file another radio made meanwhile.
+    if (e == 0 && fd_ < 0) {
+      e = platform::files::rename_new(temp, target);
+      if (e == EEXIST) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        error = "the state file " + path_ + " is in use by another simulated radio";
+        return false;
+      }
+    } else if (e == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) {
+      e = errno;
+    }
+    if (e == 0) e = platform::files::sync_dir(target.parent_path());
+    if (e != 0) {
+      ::unlink(temp.c_str());
+      ::close(fd);
+    } else {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = fd;
+    }
+  }
+  if (e == 0) return true;
+  error = because("cannot write the state file " + path_, e);
+  return false;
+}
+
+bool apply(Radio& radio, const Setup& s, StateFile& state, std::string& error) {
   radio.memory() =
       default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
-  std::error_code ec;
-  const bool from_state = s.state && std::filesystem::exists(*s.state, ec);
+  if (s.state && !state.open(*s.state, error)) return false;
+  const bool from_state = s.state && state.held();
   if (from_state || s.codeplug) {
     std::vector<uint8_t> bytes;
-    if (!(from_state ? read_image(*s.state, "state file", bytes, error)
+    if (!(from_state ? state.read(bytes, error)
                      : read_image(*s.codeplug, "codeplug file", bytes, error)))
       return false;
     radio.load(bytes);
@@ -130,23 +214,24 @@ bool apply(Radio& radio, const Setup& s, std::string& error) {
     }
     radio.inject({.fault = static_cast<Fault>(*s.fault)});
   }
-  // The state file holds the radio from the start, so it can be read at once.
-  return !s.state || save_state(radio, *s.state, error);
+  // A missing state file is made at once, so the radio can be read from it; one that is
+  // there is written only when the radio's memory changes.
+  return !s.state || state.held() || state.save(radio.memory(), error);
 }
 
-void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> also,
+void keep_state(Radio& radio, StateFile& state, std::function<void(const Event&)> also,
                 std::function<void(const std::string&)> on_error) {
-  if (!s.state) {
+  if (!state.named()) {
     radio.on_event(std::move(also));
     return;
   }
-  radio.on_event([&radio, path = *s.state, also = std::move(also),
-                  on_error = std::move(on_error)](const Event& e) {
-    std::string error;
-    if (e.kind == Event::Kind::write && !save_state(radio, path, error) && on_error)
-      on_error(error);
-    if (also) also(e);
-  });
+  radio.on_event(
+      [&radio, &state, also = std::move(also), on_error = std::move(on_error)](const Event& e) {
+        std::string error;
+        if (e.kind == Event::Kind::write && !state.save(radio.memory(), error) && on_error)
+          on_error(error);
+        if (also) also(e);
+      });
 }
 
 bool set_radio_value(Setup& s, RadioValue what, const std::string& name, const std::string& v,

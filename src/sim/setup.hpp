@@ -26,16 +26,40 @@ bool parse_number(const std::string& s, double lo, double hi, double& out);
 // padded as the radio's are ("2.0" is " 2.0 ", "P2.0" is "P2.0 "); an empty
 // or longer one is refused.
 bool parse_sw_version(const std::string& s, std::string& out);
-// Applies the setup; false with a reason (unreadable codeplug file...).
-// With a state file, the radio starts from its memory when it exists, and
-// the file is written at once otherwise.
-bool apply(Radio& radio, const Setup& s, std::string& error);
-// The radio's memory into a state file, through a temporary file renamed
-// over it; false with the reason.
-bool save_state(const Radio& radio, const std::string& path, std::string& error);
+// The state file of a running radio, locked (an advisory lock) for as long
+// as the radio runs, so a second radio on the same file is refused rather
+// than serving another memory.
+class StateFile {
+ public:
+  StateFile() = default;
+  ~StateFile();
+  StateFile(const StateFile&) = delete;
+  StateFile& operator=(const StateFile&) = delete;
+  // Locks the file at path when it is there (a missing one is made by the
+  // first save); false with the reason, another radio's lock among them.
+  bool open(const std::string& path, std::string& error);
+  bool named() const { return !path_.empty(); }
+  bool held() const { return fd_ >= 0; }
+  // The 512 bytes of the file held.
+  bool read(std::vector<uint8_t>& bytes, std::string& error) const;
+  // The radio's memory into the file, through a temporary file of its own
+  // renamed over it, in the file's mode; false with the reason.
+  bool save(const Memory& memory, std::string& error);
+
+ private:
+  std::string path_;
+  int fd_ = -1;  // the file as it is now, locked
+};
+
+// Applies the setup; false with a reason (unreadable codeplug file, a state
+// file another radio holds...).  With a state file, the radio starts from
+// its memory when it exists, and the file is made at once otherwise; state
+// holds it from then on.
+bool apply(Radio& radio, const Setup& s, StateFile& state, std::string& error);
 // The radio's events go to `also`; with a state file, each memory write is
-// kept in it first (a failure told to on_error).
-void keep_state(Radio& radio, const Setup& s, std::function<void(const Event&)> also = {},
+// kept in it first (a failure told to on_error).  state must outlive radio's
+// events.
+void keep_state(Radio& radio, StateFile& state, std::function<void(const Event&)> also = {},
                 std::function<void(const std::string&)> on_error = {});
 
 // A value of the radio from a command line; false with the error, which

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,9 +162,10 @@ std::string backup_dir(const App& app) { return data_drive_dir(app, "BACKUP"); }
 // "B:BACKUP\<serial>_<mmddhhmm>": with a serial number of 14 characters the
 // name without its drive is 30 characters, what the archive read prompt
 // takes, so a backup can be read back and programmed again from the
-// program itself.  A second backup within the minute gets "_2", "_3" ...:
-// an earlier backup is never replaced.
-std::string backup_name(App& app, const codeplug::Image& image) {
+// program itself.  When that name is taken (another backup within the
+// minute), the seconds are added, then "_2", "_3" ...: an earlier backup is
+// never replaced, not even by a run that keeps one at the same moment.
+std::function<std::string(int)> backup_names(App& app, const codeplug::Image& image) {
   const std::string serial = plain_serial(
       radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
   const platform::DateTime t = app.m.clock.wall();
@@ -171,9 +173,12 @@ std::string backup_name(App& app, const codeplug::Image& image) {
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d", t.month % 100, t.day % 100, t.hour % 100,
                 t.minute % 100);
   const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
-  std::string name = base;
-  for (int k = 2; app.m.disk.exists(name); ++k) name = base + "_" + std::to_string(k);
-  return name;
+  const std::string seconds = base + (t.second < 10 ? "0" : "") + std::to_string(t.second % 100);
+  return [base, seconds](int k) {
+    if (k == 0) return base;
+    if (k == 1) return seconds;
+    return k < 1000 ? seconds + "_" + std::to_string(k) : std::string();
+  };
 }
 
 using Outcome = ProgramOutcome;
@@ -198,10 +203,9 @@ int read_backup(App& app, codeplug::Image& backup, const PassHooks& hooks) {
 int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
   platform::Disk& disk = app.m.disk;
   int code = disk.make_dir(backup_dir(app));
-  if (code == platform::io::ok) {
-    name = backup_name(app, backup);
-    code = write_file_safely(disk, name, backup.data(), backup.size());
-  }
+  // name is set only once the file is there whole.
+  if (code == platform::io::ok)
+    code = write_new_file(disk, backup_names(app, backup), backup.data(), backup.size(), name);
   app.ui.io_error = code;
   return code;
 }

@@ -767,7 +767,7 @@ TEST(CliUsage, OptionsGoBeforeOrAfterTheCommandAndHelpListsTheCommands) {
 
 // ---- a lasting simulated radio -------------------------------------------------
 
-// A radio kept in a state file: written at its start, after every memory
+// A radio kept in a state file: made at its start, written after every memory
 // write, and the next run's radio starts from it, so program, then read in
 // another run, then diff shows what was programmed.
 TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
@@ -778,8 +778,9 @@ TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
   codeplug::Image next{};
   {
     CliPc c;
-    ASSERT_TRUE(sim::apply(*c.pc.radio, setup, error)) << error;
-    sim::keep_state(*c.pc.radio, setup);
+    sim::StateFile state;
+    ASSERT_TRUE(sim::apply(*c.pc.radio, setup, state, error)) << error;
+    sim::keep_state(*c.pc.radio, state);
     ASSERT_EQ(fs::file_size(*setup.state), 512u);
     next = edited(c.radio_memory(), [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
     c.write("new.cpl", next);
@@ -787,7 +788,10 @@ TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
     ASSERT_EQ(r.status, 0) << r.err;
   }
   CliPc c;
-  ASSERT_TRUE(sim::apply(*c.pc.radio, setup, error)) << error;
+  {
+    sim::StateFile state;
+    ASSERT_TRUE(sim::apply(*c.pc.radio, setup, state, error)) << error;
+  }
   c.write("new.cpl", next);
   ASSERT_EQ(c.run({"read", c.path("now.cpl")}).status, 0);
   const Outcome d = c.run({"diff", c.path("new.cpl"), c.path("now.cpl")});
@@ -796,7 +800,8 @@ TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
 
   // A state file that is no archive is refused, not replaced.
   std::ofstream(*setup.state, std::ios::trunc) << "short";
-  EXPECT_FALSE(sim::apply(*c.pc.radio, setup, error));
+  sim::StateFile state;
+  EXPECT_FALSE(sim::apply(*c.pc.radio, setup, state, error));
   EXPECT_EQ(error, "state file " + *setup.state + " holds 5 bytes, not 512");
   EXPECT_EQ(fs::file_size(*setup.state), 5u);
 }

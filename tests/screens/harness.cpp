@@ -143,11 +143,13 @@ void VirtualPc::write_file(const fs::path& p, std::string_view bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string VirtualPc::read_file(const fs::path& p) const {
+std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
+
+std::string VirtualPc::read_file(const fs::path& p) const { return file_bytes(p); }
 
 }  // namespace testing_support

@@ -23,6 +23,9 @@ struct ProgramEnded {
   int status;
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& p);
+
 class TempDir {
  public:
   TempDir();

@@ -325,10 +325,14 @@ TEST(ProgramRadio, EveryProgrammingKeepsItsOwnBackup) {
     app.cp.codeplug_image[0x050] ^= 0x01;
     transfer::program_codeplug(app, ui::legend::get_save_program);
   });
+  // The minute's name is taken: the seconds are added.
   EXPECT_EQ(pc.read_file(earlier), "earlier");
-  EXPECT_EQ(pc.read_file(earlier.string() + "_2"), bytes(old));
   const auto files = backups(pc);
   ASSERT_EQ(files.size(), 3u);
+  const std::string seconds = files[1].string();
+  ASSERT_EQ(seconds.size(), earlier.string().size() + 2) << seconds;
+  EXPECT_EQ(seconds.rfind(earlier.string(), 0), 0u) << seconds;
+  EXPECT_EQ(pc.read_file(seconds), bytes(old));
   EXPECT_EQ(pc.read_file(files.back()), bytes(first)) << files.back();
   EXPECT_NE(first, pc.radio->memory());
 }

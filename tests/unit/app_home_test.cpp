@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/home.hpp"
 #include "harness.hpp"
@@ -64,6 +66,30 @@ TEST(UserHome, MadeWithItsDrivesOnFirstUseAndLeftAloneAfter) {
   write(t.path() / "file", "x");
   EXPECT_FALSE(app::make_home(t.path() / "file" / "kvr350", why));
   EXPECT_FALSE(why.empty());
+}
+
+// Runs that start at once on a home nobody has made yet: each finds it with
+// its drives, and nothing else is left beside it.
+TEST(UserHome, FirstRunsAtOnceEachFindTheDrives) {
+  TempDir t;
+  for (int round = 0; round < 20; ++round) {
+    const fs::path home = t.path() / std::to_string(round) / "kvr350";
+    std::vector<std::thread> runs;
+    std::vector<std::string> faults(8);
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      runs.emplace_back([&home, &faults, i] {
+        std::string why;
+        if (!app::make_home(home, why))
+          faults[i] = "not made: " + why;
+        else if (!fs::is_directory(home / "drives" / "E"))
+          faults[i] = "made without its drives";
+      });
+    for (auto& r : runs) r.join();
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      EXPECT_EQ(faults[i], "") << "round " << round << ", run " << i;
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.parent_path()), fs::directory_iterator()),
+              1);
+  }
 }
 
 TEST(DataDir, BesideTheProgramElseTheSourceTreeFromTheBuildTree) {

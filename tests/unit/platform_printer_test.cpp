@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +151,32 @@ TEST(DirPrinter, ADirectoryThatCannotBeWrittenIsNotReady) {
   EXPECT_NE(p.reason().find("Not a directory"), std::string::npos) << p.reason();
   EXPECT_NE(p.send('A') & lpt::fault_mask, 0);
   EXPECT_NE(p.end_job(false) & lpt::fault_mask, 0);
+}
+
+// A job the disk could not take whole is no printout: after "Print Aborted!"
+// nothing of it is left, not even an empty file.
+TEST(DirPrinter, AJobThatFailsOnTheWayLeavesNoFile) {
+  TempDir t;
+  const fs::path dir = t.path() / "PRINT";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{100, 100};  // the disk fills after 100 bytes
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    platform::VirtualClock clock;
+    platform::DirPrinter p(clock, dir.string());
+    int failed_at = 0;
+    for (int i = 1; i <= 10000 && !failed_at; ++i)
+      if (p.send('x') & lpt::fault_mask) failed_at = i;
+    const bool ended_failed = (p.end_job(false) & lpt::fault_mask) != 0;
+    ::_exit(failed_at > 0 && ended_failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the job did not fail";
+  EXPECT_TRUE(names_in(dir).empty()) << names_in(dir).front();
 }
 
 TEST(DevPrinter, FifoWithoutAReaderIsNotReadyAndWithOneGetsTheBytes) {

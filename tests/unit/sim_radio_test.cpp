@@ -178,7 +178,8 @@ TEST(SimSetup, CodeplugFileMustBeARegularFileOf512Bytes) {
     sim::Setup s;
     s.codeplug = c.path;
     std::string error;
-    EXPECT_FALSE(sim::apply(radio, s, error));
+    sim::StateFile state;
+    EXPECT_FALSE(sim::apply(radio, s, state, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::filesystem::remove(long_file);
