@@ -460,6 +460,24 @@ TEST(TextExport, EveryKeyOfTheModelWithItsUnitsAndRules) {
   EXPECT_EQ(json.out.find("failsoft_subfleet_chan"), std::string::npos) << json.out;
 }
 
+// diff tells the values of a system a text brought into use.
+TEST(TextDiff, ASystemBroughtIntoUseShowsItsValues) {
+  TextPc c;
+  c.write("base.cpl", factory(2));  // six systems
+  c.input =
+      "format: kvr350-codeplug/1\nsystems:\n  6:\n    in_use: true\n"
+      "    general: {system_id: \"1234\", size_code: D, fleet: \"100\", individ_id: \"002\"}\n";
+  ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("out.cpl")}).status,
+            0);
+  const Outcome r = c.run({"diff", c.path("base.cpl"), c.path("out.cpl")});
+  EXPECT_EQ(r.status, 1);
+  for (const std::string expected :
+       {"system 6  in use  no -> yes\n", "system 6  SYSTEM ID  (not shown) -> 1234\n",
+        "system 6  SIZE CODE  (not shown) -> D\n", "system 6  TALK PERMIT  (not shown) -> SILENT\n",
+        "system 6  FAILSOFT CHANNEL  (not shown) -> 851.0125\n"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << r.out;
+}
+
 // The text commands take their files as the other commands do: a result
 // that is not a regular file is refused before anything is done and left as
 // it was, and a usage error ends with the help hint.
