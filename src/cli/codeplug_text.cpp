@@ -3,6 +3,7 @@
 // refusal can name its line.
 #include "cli/codeplug_text.hpp"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/schema.hpp"
 #include "platform/text.hpp"
 #include "transfer/passes.hpp"
 
@@ -41,6 +44,12 @@ void scalar(YAML::Emitter& out, const std::string& v, bool quoted = false) {
     out << YAML::DoubleQuoted << v;
   else
     out << v;
+}
+
+// Every value the model has is written: one its screen hides as the other
+// values stand with a comment saying when it applies.
+bool written(const Value& v, const codeplug::State& cp, int n) {
+  return v.on_model(cp) && (!v.shown_when.empty() || v.shown(cp, n));
 }
 
 bool in_model_systems(const codeplug::State& cp, int n) {
@@ -79,9 +88,11 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
       << YAML::Comment("read-only: the codeplug's own, or left out");
   out << YAML::Key << "serial" << YAML::Value;
   scalar(out, id.serial, true);
+  out << YAML::Comment("read-only");
   if (!id.software_version.empty()) {
     out << YAML::Key << "software_version" << YAML::Value;
     scalar(out, id.software_version);
+    out << YAML::Comment("read-only");
   }
   out << YAML::EndMap;
 
@@ -93,12 +104,15 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
     if (n == 1) out << YAML::Comment("true or false");
     for (const Group& g : schema.system) {
       if (!in_use) break;
+      if (!g.present(cp)) continue;
       out << YAML::Key << g.key << YAML::Value << YAML::BeginMap;
       for (const Value& v : g.values) {
-        if (!v.on_model(cp) || !v.shown(cp, n)) continue;
+        if (!written(v, cp, n)) continue;
         out << YAML::Key << v.key << YAML::Value;
         scalar(out, v.text(cp, n), v.quoted);
-        if (const std::string a = v.allowed(cp, n); !a.empty()) out << YAML::Comment(a);
+        std::string a = v.allowed(cp, n);
+        if (!v.shown_when.empty()) a += (a.empty() ? "" : "; ") + ("applies " + v.shown_when);
+        if (!a.empty()) out << YAML::Comment(a);
       }
       out << YAML::EndMap;
     }
@@ -132,9 +146,10 @@ std::string to_json(const Schema& schema, const codeplug::State& cp, const Ident
     s["in_use"] = codeplug::system_in_use(cp, n);
     if (s["in_use"])
       for (const Group& g : schema.system) {
+        if (!g.present(cp)) continue;
         json values = json::object();
         for (const Value& v : g.values)
-          if (v.on_model(cp) && v.shown(cp, n)) values[v.key] = v.text(cp, n);
+          if (written(v, cp, n)) values[v.key] = v.text(cp, n);
         s[g.key] = std::move(values);
       }
     systems[std::to_string(n)] = std::move(s);
@@ -148,6 +163,7 @@ std::string to_json(const Schema& schema, const codeplug::State& cp, const Ident
 }
 
 std::string Refusal::text() const {
+  if (path.empty() && line <= 0) return why;
   std::string s = path;
   if (line > 0)
     s += (s.empty() ? "line " : " (line ") + std::to_string(line) + (s.empty() ? "" : ")");
@@ -161,6 +177,57 @@ int line_of(const YAML::Node& n) {
   return m.line >= 0 ? m.line + 1 : 0;
 }
 
+// What the text is as YAML, before a node is built: one document, a
+// depth and a number of nodes a codeplug text can have, no merge keys.
+struct Shape : YAML::EventHandler {
+  struct Bad {
+    YAML::Mark mark;
+    std::string why;
+  };
+  struct Open {
+    bool map;
+    bool at_key;
+  };
+  std::vector<Open> open;
+  std::size_t nodes = 0;
+
+  void node(const YAML::Mark& m) {
+    if (++nodes > max_text_nodes)
+      throw Bad{m, "more than " + std::to_string(max_text_nodes) +
+                       " values: no codeplug text has as many"};
+    if (!open.empty() && open.back().map) open.back().at_key = !open.back().at_key;
+  }
+  bool at_key() const { return !open.empty() && open.back().map && open.back().at_key; }
+  void start(const YAML::Mark& m, bool map) {
+    node(m);
+    if (open.size() >= max_text_depth)
+      throw Bad{m, "nested deeper than " + std::to_string(max_text_depth) +
+                       " levels: a codeplug text has 4"};
+    open.push_back({map, false});
+  }
+  YAML::Mark document;  // where the last one began
+  void OnDocumentStart(const YAML::Mark& m) override { document = m; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& m, YAML::anchor_t) override { node(m); }
+  void OnAlias(const YAML::Mark& m, YAML::anchor_t) override { node(m); }
+  void OnScalar(const YAML::Mark& m, const std::string& tag, YAML::anchor_t,
+                const std::string& value) override {
+    node(m);
+    if (at_key() && value == "<<" && tag == "?")
+      throw Bad{m, "a YAML merge key (<<) is not taken: write the values out"};
+  }
+  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
+    start(m, false);
+  }
+  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t,
+                  YAML::EmitterStyle::value) override {
+    start(m, true);
+  }
+  void OnSequenceEnd() override { open.pop_back(); }
+  void OnMapEnd() override { open.pop_back(); }
+};
+
 std::string joined(const Verdict& v) {
   const std::string a = platform::trim(v.why1), b = platform::trim(v.why2);
   return b.empty() ? a : a + " " + b;
@@ -170,7 +237,7 @@ std::string joined(const Verdict& v) {
 class Reader {
  public:
   Reader(const Schema& schema, codeplug::State& cp, const Identity& base, const ImportRules& rules)
-      : schema_(schema), cp_(cp), base_(base), rules_(rules) {}
+      : schema_(schema), cp_(cp), base_(base), rules_(rules), base_cp_(cp) {}
 
   void document(const YAML::Node& root) {
     if (!root.IsMap()) {
@@ -313,7 +380,19 @@ class Reader {
         continue;
       }
       lines_[gpath] = line_of(it->second);
-      if (is_map(gpath, it->second)) values(gpath, g.values, n, it->second, false);
+      if (!is_map(gpath, it->second)) continue;
+      // As the group's screen: loaded, edited, then its rule when it is left.
+      const codeplug::State loaded = cp_;
+      const std::size_t refused_before = refusals.size();
+      const std::map<std::string, std::string> named =
+          values(gpath, g.values, n, it->second, false);
+      if (refusals.size() != refused_before || named.empty()) continue;
+      if (const auto bad = schema_.leaving(loaded, n, g, named)) {
+        std::string at = gpath + "." + bad->key;
+        auto line = lines_.find(at);
+        if (line == lines_.end()) line = lines_.find(at = gpath);
+        refusals.push_back({at, line == lines_.end() ? 0 : line->second, joined(bad->why)});
+      }
     }
     if (codeplug::system_in_use(cp_, n)) schema_.settle(cp_, n, before);
   }
@@ -337,12 +416,22 @@ class Reader {
       return;
     }
     const Verdict v = schema_.put_in_use(cp_, n);
-    if (!v.ok) refuse(path, value, joined(v));
+    if (!v.ok) {
+      refuse(path, value, joined(v));
+      return;
+    }
+    // What the text then gives is compared with the new system's values.
+    base_cp_.rdb[n] = cp_.rdb[n];
+    codeplug::mark_in_use(base_cp_, n);
   }
 
-  // The named values of one map, in the order of the schema's rows.
-  void values(const std::string& path, const std::vector<Value>& rows, int n, const YAML::Node& map,
-              bool softpots) {
+  // The named values of one map, in the order of the schema's rows; those
+  // that change something, as accepted.  A value equal to what the export
+  // of the base says is taken as not named, so that a whole export edited
+  // in one place is that one edit.
+  std::map<std::string, std::string> values(const std::string& path, const std::vector<Value>& rows,
+                                            int n, const YAML::Node& map, bool softpots) {
+    std::map<std::string, std::string> named;
     const std::vector<Member> given = members(path, map);
     for (const Value& row : rows) {
       const auto it = std::find_if(given.begin(), given.end(),
@@ -356,23 +445,29 @@ class Reader {
         refuse(vpath, it->value, "the " + base_.model + " has no such value");
         continue;
       }
-      // "?" keeps a code outside the list; the text shown is no change.
-      if (all_of(t, "?") || t == row.text(cp_, n)) continue;
+      // "?" keeps a code outside the list; the base's text is no change.
+      if (all_of(t, "?") || codeplug::schema::typed_text(t) == row.text(base_cp_, n)) continue;
       if (softpots && !rules_.softpots) {
         refuse(vpath, it->value,
                "the softpots change only with --softpots (the radio's alignment)");
         continue;
       }
       if (!softpots && !row.shown(cp_, n)) {
-        refuse(vpath, it->value, "not on the screen with the values above");
+        refuse(vpath, it->value,
+               "not on the screen with the values above" +
+                   (row.shown_when.empty() ? std::string() : ": it applies " + row.shown_when));
         continue;
       }
       const Verdict v = row.put(cp_, n, t);
-      if (!v.ok) refuse(vpath, it->value, joined(v));
+      if (!v.ok)
+        refuse(vpath, it->value, joined(v));
+      else
+        named[row.key] = v.text;
     }
     for (const Member& m : given)
       if (std::none_of(rows.begin(), rows.end(), [&m](const Value& r) { return r.key == m.key; }))
         unknown(path + "." + m.key, m.value);
+    return named;
   }
 
   void softpots(const YAML::Node& node) {
@@ -385,22 +480,8 @@ class Reader {
     if (const Verdict v = schema_.softpots_rule(cp_); !v.ok) refuse("softpots", node, joined(v));
   }
 
-  // The rules between values the screens check on leaving, then the
-  // consistency checks before saving and programming.
+  // Whatever F8 would still refuse.
   void fleet_maps() {
-    for (int n = 1; n <= L::system_count; ++n) {
-      if (!codeplug::system_in_use(cp_, n)) continue;
-      for (const Schema::Broken& b : schema_.between(cp_, n)) {
-        const std::string group = "systems." + std::to_string(n) + "." + b.group;
-        std::string path = group + "." + b.key;
-        auto line = lines_.find(path);
-        if (line == lines_.end()) line = lines_.find(path = group);
-        if (line == lines_.end()) line = lines_.find(path = "systems." + std::to_string(n));
-        refusals.push_back({path, line == lines_.end() ? 0 : line->second, joined(b.why)});
-      }
-    }
-    if (!refusals.empty()) return;
-    // Whatever F8 would still refuse.
     for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_))
       refusals.push_back({"systems." + std::to_string(p.system), 0,
                           "not consistent: the checks before programming refuse it"});
@@ -410,6 +491,7 @@ class Reader {
   codeplug::State& cp_;
   const Identity& base_;
   const ImportRules& rules_;
+  codeplug::State base_cp_;           // what the export of the base says
   std::map<std::string, int> lines_;  // of the keys the text names
 };
 
@@ -417,7 +499,24 @@ class Reader {
 
 std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
                                 const Identity& base, const ImportRules& rules) {
+  if (text.size() > max_text_bytes)
+    return {{"", 0,
+             "larger than " + std::to_string(max_text_bytes >> 20) +
+                 " MiB: no codeplug text is as large"}};
   YAML::Node root;
+  try {
+    std::istringstream in(text);
+    YAML::Parser parser(in);
+    Shape shape;
+    parser.HandleNextDocument(shape);
+    if (parser.HandleNextDocument(shape))
+      return {{"", shape.document.line >= 0 ? shape.document.line + 1 : 0,
+               "a second YAML document: a codeplug text is one document"}};
+  } catch (const Shape::Bad& b) {
+    return {{"", b.mark.line >= 0 ? b.mark.line + 1 : 0, b.why}};
+  } catch (const YAML::ParserException& e) {
+    return {{"", e.mark.line >= 0 ? e.mark.line + 1 : 0, "not YAML: " + e.msg}};
+  }
   try {
     root = YAML::Load(text);
   } catch (const YAML::ParserException& e) {

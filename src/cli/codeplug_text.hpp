@@ -3,6 +3,7 @@
 // with a comment of allowed values beside each key, or JSON) and its import
 // onto a codeplug in memory, refused value by value with the key path, the
 // line and the screen's text.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@
 namespace cli::text {
 
 inline constexpr const char* format_name = "kvr350-codeplug/1";
+
+// Far beyond any codeplug text (an export is some 30 KiB of some 900
+// nodes, 3 levels deep): a text past one of them is refused before it is
+// read into nodes.
+inline constexpr std::size_t max_text_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t max_text_nodes = 20000;
+inline constexpr std::size_t max_text_depth = 16;
 
 // Who the codeplug belongs to; read-only in the text.  The software version
 // is known only for a codeplug read from a radio.

@@ -8,6 +8,7 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
+#include "platform/text.hpp"
 #include "state/app.hpp"
 
 namespace cli {
@@ -59,6 +60,22 @@ bool same_screens(const std::vector<codeplug::schema::ShownSection>& a,
   return true;
 }
 
+// What the screens of system n hide now of the values that hang on others.
+std::vector<codeplug::schema::ShownSection> hidden_values(codeplug::State& cp, int n) {
+  namespace cs = codeplug::schema;
+  std::vector<cs::ShownSection> out;
+  const cs::SysRef v{&cp, n};
+  for (cs::Section s : cs::sections) {
+    if (!cs::section_present(s, cp)) continue;
+    cs::ShownSection sec{s, std::string(cs::section_title(s)), {}};
+    for (const cs::Row& r : cs::system_rows())
+      if (r.section == s && !r.shown_when.empty() && r.on_model(cp) && !r.shown(v))
+        sec.values.push_back({&r, platform::trim(r.text(v))});
+    out.push_back(std::move(sec));
+  }
+  return out;
+}
+
 }  // namespace
 
 bool Decoded::checks_pass() const { return failed_checks().empty(); }
@@ -92,7 +109,10 @@ Decoded decode(App& app, const codeplug::Image& image, const std::string& file_n
     DecodedSystem s;
     s.n = n;
     s.in_use = codeplug::system_in_use(cp, n);
-    if (s.in_use) s.screens = codeplug::schema::shown(cp, n);
+    if (s.in_use) {
+      s.screens = codeplug::schema::shown(cp, n);
+      s.hidden = hidden_values(cp, n);
+    }
     d.systems.push_back(std::move(s));
   }
   d.softpots = softpots(cp);
@@ -105,7 +125,8 @@ bool same(const Decoded& a, const Decoded& b) {
     return false;
   for (std::size_t i = 0; i < a.systems.size(); ++i)
     if (a.systems[i].in_use != b.systems[i].in_use ||
-        !same_screens(a.systems[i].screens, b.systems[i].screens))
+        !same_screens(a.systems[i].screens, b.systems[i].screens) ||
+        !same_screens(a.systems[i].hidden, b.systems[i].hidden))
       return false;
   for (std::size_t i = 0; i < a.softpots.size(); ++i)
     if (a.softpots[i].current != b.softpots[i].current ||

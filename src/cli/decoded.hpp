@@ -26,6 +26,9 @@ struct DecodedSystem {
   int n = 0;
   bool in_use = false;
   std::vector<codeplug::schema::ShownSection> screens;  // empty when not in use
+  // The values the screens hide as the others stand (a failsoft channel
+  // under failsoft NONE, ...), by screen; empty when not in use.
+  std::vector<codeplug::schema::ShownSection> hidden;
 };
 
 struct Decoded {

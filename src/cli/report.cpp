@@ -46,9 +46,10 @@ void compare_values(const std::string& where, const std::string& screen, const s
 // Fields of one screen by name, in the order of the first image, then those
 // only the second shows.
 void compare_screen(const std::string& where, const codeplug::schema::ShownSection* a,
-                    const codeplug::schema::ShownSection* b, std::vector<Change>& out) {
+                    const codeplug::schema::ShownSection* b, std::vector<Change>& out,
+                    const std::string& suffix = {}) {
   constexpr const char* not_shown = "(not shown)";
-  const std::string& title = a ? a->title : b->title;
+  const std::string title = (a ? a->title : b->title) + suffix;
   std::map<std::string, std::string> in_b;
   if (b)
     for (const auto& f : b->values) in_b[f.row->name] = f.value;
@@ -63,6 +64,17 @@ void compare_screen(const std::string& where, const codeplug::schema::ShownSecti
     for (const auto& f : b->values)
       if (in_b.count(f.row->name))
         compare_values(where, title, f.row->name, not_shown, f.value, out);
+}
+
+constexpr const char* hidden_suffix = " (hidden)";
+
+// The values hidden in both images that differ.
+void compare_hidden(const std::string& where, const codeplug::schema::ShownSection& a,
+                    const codeplug::schema::ShownSection& b, std::vector<Change>& out) {
+  for (const auto& fa : a.values)
+    for (const auto& fb : b.values)
+      if (fa.row == fb.row)
+        compare_values(where, a.title + hidden_suffix, fa.row->name, fa.value, fb.value, out);
 }
 
 std::vector<Change> changes(const Decoded& a, const Decoded& b) {
@@ -81,16 +93,23 @@ std::vector<Change> changes(const Decoded& a, const Decoded& b) {
     const DecodedSystem& sa = a.systems[i];
     const DecodedSystem& sb = b.systems[i];
     const std::string where = "system " + std::to_string(sa.n);
-    if (sa.in_use != sb.in_use) {
+    if (sa.in_use != sb.in_use)
       compare_values(where, "", "in use", sa.in_use ? "yes" : "no", sb.in_use ? "yes" : "no", out);
-      continue;
-    }
-    // Both in use: the same model shows the same screens; another model
-    // (already a change of its own) may show one more.
+    // The same model shows the same screens; another model (already a change
+    // of its own) may show one more.  A system in use in one image only
+    // has its values against "(not shown)".  Of the values hidden in both,
+    // those that differ.
     const std::size_t n = std::max(sa.screens.size(), sb.screens.size());
     for (std::size_t k = 0; k < n; ++k)
       compare_screen(where, k < sa.screens.size() ? &sa.screens[k] : nullptr,
                      k < sb.screens.size() ? &sb.screens[k] : nullptr, out);
+    for (const auto& ha : sa.hidden)
+      for (const auto& hb : sb.hidden)
+        if (ha.section == hb.section) compare_hidden(where, ha, hb, out);
+    if (sa.in_use != sb.in_use)
+      for (const auto& h : sa.in_use ? sa.hidden : sb.hidden)
+        compare_screen(where, sa.in_use ? &h : nullptr, sa.in_use ? nullptr : &h, out,
+                       hidden_suffix);
   }
   for (std::size_t i = 0; i < a.softpots.size() && i < b.softpots.size(); ++i)
     compare_values("softpot", "", a.softpots[i].name, std::to_string(a.softpots[i].current),

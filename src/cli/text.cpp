@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -91,16 +90,27 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
   return true;
 }
 
-// The whole of a file, or of standard input for "-"; false with the reason.  A FIFO with no
-// writer blocks in the open, as a program that reads one should; a signal ends that wait with
-// the signal's status, as it ends every other.
+// At most one byte more than a text may have, so that an endless input
+// (a device, a pipe that never ends) is refused by its size.
+void read_bounded(std::istream& in, std::string& bytes) {
+  bytes.clear();
+  char buf[65536];
+  while (bytes.size() <= max_text_bytes && in.read(buf, sizeof buf).gcount() > 0)
+    bytes.append(buf, static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > max_text_bytes) bytes.resize(max_text_bytes + 1);
+}
+
+// The whole of a file, or of standard input for "-", as far as a text may
+// be; false with the reason.  A FIFO with no writer blocks in the open, as a
+// program that reads one should; a signal ends that wait with the signal's
+// status, as it ends every other.
 bool read_input(Io& io, const std::string& path, std::string& bytes, std::string& why) {
   if (path == "-") {
     if (!io.in) {
       why = "standard input: nothing to read";
       return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+    read_bounded(*io.in, bytes);
     platform::check_termination();
     return true;
   }
@@ -116,7 +126,7 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
     why = path + ": " + std::strerror(err);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  read_bounded(f, bytes);
   platform::check_termination();
   if (f.bad()) {
     why = path + ": cannot be read";

@@ -29,6 +29,7 @@ Value system_value(const cs::Row& r) {
   Value v;
   v.key = r.key;
   v.quoted = r.codec == cs::Codec::hex;
+  v.shown_when = r.shown_when;
   v.allowed = [&r](const codeplug::State& cp, int n) { return r.allowed(ref(cp, n)); };
   v.on_model = [&r](const codeplug::State& cp) { return r.on_model(cp); };
   v.shown = [&r](const codeplug::State& cp, int n) { return !r.shown || r.shown(ref(cp, n)); };
@@ -44,16 +45,16 @@ Value system_value(const cs::Row& r) {
         return Verdict::reject("derived from the size code, fleet and individ id",
                                derived ? "as " + *derived : "");
       r.store(ref(cp, n), t);
-      return Verdict::accept();
+      return Verdict::accept(t);
     };
     return v;
   }
   v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
     const cs::SysRef s = ref(cp, n);
-    const cs::Verdict ok = r.check ? r.check(s, t) : cs::keys_only();
+    const cs::Verdict ok = r.take(s, t);
     if (!ok.accepted) return refused(ok);
     r.store(s, ok.text);
-    return Verdict::accept();
+    return Verdict::accept(platform::trim(ok.text));
   };
   return v;
 }
@@ -71,7 +72,7 @@ Value softpot_value(const cs::RadioRow& r) {
     const cs::Verdict ok = r.check(t);
     if (!ok.accepted) return refused(ok);
     r.store(cp, ok.text);
-    return Verdict::accept();
+    return Verdict::accept(ok.text);
   };
   return v;
 }
@@ -89,27 +90,19 @@ void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
   if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
 }
 
-std::string text_of(const codeplug::State& cp, int n, std::string_view key) {
-  return cs::row(key).text(ref(cp, n));
-}
-
-// The general screen's fleet map rule and the emergency screen's rules, on
-// the texts the screens would show.
-std::vector<Schema::Broken> between(const codeplug::State& cp, int n) {
-  std::vector<Schema::Broken> out;
-  if (const auto bad = cs::fleet_map_rule(text_of(cp, n, "size_code"), text_of(cp, n, "fleet"),
-                                          text_of(cp, n, "individ_id")))
-    out.push_back({"general", bad->key, Verdict::reject(bad->why1, bad->why2)});
-  if (!cs::section_present(cs::Section::emergency, cp)) return out;
-  const std::string type = text_of(cp, n, "emrg_type"), call = text_of(cp, n, "emrg_call_enable"),
-                    alarm = text_of(cp, n, "emrg_alarm"),
-                    size = text_of(cp, n, "emrg_default_size_code"),
-                    fleet = text_of(cp, n, "emrg_default_fleet"),
-                    sub = text_of(cp, n, "emrg_default_subfleet"),
-                    indiv = text_of(cp, n, "emrg_default_indiv_id");
-  if (const auto bad = cs::emergency_rule({type, call, alarm, size, fleet, sub, indiv}))
-    out.push_back({"emergency", bad->key, Verdict::reject(bad->why1, bad->why2)});
-  return out;
+// The rule of the group's screen on the texts it would hold.
+std::optional<Schema::Broken> leaving(const codeplug::State& loaded, int n, const Group& g,
+                                      const std::map<std::string, std::string>& named) {
+  const auto section = std::find_if(std::begin(cs::sections), std::end(cs::sections),
+                                    [&g](cs::Section s) { return cs::section_key(s) == g.key; });
+  if (section == std::end(cs::sections) || !cs::section_present(*section, loaded))
+    return std::nullopt;
+  const auto bad = cs::leaving_rule(*section, [&](std::string_view key) {
+    if (const auto it = named.find(std::string(key)); it != named.end()) return it->second;
+    return platform::trim(cs::row(key).text(ref(loaded, n)));
+  });
+  if (!bad) return std::nullopt;
+  return Schema::Broken{bad->key, Verdict::reject(bad->why1, bad->why2)};
 }
 
 }  // namespace
@@ -118,7 +111,9 @@ const Schema& codeplug_schema() {
   static const Schema schema = [] {
     Schema s;
     for (cs::Section section : cs::sections) {
-      Group g{std::string(cs::section_key(section)), {}};
+      Group g{std::string(cs::section_key(section)), {}, [section](const codeplug::State& cp) {
+                return cs::section_present(section, cp);
+              }};
       for (const cs::Row& r : cs::system_rows())
         if (r.section == section && !left_out(r)) g.values.push_back(system_value(r));
       s.system.push_back(std::move(g));
@@ -137,7 +132,7 @@ const Schema& codeplug_schema() {
       cs::set_validity_markers(cp.rdb[n], false);
     };
     s.settle = settle;
-    s.between = between;
+    s.leaving = leaving;
     s.softpots_rule = [](const codeplug::State& cp) {
       if (!cs::vco_spread_fits(cp.cur_rab))
         return Verdict::reject("VCO modulation attenuations varied by more than 7 units from",

@@ -3,6 +3,8 @@
 // and each softpot with its key, its allowed values and its text both ways,
 // over the rows of codeplug/schema.
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,14 @@
 namespace cli::text {
 
 // A text refused, with the screen's two reason lines.
+// Accepted, with the text as the screen's field holds it.
 struct Verdict {
   bool ok = true;
   std::string why1, why2;
-  static Verdict accept() { return {}; }
+  std::string text;
+  static Verdict accept(std::string t = {}) { return {true, {}, {}, std::move(t)}; }
   static Verdict reject(std::string l1, std::string l2 = {}) {
-    return {false, std::move(l1), std::move(l2)};
+    return {false, std::move(l1), std::move(l2), {}};
   }
 };
 
@@ -36,11 +40,16 @@ struct Value {
   // Written in quotes, so that no reader takes hexadecimal digits for a
   // number.
   bool quoted = false;
+  // When shown hangs on other values: with which, in words; such a value
+  // is written whether shown or not.
+  std::string shown_when;
 };
 
 struct Group {
   std::string key;  // "general"
   std::vector<Value> values;
+  // The model has the screen.
+  std::function<bool(const codeplug::State&)> present;
 };
 
 struct Schema {
@@ -49,14 +58,17 @@ struct Schema {
   // System n into use with the values of a new system, or the refusal.
   std::function<Verdict(codeplug::State&, int n)> put_in_use;
   std::function<void(codeplug::State&, int n)> put_out_of_use;
-  // The rules between the values of system n as the screens check them on
-  // leaving (the fleet maps): each one broken, with the group and key it
-  // names.
+  // The rule between the values of group g of system n that its screen
+  // checks when it is left, on the texts the screen would hold: those
+  // named (by key, as accepted) over those of loaded, the codeplug as the
+  // screen found it.  The key the refusal names and its reason.
   struct Broken {
-    std::string group, key;
+    std::string key;
     Verdict why;
   };
-  std::function<std::vector<Broken>(const codeplug::State&, int n)> between;
+  std::function<std::optional<Broken>(const codeplug::State& loaded, int n, const Group& g,
+                                      const std::map<std::string, std::string>& named)>
+      leaving;
   // The rule between the softpots (the VCO attenuations pack as one base
   // and offsets of 3 bits).
   std::function<Verdict(const codeplug::State&)> softpots_rule;

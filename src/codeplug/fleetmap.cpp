@@ -58,6 +58,35 @@ FleetMap check_fleet_map(std::string_view fleet, char size_letter, int indiv_id)
   return fits ? FleetMap::consistent : FleetMap::inconsistent;
 }
 
+namespace {
+
+const Row* row_of(char size_letter) {
+  for (const Row& r : rules)
+    if (r.letter == size_letter) return &r;
+  return nullptr;
+}
+
+std::string char_text(const Char& c) {
+  if (!c.at_most) return "one of " + std::string(c.of);
+  return c.at_most == '0' ? std::string("0") : std::string("0 .. ") + c.at_most;
+}
+
+}  // namespace
+
+std::string fleet_digits_text(char size_letter) {
+  const Row* r = row_of(size_letter);
+  if (!r) return {};
+  return "1st " + char_text(r->f1) + ", 2nd " + char_text(r->f2) + ", 3rd " + char_text(r->f3);
+}
+
+std::string indiv_range_text(char size_letter) {
+  const Row* r = row_of(size_letter);
+  if (!r) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "000 .. %03X", static_cast<unsigned>(r->indiv_max));
+  return buf;
+}
+
 std::string fleet_text(int fleet_id) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%03X", static_cast<unsigned>(fleet_id) & 0xFFFFu);

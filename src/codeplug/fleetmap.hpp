@@ -21,6 +21,12 @@ FleetMap check_fleet_map(std::string_view fleet, char size_letter, int indiv_id)
 // upper-case hexadecimal digits, the size code index 0 to 16 as A to Q
 // ("?" outside).
 std::string fleet_text(int fleet_id);
+
+// What the row of a size letter allows, in words: the fleet's digits
+// ("1st 0 .. 7, 2nd 0, 3rd 0 .. F") and the individual IDs ("000 .. 03F");
+// empty for a letter with no row.
+std::string fleet_digits_text(char size_letter);
+std::string indiv_range_text(char size_letter);
 char size_code_letter(int size_code);
 
 }  // namespace codeplug

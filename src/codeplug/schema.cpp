@@ -248,6 +248,20 @@ Row channel_row(std::string label, Section s, std::vector<layout::Field> bits, G
   return r;
 }
 
+// The limits the size code in size puts on a fleet and an individual ID.
+std::function<std::string(const SysRef&)> fleet_note(int16_t sys_rec::*size) {
+  return [size](const SysRef& v) {
+    const std::string letter = size_letter(v.rec().*size), d = fleet_digits_text(letter[0]);
+    return d.empty() ? std::string() : "with size code " + letter + ": " + d;
+  };
+}
+std::function<std::string(const SysRef&)> indiv_note(int16_t sys_rec::*size) {
+  return [size](const SysRef& v) {
+    const std::string letter = size_letter(v.rec().*size), d = indiv_range_text(letter[0]);
+    return d.empty() ? std::string() : "with size code " + letter + ": " + d;
+  };
+}
+
 // ---- The general screen --------------------------------------------------------
 
 void general_rows(std::vector<Row>& rows) {
@@ -262,15 +276,18 @@ void general_rows(std::vector<Row>& rows) {
   {
     Row r = hex_row("SYSTEM ID......", G, {byte_at(S::system_id_hi), {S::system_id_lo, 5, 0}},
                     &sys_rec::system_id, 4, system_id_rule);
+    r.note = [](const SysRef&) { return std::string("the 3rd 0 .. 3"); };
     rows.push_back(std::move(r));
   }
   rows.push_back(size_row("SIZE CODE......", G, {S::size_code}, &sys_rec::size_code, true));
   rows.push_back(hex_row("FLEET..........", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::fleet_id, 3, hex3_rule));
+  rows.back().note = fleet_note(&sys_rec::size_code);
   rows.push_back(hex_row("INDIVID ID.....", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::indiv_id, 3, hex3_rule));
+  rows.back().note = indiv_note(&sys_rec::size_code);
   rows.push_back(choice_row(
       "UNIV SYS ID....", G, {S::univ_system}, univ_list,
       [](const sys_rec& r) { return static_cast<int>(r.univ_system); },
@@ -327,12 +344,19 @@ void general_rows(std::vector<Row>& rows) {
       if (v && *v >= 0 && *v <= 255) return Verdict::accept(std::to_string(*v));
       return Verdict::reject("FIELD SHOULD BE ONE OF", "0 .. 255");
     };
+    r.note = [](const SysRef&) { return std::string("seconds, 0 no time-out"); };
     rows.push_back(std::move(r));
   }
   rows.push_back(choice_row(
       "CONNECT TONE(Hz)..", G, {S::connect_tone}, tone_list,
       [](const sys_rec& r) { return r.connect_tone & 7; },
       [](sys_rec& r, int c) { r.connect_tone = static_cast<int16_t>(c); }));
+  rows.back().note = [](const SysRef& v) {
+    const int code = v.rec().connect_tone & 7;
+    std::string t = std::to_string(code) + " is " + trim(tone_hz(code)) + " Hz (";
+    for (int c = 0; c < 8; ++c) t += (c ? ", " : "") + trim(tone_hz(c));
+    return t + " Hz)";
+  };
   rows.push_back(alert_row("CALL ALERT DEC....", 1));
   rows.push_back(
       with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone), Feature::phone));
@@ -390,6 +414,7 @@ void failsoft_rows(std::vector<Row>& rows) {
       return Verdict::reject("FIELD SHOULD BE A NUMBER or", "\"DISABLED\"");
     };
     r.shown = [](const SysRef& v) { return v.rec().failsoft_type == fs_by_fleet; };
+    r.shown_when = "with failsoft BY FLEET";
     rows.push_back(std::move(r));
   }
   for (int k = 1; k <= 6; ++k) {
@@ -425,7 +450,9 @@ void failsoft_rows(std::vector<Row>& rows) {
     r.shown = [](const SysRef& v) {
       return v.rec().failsoft_type == fs_by_subfleet && v.has(Feature::failsoft_by_subfleet);
     };
-    rows.push_back(std::move(r));
+    r.shown_when = "with failsoft BY SUBFLEET, DISABLED while subfleet_" +
+                   std::string(1, static_cast<char>('a' + k - 1)) + " is";
+    rows.push_back(with_feature(std::move(r), Feature::failsoft_by_subfleet));
   }
 }
 
@@ -494,7 +521,10 @@ void emergency_rows(std::vector<Row>& rows) {
   constexpr Section E = Section::emergency;
   auto add = [&rows](Row r, bool when_in_use) {
     r = with_feature(std::move(r), Feature::emergency_screen);
-    if (when_in_use) r.shown = [](const SysRef& v) { return emergency_in_use(v.rec()); };
+    if (when_in_use) {
+      r.shown = [](const SysRef& v) { return emergency_in_use(v.rec()); };
+      r.shown_when = "with emrg_type TACT or NONTACT";
+    }
     rows.push_back(std::move(r));
   };
   {
@@ -555,10 +585,13 @@ void emergency_rows(std::vector<Row>& rows) {
   add(size_row("EMRG DEFAULT SIZE CODE..", E, {{S::emg_size_code, 4, 0}}, &sys_rec::emg_size_code,
                false),
       true);
-  add(hex_row("EMRG DEFAULT FLEET......", E,
-              {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
-              &sys_rec::emg_fleet_id, 3, hex3_rule),
-      true);
+  {
+    Row r = hex_row("EMRG DEFAULT FLEET......", E,
+                    {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
+                    &sys_rec::emg_fleet_id, 3, hex3_rule);
+    r.note = fleet_note(&sys_rec::emg_size_code);
+    add(std::move(r), true);
+  }
   {
     Row r = base("EMRG DEFAULT SUBFLEET...", E, Codec::choice, 9, false,
                  {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)});
@@ -585,10 +618,13 @@ void emergency_rows(std::vector<Row>& rows) {
     };
     add(std::move(r), true);
   }
-  add(hex_row("EMRG DEFAULT INDIV ID...", E,
-              {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
-              &sys_rec::emg_indiv_id, 3, hex3_rule),
-      true);
+  {
+    Row r = hex_row("EMRG DEFAULT INDIV ID...", E,
+                    {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
+                    &sys_rec::emg_indiv_id, 3, hex3_rule);
+    r.note = indiv_note(&sys_rec::emg_size_code);
+    add(std::move(r), true);
+  }
 }
 
 // ---- The radio ------------------------------------------------------------------
@@ -856,6 +892,12 @@ std::optional<int> Choices::code_of(std::string_view text) const {
 
 Verdict keys_only() { return Verdict::reject(keys_only_why); }
 
+std::string typed_text(std::string_view typed) {
+  std::string t = trim(typed);
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+
 const Choices& subfleet_choices(int max, bool dyn) {
   static std::array<std::unique_ptr<Choices>, 34> lists;
   max = std::max(0, std::min(max, 16));
@@ -998,6 +1040,19 @@ std::optional<Inconsistency> fleet_map_rule(std::string_view size, std::string_v
   return out;
 }
 
+std::optional<Inconsistency> leaving_rule(Section s, const TextOf& text) {
+  if (s == Section::general) {
+    if (trim(text("valid_system")) != "Y") return std::nullopt;
+    return fleet_map_rule(text("size_code"), text("fleet"), text("individ_id"));
+  }
+  if (s != Section::emergency) return std::nullopt;
+  const std::string type = text("emrg_type"), call = text("emrg_call_enable"),
+                    alarm = text("emrg_alarm"), size = text("emrg_default_size_code"),
+                    fleet = text("emrg_default_fleet"), sub = text("emrg_default_subfleet"),
+                    indiv = text("emrg_default_indiv_id");
+  return emergency_rule({type, call, alarm, size, fleet, sub, indiv});
+}
+
 std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t) {
   const bool none = emg_type_list.code_of(t.type) == emg_none;
   const bool call = trim(t.call) == "Y";
@@ -1083,6 +1138,24 @@ std::string key_of(std::string_view label) {
 }
 
 std::string Row::allowed(const SysRef& s) const {
+  std::string out = values_allowed(s);
+  if (note)
+    if (const std::string n = note(s); !n.empty()) out += (out.empty() ? "" : "; ") + n;
+  return out;
+}
+
+Verdict Row::take(const SysRef& s, std::string_view typed) const {
+  const std::string t = typed_text(typed);
+  if (!check) return keys_only();
+  if (static_cast<int>(t.size()) <= width) return check(s, t);
+  if (Verdict v = check(s, t); !v.accepted) return v;
+  // The field's rule refuses what does not fit in it, where it has words.
+  if (codec == Codec::hex || codec == Codec::decimal || codec == Codec::size_letter)
+    if (Verdict v = check(s, ""); !v.accepted) return v;
+  return Verdict::reject("AT MOST " + std::to_string(width) + " CHARACTERS FIT");
+}
+
+std::string Row::values_allowed(const SysRef& s) const {
   const Choices* list = choices_for ? choices_for(s) : choices;
   if (list) {
     std::string out;

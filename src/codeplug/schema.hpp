@@ -51,6 +51,10 @@ struct Choices {
   std::optional<int> code_of(std::string_view text) const;
 };
 
+// A typed text as a field takes it: without blanks around, letters in
+// upper case.
+std::string typed_text(std::string_view typed);
+
 inline constexpr const char* keys_only_why = "USE UP OR DOWN KEYS ONLY";
 Verdict keys_only();
 
@@ -169,12 +173,25 @@ struct Row {
   // The codeplug printout's lines of the value, in its own words; none for
   // a value it does not print.
   std::function<std::vector<std::string>(const SysRef&)> printed;
+  // When shown hangs on other values (not on the model): the values it is
+  // shown with, in words ("with failsoft BY FLEET"); empty otherwise.
+  std::string shown_when;
+  // Units and rules beside the allowed values, for system n as it is.
+  std::function<std::string(const SysRef&)> note;
 
   bool on_model(const State& cp) const {
     return !has_feature || codeplug::has_feature(cp.model_text, feature);
   }
-  // Allowed values or range in words, for comments beside a value.
+  // Allowed values or range in words, with units and rules, for comments
+  // beside a value.
   std::string allowed(const SysRef& s) const;
+  // A text as the screen's field takes it typed: letters in upper case, no
+  // longer than the field (refused in the rule's words where it has some),
+  // then the rule.
+  Verdict take(const SysRef& s, std::string_view typed) const;
+
+ private:
+  std::string values_allowed(const SysRef& s) const;
 };
 
 // Every row, in the order of the screens and their fields.
@@ -239,6 +256,12 @@ struct EmergencyTexts {
   std::string_view type, call, alarm, size, fleet, subfleet, indiv;
 };
 std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t);
+// The rule the screen of a section applies when it is left with changes, on
+// the texts its fields hold (text gives a field's text by its row's key):
+// the fleet map of a valid system on the general screen, the emergency
+// screen's rule; none for the other screens.
+using TextOf = std::function<std::string(std::string_view key)>;
+std::optional<Inconsistency> leaving_rule(Section s, const TextOf& text);
 
 // ---- The values of the radio -----------------------------------------------------
 

@@ -67,9 +67,7 @@ void show_by_type(Screen& s) {
 }
 
 Consistency consistency(Screen& s, bool leaving) {
-  const auto bad =
-      schema::emergency_rule({s.text(f_type), s.text(f_call), s.text(f_alarm), s.text(f_size_code),
-                              s.text(f_fleet), s.text(f_subfleet), s.text(f_indiv)});
+  const auto bad = s.leaving_rule();
   if (!bad) return Consistency::holds();
   if (!leaving || bad->told_when_leaving) {
     s.beep();

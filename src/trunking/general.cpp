@@ -89,20 +89,15 @@ const Fields& general_fields() {
   return table;
 }
 
-// The fleet map rule on the shown texts.
-Consistency fleet_map(Screen& s, bool leaving) {
-  const auto bad = schema::fleet_map_rule(s.text(f_size_code), s.text(f_fleet), s.text(f_indiv));
+// The fleet map rule on the shown texts (of a valid system).
+Consistency consistency(Screen& s, bool leaving) {
+  const auto bad = s.leaving_rule();
   if (!bad) return Consistency::holds();
   if (!leaving) {
     s.beep();
     s.status(bad->why1, bad->why2);
   }
   return {false, f_size_code, bad->warning};
-}
-
-Consistency consistency(Screen& s, bool leaving) {
-  if (trim(s.text(f_valid)) != "Y") return Consistency::holds();
-  return fleet_map(s, leaving);
 }
 
 void apply_validity(Screen& s) {
@@ -112,7 +107,7 @@ void apply_validity(Screen& s) {
     return;
   }
   s.set(f_valid, "Y");
-  if (!fleet_map(s, false).ok) s.form.current = s.just_loaded() ? f_system : f_size_code;
+  if (!consistency(s, false).ok) s.form.current = s.just_loaded() ? f_system : f_size_code;
 }
 
 // The call alert ID of the shown size code, fleet and individual ID.

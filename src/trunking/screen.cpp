@@ -1,5 +1,6 @@
 #include "trunking/screen.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "codeplug/packer.hpp"
@@ -79,6 +80,17 @@ void Screen::set_valid(bool v) {
     codeplug::mark_in_use(app.cp, view.n);
   else
     codeplug::mark_not_in_use(app.cp, view.n);
+}
+
+std::optional<codeplug::schema::Inconsistency> Screen::leaving_rule() const {
+  const auto& rows = def.fields->rows;
+  const auto section = std::find_if(rows.begin(), rows.end(), [](auto* r) { return r; });
+  if (section == rows.end()) return std::nullopt;
+  return codeplug::schema::leaving_rule((*section)->section, [this, &rows](std::string_view key) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] && rows[i]->key == key) return text(static_cast<int>(i) + 1);
+    return std::string();
+  });
 }
 
 bool Screen::edited(int n) const {

@@ -127,6 +127,8 @@ class Screen {
   bool just_loaded() const { return just_loaded_; }
 
   const std::string& text(int n) const { return form.field(n).value; }
+  // The rule of this screen's section on the texts its fields hold now.
+  std::optional<codeplug::schema::Inconsistency> leaving_rule() const;
   void set(int n, std::string t) { form.set_value(n, std::move(t)); }
   void access(int n, uint8_t a) { form.field(n).access = a; }
   // The access a field has for a valid system (its table row and the model).

@@ -252,7 +252,7 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
        "systems.1.general.size_code (line 13)", false},
       {"emergency address", 5, "emrg_default_indiv_id: \"001\"", "emrg_default_indiv_id: \"7FF\"",
        "Emrg Size code,Fleet id,Indiv id Subflt not consistent",
-       "systems.1.emergency.emrg_default_size_code (line 49)", false},
+       "systems.1.emergency.emrg_default_size_code (line 55)", false},
       {"feature the model lacks", 1, "timeout_timer:", "phone_enable: \"Y\"\n      timeout_timer:",
        "the R40TLG2260_V has no such value", "systems.1.general.phone_enable"},
       {"identity changed", 5, "serial: \"473CFR0815A001\"", "serial: \"473CFR0815A002\"",
@@ -290,6 +290,192 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     EXPECT_NE(r.err.find(k.expected), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
   }
+}
+
+// Values as the screens' fields take them typed: letters in upper case, and
+// no more than the field holds, refused in the field's words.
+TEST(TextImport, ValuesAreTakenAsTheFieldsTakeThemTyped) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* expected;  // the export's value afterwards, or the refusal
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {"system_id", "\"2b07\"", "system_id: \"2B07\""},
+      {"size_code", "b", "size_code: B"},  // the base's: nothing changes
+      {"talk_permit", "silent", "talk_permit: SILENT"},
+      {"subfleet_a", "fleetwide", "subfleet_a: FLEETWIDE"},
+      {"size_code", "BOGUS", "SIZE CODE SHOULD BE ONE OF A .. K OR M OR O OR Q", true},
+      {"size_code", "BX", "SIZE CODE SHOULD BE ONE OF A .. K OR M OR O OR Q", true},
+      {"timeout_timer", "0090", "FIELD SHOULD BE ONE OF 0 .. 255", true},
+      {"system_id", "\"2A070\"", "SYSTEM ID SHOULD BE A 4 DIGIT HEX NUMBER", true},
+      {"control_chan_1", "853.53750", "AT MOST 8 CHARACTERS FIT", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.key) + ": " + k.value);
+    TextPc c;
+    c.write("base.cpl", factory(5));
+    int line = 0;
+    c.write_text("t.yaml", with_value(c.exported("base.cpl"), k.key, k.value, &line));
+    const Outcome r =
+        c.run({"import", c.path("t.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("out.cpl")});
+    if (k.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string(k.key) + " (line " + std::to_string(line) +
+                           "): " + k.expected + "\n"),
+                std::string::npos)
+          << r.err;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = c.exported("out.cpl");
+    EXPECT_EQ(after.substr(after.find(" " + std::string(k.key) + ": ") + 1,
+                           std::string(k.expected).size()),
+              k.expected);
+  }
+}
+
+// A text is one YAML document of the size and depth of a codeplug text;
+// anything else is refused before a value is read, by import and apply.
+TEST(TextImport, OneDocumentOfACodeplugTextsSizeAndDepth) {
+  TextPc c;
+  c.write("base.cpl", factory(5));
+  const std::string text = c.exported("base.cpl");
+  const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  std::string deep = "format: kvr350-codeplug/1\nsystems: ";
+  deep += std::string(100, '[') + std::string(100, ']') + "\n";
+  std::string wide = "format: kvr350-codeplug/1\nsystems: [";
+  for (int i = 0; i < 30000; ++i) wide += "1,";
+  wide += "1]\n";
+  const Case cases[] = {
+      {"a second document", text + "---\nformat: kvr350-codeplug/1\n",
+       "line " + lines + ": a second YAML document: a codeplug text is one document"},
+      {"an empty second document", text + "---\n",
+       "line " + lines + ": a second YAML document: a codeplug text is one document"},
+      {"a merge key",
+       "format: kvr350-codeplug/1\nsystems:\n  1:\n    general:\n      <<: {timeout_timer: 9}\n",
+       "line 5: a YAML merge key (<<) is not taken: write the values out"},
+      {"nested too deep", deep, "line 2: nested deeper than 16 levels: a codeplug text has 4"},
+      {"too many values", wide, "line 2: more than 20000 values: no codeplug text has as many"},
+      {"larger than a MiB", text + "#" + std::string(1 << 20, 'x') + "\n",
+       "larger than 1 MiB: no codeplug text is as large"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.write_text("t.yaml", k.text);
+    const Outcome r =
+        c.run({"import", c.path("t.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("out.cpl")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.path("t.yaml") + ": " + k.expected + "\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.path("out.cpl")));
+  }
+  // apply programs nothing of a text with two documents.
+  c.write_text("plan.yaml", replaced(text, "timeout_timer: 60", "timeout_timer: 120") +
+                                "---\nformat: kvr350-codeplug/1\n");
+  const auto before = c.pc.radio->memory();
+  const Outcome r = c.run({"apply", c.path("plan.yaml"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a second YAML document"), std::string::npos) << r.err;
+  EXPECT_EQ(c.pc.radio->memory(), before);
+}
+
+// The export has every key of the model, with a comment saying when a
+// value the others hide applies, and the units and rules of the values.
+TEST(TextExport, EveryKeyOfTheModelWithItsUnitsAndRules) {
+  TextPc c;
+  codeplug::State cp;
+  codeplug_fixture::load(cp, factory(5));
+  cp.rdb[1].failsoft_type = 0;                   // NONE: no failsoft channel shown
+  cp.rdb[1].emg_call = cp.rdb[1].emg_alarm = 0;  // emergency NONE
+  codeplug::Image img;
+  codeplug::pack(cp, img);
+  codeplug::compute_checksums(img);
+  c.write("base.cpl", img);
+  const std::string text = c.exported("base.cpl");
+  const auto system = [&text](int n) {
+    const std::size_t at = text.find("\n  " + std::to_string(n) + ":\n");
+    return text.substr(at, text.find("\n  " + std::to_string(n + 1) + ":\n") - at);
+  };
+  const std::string one = system(1);
+  for (const std::string expected :
+       {"system_id: \"2A07\"  # 4 hex digits; the 3rd 0 .. 3",
+        "fleet: \"205\"  # 3 hex digits; with size code B: 1st 0 .. 7, 2nd 0, 3rd 0 .. F",
+        "individ_id: \"011\"  # 3 hex digits; with size code B: 000 .. 03F",
+        "timeout_timer: 60  # 0 .. 255; seconds, 0 no time-out",
+        "connect_tone_hz: 3  # 0, 1, 2, 3, 4, 5, 6, 7; 3 is 90.00 Hz (105.88, 76.60, 83.72, 90.00, "
+        "97.30, 116.13, 128.57, 138.46 Hz)",
+        "failsoft: NONE",
+        "failsoft_channel: 861.3125  # MHz 851.0125 .. 869.9875, spacing 0.0250; "
+        "applies with failsoft BY FLEET",
+        "failsoft_subfleet_chan_a: 861.3125  # MHz 851.0125 .. 869.9875, spacing 0.0250; applies "
+        "with failsoft BY SUBFLEET, DISABLED while subfleet_a is",
+        "emrg_type: NONE",
+        "emrg_default_fleet: \"205\"  # 3 hex digits; with size code B: 1st 0 .. 7, 2nd 0, 3rd 0 "
+        ".. "
+        "F; applies with emrg_type TACT or NONTACT"})
+    EXPECT_NE(one.find(expected), std::string::npos) << expected << "\n" << one;
+  EXPECT_NE(text.find("serial: \"473CFR0815A001\"  # read-only"), std::string::npos) << text;
+
+  // It reads back unchanged; a hidden value changed alone is refused with
+  // when it applies, and taken with the value that shows it.
+  c.write_text("same.yaml", text);
+  ASSERT_EQ(
+      c.run({"import", c.path("same.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("same.cpl")})
+          .status,
+      0);
+  EXPECT_EQ(c.read("same.cpl"), img);
+  int line = 0;
+  c.write_text("hidden.yaml", with_value(text, "failsoft_channel", "862.0125", &line));
+  const Outcome r =
+      c.run({"import", c.path("hidden.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("h.cpl")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("systems.1.failsoft.failsoft_channel (line " + std::to_string(line) +
+                       "): not on the screen with the values above: it applies with failsoft "
+                       "BY FLEET"),
+            std::string::npos)
+      << r.err;
+  c.write_text("shown.yaml", with_value(with_value(text, "failsoft_channel", "862.0125"),
+                                        "failsoft", "BY FLEET"));
+  ASSERT_EQ(
+      c.run({"import", c.path("shown.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("s.cpl")})
+          .status,
+      0);
+  codeplug::State shown;
+  codeplug_fixture::load(shown, c.read("s.cpl"));
+  EXPECT_EQ(shown.rdb[1].failsoft_type, 1);
+  EXPECT_EQ(cs::row("failsoft_channel").text({&shown, 1}), "862.0125");
+
+  // A model without emergency options has no emergency section.
+  c.write("tlg.cpl", factory(1));
+  const std::string tlg = c.exported("tlg.cpl");
+  EXPECT_EQ(tlg.find("emergency"), std::string::npos) << tlg;
+  const Outcome json = c.run({"export", c.path("tlg.cpl"), "--json"});
+  EXPECT_EQ(json.out.find("emergency"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("failsoft_subfleet_chan"), std::string::npos) << json.out;
+}
+
+// diff tells the values of a system a text brought into use.
+TEST(TextDiff, ASystemBroughtIntoUseShowsItsValues) {
+  TextPc c;
+  c.write("base.cpl", factory(2));  // six systems
+  c.input =
+      "format: kvr350-codeplug/1\nsystems:\n  6:\n    in_use: true\n"
+      "    general: {system_id: \"1234\", size_code: D, fleet: \"100\", individ_id: \"002\"}\n";
+  ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("out.cpl")}).status,
+            0);
+  const Outcome r = c.run({"diff", c.path("base.cpl"), c.path("out.cpl")});
+  EXPECT_EQ(r.status, 1);
+  for (const std::string expected :
+       {"system 6  in use  no -> yes\n", "system 6  SYSTEM ID  (not shown) -> 1234\n",
+        "system 6  SIZE CODE  (not shown) -> D\n", "system 6  TALK PERMIT  (not shown) -> SILENT\n",
+        "system 6  FAILSOFT CHANNEL  (not shown) -> 851.0125\n"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << r.out;
 }
 
 // The text commands take their files as the other commands do: a result
