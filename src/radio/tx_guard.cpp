@@ -40,14 +40,19 @@ void TxGuard::disarm() {
 
 bool TxGuard::send_dekey(bool mode_first) {
   const Radio r{link_, m_};
+  result_ = 0;
+  auto sent = [this](int code) {
+    if (result_ == 0) result_ = code;
+    return code == 0;
+  };
   if (mode_first) {
-    if (set_mode(r, 0x20) != 0) return false;
-    (void)set_audio_path(r, 0, 0, 0);  // back to normal; the transmitter is off already
+    if (!sent(set_mode(r, 0x20))) return false;
+    (void)sent(set_audio_path(r, 0, 0, 0));  // back to normal; the transmitter is off already
     return true;
   }
-  (void)set_audio_path(r, 0, 0, 0);  // best effort
+  (void)sent(set_audio_path(r, 0, 0, 0));  // best effort
   // What turns the transmitter off, whatever the audio path did.
-  return set_mode(r, 0x20) == 0;
+  return sent(set_mode(r, 0x20));
 }
 
 bool TxGuard::dekey_now() {

@@ -45,6 +45,9 @@ class TxGuard {
   // took it (and the guard is disarmed); false when it did not, and then
   // the status lines say so and the retries begin.
   bool dekey_now();
+  // The first failed result code of the last dekey sent, 0 when every
+  // command of it went through.
+  int result() const { return result_; }
 
   // Told when a dekey that had failed goes through later (the alignment
   // record notes it).
@@ -63,6 +66,7 @@ class TxGuard {
   platform::Machine& m_;
   bool armed_ = false;
   bool unconfirmed_ = false;
+  int result_ = 0;
   int slot_ = -1;
 };
 

@@ -182,10 +182,11 @@ TEST(AlignScreens, TheTimeOutRunsOnInAWarningOpenedWhileKeyed) {
         EXPECT_FALSE(pc.shows("You entered a value greater than the maximum."));
         EXPECT_TRUE(pc.shows("The Time Out Timer Has Expired."));
         EXPECT_EQ(tx_field(pc), "OFF");
-        // The clamped value went out, then the dekey at the three minutes.
-        EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_softpot, op_audio, op_mode}));
+        // The dekey is the first frame at the three minutes; the clamped
+        // value goes out to the radio once it is off.
+        EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_audio, op_mode, op_softpot}));
         EXPECT_EQ(pc.radio->softpot()->vco_attenuation(), 31);
-        const int64_t off_at = pc.radio->commands().back().at_us;
+        const int64_t off_at = pc.radio->commands()[mark + 1].at_us;
         EXPECT_GE(off_at - keyed_at, 180'000'000);
         EXPECT_LT(off_at - keyed_at, 181'000'000);
       })
@@ -415,6 +416,47 @@ TEST(AlignScreens, ADekeyThatFailsTooIsToldOnTheStatusLines) {
       });
   pc.run();
   ASSERT_TRUE(pc.keys.script_done());
+}
+
+// A dekey whose command fails is one dekey sequence (the guard's), not the
+// screen's followed by the guard's: the audio path once (five attempts),
+// then the mode, which is what turns the transmitter off.
+TEST(AlignScreens, AFailedDekeyIsOneSequence) {
+  struct Case {
+    const char* what;
+    sim::FaultPlan fault;
+    std::vector<uint8_t> frames;
+    bool keyed_after;
+  } cases[] = {
+      {"the audio path fails", {Fault::no_response, op_audio}, {}, false},
+      {"nothing answers", {Fault::no_response}, {}, true},
+  };
+  cases[0].frames.assign(5, op_audio);
+  cases[0].frames.push_back(op_mode);
+  cases[1].frames.assign(5, op_audio);
+  cases[1].frames.insert(cases[1].frames.end(), 5, op_mode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    std::size_t mark = 0;
+    to_service(pc)
+        .fn(3)
+        .fn(6)
+        .checkpoint([&] {
+          ASSERT_TRUE(pc.radio->keyed());
+          pc.radio->inject(c.fault);
+          mark = pc.radio->commands().size();
+        })
+        .fn(6)
+        .checkpoint([&] {
+          EXPECT_TRUE(pc.shows("> NO RESPONSE <"));
+          EXPECT_EQ(opcodes(pc, mark), c.frames);
+          EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
+        })
+        .fn(10);
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+  }
 }
 
 // The radio drops out while keyed: the failed command's guard dekey does
