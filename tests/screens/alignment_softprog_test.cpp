@@ -142,30 +142,50 @@ TEST(ProgramSoftpots, TxDataKeptOnAFirstVersionKelvaroRadio) {
   EXPECT_EQ(pc.radio->memory()[0x24] & 0x0F, 15 - 3);
 }
 
-TEST(ProgramSoftpots, AFailedFirstWriteClosesThePassAndWritesNoMore) {
-  VirtualPc pc;
-  pc.display.recording = true;
-  const Image old = pc.radio->memory();
-  bool window = false;
-  to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
-      .checkpoint([&] {
-        pc.radio->inject({Fault::refuse_write, op_write});
-      })
-      .fn(8)
-      .checkpoint([&] {
-        window = pc.shows("> NO-PROG ERROR <");
-        EXPECT_TRUE(pc.radio->programming() == false) << "closed before the window waits";
-      })
-      .fn(10)
-      .checkpoint([] {});
-  pc.run();
-  ASSERT_TRUE(pc.keys.script_done());
-  EXPECT_TRUE(window);
-  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020}));
-  EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
-  EXPECT_FALSE(pc.radio->programming());
-  EXPECT_EQ(pc.radio->memory(), old);
-  EXPECT_NE(status_frame(pc, "Programming Failed."), nullptr);
+// A failed write closes the pass and writes no more; the record says which
+// block the radio took, which failed and why, and which was not sent.
+TEST(ProgramSoftpots, AFailedWriteClosesThePassAndTheRecordSaysWhatTheRadioHolds) {
+  struct Case {
+    int after;  // writes that go through first
+    std::vector<uint16_t> writes;
+    std::string blocks;
+  } cases[] = {
+      {0, {0x020}, "block 0x020 failed: write refused, block 0x1D0 not sent"},
+      {1, {0x020, 0x1D0}, "block 0x020 written, block 0x1D0 failed: write refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    VirtualPc pc;
+    pc.display.recording = true;
+    const Image old = pc.radio->memory();
+    bool window = false;
+    to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
+        .checkpoint([&] {
+          pc.radio->inject({.fault = Fault::refuse_write, .opcode = op_write, .after = c.after});
+        })
+        .fn(8)
+        .checkpoint([&] {
+          window = pc.shows("> NO-PROG ERROR <");
+          EXPECT_TRUE(pc.radio->programming() == false) << "closed before the window waits";
+        })
+        .fn(10)
+        .checkpoint([] {});
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+    EXPECT_TRUE(window);
+    EXPECT_EQ(write_addresses(pc), c.writes);
+    EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+    EXPECT_FALSE(pc.radio->programming());
+    const Image now = pc.radio->memory();
+    EXPECT_EQ(std::equal(now.begin() + 0x020, now.begin() + 0x030, old.begin() + 0x020),
+              c.after == 0);
+    EXPECT_TRUE(std::equal(now.begin() + 0x1D0, now.begin() + 0x1E0, old.begin() + 0x1D0));
+    EXPECT_NE(status_frame(pc, "Programming Failed."), nullptr);
+    const std::string log = pc.read_file(pc.drive('B') / "ALIGN" / "473CFR0815A001.LOG");
+    EXPECT_NE(log.find("PROGRAM SOFTPOTS Programming Failed. (" + c.blocks + ") VCO 1 2 3 4"),
+              std::string::npos)
+        << log;
+  }
 }
 
 TEST(ProgramSoftpots, ReadBackAndBackupFailuresAreTold) {
