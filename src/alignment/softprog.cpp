@@ -91,7 +91,7 @@ Outcome read_back(App& app) {
 // happened in it, so the radio is never left half-way in programming.  The
 // Service menu has just checked that the radio on the bus is the one whose
 // codeplug is in memory, so a read of it in this run is the backup while
-// nothing has been written since.
+// nothing but a verified write has gone to it since.
 Outcome pass(App& app) {
   const radio::Radio r{app.link, app.m};
   radio::OpenPass open(r);
@@ -112,7 +112,11 @@ Outcome pass(App& app) {
     }
     if (out.radio_code == 0) {
       out = read_back(app);
-      if (!out.complete) out.blocks = blocks_text(written, 0);
+      if (out.complete)
+        transfer::keep_verified_write(app, backup,
+                                      {{block_at[0], block_len}, {block_at[1], block_len}});
+      else
+        out.blocks = blocks_text(written, 0);
     }
   }
   const int closed = open.close();

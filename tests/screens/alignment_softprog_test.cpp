@@ -345,6 +345,40 @@ TEST(ProgramSoftpots, TheBackupIsThisRunsReadOfTheSameRadio) {
   EXPECT_EQ(pc.read_file(files[0]), std::string(as_read.begin(), as_read.end()));
 }
 
+// A verified write leaves the radio holding what was read with what was
+// written: the next Program Softpots on it keeps that as its backup without
+// reading the eight blocks again, after softpots and after a codeplug
+// programming alike.
+TEST(ProgramSoftpots, AVerifiedWriteIsThisRunsReadOfTheRadio) {
+  for (bool codeplug_first : {false, true}) {
+    SCOPED_TRACE(codeplug_first ? "after programming the codeplug" : "after Program Softpots");
+    VirtualPc pc;
+    Image before_second{};
+    auto& k = to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); });
+    if (codeplug_first)
+      k.fn(10).fn(3).fn(8).idle_ms(5'000).fn(10).fn(2);  // Get/Save/Program: F8, back to Service
+    else
+      k.fn(8);
+    k.idle_ms(61'000)  // a backup of another minute
+        .checkpoint([&] {
+          ASSERT_EQ(backups(pc).size(), 1u);
+          pc.app->cp.cur_rab.vco[1] = 5;
+          before_second = pc.radio->memory();
+          pc.radio->clear_log();
+        })
+        .fn(8)
+        .checkpoint([] {});
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+    EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
+    EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
+    auto files = backups(pc);
+    ASSERT_EQ(files.size(), 2u);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(pc.read_file(files[1]), std::string(before_second.begin(), before_second.end()));
+  }
+}
+
 // A termination signal during the pass: the pass runs to its end, the record
 // of it is in the alignment log, then the program ends.
 TEST(ProgramSoftpots, ASignalDuringThePassKeepsItsRecord) {
