@@ -16,7 +16,9 @@ TxGuard::~TxGuard() {
 }
 
 void TxGuard::arm() {
+  const bool was_armed = armed_;
   armed_ = true;
+  if (!was_armed && on_keying) on_keying(true);
   if (slot_ >= 0) return;
   slot_ = platform::on_shutdown([this] {
     slot_ = -1;
@@ -26,10 +28,12 @@ void TxGuard::arm() {
 
 void TxGuard::disarm() {
   const bool was_unconfirmed = unconfirmed_;
+  const bool was_armed = armed_;
   armed_ = false;
   unconfirmed_ = false;
   if (slot_ >= 0) platform::cancel_shutdown(slot_);
   slot_ = -1;
+  if ((was_armed || was_unconfirmed) && on_keying) on_keying(false);
   if (!was_unconfirmed) return;
   m_.idle_work = nullptr;
   tell(false);
@@ -69,6 +73,14 @@ bool TxGuard::dekey_now() {
   return false;
 }
 
+void TxGuard::dekey_before_first_command(std::function<void(bool dekeyed)> told) {
+  link_.before_command = [this, told = std::move(told)] {
+    arm();
+    const bool off = dekey_now();
+    if (told) told(off);
+  };
+}
+
 void TxGuard::retry() {
   // A pass writing into the radio is not interrupted; it ends soon.
   if (!unconfirmed_ || platform::in_write_pass()) return;
@@ -90,6 +102,7 @@ void TxGuard::at_exit() {
     if (send_dekey(unconfirmed_)) {
       armed_ = unconfirmed_ = false;
       m_.idle_work = nullptr;
+      if (on_keying) on_keying(false);
       return;
     }
     unconfirmed_ = true;

@@ -53,6 +53,15 @@ class TxGuard {
   // record notes it).
   std::function<void()> on_confirmed;
 
+  // Told true when the radio may be transmitting from now on, false when a
+  // dekey went through after that (the marker in the home follows it).
+  std::function<void(bool keyed)> on_keying;
+
+  // An earlier run left the radio keyed: the dekey goes out before this
+  // run's first radio command.  told(true) when the radio took it; when it
+  // did not, the guard stands armed and tries again as after any dekey.
+  void dekey_before_first_command(std::function<void(bool dekeyed)> told);
+
  private:
   // The commands of a dekey; a retry sends the mode first, which is what
   // turns the transmitter off.  True when the mode went through.

@@ -4,6 +4,7 @@
 // failure with the transmitter on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "alignment_fixture.hpp"
@@ -12,6 +13,7 @@
 
 using namespace align_fixture;
 using sim::Fault;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -571,6 +573,75 @@ TEST(AlignScreens, EveryWayOutWhileKeyedDekeysBeforeThePortGoesBack) {
     });
     EXPECT_THROW(pc.run(), std::runtime_error);
     EXPECT_FALSE(pc.radio->keyed());
+  }
+}
+
+// While the radio may be transmitting a marker in the home says so; it goes
+// when a dekey is confirmed, and stays while none is.
+TEST(AlignScreens, AMarkerInTheHomeWhileKeyed) {
+  VirtualPc pc;
+  const auto marker = pc.home() / "TXKEYED.DTA";
+  to_service(pc)
+      .fn(2)
+      .checkpoint([&] { EXPECT_FALSE(fs::exists(marker)) << "not keyed yet"; })
+      .fn(6)
+      .checkpoint([&] {
+        ASSERT_TRUE(pc.radio->keyed());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(marker)));
+      })
+      .fn(6)
+      .checkpoint([&] { EXPECT_FALSE(fs::exists(marker)); })
+      .fn(6)
+      .checkpoint([&] { pc.radio->inject({Fault::no_echo}); })
+      .fn(6)  // the dekey fails
+      .fn(10)
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.radio->keyed());
+        EXPECT_TRUE(fs::exists(marker)) << "no dekey confirmed";
+        pc.radio->clear_faults();
+      })
+      .idle_ms(2'100)
+      .checkpoint([&] {
+        EXPECT_FALSE(pc.radio->keyed());
+        EXPECT_FALSE(fs::exists(marker)) << "the retry went through";
+      });
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+}
+
+// A run that finds the marker (an earlier one was ended outright while
+// keyed) sends the dekey before its first radio command and says so; a
+// radio that does not take it is told as any dekey not confirmed.
+TEST(AlignScreens, ARunThatFindsTheMarkerDekeysFirst) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the radio answers" : "the radio does not answer");
+    VirtualPc pc;
+    const auto marker = pc.home() / "TXKEYED.DTA";
+    pc.write_file(marker, "keyed\r\n");
+    pc.keys.keys(" ")
+        .checkpoint([&] {
+          EXPECT_EQ(pc.radio->commands().size(), 0u);
+          EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
+          EXPECT_EQ(pc.text(42, 5, 37), "it is dekeyed at the first radio use.");
+          if (!answers) pc.radio->inject({Fault::no_response});
+        })
+        .fn(3)
+        .fn(2)  // read the radio
+        .checkpoint([&] {
+          const auto ops = opcodes(pc);
+          ASSERT_GE(ops.size(), 2u);
+          EXPECT_EQ(ops[0], op_audio);
+          EXPECT_EQ(ops[answers ? 1 : 5], op_mode);
+          EXPECT_EQ(fs::exists(marker), !answers);
+          if (answers) {
+            EXPECT_EQ(pc.radio->mode(), 0x20);
+            EXPECT_TRUE(pc.app->cp.codeplug_obtained) << "the read went on";
+          }
+        })
+        .fn(10)  // the read's error window, when the radio did not answer
+        .checkpoint([&] { EXPECT_EQ(pc.shows("RADIO MAY STILL BE TRANSMITTING!"), !answers); });
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
   }
 }
 

@@ -37,6 +37,18 @@ std::vector<uint16_t> write_addresses(const VirtualPc& pc) {
   return out;
 }
 
+// The Program Softpots just run kept its backup from memory: of the radio's
+// memory it read the serial number and the two read-backs only, and the
+// newest of `count` backups holds what the radio held.
+void expect_backup_from_memory(const VirtualPc& pc, const Image& held, std::size_t count) {
+  EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
+  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
+  auto files = backups(pc);
+  ASSERT_EQ(files.size(), count);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(pc.read_file(files.back()), std::string(held.begin(), held.end()));
+}
+
 }  // namespace
 
 TEST(ProgramSoftpots, PacksWritesTwoBlocksInOnePassAndReadsThemBack) {
@@ -338,11 +350,7 @@ TEST(ProgramSoftpots, TheBackupIsThisRunsReadOfTheSameRadio) {
       .checkpoint([] {});
   pc.run();
   ASSERT_TRUE(pc.keys.script_done());
-  EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
-  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
-  const auto files = backups(pc);
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(pc.read_file(files[0]), std::string(as_read.begin(), as_read.end()));
+  expect_backup_from_memory(pc, as_read, 1);
 }
 
 // A verified write leaves the radio holding what was read with what was
@@ -370,12 +378,7 @@ TEST(ProgramSoftpots, AVerifiedWriteIsThisRunsReadOfTheRadio) {
         .checkpoint([] {});
     pc.run();
     ASSERT_TRUE(pc.keys.script_done());
-    EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
-    EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
-    auto files = backups(pc);
-    ASSERT_EQ(files.size(), 2u);
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(pc.read_file(files[1]), std::string(before_second.begin(), before_second.end()));
+    expect_backup_from_memory(pc, before_second, 2);
   }
 }
 
