@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       fuzz_require(k->ch != 0 || known_extended(k->scan));
       escape.feed(*k, now, keys);
     }
-    if (how & 4) now += platform::EscapeKeys::pause_us;  // the technician pauses
+    if (how & 4) now += platform::EscapeKeys::default_pause_us;  // the technician pauses
     escape.expire(now, keys);
     push(keys);
     fuzz_require(kb.buffered() <= platform::Keyboard::buffer_size);
     if (how & 0x80) read_all(kb);
   }
   std::vector<platform::Key> keys;
-  escape.expire(now + platform::EscapeKeys::pause_us, keys);
+  escape.expire(now + platform::EscapeKeys::default_pause_us, keys);
   push(keys);
   read_all(kb);
   return 0;

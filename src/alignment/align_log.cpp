@@ -20,23 +20,6 @@ std::string serial_for_name(const App& app) {
 
 std::string align_dir(const App& app) { return transfer::data_drive_dir(app, "ALIGN"); }
 
-// Disk trouble with the log must not open the critical-error window in the
-// middle of an alignment (perhaps with the transmitter on): it simply fails.
-class QuietDisk {
- public:
-  explicit QuietDisk(platform::Disk& d) : disk_(d), kept_(d.critical_hook()) {
-    disk_.set_critical_hook(
-        [](const platform::CriticalError&) { return platform::CriticalAnswer::fail; });
-  }
-  ~QuietDisk() { disk_.set_critical_hook(kept_); }
-  QuietDisk(const QuietDisk&) = delete;
-  QuietDisk& operator=(const QuietDisk&) = delete;
-
- private:
-  platform::Disk& disk_;
-  platform::CriticalHook kept_;
-};
-
 }  // namespace
 
 std::string AlignLog::file_name(const App& app) {

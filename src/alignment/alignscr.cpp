@@ -72,6 +72,11 @@ class Visit {
   // A radio command's result; a failure leaves the screen at once, and a
   // transmitter that may be on is dekeyed before anything waits for a key.
   bool ok(int code);  // a radio command's result: false (and the screen left) on a failure
+  // The screen left after a failure of code; still_on: no dekey confirmed.
+  bool failed(int code, bool still_on);
+  // The time-out ran out while a window waited: the transmitter goes off
+  // before anything else is sent; the time-out window follows at the next key.
+  bool dekey_if_timed_out();
   bool send_live();
   bool send_baseline();
   bool send_freq();
@@ -131,13 +136,18 @@ class Visit {
 
 bool Visit::ok(int code) {
   if (code == 0) return true;
-  failed_ = true;
-  form_.done = true;
-  form_.key = ui::k_none;
   // The guard has the transmitter from here: the error window waits
   // without a time-out of its own.
   ui::tx_timer_stop(u_);
-  if (guard_.armed()) still_on_ = !guard_.dekey_now();
+  return failed(code, guard_.armed() && !guard_.dekey_now());
+}
+
+bool Visit::failed(int code, bool still_on) {
+  failed_ = true;
+  form_.done = true;
+  form_.key = ui::k_none;
+  ui::tx_timer_stop(u_);
+  still_on_ = still_on;
   if (still_on_) {
     note("radio failure while keyed: dekey NOT confirmed");
     guard_.on_confirmed = [&app = app_, what = s_.name + " dekey confirmed"] {
@@ -151,7 +161,16 @@ bool Visit::ok(int code) {
   return false;
 }
 
+bool Visit::dekey_if_timed_out() {
+  if (!keyed_ || !u_.tx_timer.running || !ui::tx_timer_count(u_)) return true;
+  if (!toggle_tx()) return false;
+  keyed_ = false;
+  note("time-out: dekeyed");
+  return true;
+}
+
 bool Visit::send_live() {
+  if (!dekey_if_timed_out()) return false;
   const int v = value();
   const PotFrame f = live_frame(app_.cp.cur_rab, s_.screen_no, freq(), v);
   if (!ok(radio::set_softpot(r(), 0x2A, f.control, f.vco, f.mode, f.phase_data, f.volume)))
@@ -169,6 +188,7 @@ bool Visit::send_baseline() {
 }
 
 bool Visit::send_freq() {
+  if (!dekey_if_timed_out()) return false;
   if (!ok(radio::set_frequency(r(), channel_word(freq(), s_.receive())))) return false;
   const std::string f = trim(form_.field(s_.freq_field).value);
   if (f != sent_freq_) note("frequency " + f + " MHz");
@@ -182,10 +202,10 @@ bool Visit::key_dkey() {
     if (!ok(radio::set_audio_path(r(), s_.audio->hi, s_.audio->lo, s_.audio->d))) return false;
     return ok(radio::set_mode(r(), s_.key_mode));
   }
-  if (!ok(radio::set_audio_path(r(), 0, 0, 0))) return false;
-  if (!ok(radio::set_mode(r(), 0x20))) return false;
-  guard_.disarm();
-  return true;
+  // The guard's dekey: one sequence, and the guard tries again when the
+  // radio does not confirm it.
+  const bool off = guard_.dekey_now();
+  return guard_.result() == 0 || failed(guard_.result(), !off);
 }
 
 bool Visit::toggle_tx() {
@@ -417,9 +437,9 @@ void Visit::timeout() {
   if (keyed_) {
     if (!toggle_tx()) return;
     keyed_ = false;
-    ui::tx_timer_stop(u_);
     note("time-out: dekeyed");
   }
+  ui::tx_timer_stop(u_);
   timeout_window(u_);
 }
 

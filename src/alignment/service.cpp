@@ -2,9 +2,14 @@
 // " 1.0 " radio has the Tx data screen on F5 and nothing on F6 and F7.
 #include "alignment/service.hpp"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "alignment/align.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
 #include "report/help.hpp"
 #include "ui/menu.hpp"
 #include "ui/notice.hpp"
@@ -18,16 +23,27 @@ bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; 
 
 // A codeplug from a file can be aligned, but Program Softpots takes only the
 // radio whose codeplug was read last: whether this is that radio is asked
-// on entry, so that it is said before the work is done, not after.
-bool softpots_refused(App& app) {
-  if (!app.cp.from_disk) return false;
+// on entry, so that it is said before the work is done, not after.  The
+// question is told while the bus works, and a radio that does not answer
+// is told on the menu as it would be at F8.  The menu's status lines, or
+// none.
+std::optional<std::pair<std::string, std::string>> entry_note(App& app) {
+  if (!app.cp.from_disk) return std::nullopt;
+  ui::set_status(app.ui, "Reading the radio's serial number.", "Please wait...");
+  app.m.present();
   const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
-  return app.link.radio_result == 0 && serial != app.cp.serial_text;
+  ui::set_status(app.ui, "", "");
+  if (const int code = app.link.radio_result; code != 0)
+    return std::pair{std::string("The radio did not answer"),
+                     std::string("(") + radio::result_name(code) + ")."};
+  if (serial != app.cp.serial_text)
+    return std::pair{std::string("Softpots can be programmed only"),
+                     std::string("after reading this radio.")};
+  return std::nullopt;
 }
 
-void refused_note(ui::Ui& u) {
-  if (u.status_line1.empty() && u.status_line2.empty())
-    ui::set_status(u, "Softpots can be programmed only", "after reading this radio.");
+void show_note(ui::Ui& u, const std::pair<std::string, std::string>& note) {
+  if (u.status_line1.empty() && u.status_line2.empty()) ui::set_status(u, note.first, note.second);
 }
 
 // Programming is only for the radio whose codeplug is in memory.
@@ -79,7 +95,7 @@ void service(App& app) {
     ui::clrwin(u);
     return ui::MenuFlow::leave;
   };
-  const bool refused = softpots_refused(app);
+  const auto note = entry_note(app);
   ui::Menu menu{
       "SERVICE",
       legend,
@@ -107,9 +123,9 @@ void service(App& app) {
         }},
        {ui::k_f10, leave},
        {ui::k_escape, leave}},
-      [&app, refused] {
+      [&app, &note] {
         app.exit_to_main = false;
-        if (refused) refused_note(app.ui);
+        if (note) show_note(app.ui, *note);
       },
   };
   ui::run_menu(u, menu, ui::legend::main_menu, &app.exit_to_main);

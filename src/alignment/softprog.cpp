@@ -3,7 +3,10 @@
 // radio's own codeplug is kept in a backup file first, and the blocks are
 // read back after they are written.
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "alignment/align_log.hpp"
 #include "alignment/service.hpp"
@@ -15,6 +18,7 @@
 #include "codeplug/schema.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"
+#include "radio/ribio.hpp"
 #include "radio/write_pass.hpp"
 #include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
@@ -41,10 +45,36 @@ constexpr uint16_t block_at[] = {L::radio_config_at, L::korb_at};
 constexpr int block_len = 16;
 
 struct Outcome {
-  int radio_code = 0;  // for the communication error window
+  Outcome(int code = 0, std::string l2 = {}, bool done = false)
+      : radio_code(code), line2(std::move(l2)), complete(done) {}
+  int radio_code;  // for the communication error window
   std::string line2;
-  bool complete = false;
+  bool complete;
+  std::string blocks;  // for the record: what each block went through, once writing began
 };
+
+std::string block_name(uint16_t at) {
+  char b[16];
+  std::snprintf(b, sizeof b, "block 0x%03X", at);
+  return b;
+}
+
+// What the radio holds after the writes: the blocks written, the one that
+// failed and why (the radio may or may not have taken it), those not sent.
+std::string blocks_text(std::size_t written, int code) {
+  std::string t;
+  for (std::size_t i = 0; i < std::size(block_at); ++i) {
+    if (!t.empty()) t += ", ";
+    t += block_name(block_at[i]);
+    if (i < written)
+      t += " written";
+    else if (i == written)
+      t += std::string(" failed: ") + radio::result_name(code);
+    else
+      t += " not sent";
+  }
+  return t;
+}
 
 // Whether the radio holds what the image says at both blocks.
 Outcome read_back(App& app) {
@@ -61,7 +91,7 @@ Outcome read_back(App& app) {
 // happened in it, so the radio is never left half-way in programming.  The
 // Service menu has just checked that the radio on the bus is the one whose
 // codeplug is in memory, so a read of it in this run is the backup while
-// nothing has been written since.
+// nothing but a verified write has gone to it since.
 Outcome pass(App& app) {
   const radio::Radio r{app.link, app.m};
   radio::OpenPass open(r);
@@ -70,14 +100,24 @@ Outcome pass(App& app) {
   if (!backup.ok()) {
     out = {backup.radio_code, backup.why()};
   } else {
+    std::size_t written = 0;
     for (uint16_t at : block_at) {
       std::copy_n(app.cp.codeplug_image.begin() + at, block_len, app.link.radio_buf.begin() + 1);
       if (const int code = radio::write_memory(r, at, block_len); code != 0) {
         out = {code, ""};
+        out.blocks = blocks_text(written, code);
         break;
       }
+      ++written;
     }
-    if (out.radio_code == 0) out = read_back(app);
+    if (out.radio_code == 0) {
+      out = read_back(app);
+      if (out.complete)
+        transfer::keep_verified_write(app, backup,
+                                      {{block_at[0], block_len}, {block_at[1], block_len}});
+      else
+        out.blocks = blocks_text(written, 0);
+    }
   }
   const int closed = open.close();
   if (out.complete && closed != 0) out = {closed, "End of Programming Not Confirmed"};
@@ -126,6 +166,7 @@ void softprog(App& app) {
     else
       out = pass(app);
     line2 = reason = out.line2;
+    if (!out.blocks.empty()) reason += (reason.empty() ? "" : "; ") + out.blocks;
     result = out.complete ? "Programming Complete." : "Programming Failed.";
     // The record is written while the pass still holds a signal, so a
     // program ended by one right after the pass keeps it.

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "alignment/keyed_marker.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
@@ -473,6 +474,9 @@ std::string usage() {
 }
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
+  if (alignment::keep_keyed_marker(app))
+    io.err << "kvr350: an earlier run left the radio keyed; its first radio command will be "
+              "the dekey\n";
   Args a;
   if (args.empty()) return usage_error(io, "no command given");
   a.command = find_command(args[0]);

@@ -6,10 +6,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -53,7 +55,7 @@ TerminalDisplay::TerminalDisplay(bool mono) {
   nonl();
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(library_escape_delay_ms(escape_delay_ms(std::getenv("ESCDELAY"))));
   curs_set(0);
   if (!mono && has_colors()) {
     start_color();
@@ -404,7 +406,28 @@ void EscapeKeys::expire(int64_t now_us, std::vector<Key>& out) {
   }
 }
 
-TerminalKeyboard::TerminalKeyboard(TerminalDisplay& d, Clock& c) : display_(d), clock_(c) {
+std::optional<int> escape_delay_ms(const char* value) {
+  if (!value || !*value || std::strlen(value) > 5) return std::nullopt;
+  int ms = 0;
+  for (const char* p = value; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    ms = ms * 10 + (*p - '0');
+  }
+  if (ms > 10'000) return std::nullopt;
+  return ms;
+}
+
+int library_escape_delay_ms(std::optional<int> delay_ms) {
+  return std::min(library_escape_ms, delay_ms.value_or(library_escape_ms));
+}
+
+int64_t escape_pause_us(std::optional<int> delay_ms) {
+  if (!delay_ms) return EscapeKeys::default_pause_us;
+  return int64_t{*delay_ms - library_escape_delay_ms(delay_ms)} * 1000;
+}
+
+TerminalKeyboard::TerminalKeyboard(TerminalDisplay& d, Clock& c)
+    : display_(d), clock_(c), escape_(escape_pause_us(escape_delay_ms(std::getenv("ESCDELAY")))) {
   const auto& t = key_sequences();
   for (std::size_t i = 0; i < t.size(); ++i)
     define_key(t[i].sequence.c_str(), static_cast<int>(modified_key_base + i));

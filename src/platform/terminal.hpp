@@ -44,7 +44,9 @@ const std::vector<KeySequence>& key_sequences();
 // stays Esc once the pause is over.
 class EscapeKeys {
  public:
-  static constexpr int64_t pause_us = 500'000;
+  static constexpr int64_t default_pause_us = 500'000;
+  explicit EscapeKeys(int64_t pause = default_pause_us) : pause_us(pause) {}
+  const int64_t pause_us;
   static constexpr std::size_t longest = 32;  // a longer sequence is unknown
   // A key as decode_terminal_key gives it, at now_us; the keys that are
   // settled go to out.
@@ -66,6 +68,16 @@ class EscapeKeys {
   std::optional<int64_t> until_;
   std::string seq_;  // Esc and what followed it so far
 };
+
+// ESCDELAY (its value given), as programs of the terminal library take it:
+// how many milliseconds a lone Esc waits for what may follow it.  Nothing
+// when it is unset or not a number of milliseconds up to 10000.
+std::optional<int> escape_delay_ms(const char* value);
+// The terminal library's own wait after an Esc, and the pause the program
+// adds to it (EscapeKeys), for an ESCDELAY of delay_ms: together the delay.
+inline constexpr int library_escape_ms = 25;
+int library_escape_delay_ms(std::optional<int> delay_ms);
+int64_t escape_pause_us(std::optional<int> delay_ms);
 
 // NO_COLOR (its value given) asks for no colours when it is set and not
 // empty: the display then shows the monochrome attributes.

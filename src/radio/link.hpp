@@ -3,6 +3,7 @@
 // transaction buffer and the result of the last radio command.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct Link {
   // (a backup kept in memory is good only while this has not moved).
   long retries = 0;
   long memory_writes = 0;
+
+  // Run once, and cleared first, before the next command goes out (its request
+  // bytes kept): the dekey owed to a radio an earlier run left keyed.
+  std::function<void()> before_command;
 
   // Where the link's troubles are told (radio/reporter.hpp); none: told nowhere.
   Reporter* reporter = nullptr;

@@ -16,7 +16,9 @@ TxGuard::~TxGuard() {
 }
 
 void TxGuard::arm() {
+  const bool was_armed = armed_;
   armed_ = true;
+  if (!was_armed && on_keying) on_keying(true);
   if (slot_ >= 0) return;
   slot_ = platform::on_shutdown([this] {
     slot_ = -1;
@@ -26,10 +28,12 @@ void TxGuard::arm() {
 
 void TxGuard::disarm() {
   const bool was_unconfirmed = unconfirmed_;
+  const bool was_armed = armed_;
   armed_ = false;
   unconfirmed_ = false;
   if (slot_ >= 0) platform::cancel_shutdown(slot_);
   slot_ = -1;
+  if ((was_armed || was_unconfirmed) && on_keying) on_keying(false);
   if (!was_unconfirmed) return;
   m_.idle_work = nullptr;
   tell(false);
@@ -40,14 +44,19 @@ void TxGuard::disarm() {
 
 bool TxGuard::send_dekey(bool mode_first) {
   const Radio r{link_, m_};
+  result_ = 0;
+  auto sent = [this](int code) {
+    if (result_ == 0) result_ = code;
+    return code == 0;
+  };
   if (mode_first) {
-    if (set_mode(r, 0x20) != 0) return false;
-    (void)set_audio_path(r, 0, 0, 0);  // back to normal; the transmitter is off already
+    if (!sent(set_mode(r, 0x20))) return false;
+    (void)sent(set_audio_path(r, 0, 0, 0));  // back to normal; the transmitter is off already
     return true;
   }
-  (void)set_audio_path(r, 0, 0, 0);  // best effort
+  (void)sent(set_audio_path(r, 0, 0, 0));  // best effort
   // What turns the transmitter off, whatever the audio path did.
-  return set_mode(r, 0x20) == 0;
+  return sent(set_mode(r, 0x20));
 }
 
 bool TxGuard::dekey_now() {
@@ -62,6 +71,14 @@ bool TxGuard::dekey_now() {
   }
   tell(true);
   return false;
+}
+
+void TxGuard::dekey_before_first_command(std::function<void(bool dekeyed)> told) {
+  link_.before_command = [this, told = std::move(told)] {
+    arm();
+    const bool off = dekey_now();
+    if (told) told(off);
+  };
 }
 
 void TxGuard::retry() {
@@ -85,6 +102,7 @@ void TxGuard::at_exit() {
     if (send_dekey(unconfirmed_)) {
       armed_ = unconfirmed_ = false;
       m_.idle_work = nullptr;
+      if (on_keying) on_keying(false);
       return;
     }
     unconfirmed_ = true;

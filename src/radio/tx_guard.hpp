@@ -45,10 +45,22 @@ class TxGuard {
   // took it (and the guard is disarmed); false when it did not, and then
   // the status lines say so and the retries begin.
   bool dekey_now();
+  // The first failed result code of the last dekey sent, 0 when every
+  // command of it went through.
+  int result() const { return result_; }
 
   // Told when a dekey that had failed goes through later (the alignment
   // record notes it).
   std::function<void()> on_confirmed;
+
+  // Told true when the radio may be transmitting from now on, false when a
+  // dekey went through after that (the marker in the home follows it).
+  std::function<void(bool keyed)> on_keying;
+
+  // An earlier run left the radio keyed: the dekey goes out before this
+  // run's first radio command.  told(true) when the radio took it; when it
+  // did not, the guard stands armed and tries again as after any dekey.
+  void dekey_before_first_command(std::function<void(bool dekeyed)> told);
 
  private:
   // The commands of a dekey; a retry sends the mode first, which is what
@@ -63,6 +75,7 @@ class TxGuard {
   platform::Machine& m_;
   bool armed_ = false;
   bool unconfirmed_ = false;
+  int result_ = 0;
   int slot_ = -1;
 };
 

@@ -2,6 +2,7 @@
 // shutdown.
 #include <string>
 
+#include "alignment/keyed_marker.hpp"
 #include "alignment/service.hpp"
 #include "checks/checks.hpp"
 #include "radio/bus_errs.hpp"
@@ -102,7 +103,8 @@ void main_menu(App& app) {
   ui::menu_loop(app.ui, menu, nullptr);
 }
 
-void startup(App& app) {
+// True when an earlier run left the radio keyed.
+bool startup(App& app) {
   ui::Ui& u = app.ui;
   // 1. critical errors of the disk and printer come to our screen
   ui::install_critical_handler(u);
@@ -114,6 +116,8 @@ void startup(App& app) {
   install_defaults(app);
   // 4
   ui::cursor(u, false);
+  // A radio left keyed by a run that was ended outright is dekeyed first.
+  return alignment::keep_keyed_marker(app);
 }
 
 void frame(App& app) {
@@ -165,7 +169,7 @@ void confirm_exit(App& app) {
 
 int mainprgm(App& app) {
   ui::Ui& u = app.ui;
-  startup(app);
+  const bool left_keyed = startup(app);
 
   // 5. the legend file, or the user gives up
   load_legends(app);
@@ -209,6 +213,10 @@ int mainprgm(App& app) {
     // 19, 20
     app.current_system = 1;
     ui::enter(u, u.saved_title, "", ui::legend::main_menu);
+    if (left_keyed) {
+      u.status_line1 = "An earlier run left the radio keyed;";
+      u.status_line2 = "it is dekeyed at the first radio use.";
+    }
     ui::message(u);
     ui::status(u);
     // A port that cannot be opened is named now, not at the first command.

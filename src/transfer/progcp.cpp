@@ -279,8 +279,20 @@ RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
     *image = *kept;
   else if (int code = read_backup(app, *image, hooks); code != 0)
     b.radio_code = code;
+  else if (!radio_serial.empty())
+    app.cp.radio_copy = codeplug::State::RadioCopy{*image, radio_serial, app.link.memory_writes};
   if (b.ok()) b.io = save_backup(app, *image, b.file);
+  if (b.ok() && app.cp.radio_copy && !radio_serial.empty()) b.writes = app.link.memory_writes;
   return b;
+}
+
+void keep_verified_write(App& app, const RadioBackup& backup,
+                         std::initializer_list<WrittenBytes> written) {
+  auto& copy = app.cp.radio_copy;
+  if (backup.writes < 0 || !copy || copy->writes != backup.writes) return;
+  for (const WrittenBytes& w : written)
+    std::copy_n(app.cp.codeplug_image.begin() + w.at, w.count, copy->image.begin() + w.at);
+  copy->writes = app.link.memory_writes;
 }
 
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial) {
@@ -300,6 +312,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
       out = outcome(code, failed_text, "");
     else
       out = verify_blocks(app, hooks);
+    if (out.line1.empty()) keep_verified_write(app, backup, {{program_start, program_bytes}});
   }
 
   // A failure is reported by the command that failed, not by the close.

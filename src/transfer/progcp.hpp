@@ -1,5 +1,7 @@
 #pragma once
 // transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,9 @@ struct RadioBackup {
   int io = 0;              // the file that could not be written
   bool no_memory = false;  // no buffer for the backup
   std::string file;        // the backup's name once written
+  // The link's count of memory writes when the backup was this run's read
+  // of the radio (State::radio_copy); -1 when it is not kept as one.
+  long writes = -1;
   bool ok() const { return radio_code == 0 && io == 0 && !no_memory; }
   // Status lines of a failed backup (line 1 given by the caller).
   std::string why() const;
@@ -34,4 +39,13 @@ struct RadioBackup {
 // checked) serves when nothing has been written to a radio since.
 RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial = {},
                                   const PassHooks& hooks = {});
+// Bytes written from codeplug_image and read back equal after that backup:
+// the radio holds the backup with them, which stands as this run's read of
+// it, so a later pass on the same radio needs no read of its memory.
+struct WrittenBytes {
+  uint16_t at;
+  int count;
+};
+void keep_verified_write(App& app, const RadioBackup& backup,
+                         std::initializer_list<WrittenBytes> written);
 }  // namespace transfer

@@ -4,6 +4,7 @@
 // failure with the transmitter on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "alignment_fixture.hpp"
@@ -12,6 +13,7 @@
 
 using namespace align_fixture;
 using sim::Fault;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -182,10 +184,11 @@ TEST(AlignScreens, TheTimeOutRunsOnInAWarningOpenedWhileKeyed) {
         EXPECT_FALSE(pc.shows("You entered a value greater than the maximum."));
         EXPECT_TRUE(pc.shows("The Time Out Timer Has Expired."));
         EXPECT_EQ(tx_field(pc), "OFF");
-        // The clamped value went out, then the dekey at the three minutes.
-        EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_softpot, op_audio, op_mode}));
+        // The dekey is the first frame at the three minutes; the clamped
+        // value goes out to the radio once it is off.
+        EXPECT_EQ(opcodes(pc, mark), (std::vector<uint8_t>{op_audio, op_mode, op_softpot}));
         EXPECT_EQ(pc.radio->softpot()->vco_attenuation(), 31);
-        const int64_t off_at = pc.radio->commands().back().at_us;
+        const int64_t off_at = pc.radio->commands()[mark + 1].at_us;
         EXPECT_GE(off_at - keyed_at, 180'000'000);
         EXPECT_LT(off_at - keyed_at, 181'000'000);
       })
@@ -417,6 +420,47 @@ TEST(AlignScreens, ADekeyThatFailsTooIsToldOnTheStatusLines) {
   ASSERT_TRUE(pc.keys.script_done());
 }
 
+// A dekey whose command fails is one dekey sequence (the guard's), not the
+// screen's followed by the guard's: the audio path once (five attempts),
+// then the mode, which is what turns the transmitter off.
+TEST(AlignScreens, AFailedDekeyIsOneSequence) {
+  struct Case {
+    const char* what;
+    sim::FaultPlan fault;
+    std::vector<uint8_t> frames;
+    bool keyed_after;
+  } cases[] = {
+      {"the audio path fails", {Fault::no_response, op_audio}, {}, false},
+      {"nothing answers", {Fault::no_response}, {}, true},
+  };
+  cases[0].frames.assign(5, op_audio);
+  cases[0].frames.push_back(op_mode);
+  cases[1].frames.assign(5, op_audio);
+  cases[1].frames.insert(cases[1].frames.end(), 5, op_mode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualPc pc;
+    std::size_t mark = 0;
+    to_service(pc)
+        .fn(3)
+        .fn(6)
+        .checkpoint([&] {
+          ASSERT_TRUE(pc.radio->keyed());
+          pc.radio->inject(c.fault);
+          mark = pc.radio->commands().size();
+        })
+        .fn(6)
+        .checkpoint([&] {
+          EXPECT_TRUE(pc.shows("> NO RESPONSE <"));
+          EXPECT_EQ(opcodes(pc, mark), c.frames);
+          EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
+        })
+        .fn(10);
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+  }
+}
+
 // The radio drops out while keyed: the failed command's guard dekey does
 // not go through either.  Once the radio answers again the dekey is tried
 // again, when a key is read or after 2 s of waiting, and the status lines
@@ -529,6 +573,75 @@ TEST(AlignScreens, EveryWayOutWhileKeyedDekeysBeforeThePortGoesBack) {
     });
     EXPECT_THROW(pc.run(), std::runtime_error);
     EXPECT_FALSE(pc.radio->keyed());
+  }
+}
+
+// While the radio may be transmitting a marker in the home says so; it goes
+// when a dekey is confirmed, and stays while none is.
+TEST(AlignScreens, AMarkerInTheHomeWhileKeyed) {
+  VirtualPc pc;
+  const auto marker = pc.home() / "TXKEYED.DTA";
+  to_service(pc)
+      .fn(2)
+      .checkpoint([&] { EXPECT_FALSE(fs::exists(marker)) << "not keyed yet"; })
+      .fn(6)
+      .checkpoint([&] {
+        ASSERT_TRUE(pc.radio->keyed());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(marker)));
+      })
+      .fn(6)
+      .checkpoint([&] { EXPECT_FALSE(fs::exists(marker)); })
+      .fn(6)
+      .checkpoint([&] { pc.radio->inject({Fault::no_echo}); })
+      .fn(6)  // the dekey fails
+      .fn(10)
+      .checkpoint([&] {
+        EXPECT_TRUE(pc.radio->keyed());
+        EXPECT_TRUE(fs::exists(marker)) << "no dekey confirmed";
+        pc.radio->clear_faults();
+      })
+      .idle_ms(2'100)
+      .checkpoint([&] {
+        EXPECT_FALSE(pc.radio->keyed());
+        EXPECT_FALSE(fs::exists(marker)) << "the retry went through";
+      });
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done());
+}
+
+// A run that finds the marker (an earlier one was ended outright while
+// keyed) sends the dekey before its first radio command and says so; a
+// radio that does not take it is told as any dekey not confirmed.
+TEST(AlignScreens, ARunThatFindsTheMarkerDekeysFirst) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the radio answers" : "the radio does not answer");
+    VirtualPc pc;
+    const auto marker = pc.home() / "TXKEYED.DTA";
+    pc.write_file(marker, "keyed\r\n");
+    pc.keys.keys(" ")
+        .checkpoint([&] {
+          EXPECT_EQ(pc.radio->commands().size(), 0u);
+          EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
+          EXPECT_EQ(pc.text(42, 5, 37), "it is dekeyed at the first radio use.");
+          if (!answers) pc.radio->inject({Fault::no_response});
+        })
+        .fn(3)
+        .fn(2)  // read the radio
+        .checkpoint([&] {
+          const auto ops = opcodes(pc);
+          ASSERT_GE(ops.size(), 2u);
+          EXPECT_EQ(ops[0], op_audio);
+          EXPECT_EQ(ops[answers ? 1 : 5], op_mode);
+          EXPECT_EQ(fs::exists(marker), !answers);
+          if (answers) {
+            EXPECT_EQ(pc.radio->mode(), 0x20);
+            EXPECT_TRUE(pc.app->cp.codeplug_obtained) << "the read went on";
+          }
+        })
+        .fn(10)  // the read's error window, when the radio did not answer
+        .checkpoint([&] { EXPECT_EQ(pc.shows("RADIO MAY STILL BE TRANSMITTING!"), !answers); });
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
   }
 }
 

@@ -121,6 +121,43 @@ TEST(ServiceMenu, CodeplugFromAFileIsToldOnEntryThatSoftpotsWantThisRadioRead) {
   }
 }
 
+// The serial number asked on entry is told while the bus works; a radio
+// that answered the version read and then stops answering is told on the
+// menu's status lines, as F8 would tell it.
+TEST(ServiceMenu, ARadioThatStopsAnsweringOnEntryIsTold) {
+  VirtualPc pc;
+  pc.display.recording = true;
+  const auto& mem = pc.radio->memory();
+  pc.write_file(pc.drive('B') / "RADIO", std::string(mem.begin(), mem.end()));
+  int64_t entered = 0;
+  pc.keys.keys(" ")
+      .fn(3)
+      .fn(3)
+      .keys(pad("RADIO", 30))
+      .enter()
+      .fn(10)
+      .checkpoint([&] {
+        pc.radio->inject({.fault = sim::Fault::no_response, .after = 1});  // the version read
+        entered = pc.clock.now_us();
+      })
+      .fn(2)
+      .checkpoint([&] {
+        ASSERT_EQ(pc.text(2, 5, 8), "SERVICE ") << pc.dump();
+        EXPECT_EQ(pc.text(42, 4, 37), pad("The radio did not answer", 37));
+        EXPECT_EQ(pc.text(42, 5, 37), pad("(no response).", 37));
+        EXPECT_LT(pc.clock.now_us() - entered, 10'000'000);
+        const auto* told = testing_support::status_frame(pc, "Reading the radio's serial number.");
+        ASSERT_NE(told, nullptr) << "the wait is told";
+        EXPECT_EQ(testing_support::text(*told, 42, 5, 14), "Please wait...");
+        pc.radio->clear_faults();
+      })
+      .fn(10)
+      .fn(10)
+      .keys("y");
+  pc.run();
+  EXPECT_TRUE(pc.keys.script_done());
+}
+
 // Each legend names the keys its screen takes, in the column of the key
 // (key n's label starts at column 2 + 8 (n - 1)), and nothing else: every
 // function key without a label beeps there.

@@ -37,6 +37,18 @@ std::vector<uint16_t> write_addresses(const VirtualPc& pc) {
   return out;
 }
 
+// The Program Softpots just run kept its backup from memory: of the radio's
+// memory it read the serial number and the two read-backs only, and the
+// newest of `count` backups holds what the radio held.
+void expect_backup_from_memory(const VirtualPc& pc, const Image& held, std::size_t count) {
+  EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
+  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
+  auto files = backups(pc);
+  ASSERT_EQ(files.size(), count);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(pc.read_file(files.back()), std::string(held.begin(), held.end()));
+}
+
 }  // namespace
 
 TEST(ProgramSoftpots, PacksWritesTwoBlocksInOnePassAndReadsThemBack) {
@@ -142,30 +154,50 @@ TEST(ProgramSoftpots, TxDataKeptOnAFirstVersionKelvaroRadio) {
   EXPECT_EQ(pc.radio->memory()[0x24] & 0x0F, 15 - 3);
 }
 
-TEST(ProgramSoftpots, AFailedFirstWriteClosesThePassAndWritesNoMore) {
-  VirtualPc pc;
-  pc.display.recording = true;
-  const Image old = pc.radio->memory();
-  bool window = false;
-  to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
-      .checkpoint([&] {
-        pc.radio->inject({Fault::refuse_write, op_write});
-      })
-      .fn(8)
-      .checkpoint([&] {
-        window = pc.shows("> NO-PROG ERROR <");
-        EXPECT_TRUE(pc.radio->programming() == false) << "closed before the window waits";
-      })
-      .fn(10)
-      .checkpoint([] {});
-  pc.run();
-  ASSERT_TRUE(pc.keys.script_done());
-  EXPECT_TRUE(window);
-  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020}));
-  EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
-  EXPECT_FALSE(pc.radio->programming());
-  EXPECT_EQ(pc.radio->memory(), old);
-  EXPECT_NE(status_frame(pc, "Programming Failed."), nullptr);
+// A failed write closes the pass and writes no more; the record says which
+// block the radio took, which failed and why, and which was not sent.
+TEST(ProgramSoftpots, AFailedWriteClosesThePassAndTheRecordSaysWhatTheRadioHolds) {
+  struct Case {
+    int after;  // writes that go through first
+    std::vector<uint16_t> writes;
+    std::string blocks;
+  } cases[] = {
+      {0, {0x020}, "block 0x020 failed: write refused, block 0x1D0 not sent"},
+      {1, {0x020, 0x1D0}, "block 0x020 written, block 0x1D0 failed: write refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    VirtualPc pc;
+    pc.display.recording = true;
+    const Image old = pc.radio->memory();
+    bool window = false;
+    to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); })
+        .checkpoint([&] {
+          pc.radio->inject({.fault = Fault::refuse_write, .opcode = op_write, .after = c.after});
+        })
+        .fn(8)
+        .checkpoint([&] {
+          window = pc.shows("> NO-PROG ERROR <");
+          EXPECT_TRUE(pc.radio->programming() == false) << "closed before the window waits";
+        })
+        .fn(10)
+        .checkpoint([] {});
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+    EXPECT_TRUE(window);
+    EXPECT_EQ(write_addresses(pc), c.writes);
+    EXPECT_EQ(pc.radio->commands().back().opcode, op_finish);
+    EXPECT_FALSE(pc.radio->programming());
+    const Image now = pc.radio->memory();
+    EXPECT_EQ(std::equal(now.begin() + 0x020, now.begin() + 0x030, old.begin() + 0x020),
+              c.after == 0);
+    EXPECT_TRUE(std::equal(now.begin() + 0x1D0, now.begin() + 0x1E0, old.begin() + 0x1D0));
+    EXPECT_NE(status_frame(pc, "Programming Failed."), nullptr);
+    const std::string log = pc.read_file(pc.drive('B') / "ALIGN" / "473CFR0815A001.LOG");
+    EXPECT_NE(log.find("PROGRAM SOFTPOTS Programming Failed. (" + c.blocks + ") VCO 1 2 3 4"),
+              std::string::npos)
+        << log;
+  }
 }
 
 TEST(ProgramSoftpots, ReadBackAndBackupFailuresAreTold) {
@@ -318,11 +350,36 @@ TEST(ProgramSoftpots, TheBackupIsThisRunsReadOfTheSameRadio) {
       .checkpoint([] {});
   pc.run();
   ASSERT_TRUE(pc.keys.script_done());
-  EXPECT_EQ(pc.radio->count(op_read), 3) << "the serial number and the two read-backs";
-  EXPECT_EQ(write_addresses(pc), (std::vector<uint16_t>{0x020, 0x1D0}));
-  const auto files = backups(pc);
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(pc.read_file(files[0]), std::string(as_read.begin(), as_read.end()));
+  expect_backup_from_memory(pc, as_read, 1);
+}
+
+// A verified write leaves the radio holding what was read with what was
+// written: the next Program Softpots on it keeps that as its backup without
+// reading the eight blocks again, after softpots and after a codeplug
+// programming alike.
+TEST(ProgramSoftpots, AVerifiedWriteIsThisRunsReadOfTheRadio) {
+  for (bool codeplug_first : {false, true}) {
+    SCOPED_TRACE(codeplug_first ? "after programming the codeplug" : "after Program Softpots");
+    VirtualPc pc;
+    Image before_second{};
+    auto& k = to_service(pc, " 2.0 ", [](codeplug::State& cp) { set_vco(cp, 1, 2, 3, 4); });
+    if (codeplug_first)
+      k.fn(10).fn(3).fn(8).idle_ms(5'000).fn(10).fn(2);  // Get/Save/Program: F8, back to Service
+    else
+      k.fn(8);
+    k.idle_ms(61'000)  // a backup of another minute
+        .checkpoint([&] {
+          ASSERT_EQ(backups(pc).size(), 1u);
+          pc.app->cp.cur_rab.vco[1] = 5;
+          before_second = pc.radio->memory();
+          pc.radio->clear_log();
+        })
+        .fn(8)
+        .checkpoint([] {});
+    pc.run();
+    ASSERT_TRUE(pc.keys.script_done());
+    expect_backup_from_memory(pc, before_second, 2);
+  }
 }
 
 // A termination signal during the pass: the pass runs to its end, the record

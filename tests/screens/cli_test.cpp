@@ -184,6 +184,22 @@ TEST(CliRead, ReadsTheRadioIntoAnArchiveThatPassesCheck) {
   EXPECT_EQ(k.out, c.path("radio.cpl") + ": ok (R40TSE2260_V, serial 473CFR0815A001)\n");
 }
 
+// A command run after one that left the radio keyed says so, and its first
+// frame on the bus is the dekey.
+TEST(CliRead, ARadioLeftKeyedIsDekeyedFirst) {
+  CliPc c;
+  c.write_text("TXKEYED.DTA", "keyed\r\n");
+  const Outcome r = c.run({"read", c.path("radio.cpl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("an earlier run left the radio keyed"), std::string::npos) << r.err;
+  const auto& log = c.pc.radio->commands();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0].opcode, 0x5E);
+  EXPECT_EQ(log[1].opcode, 0x5A);
+  EXPECT_FALSE(fs::exists(c.path("TXKEYED.DTA")));
+  EXPECT_EQ(c.read("radio.cpl"), c.radio_memory());
+}
+
 TEST(CliRead, ReplacesAnExistingFileWhole) {
   CliPc c;
   std::ofstream(c.path("old.cpl")) << "an older archive";

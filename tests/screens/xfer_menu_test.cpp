@@ -226,8 +226,9 @@ TEST(GetSaveProgMenu, NoMemoryForPackingSavesAndProgramsNothing) {
 }
 
 // The codeplug read from this radio in this run is its backup while nothing
-// has been written to it since; after a programming, the radio is read again.
-TEST(GetSaveProgMenu, BackupFromTheReadOfTheSameRadioUntilSomethingIsWritten) {
+// but a verified write has gone to it since (the radio then holds the read
+// with the bytes written); after a write that failed, the radio is read again.
+TEST(GetSaveProgMenu, BackupFromTheReadOfTheSameRadioUntilAWriteFails) {
   VirtualPc pc;
   auto backup_reads = [&pc] {
     int n = 0;
@@ -260,10 +261,25 @@ TEST(GetSaveProgMenu, BackupFromTheReadOfTheSameRadioUntilSomethingIsWritten) {
   });
   pc.keys.fn(8).checkpoint([&] {
     EXPECT_EQ(pc.radio->count(op_write), 10);
-    EXPECT_EQ(backup_reads(), 8);  // the radio has changed since the read
+    EXPECT_EQ(backup_reads(), 0);  // the verified write is what the radio holds
     const auto files = backups();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(pc.read_file(pc.home() / "drives" / files[1]), as_bytes(after_first));
+    after_first = pc.radio->memory();
+    pc.app->cp.rdb[1].indiv_id = 14;
+    pc.radio->clear_log();
+    pc.radio->inject({.fault = sim::Fault::refuse_write, .opcode = 0x59, .after = 3});
+  });
+  pc.keys.fn(8).fn(10).checkpoint([&] {  // the error window
+    EXPECT_EQ(pc.radio->count(op_write), 4);
+    pc.radio->clear_faults();
+    pc.app->cp.rdb[1].indiv_id = 15;
+    pc.radio->clear_log();
+  });
+  pc.keys.fn(8).checkpoint([&] {
+    EXPECT_EQ(pc.radio->count(op_write), 10);
+    EXPECT_EQ(backup_reads(), 8);  // the radio is not known since the failed write
+    EXPECT_EQ(backups().size(), 4u);
   });
   pc.run();
 }

@@ -118,7 +118,7 @@ TEST(TerminalKeys, ModifiedKeysHaveThePcScanCodes) {
 TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
   using platform::EscapeKeys;
   using platform::Key;
-  constexpr int64_t pause = EscapeKeys::pause_us;
+  constexpr int64_t pause = EscapeKeys::default_pause_us;
   const Key esc{27, 0x01};
   auto ch = [](uint8_t c) { return Key{c, 0}; };
   auto fn = [](int n) { return Key{0, scan::f(n)}; };
@@ -165,6 +165,50 @@ TEST(TerminalKeys, EscapeAndADigitIsAFunctionKey) {
   EXPECT_EQ(*e.deadline(), 1000 + pause);
 }
 
+// ESCDELAY as the terminal library's programs take it: a lone Esc is Esc
+// after that many milliseconds, the library's own wait included; without it
+// (or with a value that is no number of milliseconds) the default pause
+// leaves time to type Esc and a digit.
+TEST(TerminalKeys, ESCDELAYSetsTheWaitOfALoneEsc) {
+  using platform::EscapeKeys;
+  struct Case {
+    const char* value;
+    std::optional<int> ms;
+    int library_ms;
+    int64_t pause_us;
+  } cases[] = {
+      {nullptr, std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"abc", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"-5", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"100ms", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"10001", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"99999999999", std::nullopt, 25, EscapeKeys::default_pause_us},
+      {"100", 100, 25, 75'000},
+      {"1000", 1000, 25, 975'000},
+      {"10", 10, 10, 0},
+      {"0", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const char* shown = c.value ? c.value : "unset";
+    EXPECT_EQ(platform::escape_delay_ms(c.value), c.ms) << shown;
+    EXPECT_EQ(platform::library_escape_delay_ms(c.ms), c.library_ms) << shown;
+    EXPECT_EQ(platform::escape_pause_us(c.ms), c.pause_us) << shown;
+  }
+  // A pause of 75 ms: Esc alone is settled then, a digit after it is a digit.
+  const platform::Key esc{27, 0x01};
+  EscapeKeys e(75'000);
+  std::vector<platform::Key> out;
+  e.feed(esc, 0, out);
+  e.expire(74'999, out);
+  EXPECT_TRUE(out.empty());
+  e.expire(75'000, out);
+  e.feed(platform::Key{'1', 0}, 80'000, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].ch, 27);
+  EXPECT_EQ(out[1].ch, '1');
+}
+
 namespace {
 
 // The keys that come out of an escape sequence typed at one moment, each
@@ -181,7 +225,7 @@ Decoded decode(const std::string& typed, bool pause_after = true) {
   for (char c : typed)
     if (auto k = platform::decode_terminal_key(false, static_cast<uint8_t>(c)))
       e.feed(*k, 0, d.keys);
-  if (pause_after) e.expire(platform::EscapeKeys::pause_us, d.keys);
+  if (pause_after) e.expire(platform::EscapeKeys::default_pause_us, d.keys);
   return d;
 }
 
@@ -337,7 +381,7 @@ TEST(TerminalKeys, AnUnknownSequenceIsTakenWholeAndNeverReadAsEsc) {
   e.feed({27, 0x01}, 1000, out);
   e.feed({'[', 0}, 2000, out);
   ASSERT_TRUE(e.deadline());
-  EXPECT_EQ(*e.deadline(), 2000 + platform::EscapeKeys::pause_us);
+  EXPECT_EQ(*e.deadline(), 2000 + platform::EscapeKeys::default_pause_us);
 }
 
 // A paste or a scanner longer than the 15-key buffer: the keys that fit are

@@ -1,0 +1,35 @@
+#include "alignment/keyed_marker.hpp"
+
+#include <string>
+
+#include "alignment/align_log.hpp"
+#include "platform/disk.hpp"
+#include "transfer/safe_write.hpp"
+#include "ui/ui.hpp"
+
+namespace alignment {
+
+bool keep_keyed_marker(App& app) {
+  app.tx_guard.on_keying = [&app](bool keyed) {
+    platform::Disk& disk = app.m.disk;
+    QuietDisk quiet(disk);
+    if (!keyed) {
+      (void)disk.remove(keyed_marker_name);
+      return;
+    }
+    // Through a temporary file created afresh, never through a planted link.
+    const std::string text = "The radio on the RIB may be transmitting since " +
+                             platform::date_time_text(app.m.clock.wall()) + ".\r\n";
+    (void)transfer::write_file_safely(disk, keyed_marker_name,
+                                      reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  int err = 0;
+  if (!app.m.disk.exists(keyed_marker_name, err)) return false;
+  app.tx_guard.dekey_before_first_command([&app](bool dekeyed) {
+    if (dekeyed)
+      ui::set_status(app.ui, "An earlier run left the radio keyed;", "it is dekeyed now.");
+  });
+  return true;
+}
+
+}  // namespace alignment
