@@ -440,6 +440,9 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
                         "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
   EXPECT_EQ((*all)[1].state, JobState::failed);
   EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
+  int running = 0;
+  for (const store::Job& j : *s->jobs()) running += j.state == JobState::running;  // a temporary
+  EXPECT_EQ(running, 1);
 
   // A radio's summary carries its latest job's state.
   ASSERT_TRUE(s->record(event_for("A", "2026-12-22T09:31:00Z", EventKind::bench)));
@@ -497,6 +500,31 @@ TEST(StoreOpen, AStoreThatCannotBeOpenedIsRefusedNamingIt) {
   }
   EXPECT_FALSE(fs::exists("/nonexistent-kvr-dir"));
   fs::remove_all(dir);
+}
+
+// The server ends the store's connection: the next change is refused with a message, and the
+// one after it is made on a new connection.
+TEST(StorePostgresql, ALostConnectionIsToldAndMadeAgain) {
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  auto s = store::open_store(db.url);
+  ASSERT_TRUE(s) << s.error();
+  auto admin = store::sql::connect(db.url);
+  ASSERT_TRUE(admin) << admin.error();
+  auto ended = (*admin)->run(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE datname = current_database() AND pid <> pg_backend_pid()",
+      {});
+  ASSERT_TRUE(ended) << ended.error();
+  ASSERT_EQ(ended->size(), 1u);
+
+  const Event e = event_for("1", "2026-12-22T09:30:00Z", EventKind::read);
+  auto lost = (*s)->record(e);
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error().rfind(db.url + ": ", 0), 0u) << lost.error();
+  auto again = (*s)->record(e);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*s)->events("1")->size(), 1u);  // the lost change left nothing
 }
 
 TEST(StoreOpen, TheUrlGivenWinsThenTheEnvironmentThenTheHome) {
