@@ -81,8 +81,8 @@ struct Event {
   std::string serial;
   std::string model;     // the radio as seen at the event; empty when not known
   std::string software;  //
-  std::string time;
-  std::string bench;  // the host name
+  std::string time;      // empty: now
+  std::string bench;     // the host name
   std::string user;
   std::string program_version;
   EventKind kind = EventKind::read;
@@ -126,6 +126,7 @@ struct Job {
   bool operator==(const Job&) const = default;
 };
 
+// One connection to the database: a thread or process of its own opens its own store.
 class Store {
  public:
   virtual ~Store() = default;
