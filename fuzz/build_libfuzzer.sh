@@ -11,6 +11,8 @@ shift 3
 mkdir -p "$work/obj"
 flags="-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -D_GLIBCXX_ASSERTIONS \
   -fsanitize=address,undefined -fno-sanitize-recover=undefined -I$src/src -I$src/fuzz"
+# The store's PostgreSQL client headers live in a folder of their own.
+flags="$flags $(pkg-config --cflags libpq 2>/dev/null || echo -I/usr/include/postgresql)"
 stamp="$work/obj/.headers"
 newest_header=$(find "$src/src" -name '*.hpp' -newer "$stamp" 2>/dev/null | head -1)
 [ -f "$stamp" ] || newest_header=all

@@ -1,0 +1,174 @@
+#pragma once
+// store/store.hpp: the shop's records in a database: the radios seen, every event on a radio
+// (with the images before and after), roster rows and jobs.  One interface over two engines:
+// SQLite (a file, the default) and PostgreSQL (a server, for several benches).  Every failure is
+// a result with a message that names the store; nothing here throws for a database error.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "codeplug/state.hpp"
+
+namespace store {
+
+// The version of the records' layout this program writes; a store of a newer one is refused.
+inline constexpr int schema_version = 1;
+
+// A value or the reason there is none.
+template <class T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts to its result
+  static Result failure(std::string message) {
+    Result r;
+    r.error_ = std::move(message);
+    return r;
+  }
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  // Of a temporary result, the value itself: `for (auto& r : *store.radios())` is safe.
+  T value() && { return std::move(*value_); }
+  T operator*() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  Result() = default;
+  std::optional<T> value_;
+  std::string error_;
+};
+
+// Done, or the reason it was not.
+struct Status {
+  std::string error;
+  bool ok() const { return error.empty(); }
+  explicit operator bool() const { return ok(); }
+};
+
+enum class EventKind { read, program, apply, bench, softpots, restore };
+// "read", "program", ...: the words the records keep.
+std::string_view kind_name(EventKind kind);
+std::optional<EventKind> kind_from_name(std::string_view name);
+
+enum class JobState { waiting, running, done, failed };
+std::string_view state_name(JobState state);
+std::optional<JobState> state_from_name(std::string_view name);
+
+// Times are UTC texts, "2026-12-22T09:30:00Z", so they sort as they happened.
+std::string utc_text(std::chrono::system_clock::time_point t);
+
+struct Radio {
+  std::string serial;
+  std::string model;
+  std::string software;
+  std::string first_seen;
+  std::string last_seen;
+  bool operator==(const Radio&) const = default;
+};
+
+struct Event {
+  int64_t id = 0;  // given by the store, rising
+  std::string serial;
+  std::string model;     // the radio as seen at the event; empty when not known
+  std::string software;  //
+  std::string time;      // empty: now
+  std::string bench;     // the host name
+  std::string user;
+  std::string program_version;
+  EventKind kind = EventKind::read;
+  std::string outcome;
+  std::optional<codeplug::Image> before;  // the radio's codeplug before and after, where known
+  std::optional<codeplug::Image> after;
+  std::string plan_name;
+  std::string plan_digest;
+  std::optional<int64_t> roster_row;
+  bool operator==(const Event&) const = default;
+};
+
+// A radio with its last event (without images) and the state of its latest job.
+struct RadioSummary {
+  Radio radio;
+  std::optional<Event> last;
+  std::optional<JobState> job;
+};
+
+// One radio's own values from a roster: key paths of the text format and their texts, in the
+// roster's column order.
+struct RosterRow {
+  int64_t id = 0;
+  std::string roster;  // the roster's name
+  std::string serial;
+  std::vector<std::pair<std::string, std::string>> values;
+  bool operator==(const RosterRow&) const = default;
+};
+
+struct Job {
+  int64_t id = 0;
+  std::string serial;
+  std::string plan_name;
+  std::string plan_text;
+  std::optional<int64_t> roster_row;
+  JobState state = JobState::waiting;
+  std::string bench;  // who took it
+  std::string started;
+  std::string finished;
+  std::string outcome;
+  bool operator==(const Job&) const = default;
+};
+
+// One connection to the database: a thread or process of its own opens its own store.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // The store as messages name it (its URL without a password).
+  virtual const std::string& place() const = 0;
+
+  // The event and the radio's record (first and last seen, model and software) in one
+  // transaction; the event's number.
+  virtual Result<int64_t> record(const Event& event) = 0;
+  // Every radio by serial number, with its last event and job state.
+  virtual Result<std::vector<RadioSummary>> radios() = 0;
+  // A radio's events, oldest first, with their images.
+  virtual Result<std::vector<Event>> events(std::string_view serial) = 0;
+  // The radio's codeplug as known after its event `event`: that event's image after, else the
+  // latest one before it; none when the event is not this radio's or no image is known.
+  virtual Result<std::optional<codeplug::Image>> image_after(std::string_view serial,
+                                                             int64_t event) = 0;
+
+  virtual Result<int64_t> add_roster_row(const RosterRow& row) = 0;
+  // A roster's rows in the order they were added.
+  virtual Result<std::vector<RosterRow>> roster(std::string_view roster) = 0;
+  virtual Result<std::optional<RosterRow>> roster_row(int64_t id) = 0;
+
+  // A new waiting job; its number.
+  virtual Result<int64_t> add_job(const Job& job) = 0;
+  // The oldest waiting job (of `serial` when given), now running on `bench` since `time`; no
+  // two takers ever get the same job.  None when no job waits.
+  virtual Result<std::optional<Job>> take_job(std::string_view bench, std::string_view time,
+                                              std::optional<std::string_view> serial) = 0;
+  // A running job done or failed, with its outcome.
+  virtual Status finish_job(int64_t id, bool done, std::string_view outcome,
+                            std::string_view time) = 0;
+  virtual Result<std::vector<Job>> jobs() = 0;
+};
+
+// Opens (and on first use creates) the store at `url`: "sqlite:PATH" or a PostgreSQL URI
+// ("postgresql://user@host:port/db", "postgresql:///db?host=/run/pg&user=kvr").
+Result<std::unique_ptr<Store>> open_store(std::string_view url);
+
+// Which store to use: the URL given, else $KVR350_DB (`env_db`, null when unset), else the
+// file kvr350.db in the home.
+std::string store_url(const std::optional<std::string>& given, const char* env_db,
+                      const std::string& home);
+
+}  // namespace store

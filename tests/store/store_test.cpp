@@ -1,0 +1,537 @@
+// The store on both engines: a SQLite file and a private PostgreSQL server.
+#include "store/store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "pg_server.hpp"
+#include "store/sql.hpp"
+
+namespace store::sql {
+void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::sqlite ? "sqlite" : "postgresql"); }
+}  // namespace store::sql
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::Event;
+using store::EventKind;
+using store::JobState;
+using store::sql::Engine;
+
+codeplug::Image image_of(int seed) {
+  codeplug::Image im{};
+  // Every byte value, NUL and the backslash included, at places that depend on the seed; the
+  // seed itself in the first two bytes.
+  for (std::size_t i = 0; i < im.size(); ++i) im[i] = static_cast<uint8_t>(i * 7 + seed * 13);
+  im[0] = static_cast<uint8_t>(seed);
+  im[1] = static_cast<uint8_t>(seed >> 8);
+  return im;
+}
+
+Event event_for(std::string serial, std::string time, EventKind kind) {
+  Event e;
+  e.serial = std::move(serial);
+  e.model = "H47TKV";
+  e.software = "R02.03.00";
+  e.time = std::move(time);
+  e.bench = "bench-1";
+  e.user = "tech";
+  e.program_version = "1.0.1";
+  e.kind = kind;
+  e.outcome = "ok";
+  return e;
+}
+
+store::Job new_job(std::string serial, std::string plan_text,
+                   std::optional<int64_t> roster_row = std::nullopt) {
+  store::Job j;
+  j.serial = std::move(serial);
+  j.plan_name = "plan.yaml";
+  j.plan_text = std::move(plan_text);
+  j.roster_row = roster_row;
+  return j;
+}
+
+class StoreTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvr-store-" + std::to_string(getpid()) + "-" + std::to_string(++count_));
+    fs::create_directories(dir_);
+    if (GetParam() == Engine::sqlite) {
+      url_ = "sqlite:" + (dir_ / "kvr350.db").string();
+    } else {
+      const auto db = store_testing::new_postgresql_database();
+      ASSERT_TRUE(db.error.empty()) << db.error;
+      url_ = db.url;
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<store::Store> open() {
+    auto s = store::open_store(url_);
+    EXPECT_TRUE(s.ok()) << s.error();
+    return s ? std::move(*s) : nullptr;
+  }
+  // The database itself, under the store, for what the store does not offer.
+  std::unique_ptr<store::sql::Connection> raw() {
+    auto c = store::sql::connect(url_);
+    EXPECT_TRUE(c.ok()) << c.error();
+    return c ? std::move(*c) : nullptr;
+  }
+
+  fs::path dir_;
+  std::string url_;
+  static inline int count_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::sqlite, Engine::postgresql),
+                         [](const auto& info) {
+                           return info.param == Engine::sqlite ? "sqlite" : "postgresql";
+                         });
+
+TEST_P(StoreTest, RecordsComeBackAsRecordedAndKeptAcrossOpenings) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  store::RosterRow row{
+      0,
+      "shop.csv",
+      "471ABC0001",
+      {{"systems.1.general.individ_id", "1201"}, {"systems.2.general.individ_id", "77"}}};
+  auto row_id = s->add_roster_row(row);
+  ASSERT_TRUE(row_id) << row_id.error();
+  row.id = *row_id;
+
+  Event read = event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::read);
+  read.before = read.after = image_of(1);
+  Event program = event_for("471ABC0001", "2026-12-22T09:40:00Z", EventKind::apply);
+  program.before = image_of(1);
+  program.after = image_of(2);
+  program.plan_name = "fleet.yaml";
+  program.plan_digest = "sha256:0f1e";
+  program.roster_row = row.id;
+  program.outcome = "programmed and verified";
+  Event other = event_for("471ABC0002", "2026-12-22T09:35:00Z", EventKind::bench);
+  other.model.clear();  // not known: no images either
+  other.software.clear();
+  for (Event* e : {&read, &other, &program}) {
+    auto id = s->record(*e);
+    ASSERT_TRUE(id) << id.error();
+    e->id = *id;
+  }
+  EXPECT_LT(read.id, other.id);
+  EXPECT_LT(other.id, program.id);
+
+  s.reset();
+  s = open();  // what was recorded is in the database, not in the object
+  ASSERT_TRUE(s);
+  auto events = s->events("471ABC0001");
+  ASSERT_TRUE(events) << events.error();
+  EXPECT_EQ(*events, (std::vector<Event>{read, program}));
+  auto others = s->events("471ABC0002");
+  ASSERT_TRUE(others) << others.error();
+  EXPECT_EQ(*others, std::vector<Event>{other});
+
+  auto after = s->image_after("471ABC0001", program.id);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, image_of(2));
+  EXPECT_EQ(*s->image_after("471ABC0002", program.id), std::nullopt);  // not this radio's
+  EXPECT_EQ(*s->image_after("471ABC0002", other.id), std::nullopt);    // no image known
+
+  auto radios = s->radios();
+  ASSERT_TRUE(radios) << radios.error();
+  ASSERT_EQ(radios->size(), 2u);
+  EXPECT_EQ((*radios)[0].radio, (store::Radio{"471ABC0001", "H47TKV", "R02.03.00",
+                                              "2026-12-22T09:30:00Z", "2026-12-22T09:40:00Z"}));
+  Event last = program;
+  last.before.reset();
+  last.after.reset();
+  EXPECT_EQ((*radios)[0].last, last);
+  EXPECT_EQ((*radios)[0].job, std::nullopt);
+  EXPECT_EQ((*radios)[1].radio.model, "");
+  EXPECT_EQ((*radios)[1].last->kind, EventKind::bench);
+
+  auto rows = s->roster("shop.csv");
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(*rows, std::vector<store::RosterRow>{row});
+  EXPECT_EQ(*s->roster_row(row.id), row);
+  EXPECT_EQ(*s->roster_row(row.id + 100), std::nullopt);
+}
+
+TEST_P(StoreTest, TheRadiosRecordFollowsItsLatestEvent) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  Event newer = event_for("5", "2026-12-22T10:00:00Z", EventKind::read);
+  newer.software = "R03.00.00";
+  Event older = event_for("5", "2026-12-21T08:00:00Z", EventKind::read);  // recorded late
+  older.software = "R01.00.00";
+  Event blank = event_for("5", "2026-12-22T11:00:00Z", EventKind::softpots);
+  blank.model.clear();
+  blank.software.clear();
+  for (const Event& e : {newer, older, blank}) ASSERT_TRUE(s->record(e));
+  auto radios = s->radios();
+  ASSERT_TRUE(radios) << radios.error();
+  EXPECT_EQ(radios->at(0).radio, (store::Radio{"5", "H47TKV", "R03.00.00", "2026-12-21T08:00:00Z",
+                                               "2026-12-22T11:00:00Z"}));
+  EXPECT_EQ(radios->at(0).last->kind, EventKind::softpots);
+}
+
+TEST_P(StoreTest, TextsWithQuotesAndSqlInThemAreStoredVerbatim) {
+  const std::vector<std::string> texts = {
+      "O'Brien's bench",
+      "\"quoted\" and 'single'",
+      "'); DROP TABLE events; --",
+      "x' OR '1'='1",
+      "back\\slash \\x00 \\' end",
+      "$1 ?1 :name @p %s %n",
+      "Z\xc3\xbcrich \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac",
+      "two\nlines\tand a tab",
+      "  spaces around  ",
+  };
+  auto s = open();
+  ASSERT_TRUE(s);
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    Event e = event_for(t, "2026-12-22T09:30:00Z", EventKind::program);
+    e.bench = e.user = e.outcome = e.plan_name = e.plan_digest = t;
+    e.after = image_of(3);
+    auto id = s->record(e);
+    ASSERT_TRUE(id) << id.error();
+    e.id = *id;
+    EXPECT_EQ(*s->events(t), std::vector<Event>{e});
+
+    store::RosterRow row{0, t, t, {{t, t}, {"systems.1.general.individ_id", t}}};
+    auto row_id = s->add_roster_row(row);
+    ASSERT_TRUE(row_id) << row_id.error();
+    row.id = *row_id;
+    EXPECT_EQ(*s->roster(t), std::vector<store::RosterRow>{row});
+
+    store::Job job = new_job(t, t + "\n" + t, row.id);
+    job.plan_name = t;
+    ASSERT_TRUE(s->add_job(job));
+    auto taken = s->take_job(t, t, t);
+    ASSERT_TRUE(taken && *taken) << taken.error();
+    EXPECT_EQ((*taken)->plan_text, t + "\n" + t);
+    EXPECT_EQ((*taken)->bench, t);
+  }
+  auto radios = s->radios();
+  ASSERT_TRUE(radios) << radios.error();
+  EXPECT_EQ(radios->size(), texts.size());  // nothing dropped or deleted by a text
+
+  // PostgreSQL cannot keep a NUL character in a text; neither engine takes one.
+  auto nul = s->record(event_for(std::string("a\0b", 3), "2026-12-22T09:30:00Z", EventKind::read));
+  ASSERT_FALSE(nul);
+  EXPECT_NE(nul.error().find("NUL"), std::string::npos) << nul.error();
+}
+
+TEST_P(StoreTest, SchemaIsMadeOnFirstUseAndANewerOneIsRefused) {
+  ASSERT_TRUE(open());
+  auto db = raw();
+  ASSERT_TRUE(db);
+  auto version = db->run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
+  ASSERT_TRUE(version) << version.error();
+  ASSERT_EQ(version->size(), 1u);
+  EXPECT_EQ(version->front().text(0), std::to_string(store::schema_version));
+  ASSERT_TRUE(open());  // opened again: the same version, taken as it is
+
+  ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2",
+                      {std::to_string(store::schema_version + 1), "schema_version"}));
+  auto refused = store::open_store(url_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), url_ + ": the store has schema version " +
+                                 std::to_string(store::schema_version + 1) +
+                                 ", newer than this program's " +
+                                 std::to_string(store::schema_version) + "; use a newer kvr350");
+  version = db->run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->front().text(0), std::to_string(store::schema_version + 1));  // untouched
+
+  ASSERT_TRUE(
+      db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"x1", "schema_version"}));
+  refused = store::open_store(url_);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("not a store of this program"), std::string::npos);
+}
+
+TEST_P(StoreTest, AChangeThatFailsLeavesNothingBehind) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  Event e = event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::apply);
+  e.roster_row = 4711;  // no such row: the event fails after its radio was written
+  auto id = s->record(e);
+  ASSERT_FALSE(id);
+  EXPECT_EQ(id.error().rfind(url_ + ": ", 0), 0u) << id.error();
+  auto radios = s->radios();
+  ASSERT_TRUE(radios) << radios.error();
+  EXPECT_TRUE(radios->empty());
+  // The store goes on working after it.
+  e.roster_row.reset();
+  EXPECT_TRUE(s->record(e));
+}
+
+TEST_P(StoreTest, ADamagedImageIsAMessageNotACrash) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  Event e = event_for("9", "2026-12-22T09:30:00Z", EventKind::read);
+  e.after = image_of(4);
+  auto id = s->record(e);
+  ASSERT_TRUE(id);
+  auto db = raw();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->run("UPDATE events SET image_after = $1 WHERE id = $2",
+                      {store::sql::Blob{1, 2, 3}, *id}));
+  auto events = s->events("9");
+  ASSERT_FALSE(events);
+  EXPECT_EQ(events.error(),
+            url_ + ": event " + std::to_string(*id) + ": its image after has 3 bytes, not 512");
+  EXPECT_FALSE(s->image_after("9", *id));
+}
+
+// Two processes make a new store and record into it at once: every event arrives, whole.
+TEST_P(StoreTest, TwoProcessesRecordingAtOnceLoseNothing) {
+  constexpr int per_process = 60;
+  const auto writer = [&](int who) {
+    auto s = store::open_store(url_);
+    if (!s) {
+      std::fprintf(stderr, "writer %d: %s\n", who, s.error().c_str());
+      return 1;
+    }
+    for (int i = 0; i < per_process; ++i) {
+      // Each process has a radio of its own and shares one with the other.
+      Event e = event_for(i % 2 ? "shared" : "own" + std::to_string(who), "2026-12-22T09:30:00Z",
+                          EventKind::read);
+      e.outcome = std::to_string(who) + ":" + std::to_string(i);
+      e.before = image_of(who * 1000 + i);
+      e.after = image_of(who * 1000 + i + 1);
+      if (auto id = (*s)->record(e); !id) {
+        std::fprintf(stderr, "writer %d: %s\n", who, id.error().c_str());
+        return 2;
+      }
+    }
+    return 0;
+  };
+  pid_t pids[2];
+  for (int who = 0; who < 2; ++who) {
+    pids[who] = fork();
+    ASSERT_GE(pids[who], 0);
+    if (pids[who] == 0) _exit(writer(who));
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  }
+  auto s = open();
+  ASSERT_TRUE(s);
+  std::set<std::string> seen;
+  for (const char* serial : {"own0", "own1", "shared"}) {
+    auto events = s->events(serial);
+    ASSERT_TRUE(events) << events.error();
+    int last_of[2] = {-1, -1};
+    for (const Event& e : *events) {
+      const int who = e.outcome[0] - '0';
+      const int i = std::stoi(e.outcome.substr(2));
+      EXPECT_EQ(e.before, image_of(who * 1000 + i)) << e.outcome;
+      EXPECT_EQ(e.after, image_of(who * 1000 + i + 1)) << e.outcome;
+      EXPECT_GT(i, last_of[who]);  // each writer's events in its order
+      last_of[who] = i;
+      EXPECT_TRUE(seen.insert(e.outcome).second) << e.outcome << " twice";
+    }
+  }
+  EXPECT_EQ(seen.size(), 2u * per_process);
+}
+
+// Four takers race for the jobs: each job goes to exactly one of them.
+TEST_P(StoreTest, AJobIsNeverGivenToTwoTakers) {
+  constexpr int jobs = 40;
+  constexpr int takers = 4;
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+    for (int i = 0; i < jobs; ++i)
+      ASSERT_TRUE(s->add_job(new_job("R" + std::to_string(i % 7), "plan text")));
+  }
+  std::vector<std::vector<int64_t>> got(takers);
+  std::vector<std::string> errors(takers);
+  std::atomic<int> waiting{takers};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < takers; ++t) {
+    threads.emplace_back([&, t] {
+      auto s = store::open_store(url_);
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();  // all start together
+      if (!s) {
+        errors[t] = s.error();
+        return;
+      }
+      for (;;) {
+        auto job = (*s)->take_job("bench-" + std::to_string(t), "2026-12-22T09:30:00Z", {});
+        if (!job) {
+          errors[t] = job.error();
+          return;
+        }
+        if (!*job) return;
+        got[t].push_back((**job).id);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const std::string& e : errors) EXPECT_EQ(e, "");
+  auto s = open();
+  ASSERT_TRUE(s);
+  auto all = s->jobs();
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), static_cast<std::size_t>(jobs));
+  std::set<int64_t> taken;
+  for (int t = 0; t < takers; ++t) {
+    for (int64_t id : got[t]) {
+      EXPECT_TRUE(taken.insert(id).second) << "job " << id << " taken twice";
+      const auto& job =
+          *std::find_if(all->begin(), all->end(), [&](const store::Job& j) { return j.id == id; });
+      EXPECT_EQ(job.state, JobState::running);
+      EXPECT_EQ(job.bench, "bench-" + std::to_string(t));
+    }
+  }
+  EXPECT_EQ(taken.size(), static_cast<std::size_t>(jobs));
+}
+
+TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  auto row = s->add_roster_row({0, "r.csv", "A", {{"systems.1.general.individ_id", "5"}}});
+  ASSERT_TRUE(row);
+  std::vector<int64_t> ids;
+  for (const char* serial : {"A", "B", "A"}) {
+    auto id = s->add_job(new_job(serial, "text", *row));
+    ASSERT_TRUE(id) << id.error();
+    ids.push_back(*id);
+  }
+  const auto take = [&](std::optional<std::string_view> serial) -> int64_t {
+    auto job = s->take_job("bench-1", "2026-12-22T09:30:00Z", serial);
+    EXPECT_TRUE(job) << job.error();
+    return job && *job ? (**job).id : 0;
+  };
+  EXPECT_EQ(take("B"), ids[1]);
+  EXPECT_EQ(take(std::nullopt), ids[0]);
+  EXPECT_EQ(take("B"), 0);  // none left for B
+  EXPECT_EQ(take("A"), ids[2]);
+  EXPECT_EQ(take(std::nullopt), 0);
+
+  EXPECT_TRUE(s->finish_job(ids[0], true, "programmed", "2026-12-22T09:31:00Z"));
+  EXPECT_TRUE(s->finish_job(ids[1], false, "no answer from the radio", "2026-12-22T09:32:00Z"));
+  const store::Status again = s->finish_job(ids[0], false, "late", "2026-12-22T09:33:00Z");
+  EXPECT_EQ(again.error, url_ + ": job " + std::to_string(ids[0]) + " is not running");
+
+  auto all = s->jobs();
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ((*all)[0],
+            (store::Job{ids[0], "A", "plan.yaml", "text", *row, JobState::done, "bench-1",
+                        "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
+  EXPECT_EQ((*all)[1].state, JobState::failed);
+  EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
+  int running = 0;
+  for (const store::Job& j : *s->jobs()) running += j.state == JobState::running;  // a temporary
+  EXPECT_EQ(running, 1);
+
+  // A radio's summary carries its latest job's state.
+  ASSERT_TRUE(s->record(event_for("A", "2026-12-22T09:31:00Z", EventKind::bench)));
+  ASSERT_TRUE(s->record(event_for("B", "2026-12-22T09:32:00Z", EventKind::bench)));
+  auto radios = s->radios();
+  ASSERT_TRUE(radios) << radios.error();
+  EXPECT_EQ(radios->at(0).job, JobState::running);
+  EXPECT_EQ(radios->at(1).job, JobState::failed);
+}
+
+TEST(StoreOpen, ASqliteFileIsKeptInWalMode) {
+  const fs::path dir = fs::temp_directory_path() / ("kvr-store-wal-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    auto s = store::open_store("sqlite:" + (dir / "kvr350.db").string());
+    ASSERT_TRUE(s) << s.error();
+    ASSERT_TRUE((*s)->record(event_for("1", "2026-12-22T09:30:00Z", EventKind::read)));
+    EXPECT_TRUE(fs::exists(dir / "kvr350.db-wal"));
+  }
+  fs::remove_all(dir);
+}
+
+// Places that cannot be opened: refused, naming the place (never its password).
+TEST(StoreOpen, AStoreThatCannotBeOpenedIsRefusedNamingIt) {
+  const fs::path dir = fs::temp_directory_path() / ("kvr-store-open-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "this is not a database, only some notes long enough\n";
+  const std::string no_socket = (dir / "no-server").string();
+  struct Case {
+    std::string url;
+    std::string shown;  // how the message names it
+    std::string words;  // what it says after
+  };
+  const Case cases[] = {
+      {"sqlite:/nonexistent-kvr-dir/kvr350.db", "", ": cannot open the store: "},
+      {"sqlite:" + dir.string(), "", ": cannot open the store: "},
+      {"sqlite:" + (dir / "notes.txt").string(), "", "not a database"},
+      {"sqlite:", "", ": no file named after \"sqlite:\""},
+      {"postgresql:///kvr?host=" + no_socket + "&user=kvr", "", ": cannot open the store: "},
+      {"postgresql://kvr@127.0.0.1:1/kvr", "", ": cannot open the store: "},
+      {"postgresql://kvr:secret@127.0.0.1:1/kvr?password=other",
+       "postgresql://kvr:***@127.0.0.1:1/kvr?password=***", ": cannot open the store: "},
+      {"mysql://kvr@localhost/kvr", "", ": not a store URL"},
+      {"kvr350.db", "", ": not a store URL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto s = store::open_store(c.url);
+    ASSERT_FALSE(s);
+    const std::string& shown = c.shown.empty() ? c.url : c.shown;
+    EXPECT_EQ(s.error().rfind(shown + ": ", 0), 0u) << s.error();
+    EXPECT_NE(s.error().find(c.words), std::string::npos) << s.error();
+    EXPECT_EQ(s.error().find("secret"), std::string::npos) << s.error();
+    EXPECT_EQ(s.error().find('\n'), std::string::npos) << s.error();
+  }
+  EXPECT_FALSE(fs::exists("/nonexistent-kvr-dir"));
+  fs::remove_all(dir);
+}
+
+// The server ends the store's connection: the next change is refused with a message, and the
+// one after it is made on a new connection.
+TEST(StorePostgresql, ALostConnectionIsToldAndMadeAgain) {
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  auto s = store::open_store(db.url);
+  ASSERT_TRUE(s) << s.error();
+  auto admin = store::sql::connect(db.url);
+  ASSERT_TRUE(admin) << admin.error();
+  auto ended = (*admin)->run(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE datname = current_database() AND pid <> pg_backend_pid()",
+      {});
+  ASSERT_TRUE(ended) << ended.error();
+  ASSERT_EQ(ended->size(), 1u);
+
+  const Event e = event_for("1", "2026-12-22T09:30:00Z", EventKind::read);
+  auto lost = (*s)->record(e);
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error().rfind(db.url + ": ", 0), 0u) << lost.error();
+  auto again = (*s)->record(e);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*s)->events("1")->size(), 1u);  // the lost change left nothing
+}
+
+TEST(StoreOpen, TheUrlGivenWinsThenTheEnvironmentThenTheHome) {
+  EXPECT_EQ(store::store_url("sqlite:/a.db", "postgresql:///kvr", "/home/t"), "sqlite:/a.db");
+  EXPECT_EQ(store::store_url(std::nullopt, "postgresql:///kvr", "/home/t"), "postgresql:///kvr");
+  EXPECT_EQ(store::store_url(std::nullopt, "", "/home/t"), "sqlite:/home/t/kvr350.db");
+  EXPECT_EQ(store::store_url(std::nullopt, nullptr, "/home/t/"), "sqlite:/home/t/kvr350.db");
+}
+
+}  // namespace
