@@ -19,8 +19,8 @@
 #include <stdexcept>
 
 #include "platform/machine.hpp"
-#include "platform/serial_posix.hpp"
-#include "platform/serial_sim.hpp"
+#include "platform/posix/serial_posix.hpp"
+#include "platform/virtual/serial_sim.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"

@@ -15,7 +15,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/write_pass.hpp"

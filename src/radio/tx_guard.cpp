@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "radio/link.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/reporter.hpp"

@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "platform/machine.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/serial.hpp"
-#include "platform/shutdown.hpp"
 #include "platform/text.hpp"
 
 namespace radio {

@@ -19,7 +19,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_errs.hpp"
 #include "radio/midlevel.hpp"

@@ -7,7 +7,7 @@
 
 #include "harness.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/serial_posix.hpp"
+#include "platform/posix/serial_posix.hpp"
 #include "radio/bus_errs.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"

@@ -17,7 +17,8 @@
 
 #include "app/options.hpp"
 #include "harness.hpp"
-#include "platform/printer_posix.hpp"
+#include "platform/posix/printer_posix.hpp"
+#include "platform/virtual/virtual_clock.hpp"
 #include "ui/prntscrn.hpp"
 #include "ui/ui.hpp"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/serial_posix.hpp"
+#include "platform/posix/serial_posix.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"

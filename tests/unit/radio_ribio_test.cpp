@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "harness.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/ribio.hpp"
 #include "radio/uartcfg.hpp"

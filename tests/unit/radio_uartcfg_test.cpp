@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "radio/midlevel.hpp"
 #include "radio/uartcfg.hpp"
 #include "state/radio_model.hpp"

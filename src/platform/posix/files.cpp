@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "platform/posix/files.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,15 +1,15 @@
 #pragma once
-// platform/script_keyboard.hpp: a technician made of a script, for tests: keys are typed only when
-// the program waits for one (so type-ahead rules apply as on the real machine), checkpoints run
-// when the program waits and the keys before them are used up, idle steps let virtual time pass.
-// When the script is used up and the program waits again, ScriptEnd unwinds it.
+// platform/virtual/script_keyboard.hpp: a technician made of a script, for tests: keys are typed
+// only when the program waits for one (so type-ahead rules apply as on the real machine),
+// checkpoints run when the program waits and the keys before them are used up, idle steps let
+// virtual time pass. When the script is used up and the program waits again, ScriptEnd unwinds it.
 #include <deque>
 #include <functional>
 #include <string_view>
 #include <variant>
 
-#include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/virtual/virtual_clock.hpp"
 
 namespace platform {
 

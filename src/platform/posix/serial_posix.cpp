@@ -1,4 +1,4 @@
-#include "platform/serial_posix.hpp"
+#include "platform/posix/serial_posix.hpp"
 
 // termios2 lives in the kernel's headers; <termios.h> must stay out.
 #include <asm/termbits.h>
@@ -19,7 +19,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/cp437.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/script_keyboard.hpp"
+#include "platform/virtual/script_keyboard.hpp"
 
 namespace platform {
 

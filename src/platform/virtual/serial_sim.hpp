@@ -1,5 +1,5 @@
 #pragma once
-// platform/serial_sim.hpp: a serial line joined in-process to a device at its far end (the
+// platform/virtual/serial_sim.hpp: a serial line joined in-process to a device at its far end (the
 // simulated radio), timed by the machine's Clock: every character spends 10.5 ms on the wire in
 // each direction.  Waiting moves the Clock to the moment the next character is complete, so on the
 // virtual clock a whole exchange takes no real time and its virtual duration is that of the wire.

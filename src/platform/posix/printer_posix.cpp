@@ -1,4 +1,4 @@
-#include "platform/printer_posix.hpp"
+#include "platform/posix/printer_posix.hpp"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/files.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/files.hpp"
+#include "platform/posix/shutdown.hpp"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 #pragma once
-// platform/files.hpp: how every file of the program is made, beside the Disk's DOS names: new
+// platform/posix/files.hpp: how every file of the program is made, beside the Disk's DOS names: new
 // files made exclusively and never through a link, temporary files that other runs can tell
 // from abandoned ones, renames that never replace, directories another run may have made
 // first, and lines added to a log that several runs write at once.  Each returns 0 or an errno.

@@ -1,10 +1,9 @@
 #pragma once
-// platform/serial_posix.hpp: a real serial port on Linux: termios2 so that 952 baud can be set as a
-// number (BOTHER), 7 data bits, even parity, one stop bit, raw, with INPCK and
-// PARMRK so that every character received carries its error flags.  The
-// device is opened exclusively (TIOCEXCL and a lock) so no second program can
-// talk on the bus, and every wait blocks in ppoll() until the deadline, a
-// character or a signal.  Deadlines are on the Clock given, the real one.
+// platform/posix/serial_posix.hpp: a real serial port on Linux: termios2 so that 952 baud can be
+// set as a number (BOTHER), 7 data bits, even parity, one stop bit, raw, with INPCK and PARMRK so
+// that every character received carries its error flags.  The device is opened exclusively
+// (TIOCEXCL and a lock) so no second program can talk on the bus, and every wait blocks in ppoll()
+// until the deadline, a character or a signal.  Deadlines are on the Clock given, the real one.
 #include <cstdint>
 #include <deque>
 #include <filesystem>

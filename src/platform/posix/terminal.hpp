@@ -1,5 +1,5 @@
 #pragma once
-// platform/terminal.hpp: the real screen and keyboard: a terminal driven through ncursesw.
+// platform/posix/terminal.hpp: the real screen and keyboard: a terminal driven through ncursesw.
 #include <cstdint>
 #include <functional>
 #include <optional>

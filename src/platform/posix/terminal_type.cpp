@@ -4,7 +4,7 @@
 // meet.
 #include <string>
 
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 // After the program's headers: the library's macros would clash with them.
 #include <curses.h>
 #include <term.h>

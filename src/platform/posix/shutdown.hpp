@@ -1,6 +1,6 @@
 #pragma once
-// platform/shutdown.hpp: whatever way the program ends, the terminal and the serial ports go back
-// to the state they were found in.  Restorers run once, in reverse order.
+// platform/posix/shutdown.hpp: whatever way the program ends, the terminal and the serial ports go
+// back to the state they were found in.  Restorers run once, in reverse order.
 #include <functional>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

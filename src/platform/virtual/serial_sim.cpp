@@ -1,8 +1,8 @@
-#include "platform/serial_sim.hpp"
+#include "platform/virtual/serial_sim.hpp"
 
 #include <algorithm>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 namespace platform {
 
