@@ -30,9 +30,9 @@
 #include "platform/virtual/script_keyboard.hpp"
 #include "platform/virtual/serial_sim.hpp"
 #include "platform/virtual/virtual_clock.hpp"
+#include "radio/bus_driver.hpp"
 #include "radio/link.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/radio_model.hpp"
 #include "wire/frame.hpp"
 

@@ -25,7 +25,7 @@
 #include "platform/posix/terminal.hpp"
 #include "platform/text.hpp"
 #include "platform/virtual/serial_sim.hpp"
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
 #include "shell/shell.hpp"
 #include "sim/setup.hpp"
 #include "state/app.hpp"

@@ -5,7 +5,7 @@
 #include "platform/machine.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "radio/link.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 #include "radio/reporter.hpp"
 
 namespace radio {

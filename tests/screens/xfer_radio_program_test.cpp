@@ -14,7 +14,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug_fixture.hpp"
 #include "platform/posix/shutdown.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "ui/warnings.hpp"
 #include "xfer_radio_fixture.hpp"
 

@@ -19,7 +19,7 @@
 #include "harness.hpp"
 #include "platform/posix/printer_posix.hpp"
 #include "platform/virtual/virtual_clock.hpp"
-#include "ui/prntscrn.hpp"
+#include "ui/printing.hpp"
 #include "ui/ui.hpp"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 
 #include "harness.hpp"
 #include "platform/posix/shutdown.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 

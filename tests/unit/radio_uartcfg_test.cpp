@@ -3,8 +3,8 @@
 
 #include "harness.hpp"
 #include "platform/posix/shutdown.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/radio_model.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Reading the codeplug from the radio: the identity reads with their
 // warnings, the eight blocks with the block counter and the progress scale,
 // and the unpacking into the radio database.
-#include "transfer/rdcodepl.hpp"
+#include "transfer/codeplug_read.hpp"
 
 #include <algorithm>
 #include <string>
@@ -11,8 +11,8 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
-#include "radio/bus_errs.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/bus_error_texts.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/model_header.hpp"
 #include "state/radio_model.hpp"
 #include "state/unsaved.hpp"

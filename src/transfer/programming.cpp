@@ -3,7 +3,7 @@
 // programming pass.  Before the pass writes anything, the radio's own
 // codeplug is read and kept in a backup file, so a wrong programming can be
 // undone; after it, the written blocks are read back and compared.
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +21,8 @@
 #include "platform/cp437.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
-#include "radio/bus_errs.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/bus_error_texts.hpp"
+#include "radio/radio_commands.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
 #include "state/unsaved.hpp"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "codeplug/models.hpp"
-#include "radio/bus_errs.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/bus_error_texts.hpp"
+#include "radio/radio_commands.hpp"
 #include "report/help.hpp"
 #include "state/app.hpp"
 #include "state/radio_model.hpp"

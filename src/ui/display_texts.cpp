@@ -1,4 +1,4 @@
-#include "ui/disp_lib.hpp"
+#include "ui/display_texts.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// transfer/progcp.hpp: checks before programming and programming the codeplug into the radio.
+// transfer/programming.hpp: checks before programming and programming the codeplug into the radio.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -1,12 +1,12 @@
 // The radio commands.  Each builds its request in radio_buf and runs one
 // transaction; memory reads and writes go scrambled.
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/machine.hpp"
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 #include "wire/scrambler.hpp"

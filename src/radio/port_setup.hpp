@@ -1,5 +1,5 @@
 #pragma once
-// radio/uartcfg.hpp: port selection and set-up: the RIB sits on port 1 or port 2 (rib_port);
+// radio/port_setup.hpp: port selection and set-up: the RIB sits on port 1 or port 2 (rib_port);
 // its line settings as found are kept and put back at exit.
 #include <cstdint>
 

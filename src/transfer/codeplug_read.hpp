@@ -1,5 +1,5 @@
 #pragma once
-// transfer/rdcodepl.hpp: reading the codeplug from the radio into the work image.
+// transfer/codeplug_read.hpp: reading the codeplug from the radio into the work image.
 #include "state/app.hpp"
 
 namespace transfer {

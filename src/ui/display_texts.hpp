@@ -1,5 +1,5 @@
 #pragma once
-// ui/disp_lib.hpp: helpers shared by the form screens: the field-selection prompt, the model
+// ui/display_texts.hpp: helpers shared by the form screens: the field-selection prompt, the model
 // header, the frequency normalisers and the channel-raster test.
 #include <string_view>
 

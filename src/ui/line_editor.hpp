@@ -1,5 +1,5 @@
 #pragma once
-// ui/editfld.hpp: the one-line field editor: overwrite typing, Backspace, Del, Ins, Left and
+// ui/line_editor.hpp: the one-line field editor: overwrite typing, Backspace, Del, Ins, Left and
 // Right inside a fixed width, and the keys that finish an edit.  It never
 // validates; the screen decides what the text means.
 #include <string>

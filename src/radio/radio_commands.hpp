@@ -1,5 +1,5 @@
 #pragma once
-// radio/midlevel.hpp: the radio command set: one operation per kind of request, each one bus
+// radio/radio_commands.hpp: the radio command set: one operation per kind of request, each one bus
 // transaction returning its result code (0 = success), which also stays in
 // link.radio_result for the screens that read it later.
 #include <cstdint>

@@ -2,7 +2,7 @@
 // save it to a file, program it into the radio.  Saving and programming
 // first check the trunking values and pack the edited database into the
 // image, so what leaves the program is what the technician sees.
-#include "transfer/gsp_menu.hpp"
+#include "transfer/get_save_program_menu.hpp"
 
 #include <string>
 #include <utility>
@@ -15,8 +15,8 @@
 #include "report/help.hpp"
 #include "state/unsaved.hpp"
 #include "transfer/archive.hpp"
-#include "transfer/progcp.hpp"
-#include "transfer/rdcodepl.hpp"
+#include "transfer/codeplug_read.hpp"
+#include "transfer/programming.hpp"
 #include "ui/menu.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"

@@ -1,4 +1,4 @@
-#include "ui/prntscrn.hpp"
+#include "ui/printing.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ui/editfld.hpp"
+#include "ui/line_editor.hpp"
 
 #include "platform/keyboard.hpp"
 #include "ui/screen_io.hpp"

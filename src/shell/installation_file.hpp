@@ -1,6 +1,6 @@
 #pragma once
-// shell/setupcfg.hpp: the installation file "INSTALL.DTA" (colours, drives, serial ports) and the
-// SETUP CONFIGURATION screen that changes it.
+// shell/installation_file.hpp: the installation file "INSTALL.DTA" (colours, drives, serial ports)
+// and the SETUP CONFIGURATION screen that changes it.
 #include <string_view>
 
 #include "ui/state.hpp"

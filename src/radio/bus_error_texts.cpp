@@ -1,4 +1,4 @@
-#include "radio/bus_errs.hpp"
+#include "radio/bus_error_texts.hpp"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // loops with interrupts off; here every wait blocks on the port until a
 // character comes or the deadline of its limit passes, on the Clock, so the
 // limits hold to the microsecond and an idle wait costs nothing.
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/serial.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/port_setup.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 

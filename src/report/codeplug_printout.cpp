@@ -1,4 +1,4 @@
-#include "report/rdb_dump.hpp"
+#include "report/codeplug_printout.hpp"
 
 #include <cstdio>
 #include <span>
@@ -9,7 +9,7 @@
 #include "codeplug/schema.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
-#include "ui/prntscrn.hpp"
+#include "ui/printing.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/windows.hpp"
 

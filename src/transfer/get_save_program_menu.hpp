@@ -1,6 +1,6 @@
 #pragma once
-// transfer/gsp_menu.hpp: the Get/Save/Program menu: where a codeplug comes in from the radio or a
-// file and goes out to a file or the radio.
+// transfer/get_save_program_menu.hpp: the Get/Save/Program menu: where a codeplug comes in from the
+// radio or a file and goes out to a file or the radio.
 #include "state/app.hpp"
 
 namespace transfer {

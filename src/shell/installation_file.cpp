@@ -1,11 +1,11 @@
 // The installation file: defaults, reading and writing "INSTALL.DTA".
-#include "shell/setupcfg.hpp"
+#include "shell/installation_file.hpp"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "radio/uartcfg.hpp"
+#include "radio/port_setup.hpp"
 #include "state/app.hpp"
 #include "ui/ui.hpp"
 

@@ -3,7 +3,7 @@
 // opened and saved, and uart_restore puts back every port it took (the other
 // one was never changed).  Restoring also lets go of the device, so a port
 // given up on the setup screen is free for other programs at once.
-#include "radio/uartcfg.hpp"
+#include "radio/port_setup.hpp"
 
 #include <ostream>
 

@@ -1,5 +1,5 @@
 #pragma once
-// radio/ribio.hpp: the bus transaction driver: one request frame out with echo checking, one
+// radio/bus_driver.hpp: the bus transaction driver: one request frame out with echo checking, one
 // response frame back, checked, with up to five attempts.  Every limit is a
 // number of delay units (0.525 ms) measured on the platform Clock.
 #include <cstdint>

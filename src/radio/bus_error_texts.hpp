@@ -1,6 +1,7 @@
 #pragma once
-// radio/bus_errs.hpp: the communication error reports: the texts of the window of each result
-// code, and what the link tells its Reporter when a command failed or the port cannot be used.
+// radio/bus_error_texts.hpp: the communication error reports: the texts of the window of each
+// result code, and what the link tells its Reporter when a command failed or the port cannot be
+// used.
 #include <optional>
 #include <string>
 #include <utility>
