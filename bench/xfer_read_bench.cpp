@@ -19,15 +19,15 @@
 #include <stdexcept>
 
 #include "platform/machine.hpp"
-#include "platform/serial_posix.hpp"
-#include "platform/serial_sim.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "platform/posix/serial_posix.hpp"
+#include "platform/virtual/serial_sim.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "sim/radio.hpp"
 #include "state/app.hpp"
-#include "transfer/progcp.hpp"
-#include "transfer/rdcodepl.hpp"
+#include "transfer/codeplug_read.hpp"
+#include "transfer/programming.hpp"
 #include "ui/legends.hpp"
 
 namespace {

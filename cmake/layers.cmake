@@ -5,9 +5,11 @@
 #
 #   kvr_layer(NAME [DEPS layer...] [EXCLUDE file...])
 #
-# globs src/NAME/*.cpp (a folder with no files yet is a valid, empty layer)
-# and compiles every header of the folder on its own, so a header that
-# reaches too far is caught in its own layer, not only where it is used.
+# globs src/NAME/ and its subfolders for .cpp files (a folder with no files
+# yet is a valid, empty layer) and puts every header of them in the layer's
+# header set, which CMake compiles on its own (VERIFY_INTERFACE_HEADER_SETS,
+# built with the layer), so a header that reaches too far is caught in its
+# own layer, not only where it is used.
 set(KVR_LAYER_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/layer-include)
 
 function(kvr_layer name)
@@ -32,31 +34,39 @@ function(kvr_layer name)
   endforeach()
   set_property(GLOBAL PROPERTY KVR_LAYER_INCLUDE_${name} ${inc})
 
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   foreach(ex IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${ex})
   endforeach()
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.hpp)
-  set(header_tus)
-  foreach(h IN LISTS headers)
-    get_filename_component(stem ${h} NAME_WE)
-    set(tu ${CMAKE_BINARY_DIR}/layer-headers/${name}/${stem}.cpp)
-    file(CONFIGURE OUTPUT ${tu} CONTENT "#include \"${name}/${stem}.hpp\"\n")
-    list(APPEND header_tus ${tu})
-  endforeach()
+  # The headers as the layer's include path shows them, so that compiling one
+  # on its own sees only what the layer may see.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src
+       ${CMAKE_SOURCE_DIR}/src/${name}/*.hpp)
+  list(TRANSFORM headers PREPEND ${inc}/)
 
   set(target kvr_${name})
-  if(sources OR header_tus)
-    add_library(${target} STATIC ${sources} ${header_tus})
+  if(sources)
+    add_library(${target} STATIC ${sources})
     target_include_directories(${target} PRIVATE ${inc})
     foreach(dep IN LISTS L_DEPS)
       target_link_libraries(${target} PUBLIC kvr_${dep})
     endforeach()
+    set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)
     foreach(dep IN LISTS L_DEPS)
       target_link_libraries(${target} INTERFACE kvr_${dep})
     endforeach()
+    set(scope INTERFACE)
+    # Nothing else of the layer says the language its headers are in.
+    set_source_files_properties(${headers} PROPERTIES LANGUAGE CXX)
+  endif()
+  if(headers)
+    target_sources(${target} ${scope} FILE_SET HEADERS BASE_DIRS ${inc} FILES ${headers})
+    set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+    # CMake leaves the check out of the default build; the layer brings it in.
+    add_custom_target(${target}_headers ALL)
+    add_dependencies(${target}_headers ${target}_verify_interface_header_sets)
   endif()
   set_property(GLOBAL APPEND PROPERTY KVR_LAYERS ${name})
 endfunction()

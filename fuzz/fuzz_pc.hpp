@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.hpp"
 #include "platform/disk.hpp"
 #include "platform/machine.hpp"
 #include "platform/memory.hpp"
-#include "platform/script_keyboard.hpp"
+#include "platform/virtual/script_keyboard.hpp"
+#include "platform/virtual/virtual_clock.hpp"
 #include "state/app.hpp"
 
 struct FuzzPc {

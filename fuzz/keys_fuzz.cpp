@@ -14,7 +14,7 @@
 
 #include "fuzz_target.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 // After the program's headers: the library's macros would clash with them.
 #include <curses.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/disk.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "ui/ui.hpp"
 
 namespace alignment {

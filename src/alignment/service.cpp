@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "alignment/align.hpp"
-#include "radio/bus_errs.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/bus_error_texts.hpp"
+#include "radio/radio_commands.hpp"
 #include "report/help.hpp"
 #include "ui/menu.hpp"
 #include "ui/notice.hpp"

@@ -16,13 +16,13 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
-#include "radio/bus_errs.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/bus_error_texts.hpp"
+#include "radio/radio_commands.hpp"
 #include "radio/write_pass.hpp"
 #include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "ui/ui.hpp"
 
 namespace alignment {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/files.hpp"
+#include "platform/posix/files.hpp"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/args.hpp"
-#include "platform/printer_posix.hpp"
+#include "platform/posix/printer_posix.hpp"
 #include "sim/setup.hpp"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "platform/disk.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "transfer/safe_write.hpp"
 #include "ui/warnings.hpp"
 

@@ -15,13 +15,13 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "ui/warnings.hpp"
 
 namespace cli::text {

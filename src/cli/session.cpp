@@ -7,13 +7,13 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/serial.hpp"
-#include "platform/shutdown.hpp"
 #include "platform/text.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
 #include "radio/write_pass.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "ui/warnings.hpp"
 
 namespace cli {

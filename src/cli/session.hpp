@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/app.hpp"
 #include "transfer/passes.hpp"
 

@@ -14,7 +14,7 @@
 #include "cli/files.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
 

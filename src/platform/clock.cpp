@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 namespace platform {
 
@@ -43,32 +43,6 @@ DateTime RealClock::wall() {
           t.tm_min,
           t.tm_sec,
           static_cast<int>(ts.tv_nsec / 10'000'000)};
-}
-
-void VirtualClock::sleep_until_us(int64_t t) {
-  if (t > now_) now_ = t;
-  check_termination();
-}
-
-DateTime VirtualClock::wall() {
-  tm t{};
-  t.tm_year = epoch.year - 1900;
-  t.tm_mon = epoch.month - 1;
-  t.tm_mday = epoch.day;
-  t.tm_hour = epoch.hour;
-  t.tm_min = epoch.minute;
-  t.tm_sec = epoch.second + static_cast<int>(now_ / 1'000'000);
-  t.tm_isdst = -1;
-  time_t secs = timegm(&t);
-  tm out{};
-  gmtime_r(&secs, &out);
-  return {out.tm_year + 1900,
-          out.tm_mon + 1,
-          out.tm_mday,
-          out.tm_hour,
-          out.tm_min,
-          out.tm_sec,
-          static_cast<int>((now_ / 10'000) % 100)};
 }
 
 }  // namespace platform

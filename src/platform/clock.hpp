@@ -1,6 +1,6 @@
 #pragma once
 // platform/clock.hpp: time: a monotonic clock for every wait of the program and the wall clock
-// for dates.  The virtual clock lets tests run minutes of waiting at once.
+// for dates.
 #include <cstdint>
 #include <string>
 
@@ -26,21 +26,6 @@ class RealClock : public Clock {
   int64_t now_us() override;
   void sleep_until_us(int64_t t) override;
   DateTime wall() override;
-};
-
-// Time moves only when someone sleeps or advances it.
-class VirtualClock : public Clock {
- public:
-  int64_t now_us() override { return now_; }
-  // A termination request is seen here as on the real clock.
-  void sleep_until_us(int64_t t) override;
-  void advance_us(int64_t d) { now_ += d; }
-  DateTime wall() override;
-  // Wall time at virtual time 0.
-  DateTime epoch{2026, 12, 22, 9, 30, 0, 0};
-
- private:
-  int64_t now_ = 1'000'000;
 };
 
 }  // namespace platform

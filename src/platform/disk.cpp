@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/files.hpp"
+#include "platform/posix/files.hpp"
 
 namespace platform {
 

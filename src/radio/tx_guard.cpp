@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/machine.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "radio/link.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 #include "radio/reporter.hpp"
 
 namespace radio {

@@ -1,6 +1,6 @@
 #include "radio/write_pass.hpp"
 
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 
 namespace radio {
 

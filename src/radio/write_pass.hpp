@@ -5,7 +5,7 @@
 // ended, and it ends as soon as the pass is over.
 #include <optional>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "radio/link.hpp"
 #include "radio/reporter.hpp"
 

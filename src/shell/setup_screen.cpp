@@ -4,10 +4,10 @@
 #include <string>
 
 #include "report/help.hpp"
-#include "shell/setupcfg.hpp"
+#include "shell/installation_file.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"
-#include "ui/disp_lib.hpp"
+#include "ui/display_texts.hpp"
 #include "ui/forms.hpp"
 #include "ui/ui.hpp"
 

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <limits>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 namespace sim {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/serial_sim.hpp"
+#include "platform/virtual/serial_sim.hpp"
 #include "sim/default_codeplug.hpp"
 
 namespace sim {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "sim/monitor.hpp"
 #include "sim/pty_server.hpp"

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/posix/files.hpp"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "state/radio_model.hpp"
 
 #include "codeplug/models.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 
 namespace radio {
 

@@ -2,7 +2,7 @@
 // state/screen_print.hpp: F9 on a screen: print the work area with the radio's identity in the
 // header, then show the screen's legend again.
 #include "state/app.hpp"
-#include "ui/prntscrn.hpp"
+#include "ui/printing.hpp"
 
 inline void print_screen(App& app, int legend) {
   ui::prntscrn(app.ui,

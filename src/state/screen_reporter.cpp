@@ -1,6 +1,6 @@
 #include "state/screen_reporter.hpp"
 
-#include "radio/bus_errs.hpp"
+#include "radio/bus_error_texts.hpp"
 #include "radio/tx_guard.hpp"
 #include "radio/write_pass.hpp"
 #include "ui/legends.hpp"

@@ -23,7 +23,7 @@
 #include "state/model_header.hpp"
 #include "state/unsaved.hpp"
 #include "transfer/safe_write.hpp"
-#include "ui/editfld.hpp"
+#include "ui/line_editor.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
 #include "ui/ui.hpp"

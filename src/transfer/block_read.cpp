@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 
 namespace transfer {
 

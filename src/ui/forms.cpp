@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.hpp"
-#include "ui/editfld.hpp"
+#include "ui/line_editor.hpp"
 #include "ui/screen_io.hpp"
 #include "ui/windows.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // ui/ui.hpp: everything of the text user interface a screen needs.
-#include "ui/disp_lib.hpp"
+#include "ui/display_texts.hpp"
 #include "ui/fields.hpp"
 #include "ui/forms.hpp"
 #include "ui/keys.hpp"

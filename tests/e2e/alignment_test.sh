@@ -5,23 +5,8 @@
 # out while keyed: dekeyed once it is back.  Then SIGTERM with the
 # transmitter keyed: the radio is dekeyed before the program ends.
 . "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$BIN")/kvr350-radiosim"
-[ -x "$SIM" ] || fail "no radiosim program at $SIM"
-"$SIM" --link "$WORK/radio" > "$WORK/sim.out" 2> "$WORK/sim.err" &
-SIMPID=$!
-trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
-for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
-[ -e "$WORK/radio" ] || fail "radiosim gave no terminal: $(cat "$WORK/sim.err")"
-
-cat > "$WORK/run.sh" <<EOS
-cd "$WORK/home"
-sh -c 'echo \$\$ > "$WORK/pid"; exec "$BIN" --home "$WORK/home" --no-beep --bus-latency 50 --port1 "$WORK/radio"' 2> "$WORK/err"
-echo "status=\$?" > "$WORK/status"
-echo "SHELL PROMPT BACK"
-sleep 600
-EOS
-tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
-key() { tm send-keys -t t "$@"; sleep 0.3; }
+SIM_QUIET= start_sim
+run_in_terminal "sh -c 'echo \$\$ > \"$WORK/pid\"; exec \"$BIN\" --home \"$WORK/home\" --no-beep --bus-latency 50 --port1 \"$WORK/radio\"' 2> \"$WORK/err\""
 wait_gone() {
   local n=200
   while [ $n -gt 0 ]; do screen | grep -qF -- "$1" || return 0; sleep 0.1; n=$((n - 1)); done

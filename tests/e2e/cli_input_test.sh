@@ -75,12 +75,8 @@ RUN=
 [ $rc = 1 ] && grep -q "cannot open port 1, /nonexistent: No such device" err || fail "--port1: $rc $(cat err)"
 
 # read - onto the terminal writes nothing there.
-cat > "$WORK/run.sh" <<EOS
-"$BIN" --home "$WORK/home" --sim read -
-echo "status=\$?"
-sleep 600
-EOS
-tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
-wait_for "status=2"
+run_in_terminal "\"$BIN\" --home \"$WORK/home\" --sim read -"
+wait_exit
+grep -q "status=2" "$WORK/status" || fail "read - on a terminal: $(cat "$WORK/status")"
 screen | grep -q "refusing to write a binary codeplug to the terminal" || fail "read - on a terminal"
 echo PASS

@@ -48,18 +48,7 @@ echo "$out" | grep -q "': not a directory$" || fail "home file: $out"
 [ "$(echo "$out" | tail -1)" = "Try 'kvr350 --help'." ] || fail "home file: $out"
 
 # In a terminal: the radio port may not be the program's own terminal.
-run() {
-  cat > "$WORK/run.sh" <<EOS
-cd "$WORK"
-"$BIN" --home "$WORK/home" --no-beep $* 2> "$WORK/err"
-echo "status=\$?" > "$WORK/status"
-echo "SHELL PROMPT BACK"
-sleep 600
-EOS
-  rm -f "$WORK/status"
-  tm kill-session -t t 2>/dev/null
-  tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
-}
+run() { RUN_DIR="$WORK" run_in_terminal "\"$BIN\" --home \"$WORK/home\" --no-beep $* 2> \"$WORK/err\""; }
 run --port1 /dev/tty
 wait_for "SHELL PROMPT BACK"
 grep -q "status=2" "$WORK/status" || fail "own terminal: $(cat "$WORK/status")"
@@ -77,10 +66,7 @@ for n in 1 2; do
   wait_for "Press Any Key To Continue"
   tm send-keys -t t Space
   wait_for "F10 - Exit Radio Programmer - Return to DOS"
-  tm send-keys -t t F10
-  wait_for "Are You Sure You Wish To Exit?"
-  tm send-keys -t t y
-  wait_for "SHELL PROMPT BACK"
+  leave
 done
 [ -f "$WORK/t.log" ] || fail "no trace in the caller's directory"
 [ $(grep -c "^==== [0-9-]* [0-9:]* kvr350 .*, port 1 simulated radio, port 2 /dev/ttyS1, 952 baud 7E1" "$WORK/t.log") = 2 ] \

@@ -5,7 +5,6 @@
 cursor_flag() { tm display -p -t t '#{cursor_flag}'; }
 for term in screen tmux-256color xterm-256color; do
   RUN_ENV="TERM=$term" RUN_ARGS="--mono"
-  rm -f "$WORK/stty.after" "$WORK/status"
   start
   wait_for "Press Any Key To Continue"
   tm send-keys -t t Space
@@ -22,10 +21,7 @@ for term in screen tmux-256color xterm-256color; do
   wait_for "Press Function Key F1-F10"
   sleep 0.2
   [ "$(cursor_flag)" = 0 ] || fail "TERM=$term: cursor still shown after the setup screen"
-  tm send-keys -t t F10
-  wait_for "Are You Sure"
-  tm send-keys -t t y
-  wait_exit
+  leave
   terminal_restored
   tm kill-server 2>/dev/null
 done

@@ -8,11 +8,6 @@ tm send-keys -t t Space
 wait_for "F10 - Exit Radio Programmer - Return to DOS"
 screen | grep -q "╔═══" || fail "frame not drawn in box characters"
 screen | grep -q "╙───" || fail "bottom line of the frame"
-tm send-keys -t t F10
-wait_for "Are You Sure You Wish To Exit?"
-tm send-keys -t t y
-wait_exit
-wait_for "SHELL PROMPT BACK"
-grep -q "status=0" "$WORK/status" || fail "exit status $(cat "$WORK/status")"
+leave
 terminal_restored
 echo PASS

@@ -66,11 +66,7 @@ try_installed() {
   wait_for "Press Any Key To Continue"
   tm send-keys -t t Space
   wait_for "MAIN MENU"
-  tm send-keys -t t F10
-  wait_for "Are You Sure"
-  tm send-keys -t t y
-  wait_exit
-  grep -q "status=0" "$WORK/status" || fail "exit status $(cat "$WORK/status")"
+  leave
   [ "$(ls -A "$elsewhere")" = a.cpl ] || fail "the program left files where it started: $(ls -A "$elsewhere")"
   terminal_restored
 }

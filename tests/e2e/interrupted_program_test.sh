@@ -4,24 +4,11 @@
 # status line, then the program ends as for Ctrl-C with the terminal
 # restored.
 . "$(dirname "$0")/lib.sh"
-REAL="$BIN"
-BIN="$WORK/kvr350-sim"
-printf '#!/bin/sh\nexec "%s" --sim "$@"\n' "$REAL" > "$BIN"
-chmod +x "$BIN"
+use_builtin_radio
 
 # Ctrl-C goes to the whole foreground group: the shell that runs the program
 # must outlive it to record its status.
-cat > "$WORK/run.sh" <<EOS
-cd "$WORK/home"
-trap : INT
-stty -a > "$WORK/stty.before"
-"$BIN" --home "$WORK/home" --no-beep
-echo "status=\$?" > "$WORK/status"
-stty -a > "$WORK/stty.after"
-echo "SHELL PROMPT BACK"
-sleep 600
-EOS
-tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
+RUN_PRELUDE="trap : INT" run_in_terminal "\"$BIN\" --home \"$WORK/home\" --no-beep"
 wait_for "Press Any Key To Continue"
 tm send-keys -t t Space
 wait_for "F3  - Get/Save/Program Codeplug Data"

@@ -3,24 +3,9 @@
 # pseudo-terminal: the pass runs to its end and the program ends as for
 # Ctrl-C; the radio, read again, holds exactly the archive saved before.
 . "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$BIN")/kvr350-radiosim"
-[ -x "$SIM" ] || fail "no radiosim program at $SIM"
-"$SIM" --quiet --link "$WORK/radio" > "$WORK/sim.out" 2> "$WORK/sim.err" &
-SIMPID=$!
-trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
-for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
-[ -e "$WORK/radio" ] || fail "radiosim gave no terminal: $(cat "$WORK/sim.err")"
-
-cat > "$WORK/run.sh" <<EOS
-cd "$WORK/home"
-trap : INT
-"$BIN" --home "$WORK/home" --no-beep --bus-latency 50 --port1 "$WORK/radio" 2> "$WORK/err"
-echo "status=\$?" > "$WORK/status"
-echo "SHELL PROMPT BACK"
-sleep 600
-EOS
-tm new-session -d -s t -x 80 -y 25 "sh $WORK/run.sh"
-key() { tm send-keys -t t "$@"; sleep 0.3; }
+start_sim
+RUN_PRELUDE="trap : INT" \
+  run_in_terminal "\"$BIN\" --home \"$WORK/home\" --no-beep --bus-latency 50 --port1 \"$WORK/radio\" 2> \"$WORK/err\""
 
 wait_for "Press Any Key To Continue"
 key Space

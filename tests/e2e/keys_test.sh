@@ -23,14 +23,10 @@ for key in S-F2 S-F10 C-F1 M-F3 C-Left C-Right C-Up C-Down M-Up; do
   clear_bell
 done
 screen | grep -q "Press Function Key F1-F10 to Select" || fail "left the main menu"
-tm send-keys -t t F10
-wait_for "Are You Sure"
-tm send-keys -t t y
-wait_exit
+leave
 terminal_restored
 
 tm kill-server 2>/dev/null
-rm -f "$WORK/stty.after" "$WORK/status"
 RUN_ENV="TERM=vt100"
 start
 tm new-window -d -t t:1 'sleep 600'

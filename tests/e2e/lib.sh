@@ -23,6 +23,7 @@ tm() {
 cleanup() {
   tm kill-server 2>/dev/null
   [ -z "${PORT_PID:-}" ] || kill "$PORT_PID" 2>/dev/null
+  [ -z "${SIMPID:-}" ] || kill "$SIMPID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -75,25 +76,52 @@ own_ports() {
   while [ $n -gt 0 ] && [ ! -e "$WORK/port1" ]; do sleep 0.1; n=$((n - 1)); done
   [ -e "$WORK/port1" ] || fail "no pseudo-terminal for port 1: $(cat "$WORK/port1.err")"
 }
-# start a shell in an 80x25 (or given) terminal that runs the program and
-# then records its exit status and the terminal modes; RUN_ENV (assignments
-# such as TERM=vt100) and RUN_ARGS (options) go on its command line, QUIET=
-# lets it ring the bell, RUN_HOME= leaves --home out and RUN_DIR is where it
-# starts (the home)
-start() {
-  local cols=${1:-80} rows=${2:-25} home_option="--home $WORK/home"
-  [ -n "${RUN_HOME-x}" ] || home_option=""
-  own_ports
+# run_in_terminal LINE [COLS] [ROWS]: a new 80x25 terminal whose shell, in
+# RUN_DIR (the home), runs RUN_PRELUDE (such as `trap : INT`) and then LINE
+# (a line of sh: the program with its options) and records its exit status
+# and the terminal modes before and after; the terminal of a run before
+# goes, and with it what that run recorded.
+run_in_terminal() {
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/status" "$WORK/stty.before" "$WORK/stty.after"
   cat > "$WORK/run.sh" <<EOS
 cd "${RUN_DIR:-$WORK/home}"
+${RUN_PRELUDE:-}
 stty -a > "$WORK/stty.before"
-${RUN_ENV:-} "$BIN" $home_option $PORT_ARGS ${QUIET---no-beep} ${RUN_ARGS:-}
+$1
 echo "status=\$?" > "$WORK/status"
 stty -a > "$WORK/stty.after"
 echo "SHELL PROMPT BACK"
 sleep 600
 EOS
-  tm new-session -d -s t -x "$cols" -y "$rows" "sh $WORK/run.sh"
+  tm new-session -d -s t -x "${2:-80}" -y "${3:-25}" "sh $WORK/run.sh"
+}
+# start [COLS] [ROWS]: the program in a new terminal (run_in_terminal), on
+# this test's own ports; RUN_ENV (assignments such as TERM=vt100) and
+# RUN_ARGS (options) go on its command line, QUIET= lets it ring the bell
+# and RUN_HOME= leaves --home out
+start() {
+  local home_option="--home $WORK/home"
+  [ -n "${RUN_HOME-x}" ] || home_option=""
+  own_ports
+  run_in_terminal "${RUN_ENV:-} \"$BIN\" $home_option $PORT_ARGS ${QUIET---no-beep} ${RUN_ARGS:-}" "$@"
+}
+# BIN becomes the program with its built-in simulated radio on port 1.
+use_builtin_radio() {
+  local real="$BIN"
+  BIN="$WORK/kvr350-sim"
+  printf '#!/bin/sh\nexec "%s" --sim "$@"\n' "$real" > "$BIN"
+  chmod +x "$BIN"
+}
+# key KEY...: typed, then a moment for the program to take it.
+key() { tm send-keys -t t "$@"; sleep 0.3; }
+# leave: F10 and Y from the main menu; the program ends with status 0.
+leave() {
+  tm send-keys -t t F10
+  wait_for "Are You Sure You Wish To Exit?"
+  tm send-keys -t t y
+  wait_exit
+  grep -q "status=0" "$WORK/status" || fail "exit status $(cat "$WORK/status")"
 }
 wait_exit() {
   local n=300
@@ -106,13 +134,14 @@ terminal_restored() {
     || fail "terminal modes not restored: $(cat "$WORK/stty.after")"
 }
 
-# A quiet kvr350-radiosim of this test's own on $WORK/radio (its options
-# after the link), its pid in SIMPID; stop_sim ends it.
+# A kvr350-radiosim of this test's own on $WORK/radio (its options after the
+# link; quiet unless SIM_QUIET= is given), its pid in SIMPID, what it prints
+# in $WORK/sim.out; stop_sim ends it.
 SIMPID=
 start_sim() {
   [ -x "$RADIOSIM" ] || fail "no radiosim program at $RADIOSIM"
   rm -f "$WORK/sim.out" "$WORK/radio"
-  "$RADIOSIM" --quiet --link "$WORK/radio" "$@" > "$WORK/sim.out" 2> "$WORK/sim.err" &
+  "$RADIOSIM" ${SIM_QUIET---quiet} --link "$WORK/radio" "$@" > "$WORK/sim.out" 2> "$WORK/sim.err" &
   SIMPID=$!
   for i in $(seq 50); do [ -s "$WORK/sim.out" ] && break; sleep 0.1; done
   [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"

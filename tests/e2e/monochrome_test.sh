@@ -12,9 +12,6 @@ wait_for "MAIN MENU"
 reverse_rows=$(tm capture-pane -p -e -t t | grep -n $'\e\[[0-9;]*7m' | cut -d: -f1 | tr '\n' ' ')
 # the legend's head line is the one row drawn in reverse
 [ "$reverse_rows" = "23 " ] || fail "rows in reverse video: $reverse_rows"
-tm send-keys -t t F10
-wait_for "Are You Sure"
-tm send-keys -t t y
-wait_exit
+leave
 terminal_restored
 echo PASS

@@ -2,10 +2,7 @@
 # Without a UTF-8 locale the frame and the progress scale are drawn with the
 # terminal's line-drawing set (shown here as its letters: q a line, a shade).
 . "$(dirname "$0")/lib.sh"
-REAL="$BIN"
-BIN="$WORK/kvr350-sim"
-printf '#!/bin/sh\nexec "%s" --sim "$@"\n' "$REAL" > "$BIN"
-chmod +x "$BIN"
+use_builtin_radio
 RUN_ENV="LANG=C LC_ALL=C"
 start
 wait_for "Press Any Key To Continue"
@@ -23,9 +20,6 @@ wait_for "Codeplug Read Complete" 40
 wait_for "Press Function Key F1-F10 to Select" 10
 tm send-keys -t t F10
 wait_for "MAIN MENU"
-tm send-keys -t t F10
-wait_for "Are You Sure"
-tm send-keys -t t y
-wait_exit
+leave
 terminal_restored
 echo PASS

@@ -18,22 +18,14 @@ tm send-keys -t t F10
 wait_for "Press Any Key To Continue"
 tm send-keys -t t Space
 wait_for "MAIN MENU"
-tm send-keys -t t F10
-wait_for "Are You Sure"
-tm send-keys -t t y
-wait_exit
+leave
 
 # the next start goes straight to the title and draws on blue
-rm -f "$WORK/stty.after" "$WORK/status"
-tm kill-server 2>/dev/null
 start
 wait_for "Press Any Key To Continue"
 tm send-keys -t t Space
 wait_for "MAIN MENU"
 tm capture-pane -p -e -t t | grep -q $'\e\[44m' || fail "main menu not on blue"
-tm send-keys -t t F10
-wait_for "Are You Sure"
-tm send-keys -t t y
-wait_exit
+leave
 terminal_restored
 echo PASS

@@ -3,8 +3,6 @@
 # and leave the terminal as found.
 . "$(dirname "$0")/lib.sh"
 for sig in INT TERM HUP QUIT; do
-  rm -f "$WORK/stty.after" "$WORK/status"
-  tm kill-server 2>/dev/null
   start
   wait_for "Press Any Key To Continue"
   tm send-keys -t t Space

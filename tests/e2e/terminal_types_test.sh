@@ -44,10 +44,7 @@ for value in 1 ""; do
   else
     [ "$(colour_codes)" -gt 0 ] || fail "NO_COLOR empty: no colours"
   fi
-  tm send-keys -t t F10
-  wait_for "Are You Sure"
-  tm send-keys -t t y
-  wait_exit
+  leave
   terminal_restored
   again
 done

@@ -4,11 +4,7 @@
 # the codeplug as TEST1 on the data drive with its backup copy, and F3 reads
 # the file back.
 . "$(dirname "$0")/lib.sh"
-# the program with the simulated radio on port 1
-REAL="$BIN"
-BIN="$WORK/kvr350-sim"
-printf '#!/bin/sh\nexec "%s" --sim "$@"\n' "$REAL" > "$BIN"
-chmod +x "$BIN"
+use_builtin_radio
 # a backup drive of its own
 sed -i 's/^CBB/CBC/' "$WORK/home/INSTALL.DTA"
 
@@ -44,10 +40,6 @@ wait_for "F8  - Program System Data into Radio" 10
 tm send-keys -t t F10
 wait_for "MAIN MENU"
 screen | grep -q "Model: R40TSE2260_V" || fail "model header after the menu"
-tm send-keys -t t F10
-wait_for "Are You Sure You Wish To Exit?"
-tm send-keys -t t y
-wait_exit
-grep -q "status=0" "$WORK/status" || fail "exit status $(cat "$WORK/status")"
+leave
 terminal_restored
 echo PASS

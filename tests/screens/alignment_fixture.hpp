@@ -9,7 +9,7 @@
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
 #include "platform/keyboard.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 
 namespace align_fixture {
 

@@ -9,7 +9,7 @@
 
 #include "alignment_fixture.hpp"
 #include "frames.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 using namespace align_fixture;
 using sim::Fault;

@@ -7,7 +7,7 @@
 
 #include "alignment_fixture.hpp"
 #include "frames.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "ui/warnings.hpp"
 
 using namespace align_fixture;

@@ -26,7 +26,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
-#include "radio/ribio.hpp"
+#include "radio/bus_driver.hpp"
 #include "sim/default_codeplug.hpp"
 #include "sim/setup.hpp"
 #include "wire/opcodes.hpp"

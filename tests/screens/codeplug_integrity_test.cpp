@@ -15,7 +15,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
 #include "ui/scale.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "shell/shell.hpp"
 
 namespace testing_support {

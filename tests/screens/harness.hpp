@@ -11,9 +11,9 @@
 
 #include "codeplug_fixture.hpp"
 #include "platform/machine.hpp"
-#include "platform/printer.hpp"
-#include "platform/script_keyboard.hpp"
-#include "platform/serial_sim.hpp"
+#include "platform/virtual/script_keyboard.hpp"
+#include "platform/virtual/serial_sim.hpp"
+#include "platform/virtual/virtual_printer.hpp"
 #include "sim/radio.hpp"
 #include "state/app.hpp"
 

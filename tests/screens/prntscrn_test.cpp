@@ -1,12 +1,11 @@
 // The screen print: the exact page, the character translation, F10, a
 // printer that is not ready, paper running out.
-#include "ui/prntscrn.hpp"
-
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
 #include "printer_fixture.hpp"
 #include "shell/shell.hpp"
+#include "ui/printing.hpp"
 #include "ui/ui.hpp"
 
 using testing_support::VirtualPc;

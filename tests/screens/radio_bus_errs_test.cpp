@@ -7,8 +7,8 @@
 
 #include "harness.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/serial_posix.hpp"
-#include "radio/bus_errs.hpp"
+#include "platform/posix/serial_posix.hpp"
+#include "radio/bus_error_texts.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
 #include "ui/ui.hpp"

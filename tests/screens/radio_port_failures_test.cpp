@@ -12,7 +12,7 @@
 #include <string>
 
 #include "harness.hpp"
-#include "platform/serial_posix.hpp"
+#include "platform/posix/serial_posix.hpp"
 #include "refused_port.hpp"
 
 using testing_support::VirtualPc;

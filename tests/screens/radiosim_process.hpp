@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/clock.hpp"
 #include "platform/machine.hpp"
-#include "platform/script_keyboard.hpp"
+#include "platform/virtual/script_keyboard.hpp"
+#include "platform/virtual/virtual_clock.hpp"
 #include "radio/link.hpp"
 
 #ifdef KVR_RADIOSIM

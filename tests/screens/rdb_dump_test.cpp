@@ -1,7 +1,5 @@
 // The codeplug printout: whole printouts against expected texts, F10, the
 // printer states and main menu F5.
-#include "report/rdb_dump.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "codeplug/models.hpp"
 #include "harness.hpp"
 #include "printer_fixture.hpp"
+#include "report/codeplug_printout.hpp"
 #include "shell/shell.hpp"
 
 using testing_support::VirtualPc;

@@ -225,6 +225,17 @@ TEST(TextImport, SystemsGoOutOfUseAndIntoUseWithTheValuesOfANewSystem) {
   EXPECT_EQ(cp.rdb[2], before.rdb[2]);
 }
 
+// The line (from 1) of the first key KEY in an exported text.
+int line_of_key(const std::string& text, const std::string& key) {
+  std::istringstream in(text);
+  std::string l;
+  for (int n = 1; std::getline(in, l); ++n) {
+    const std::size_t at = l.find_first_not_of(' ');
+    if (at != std::string::npos && l.compare(at, key.size() + 1, key + ":") == 0) return n;
+  }
+  return 0;
+}
+
 TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
   struct Case {
     const char* what;
@@ -233,8 +244,9 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     const char* to;
     const char* expected;  // after "path (line N): "
     const char* path;
-    bool by_line = true;    // the refusal names the changed line
-    bool softpots = false;  // imported with --softpots
+    bool by_line = true;          // the refusal names the changed line
+    bool softpots = false;        // imported with --softpots
+    const char* named = nullptr;  // the key whose line the refusal names, not the changed one
   };
   const Case cases[] = {
       {"bad hex", 5, "fleet: \"205\"", "fleet: \"2G5\"", "FIELD SHOULD BE A 3 DIGIT HEX NUMBER",
@@ -249,10 +261,10 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
        "FIELD SHOULD BE ONE OF TONE, SILENT", "systems.1.general.talk_permit"},
       {"fleet map", 5, "individ_id: \"011\"", "individ_id: \"7FF\"",
        "Size code,Fleet id and Indiv id not consistent with one another",
-       "systems.1.general.size_code (line 13)", false},
+       "systems.1.general.size_code", false, false, "size_code"},
       {"emergency address", 5, "emrg_default_indiv_id: \"001\"", "emrg_default_indiv_id: \"7FF\"",
        "Emrg Size code,Fleet id,Indiv id Subflt not consistent",
-       "systems.1.emergency.emrg_default_size_code (line 55)", false},
+       "systems.1.emergency.emrg_default_size_code", false, false, "emrg_default_size_code"},
       {"feature the model lacks", 1, "timeout_timer:", "phone_enable: \"Y\"\n      timeout_timer:",
        "the R40TLG2260_V has no such value", "systems.1.general.phone_enable"},
       {"identity changed", 5, "serial: \"473CFR0815A001\"", "serial: \"473CFR0815A002\"",
@@ -283,7 +295,11 @@ TEST(TextImport, EachRefusalNamesItsKeyAndLineExitsOneAndWritesNothing) {
     const Outcome r = c.run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(c.path("out.cpl")));
-    const std::string where = k.by_line
+    if (k.named) {
+      line = line_of_key(text, k.named);
+      ASSERT_GT(line, 0) << k.named;
+    }
+    const std::string where = k.by_line || k.named
                                   ? std::string(k.path) + " (line " + std::to_string(line) + "): "
                                   : std::string(k.path);
     EXPECT_NE(r.err.find(where), std::string::npos) << r.err;

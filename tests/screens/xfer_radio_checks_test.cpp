@@ -9,7 +9,7 @@
 
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
-#include "transfer/progcp.hpp"
+#include "transfer/programming.hpp"
 #include "xfer_radio_fixture.hpp"
 
 using namespace xfer_fixture;

@@ -11,8 +11,8 @@
 
 #include "codeplug/checksum.hpp"
 #include "codeplug_fixture.hpp"
-#include "transfer/progcp.hpp"
-#include "transfer/rdcodepl.hpp"
+#include "transfer/codeplug_read.hpp"
+#include "transfer/programming.hpp"
 #include "xfer_radio_fixture.hpp"
 
 using namespace xfer_fixture;

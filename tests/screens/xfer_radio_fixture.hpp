@@ -16,9 +16,9 @@
 
 #include "frames.hpp"
 #include "harness.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"
 #include "ui/ui.hpp"

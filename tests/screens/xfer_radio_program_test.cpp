@@ -13,8 +13,8 @@
 
 #include "codeplug/checksum.hpp"
 #include "codeplug_fixture.hpp"
-#include "platform/shutdown.hpp"
-#include "transfer/progcp.hpp"
+#include "platform/posix/shutdown.hpp"
+#include "transfer/programming.hpp"
 #include "ui/warnings.hpp"
 #include "xfer_radio_fixture.hpp"
 

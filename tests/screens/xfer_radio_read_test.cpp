@@ -7,7 +7,7 @@
 
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
-#include "transfer/rdcodepl.hpp"
+#include "transfer/codeplug_read.hpp"
 #include "ui/ui.hpp"
 #include "xfer_radio_fixture.hpp"
 

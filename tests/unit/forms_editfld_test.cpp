@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "ui/editfld.hpp"
+#include "ui/line_editor.hpp"
 #include "ui/ui.hpp"
 
 using testing_support::VirtualPc;

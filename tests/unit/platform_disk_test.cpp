@@ -10,7 +10,7 @@
 
 #include "harness.hpp"
 #include "platform/disk.hpp"
-#include "platform/shutdown.hpp"
+#include "platform/posix/shutdown.hpp"
 
 using testing_support::VirtualPc;
 

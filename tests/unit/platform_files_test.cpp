@@ -15,7 +15,7 @@
 
 #include "harness.hpp"
 #include "platform/disk.hpp"
-#include "platform/files.hpp"
+#include "platform/posix/files.hpp"
 
 namespace fs = std::filesystem;
 namespace io = platform::io;

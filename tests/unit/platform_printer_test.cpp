@@ -17,8 +17,9 @@
 
 #include "app/options.hpp"
 #include "harness.hpp"
-#include "platform/printer_posix.hpp"
-#include "ui/prntscrn.hpp"
+#include "platform/posix/printer_posix.hpp"
+#include "platform/virtual/virtual_clock.hpp"
+#include "ui/printing.hpp"
 #include "ui/ui.hpp"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp437.hpp"
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 // After the program's headers: the library's macros would clash with them.
 #include <curses.h>
 

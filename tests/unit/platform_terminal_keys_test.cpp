@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 // After the program's headers: the library's macros would clash with them.
 #include <curses.h>
 

@@ -7,7 +7,7 @@
 
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
-#include "radio/midlevel.hpp"
+#include "radio/radio_commands.hpp"
 #include "sim/default_codeplug.hpp"
 #include "wire/frame.hpp"
 #include "wire/scrambler.hpp"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "harness.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/radio_model.hpp"
 #include "wire/opcodes.hpp"
 

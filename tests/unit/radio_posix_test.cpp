@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/serial_posix.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "platform/posix/serial_posix.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "radiosim_process.hpp"
 #include "state/radio_model.hpp"
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "harness.hpp"
-#include "platform/shutdown.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "platform/posix/shutdown.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "wire/frame.hpp"
 #include "wire/opcodes.hpp"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
-#include "platform/shutdown.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/uartcfg.hpp"
+#include "platform/posix/shutdown.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "state/radio_model.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "harness.hpp"
-#include "shell/setupcfg.hpp"
+#include "shell/installation_file.hpp"
 
 using testing_support::VirtualPc;
 

@@ -1,7 +1,5 @@
 // The installation file: exact bytes written, what reading takes, and the
 // read and write errors that leave the settings alone.
-#include "shell/setupcfg.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <filesystem>
 
 #include "harness.hpp"
+#include "shell/installation_file.hpp"
 #include "ui/ui.hpp"
 
 using testing_support::VirtualPc;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "radio/midlevel.hpp"
-#include "radio/ribio.hpp"
-#include "radio/uartcfg.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
 #include "sim/monitor.hpp"
 
 using sim::Fault;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/clock.hpp"
+#include "platform/virtual/virtual_clock.hpp"
 #include "sim/default_codeplug.hpp"
 #include "sim/radio.hpp"
 #include "sim/setup.hpp"

@@ -1,7 +1,0 @@
-#pragma once
-// transfer/rdcodepl.hpp: reading the codeplug from the radio into the work image.
-#include "state/app.hpp"
-
-namespace transfer {
-void read_radio_codeplug(App& app, int legend);
-}
