@@ -14,7 +14,14 @@ n=50
 while [ $n -gt 0 ] && ! grep -q "CBB" "$WORK/home/INSTALL.DTA" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
 want=$(printf '%14d' 15 12 14 11 15 15 15 1)
 sed -n 2p "$WORK/home/INSTALL.DTA" | tr -d '\r' | grep -qxF "$want" || fail "colour line: $(sed -n 2p "$WORK/home/INSTALL.DTA")"
-tm send-keys -t t F10
+# The file is there before the save has ended: an F10 typed while it ends is
+# dropped, as every key typed while the program is busy, so it is typed again.
+for try in 1 2 3 4 5; do
+  tm send-keys -t t F10
+  n=30
+  while [ $n -gt 0 ] && ! screen | grep -qF "Press Any Key To Continue"; do sleep 0.1; n=$((n - 1)); done
+  [ $n -gt 0 ] && break
+done
 wait_for "Press Any Key To Continue"
 tm send-keys -t t Space
 wait_for "MAIN MENU"
