@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -156,6 +157,36 @@ Row with_feature(Row r, Feature f) {
 
 layout::Field byte_at(uint16_t offset) { return {offset, 7, 0}; }
 
+// A code kept in a member of the record.
+template <class M>
+Kept member(M sys_rec::*m, std::optional<int> fresh, std::optional<BitCodec> bits = {}) {
+  return {[m](const sys_rec& r) { return static_cast<int>(r.*m); },
+          [m](sys_rec& r, int c) { r.*m = static_cast<M>(c); }, fresh, std::move(bits)};
+}
+// The code in its bits as it is; a flag read as its bit and written as set
+// when not 0.
+BitCodec plain(layout::Field f) { return {{{f, 0}}, {}, {}, {}}; }
+BitCodec flag_bits(layout::Field f) { return {{{f, 0}}, {0, 1}, {}, 1}; }
+
+// The printout's words.
+std::string print_hex(long v, int w) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%0*lX", w, static_cast<unsigned long>(v < 0 ? 0 : v));
+  return b;
+}
+// A channel in MHz, 14 characters; the standard raster unless splinter.
+std::string print_mhz(int channel, int channel_type) {
+  std::string t = mhz_text(channel, channel_type == 1 ? 1 : 0);
+  t.resize(14, ' ');
+  return t;
+}
+using Lines = std::vector<std::string>;
+Lines one(std::string s) { return {std::move(s)}; }
+void prints(Row& r, int place, std::function<Lines(const SysRef&)> f) {
+  r.printed = std::move(f);
+  r.print_place = place;
+}
+
 // A code of a fixed list, read and written through get and set.
 template <class Get, class Set>
 Row choice_row(std::string label, Section s, std::vector<layout::Field> bits, const Choices& list,
@@ -176,6 +207,7 @@ Row flag_row(std::string label, Section s, layout::Field bit, uint8_t sys_rec::*
   Row r = choice_row(
       std::move(label), s, {bit}, yes_no, [m](const sys_rec& rec) { return rec.*m ? 1 : 0; },
       [m](sys_rec& rec, int c) { rec.*m = static_cast<uint8_t>(c); });
+  r.kept = {member(m, 0, flag_bits(bit))};
   return r;
 }
 
@@ -274,45 +306,90 @@ void general_rows(std::vector<Row>& rows) {
     rows.push_back(std::move(r));
   }
   {
-    Row r = hex_row("SYSTEM ID......", G, {byte_at(S::system_id_hi), {S::system_id_lo, 5, 0}},
-                    &sys_rec::system_id, 4, system_id_rule);
+    const layout::Field hi = byte_at(S::system_id_hi), lo{S::system_id_lo, 5, 0};
+    Row r = hex_row("SYSTEM ID......", G, {hi, lo}, &sys_rec::system_id, 4, system_id_rule);
+    r.kept = {member(&sys_rec::system_id, 0, BitCodec{{{hi, 8}, {lo, 0}}, {}, {}, {}})};
     r.note = [](const SysRef&) { return std::string("the 3rd 0 .. 3"); };
+    prints(r, 1, [](const SysRef& v) {
+      return one("System ID.......................... " + print_hex(v.rec().system_id, 4));
+    });
     rows.push_back(std::move(r));
   }
   rows.push_back(size_row("SIZE CODE......", G, {S::size_code}, &sys_rec::size_code, true));
+  rows.back().kept = {member(&sys_rec::size_code, 0, plain(S::size_code))};
+  prints(rows.back(), 2, [](const SysRef& v) {
+    return one("Size Code.......................... " +
+               std::string(1, size_code_letter(v.rec().size_code)));
+  });
   rows.push_back(hex_row("FLEET..........", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::fleet_id, 3, hex3_rule));
+  rows.back().kept = {member(&sys_rec::fleet_id, 0)};
   rows.back().note = fleet_note(&sys_rec::size_code);
+  prints(rows.back(), 3, [](const SysRef& v) {
+    return one("Fleet ID........................... " + print_hex(v.rec().fleet_id, 3));
+  });
   rows.push_back(hex_row("INDIVID ID.....", G,
                          {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)},
                          &sys_rec::indiv_id, 3, hex3_rule));
+  rows.back().kept = {member(&sys_rec::indiv_id, 0)};
   rows.back().note = indiv_note(&sys_rec::size_code);
+  prints(rows.back(), 4, [](const SysRef& v) {
+    return one("Individual ID...................... " + print_hex(v.rec().indiv_id, 3));
+  });
   rows.push_back(choice_row(
       "UNIV SYS ID....", G, {S::univ_system}, univ_list,
       [](const sys_rec& r) { return static_cast<int>(r.univ_system); },
       [](sys_rec& r, int c) { r.univ_system = c; }));
+  rows.back().kept = {member(&sys_rec::univ_system, 0, plain(S::univ_system))};
+  prints(rows.back(), 5, [](const SysRef& v) {
+    const int32_t u = v.rec().univ_system;
+    return one("Universal ID....................... " + (u == 0 ? std::string("Current System")
+                                                         : (u >= 1 && u <= 6)
+                                                             ? "System #" + std::to_string(u)
+                                                             : std::string("Invalid")));
+  });
   {
     Row r = base("CALL ALERT ID..", G, Codec::derived, 6, false,
                  {byte_at(S::unit_id_word), byte_at(S::unit_id_word + 1)});
     r.lo = 0;
     r.hi = 266239;
+    r.kept = {member(&sys_rec::call_alert_id, 0)};
     r.text = [](const SysRef& v) { return call_alert_text(v.rec().call_alert_id); };
     r.store = [](const SysRef& v, const std::string& t) {
       if (auto n = parse_decimal(t)) v.rec().call_alert_id = static_cast<int32_t>(*n);
     };
+    prints(r, 6, [](const SysRef& v) {
+      return one("Call Alert ID ..................... " + zero_filled(v.rec().call_alert_id, 6));
+    });
     rows.push_back(std::move(r));
   }
   rows.push_back(choice_row(
       "TALK PERMIT....", G, {S::talk_permit_tone}, talk_list,
       [](const sys_rec& r) { return static_cast<int>(r.talk_permit); },
       [](sys_rec& r, int c) { r.talk_permit = static_cast<uint8_t>(c); }));
+  rows.back().kept = {
+      member(&sys_rec::talk_permit, 2, BitCodec{{{S::talk_permit_tone, 0}}, {2, 1}, {}, {}})};
+  prints(rows.back(), 7, [](const SysRef& v) -> Lines {
+    if (v.rec().talk_permit == 2) return one("Talk permit........................ Silent");
+    if (v.rec().talk_permit == 1) return one("Talk Permit........................ Tone");
+    return {};
+  });
   rows.push_back(choice_row(
       "CHANNEL TYPE...", G, {S::channel_standard}, channel_list,
       [](const sys_rec& r) { return static_cast<int>(r.channel_type); },
       [](sys_rec& r, int c) { r.channel_type = static_cast<uint8_t>(c); }));
+  rows.back().kept = {
+      member(&sys_rec::channel_type, 0, BitCodec{{{S::channel_standard, 0}}, {1, 0}, {}, 0})};
+  prints(rows.back(), 8, [](const SysRef& v) {
+    return one(std::string("Channel Type....................... ") +
+               (v.rec().channel_type == 1 ? "Splinter" : "Standard"));
+  });
   {
     Row r = base("TRUNKING TYPE.....", G, Codec::choice, 7, false, {S::trunking_trans, S::ptt_id});
+    r.kept = {
+        member(&sys_rec::trunking_type, 2, BitCodec{{{S::trunking_trans, 0}}, {1, 2}, {}, {}}),
+        member(&sys_rec::ptt_id, 0, flag_bits(S::ptt_id))};
     r.choices_for = [](const SysRef& v) { return &trunk_list_of(v); };
     r.text = [](const SysRef& v) { return trunk_list_of(v).text_of(trunk_code(v.rec())); };
     r.store = [](const SysRef& v, const std::string& t) {
@@ -322,16 +399,30 @@ void general_rows(std::vector<Row>& rows) {
       }
     };
     r.check = [](const SysRef& v, const std::string& t) { return list_rule(trunk_list_of(v), t); };
+    prints(r, 9, [](const SysRef& v) {
+      const sys_rec& r = v.rec();
+      const char* t = "???????";
+      if (r.trunking_type == 1 && r.ptt_id == 0) t = "Message";
+      if (r.trunking_type == 2 && r.ptt_id == 0) t = "Transmission";
+      if (r.trunking_type == 1 && r.ptt_id == 1) t = "PTT ID";
+      return one(std::string("Trunking Type...................... ") + t);
+    });
     rows.push_back(std::move(r));
   }
   rows.push_back(choice_row(
       "20 CHANNELS.......", G, {S::max_channels_20}, channels_list,
       [](const sys_rec& r) { return static_cast<int>(r.max_channels); },
       [](sys_rec& r, int c) { r.max_channels = static_cast<int16_t>(c); }));
+  rows.back().kept = {
+      member(&sys_rec::max_channels, 5, BitCodec{{{S::max_channels_20, 0}}, {5, 20}, {}, 0})};
+  prints(rows.back(), 10, [](const SysRef& v) {
+    return one("Maximum Number of System Channels.. " + left_text(v.rec().max_channels, 3));
+  });
   {
     Row r = base("TIMEOUT TIMER.....", G, Codec::decimal, 3, true, {byte_at(S::timeout_timer)});
     r.lo = 0;
     r.hi = 255;
+    r.kept = {member(&sys_rec::timeout_timer, 0, plain(byte_at(S::timeout_timer)))};
     r.text = [](const SysRef& v) {
       const std::string t = std::to_string(v.rec().timeout_timer);
       return t.size() <= 3 ? t : std::string("?");
@@ -345,22 +436,58 @@ void general_rows(std::vector<Row>& rows) {
       return Verdict::reject("FIELD SHOULD BE ONE OF", "0 .. 255");
     };
     r.note = [](const SysRef&) { return std::string("seconds, 0 no time-out"); };
+    prints(r, 11, [](const SysRef& v) {
+      return one("Timeout Timer (seconds)............ " + left_text(v.rec().timeout_timer, 4));
+    });
     rows.push_back(std::move(r));
   }
   rows.push_back(choice_row(
       "CONNECT TONE(Hz)..", G, {S::connect_tone}, tone_list,
       [](const sys_rec& r) { return r.connect_tone & 7; },
       [](sys_rec& r, int c) { r.connect_tone = static_cast<int16_t>(c); }));
+  rows.back().kept = {member(&sys_rec::connect_tone, 0, plain(S::connect_tone))};
   rows.back().note = [](const SysRef& v) {
     const int code = v.rec().connect_tone & 7;
     std::string t = std::to_string(code) + " is " + trim(tone_hz(code)) + " Hz (";
     for (int c = 0; c < 8; ++c) t += (c ? ", " : "") + trim(tone_hz(c));
     return t + " Hz)";
   };
+  prints(rows.back(), 12, [](const SysRef& v) {
+    const int c = v.rec().connect_tone & 7;
+    return one("Connect Tone....................... " + std::to_string(c) + "(" + tone_hz(c) +
+               " HZ)");
+  });
   rows.push_back(alert_row("CALL ALERT DEC....", 1));
+  // Decode (1) and encode (2) are one code of the record, and one status on
+  // the printout.
+  rows.back().kept = {member(
+      &sys_rec::call_alert, 0,
+      BitCodec{
+          {{S::call_alert_encode, 1}, {S::call_alert_decode, 0}}, {0, 1, 2, 3}, {{4, 0}}, {}})};
+  prints(rows.back(), 14, [](const SysRef& v) {
+    const uint8_t ca = v.rec().call_alert;
+    const char* alert = "??";
+    if (v.has(Feature::call_alert_enc)) {
+      static constexpr const char* both[] = {"No Call Alert", "Decode only", "Encode only",
+                                             "Encode & Decode"};
+      if (ca <= 3) alert = both[ca];
+    } else if (ca == 1) {
+      alert = "Decode only";
+    } else if (ca == 0) {
+      alert = "No Call Alert";
+    }
+    return one(std::string("Call Alert Status.................. ") + alert);
+  });
   rows.push_back(
       with_feature(flag_row("PHONE ENABLE......", G, S::phone, &sys_rec::phone), Feature::phone));
+  rows.back().kept = {member(&sys_rec::phone, 0, BitCodec{{{S::phone, 0}}, {0, 1}, {{2, 1}}, {}})};
   rows.back().text = [](const SysRef& v) { return yes_no.text_of(v.rec().phone); };
+  prints(rows.back(), 13, [](const SysRef& v) {
+    const uint8_t p = v.rec().phone;
+    return one(std::string("Phone.............................. ") + (p == 0   ? "Disabled"
+                                                                      : p == 1 ? "Enabled"
+                                                                               : "invalid"));
+  });
   rows.push_back(with_feature(alert_row("CALL ALERT ENC....", 2), Feature::call_alert_enc));
   for (int k = 1; k <= 4; ++k) {
     const auto at = static_cast<uint16_t>(S::control_chan + 2 * (k - 1));
@@ -369,14 +496,35 @@ void general_rows(std::vector<Row>& rows) {
         {{at, 6, 0}, {static_cast<uint16_t>(at + 1), 7, 5}},
         [k](const sys_rec& r) { return static_cast<int>(r.control_chan[k]); },
         [k](sys_rec& r, int n) { r.control_chan[k] = static_cast<int16_t>(n); }));
+    rows.back().kept = {{[k](const sys_rec& r) { return static_cast<int>(r.control_chan[k]); },
+                         [k](sys_rec& r, int n) { r.control_chan[k] = static_cast<int16_t>(n); },
+                         0,
+                         {}}};
+    prints(rows.back(), 14 + k, [k](const SysRef& v) {
+      return one("Control Channel #" + std::to_string(k) + " (MHZ)........... " +
+                 print_mhz(v.rec().control_chan[k], v.rec().channel_type));
+    });
   }
   rows.push_back(choice_row(
       "FAST ACCESS......", G, {S::fast_access}, fast_list,
       [](const sys_rec& r) { return static_cast<int>(r.fast_access); },
       [](sys_rec& r, int c) { r.fast_access = static_cast<uint8_t>(c); }));
+  rows.back().kept = {
+      member(&sys_rec::fast_access, 1, BitCodec{{{S::fast_access, 0}}, {1, 3, 2, 2}, {}, {}})};
+  prints(rows.back(), 19, [](const SysRef& v) {
+    const uint8_t f = v.rec().fast_access;
+    return one(std::string("Fast Access........................ ") + (f == 2   ? "Forced"
+                                                                      : f == 3 ? "Init_RX"
+                                                                      : f == 1 ? "Disabled"
+                                                                               : "????????"));
+  });
   rows.push_back(
       with_feature(flag_row("DYNAMIC REGROUP..", G, S::dyn_regroup, &sys_rec::dyn_regroup),
                    Feature::dyn_regroup));
+  prints(rows.back(), 20, [](const SysRef& v) {
+    return one(std::string("Dynamic Regrouping................. ") +
+               (v.rec().dyn_regroup == 1 ? "Enabled" : "Disabled"));
+  });
   {
     Row r = base("", G, Codec::derived, 8, false, {S::connect_tone}, "CONNECT TONE FREQ");
     r.text = [](const SysRef& v) { return tone_text(v.rec().connect_tone & 7); };
@@ -399,6 +547,18 @@ void failsoft_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       return list_rule(failsoft_list_of(v), t);
     };
+    r.kept = {member(
+        &sys_rec::failsoft_type, 0,
+        BitCodec{{{S::failsoft_subfleet, 1}, {S::failsoft_fleet, 0}}, {0, 1, 2, 1}, {}, {}})};
+    r.printed = [](const SysRef& v) {
+      const sys_rec& r = v.rec();
+      const bool by_subfleet = v.has(Feature::failsoft_by_subfleet);
+      const char* type = "???????????";
+      if (r.failsoft_type == fs_none) type = "None";
+      if (r.failsoft_type == fs_by_fleet) type = "By Fleet";
+      if (r.failsoft_type == fs_by_subfleet && by_subfleet) type = "By Subfleet";
+      return one(std::string("Failsoft Type............................... ") + type);
+    };
     rows.push_back(std::move(r));
   }
   {
@@ -415,6 +575,11 @@ void failsoft_rows(std::vector<Row>& rows) {
     };
     r.shown = [](const SysRef& v) { return v.rec().failsoft_type == fs_by_fleet; };
     r.shown_when = "with failsoft BY FLEET";
+    r.kept = {member(&sys_rec::failsoft_chan, 0)};
+    r.printed = [](const SysRef& v) {
+      return one("Failsoft Channel(MHZ)....................... " +
+                 print_mhz(v.rec().failsoft_chan, v.rec().channel_type));
+    };
     rows.push_back(std::move(r));
   }
   for (int k = 1; k <= 6; ++k) {
@@ -452,6 +617,16 @@ void failsoft_rows(std::vector<Row>& rows) {
     };
     r.shown_when = "with failsoft BY SUBFLEET, DISABLED while subfleet_" +
                    std::string(1, static_cast<char>('a' + k - 1)) + " is";
+    r.kept = {{[k](const sys_rec& r) { return static_cast<int>(r.failsoft_sub_chan[k]); },
+               [k](sys_rec& r, int n) { r.failsoft_sub_chan[k] = static_cast<int16_t>(n); },
+               disabled,
+               {}}};
+    r.printed = [k](const SysRef& v) {
+      const int ch = v.rec().failsoft_sub_chan[k];
+      return one(std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
+                 "(MHZ)............ " +
+                 (ch == disabled ? std::string("Disabled") : print_mhz(ch, v.rec().channel_type)));
+    };
     rows.push_back(with_feature(std::move(r), Feature::failsoft_by_subfleet));
   }
 }
@@ -509,6 +684,27 @@ void subfleet_rows(std::vector<Row>& rows) {
     };
     r.check = [](const SysRef& v, const std::string& t) { return list_rule(numbers_of(v), t); };
     r.shown = [p](const SysRef& v) { return entry_of(v, p) != 0; };
+    // A model we do not know is printed with six positions.
+    r.printed_always = true;
+    r.printed = [p](const SysRef& v) -> Lines {
+      const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
+      if (k == 0) return {};
+      const int value = v.rec().subfleet[k];
+      const bool single = p == 6;
+      std::string text;
+      if (value == 0) {
+        text = "......................... Fleetwide";
+      } else if (value == disabled) {
+        text = dynamic(v) ? "......................... Dynamic Position"
+                          : "......................... Disabled";
+      } else {
+        text = std::string(single ? ".................... " : "......................... ") +
+               (value == not_valid ? std::string("??") : left_text(value, 3));
+      }
+      return one((single ? std::string("Subfleet Number is")
+                         : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
+                 text);
+    };
     rows.push_back(std::move(r));
   }
 }
@@ -519,12 +715,13 @@ int emg_limit(const SysRef& v) { return max_subfleet(v.rec().emg_size_code); }
 
 void emergency_rows(std::vector<Row>& rows) {
   constexpr Section E = Section::emergency;
-  auto add = [&rows](Row r, bool when_in_use) {
+  auto add = [&rows](Row r, bool when_in_use, int place, std::function<Lines(const SysRef&)> f) {
     r = with_feature(std::move(r), Feature::emergency_screen);
     if (when_in_use) {
       r.shown = [](const SysRef& v) { return emergency_in_use(v.rec()); };
       r.shown_when = "with emrg_type TACT or NONTACT";
     }
+    prints(r, place, std::move(f));
     rows.push_back(std::move(r));
   };
   {
@@ -539,23 +736,52 @@ void emergency_rows(std::vector<Row>& rows) {
           // rest is kept.
           if (c == emg_none) r.emg_call = r.emg_alarm = 0;
         });
-    add(std::move(r), false);
+    r.kept = {member(&sys_rec::emg_tactical, 0, flag_bits(S::emg_tactical))};
+    add(std::move(r), false, 1, [](const SysRef& v) {
+      const sys_rec& r = v.rec();
+      if (r.emg_call != 1 && r.emg_alarm != 1)
+        return one("Emergency Type..................... None");
+      return one(r.emg_tactical == 1 ? "Emergency Type..................... Tact"
+                                     : "Emergency Type..................... Nontactical");
+    });
   }
-  add(flag_row("EMRG CALL ENABLE........", E, S::emg_call, &sys_rec::emg_call), false);
-  add(choice_row(
-          "EMRG ALARM..............", E, {S::emg_alarm, S::emg_alarm_silent}, alarm_list,
-          [](const sys_rec& r) {
-            return r.emg_alarm != 1 ? alarm_off : r.emg_alarm_silent == 1 ? silent : non_silent;
-          },
-          [](sys_rec& r, int c) {
-            r.emg_alarm = c == alarm_off ? 0 : 1;
-            if (c != alarm_off) r.emg_alarm_silent = c == silent ? 1 : 0;
-          }),
-      false);
-  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack), true);
+  // With the function out of use only its type is printed.
+  add(flag_row("EMRG CALL ENABLE........", E, S::emg_call, &sys_rec::emg_call), false, 3,
+      [](const SysRef& v) -> Lines {
+        if (!emergency_in_use(v.rec())) return {};
+        return one(v.rec().emg_call == 1 ? "Emergency Call..................... Enabled"
+                                         : "Emergency Call..................... Disabled");
+      });
+  {
+    Row r = choice_row(
+        "EMRG ALARM..............", E, {S::emg_alarm, S::emg_alarm_silent}, alarm_list,
+        [](const sys_rec& r) {
+          return r.emg_alarm != 1 ? alarm_off : r.emg_alarm_silent == 1 ? silent : non_silent;
+        },
+        [](sys_rec& r, int c) {
+          r.emg_alarm = c == alarm_off ? 0 : 1;
+          if (c != alarm_off) r.emg_alarm_silent = c == silent ? 1 : 0;
+        });
+    // A new system keeps its silent flag: the alarm is off.
+    r.kept = {member(&sys_rec::emg_alarm, 0, flag_bits(S::emg_alarm)),
+              member(&sys_rec::emg_alarm_silent, std::nullopt, flag_bits(S::emg_alarm_silent))};
+    add(std::move(r), false, 4, [](const SysRef& v) -> Lines {
+      const sys_rec& r = v.rec();
+      if (!emergency_in_use(r)) return {};
+      if (r.emg_alarm != 1) return one("Emergency Alarm.................... Disabled");
+      return one(r.emg_alarm_silent == 1 ? "Emergency Alarm.................... Silent"
+                                         : "Emergency Alarm.................... Non_Silent");
+    });
+  }
+  add(flag_row("EMRG CONSOLE ACK REQD...", E, S::emg_console_ack, &sys_rec::emg_console_ack), true,
+      2, [](const SysRef& v) {
+        return one(v.rec().emg_console_ack == 1 ? "Emergency Console Ack Reqd......... Yes"
+                                                : "Emergency Console Ack Reqd......... No");
+      });
   {
     Row r = base("EMRG PTT ID ENABLE......", E, Codec::choice, 1, false, {S::emg_ptt_id});
     r.choices = &yes_no;
+    r.kept = {member(&sys_rec::emg_ptt_id, 0, flag_bits(S::emg_ptt_id))};
     r.text = [](const SysRef& v) -> std::string {
       const sys_rec& rec = v.rec();
       if (rec.emg_ptt_id == 1 && rec.trunking_type == 1) return "Y";
@@ -575,26 +801,54 @@ void emergency_rows(std::vector<Row>& rows) {
                                "or PTT ID to enable this field");
       return ok;
     };
-    add(std::move(r), true);
+    add(std::move(r), true, 5, [](const SysRef& v) {
+      const sys_rec& r = v.rec();
+      Lines out;
+      if (r.emg_ptt_id == 1 && r.trunking_type == 1)
+        out.push_back("Emergency PTT ID................... Yes");
+      if (r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2))
+        out.push_back("Emergency PTT ID................... No");
+      if (r.emg_ptt_id == 1 && r.trunking_type == 2)
+        out.push_back("Emergency PTT ID................... ??");
+      return out;
+    });
   }
-  add(choice_row(
-          "EMRG RETRY CTR..........", E, {byte_at(S::emg_retries)}, retry_list,
-          [](const sys_rec& r) { return static_cast<int>(r.emg_retries); },
-          [](sys_rec& r, int c) { r.emg_retries = static_cast<int16_t>(c); }),
-      true);
-  add(size_row("EMRG DEFAULT SIZE CODE..", E, {{S::emg_size_code, 4, 0}}, &sys_rec::emg_size_code,
-               false),
-      true);
+  {
+    Row r = choice_row(
+        "EMRG RETRY CTR..........", E, {byte_at(S::emg_retries)}, retry_list,
+        [](const sys_rec& r) { return static_cast<int>(r.emg_retries); },
+        [](sys_rec& r, int c) { r.emg_retries = static_cast<int16_t>(c); });
+    r.kept = {member(&sys_rec::emg_retries, 1, plain(byte_at(S::emg_retries)))};
+    add(std::move(r), true, 6, [](const SysRef& v) {
+      const int16_t n = v.rec().emg_retries;
+      if (n > 9) return one("Emergency Retry Counter............ ????");
+      if (n == 0) return one("Emergency Retry Counter............ Unlimited");
+      return one("Emergency Retry Counter............ " + left_text(n, 4));
+    });
+  }
+  {
+    const layout::Field bits{S::emg_size_code, 4, 0};
+    Row r = size_row("EMRG DEFAULT SIZE CODE..", E, {bits}, &sys_rec::emg_size_code, false);
+    r.kept = {member(&sys_rec::emg_size_code, 0, plain(bits))};
+    add(std::move(r), true, 8, [](const SysRef& v) {
+      return one("Emergency Default Size Code........ " +
+                 std::string(1, size_code_letter(v.rec().emg_size_code)));
+    });
+  }
   {
     Row r = hex_row("EMRG DEFAULT FLEET......", E,
                     {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
                     &sys_rec::emg_fleet_id, 3, hex3_rule);
+    r.kept = {member(&sys_rec::emg_fleet_id, 0)};
     r.note = fleet_note(&sys_rec::emg_size_code);
-    add(std::move(r), true);
+    add(std::move(r), true, 9, [](const SysRef& v) {
+      return one("Emergency Default Fleet............ " + print_hex(v.rec().emg_fleet_id, 3));
+    });
   }
   {
     Row r = base("EMRG DEFAULT SUBFLEET...", E, Codec::choice, 9, false,
                  {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)});
+    r.kept = {member(&sys_rec::emg_subfleet, disabled)};
     r.choices_for = [](const SysRef& v) { return &emergency_subfleet_choices(emg_limit(v)); };
     r.text = [](const SysRef& v) -> std::string {
       const int s = v.rec().emg_subfleet;
@@ -616,14 +870,22 @@ void emergency_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       return list_rule(emergency_subfleet_choices(emg_limit(v)), t);
     };
-    add(std::move(r), true);
+    add(std::move(r), true, 7, [](const SysRef& v) {
+      const int16_t s = v.rec().emg_subfleet;
+      if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
+      if (s > 15) return one("Emergency Default Subfleet......... ???");
+      return one("Emergency Default Subfleet......... " + print_hex(s, 3));
+    });
   }
   {
     Row r = hex_row("EMRG DEFAULT INDIV ID...", E,
                     {byte_at(S::emg_unit_id_word), byte_at(S::emg_unit_id_word + 1)},
                     &sys_rec::emg_indiv_id, 3, hex3_rule);
+    r.kept = {member(&sys_rec::emg_indiv_id, 0)};
     r.note = indiv_note(&sys_rec::emg_size_code);
-    add(std::move(r), true);
+    add(std::move(r), true, 10, [](const SysRef& v) {
+      return one("Emergency Default Indiv ID......... " + print_hex(v.rec().emg_indiv_id, 3));
+    });
   }
 }
 
@@ -642,235 +904,6 @@ std::string softpot_name(std::string_view key) {
       {"tx_high_speed", "TX high speed"},
       {"tx_connect_tone", "TX connect tone"}};
   return names.at(key);
-}
-
-// ---- The printout's words ------------------------------------------------------
-
-std::string print_hex(long v, int w) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%0*lX", w, static_cast<unsigned long>(v < 0 ? 0 : v));
-  return b;
-}
-// A channel in MHz, 14 characters; the standard raster unless splinter.
-std::string print_mhz(int channel, int channel_type) {
-  std::string t = mhz_text(channel, channel_type == 1 ? 1 : 0);
-  t.resize(14, ' ');
-  return t;
-}
-using Lines = std::vector<std::string>;
-Lines one(std::string s) { return {std::move(s)}; }
-
-// The printout's words of each value, by key.
-void add_printouts(std::vector<Row>& rows) {
-  // Printed only where the model has the value and the system shows it.
-  auto set = [&rows](std::string_view key, std::function<Lines(const SysRef&)> f,
-                     bool as_shown = true) {
-    for (Row& r : rows)
-      if (r.key == key)
-        r.printed = [f, feature = r.feature, has = r.has_feature,
-                     shown = as_shown ? r.shown : nullptr](const SysRef& v) -> Lines {
-          if (has && !v.has(feature)) return {};
-          if (shown && !shown(v)) return {};
-          return f(v);
-        };
-  };
-  set("system_id", [](const SysRef& v) {
-    return one("System ID.......................... " + print_hex(v.rec().system_id, 4));
-  });
-  set("size_code", [](const SysRef& v) {
-    return one("Size Code.......................... " +
-               std::string(1, size_code_letter(v.rec().size_code)));
-  });
-  set("fleet", [](const SysRef& v) {
-    return one("Fleet ID........................... " + print_hex(v.rec().fleet_id, 3));
-  });
-  set("individ_id", [](const SysRef& v) {
-    return one("Individual ID...................... " + print_hex(v.rec().indiv_id, 3));
-  });
-  set("univ_sys_id", [](const SysRef& v) {
-    const int32_t u = v.rec().univ_system;
-    return one("Universal ID....................... " + (u == 0 ? std::string("Current System")
-                                                         : (u >= 1 && u <= 6)
-                                                             ? "System #" + std::to_string(u)
-                                                             : std::string("Invalid")));
-  });
-  set("call_alert_id", [](const SysRef& v) {
-    return one("Call Alert ID ..................... " + zero_filled(v.rec().call_alert_id, 6));
-  });
-  set("talk_permit", [](const SysRef& v) -> Lines {
-    if (v.rec().talk_permit == 2) return one("Talk permit........................ Silent");
-    if (v.rec().talk_permit == 1) return one("Talk Permit........................ Tone");
-    return {};
-  });
-  set("channel_type", [](const SysRef& v) {
-    return one(std::string("Channel Type....................... ") +
-               (v.rec().channel_type == 1 ? "Splinter" : "Standard"));
-  });
-  set("trunking_type", [](const SysRef& v) {
-    const sys_rec& r = v.rec();
-    const char* t = "???????";
-    if (r.trunking_type == 1 && r.ptt_id == 0) t = "Message";
-    if (r.trunking_type == 2 && r.ptt_id == 0) t = "Transmission";
-    if (r.trunking_type == 1 && r.ptt_id == 1) t = "PTT ID";
-    return one(std::string("Trunking Type...................... ") + t);
-  });
-  set("20_channels", [](const SysRef& v) {
-    return one("Maximum Number of System Channels.. " + left_text(v.rec().max_channels, 3));
-  });
-  set("timeout_timer", [](const SysRef& v) {
-    return one("Timeout Timer (seconds)............ " + left_text(v.rec().timeout_timer, 4));
-  });
-  set("connect_tone_hz", [](const SysRef& v) {
-    const int c = v.rec().connect_tone & 7;
-    return one("Connect Tone....................... " + std::to_string(c) + "(" + tone_hz(c) +
-               " HZ)");
-  });
-  set("phone_enable", [](const SysRef& v) {
-    const uint8_t p = v.rec().phone;
-    return one(std::string("Phone.............................. ") + (p == 0   ? "Disabled"
-                                                                      : p == 1 ? "Enabled"
-                                                                               : "invalid"));
-  });
-  // Decode and encode together, as one status.
-  set("call_alert_dec", [](const SysRef& v) {
-    const uint8_t ca = v.rec().call_alert;
-    const char* alert = "??";
-    if (v.has(Feature::call_alert_enc)) {
-      static constexpr const char* both[] = {"No Call Alert", "Decode only", "Encode only",
-                                             "Encode & Decode"};
-      if (ca <= 3) alert = both[ca];
-    } else if (ca == 1) {
-      alert = "Decode only";
-    } else if (ca == 0) {
-      alert = "No Call Alert";
-    }
-    return one(std::string("Call Alert Status.................. ") + alert);
-  });
-  for (int k = 1; k <= 4; ++k)
-    set("control_chan_" + std::to_string(k), [k](const SysRef& v) {
-      return one("Control Channel #" + std::to_string(k) + " (MHZ)........... " +
-                 print_mhz(v.rec().control_chan[k], v.rec().channel_type));
-    });
-  set("fast_access", [](const SysRef& v) {
-    const uint8_t f = v.rec().fast_access;
-    return one(std::string("Fast Access........................ ") + (f == 2   ? "Forced"
-                                                                      : f == 3 ? "Init_RX"
-                                                                      : f == 1 ? "Disabled"
-                                                                               : "????????"));
-  });
-  set("dynamic_regroup", [](const SysRef& v) {
-    return one(std::string("Dynamic Regrouping................. ") +
-               (v.rec().dyn_regroup == 1 ? "Enabled" : "Disabled"));
-  });
-
-  set("failsoft", [](const SysRef& v) {
-    const sys_rec& r = v.rec();
-    const bool by_subfleet = v.has(Feature::failsoft_by_subfleet);
-    const char* type = "???????????";
-    if (r.failsoft_type == fs_none) type = "None";
-    if (r.failsoft_type == fs_by_fleet) type = "By Fleet";
-    if (r.failsoft_type == fs_by_subfleet && by_subfleet) type = "By Subfleet";
-    return one(std::string("Failsoft Type............................... ") + type);
-  });
-  set("failsoft_channel", [](const SysRef& v) {
-    return one("Failsoft Channel(MHZ)....................... " +
-               print_mhz(v.rec().failsoft_chan, v.rec().channel_type));
-  });
-  for (int k = 1; k <= 6; ++k)
-    set(std::string("failsoft_subfleet_chan_") + static_cast<char>('a' + k - 1),
-        [k](const SysRef& v) {
-          const int ch = v.rec().failsoft_sub_chan[k];
-          return one(
-              std::string("Failsoft Subfleet Channel ") + static_cast<char>('A' + k - 1) +
-              "(MHZ)............ " +
-              (ch == disabled ? std::string("Disabled") : print_mhz(ch, v.rec().channel_type)));
-        });
-
-  // Subfleet positions: the letters the model's switch has.
-  for (int p = 0; p <= 6; ++p) {
-    const std::string key =
-        p == 6 ? "subfleet_number_is" : std::string("subfleet_") + static_cast<char>('a' + p);
-    set(
-        key,
-        [p](const SysRef& v) -> Lines {
-          // A model we do not know is printed with six positions.
-          const int k = v.model() ? entry_of(v, p) : p < 6 ? p + 1 : 0;
-          if (k == 0) return {};
-          const int value = v.rec().subfleet[k];
-          const bool single = p == 6;
-          std::string text;
-          if (value == 0) {
-            text = "......................... Fleetwide";
-          } else if (value == disabled) {
-            text = dynamic(v) ? "......................... Dynamic Position"
-                              : "......................... Disabled";
-          } else {
-            text = std::string(single ? ".................... " : "......................... ") +
-                   (value == not_valid ? std::string("??") : left_text(value, 3));
-          }
-          return one((single ? std::string("Subfleet Number is")
-                             : "Subfleet " + std::string(1, static_cast<char>('A' + p))) +
-                     text);
-        },
-        false);
-  }
-
-  set("emrg_type", [](const SysRef& v) {
-    const sys_rec& r = v.rec();
-    if (r.emg_call != 1 && r.emg_alarm != 1) return one("Emergency Type..................... None");
-    return one(r.emg_tactical == 1 ? "Emergency Type..................... Tact"
-                                   : "Emergency Type..................... Nontactical");
-  });
-  set("emrg_console_ack_reqd", [](const SysRef& v) {
-    return one(v.rec().emg_console_ack == 1 ? "Emergency Console Ack Reqd......... Yes"
-                                            : "Emergency Console Ack Reqd......... No");
-  });
-  // With the function out of use only its type is printed.
-  set("emrg_call_enable", [](const SysRef& v) -> Lines {
-    if (!emergency_in_use(v.rec())) return {};
-    return one(v.rec().emg_call == 1 ? "Emergency Call..................... Enabled"
-                                     : "Emergency Call..................... Disabled");
-  });
-  set("emrg_alarm", [](const SysRef& v) -> Lines {
-    const sys_rec& r = v.rec();
-    if (!emergency_in_use(r)) return {};
-    if (r.emg_alarm != 1) return one("Emergency Alarm.................... Disabled");
-    return one(r.emg_alarm_silent == 1 ? "Emergency Alarm.................... Silent"
-                                       : "Emergency Alarm.................... Non_Silent");
-  });
-  set("emrg_ptt_id_enable", [](const SysRef& v) {
-    const sys_rec& r = v.rec();
-    Lines out;
-    if (r.emg_ptt_id == 1 && r.trunking_type == 1)
-      out.push_back("Emergency PTT ID................... Yes");
-    if (r.emg_ptt_id == 0 && (r.trunking_type == 1 || r.trunking_type == 2))
-      out.push_back("Emergency PTT ID................... No");
-    if (r.emg_ptt_id == 1 && r.trunking_type == 2)
-      out.push_back("Emergency PTT ID................... ??");
-    return out;
-  });
-  set("emrg_retry_ctr", [](const SysRef& v) {
-    const int16_t n = v.rec().emg_retries;
-    if (n > 9) return one("Emergency Retry Counter............ ????");
-    if (n == 0) return one("Emergency Retry Counter............ Unlimited");
-    return one("Emergency Retry Counter............ " + left_text(n, 4));
-  });
-  set("emrg_default_subfleet", [](const SysRef& v) {
-    const int16_t s = v.rec().emg_subfleet;
-    if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
-    if (s > 15) return one("Emergency Default Subfleet......... ???");
-    return one("Emergency Default Subfleet......... " + print_hex(s, 3));
-  });
-  set("emrg_default_size_code", [](const SysRef& v) {
-    return one("Emergency Default Size Code........ " +
-               std::string(1, size_code_letter(v.rec().emg_size_code)));
-  });
-  set("emrg_default_fleet", [](const SysRef& v) {
-    return one("Emergency Default Fleet............ " + print_hex(v.rec().emg_fleet_id, 3));
-  });
-  set("emrg_default_indiv_id", [](const SysRef& v) {
-    return one("Emergency Default Indiv ID......... " + print_hex(v.rec().emg_indiv_id, 3));
-  });
 }
 
 }  // namespace
@@ -1155,6 +1188,31 @@ Verdict Row::take(const SysRef& s, std::string_view typed) const {
   return Verdict::reject("AT MOST " + std::to_string(width) + " CHARACTERS FIT");
 }
 
+std::vector<std::string> Row::print_lines(const SysRef& s) const {
+  if (!printed || (has_feature && !s.has(feature))) return {};
+  if (!printed_always && shown && !shown(s)) return {};
+  return printed(s);
+}
+
+int BitCodec::decode(const uint8_t* block) const {
+  int raw = 0;
+  for (const Part& p : parts) raw |= p.field.get(block) << p.shift;
+  if (codes.empty()) return raw;
+  return raw < static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(raw)] : raw;
+}
+
+void BitCodec::encode(uint8_t* block, int code) const {
+  std::optional<int> raw;
+  if (codes.empty()) raw = code;
+  for (std::size_t i = 0; i < codes.size() && !raw; ++i)
+    if (codes[i] == code) raw = static_cast<int>(i);
+  for (const auto& [c, r] : also)
+    if (!raw && c == code) raw = r;
+  if (!raw) raw = otherwise;
+  if (!raw) return;
+  for (const Part& p : parts) p.field.set(block, *raw >> p.shift);
+}
+
 std::string Row::values_allowed(const SysRef& s) const {
   const Choices* list = choices_for ? choices_for(s) : choices;
   if (list) {
@@ -1184,18 +1242,26 @@ std::string Row::values_allowed(const SysRef& s) const {
   return {};
 }
 
-const std::vector<Row>& system_rows() {
-  static const std::vector<Row> rows = [] {
+namespace {
+
+// The table; a test's rows are added at its end.  Room is kept for them, so
+// the rows never move while a test adds one.
+std::vector<Row>& table() {
+  static std::vector<Row> rows = [] {
     std::vector<Row> r;
     general_rows(r);
     failsoft_rows(r);
     subfleet_rows(r);
     emergency_rows(r);
-    add_printouts(r);
+    r.reserve(r.size() + 8);
     return r;
   }();
   return rows;
 }
+
+}  // namespace
+
+const std::vector<Row>& system_rows() { return table(); }
 
 const Row* find_row(std::string_view key) {
   for (const Row& r : system_rows())
@@ -1206,6 +1272,36 @@ const Row* find_row(std::string_view key) {
 const Row& row(std::string_view key) {
   if (const Row* r = find_row(key)) return *r;
   throw std::logic_error("no schema row " + std::string(key));
+}
+
+TestRow::TestRow(Row row) {
+  std::vector<Row>& rows = table();
+  if (rows.size() == rows.capacity()) throw std::logic_error("no room for a test row");
+  rows.push_back(std::move(row));
+}
+
+TestRow::~TestRow() { table().pop_back(); }
+
+Row held_flag_row(std::string label, Section s, layout::Field bit, int fresh) {
+  Row r = base(std::move(label), s, Codec::choice, 1, false, {bit});
+  r.choices = &yes_no;
+  auto get = [key = r.key](const sys_rec& rec) {
+    const auto it = rec.held.find(key);
+    return it == rec.held.end() ? 0 : static_cast<int>(it->second);
+  };
+  auto set = [key = r.key](sys_rec& rec, int c) { rec.held[key] = c; };
+  r.kept = {{get, set, fresh, flag_bits(bit)}};
+  r.text = [get](const SysRef& v) { return yes_no.text_of(get(v.rec()) ? 1 : 0); };
+  r.store = [set](const SysRef& v, const std::string& t) {
+    if (auto c = yes_no.code_of(t)) set(v.rec(), *c);
+  };
+  r.check = [](const SysRef&, const std::string& t) { return list_rule(yes_no, t); };
+  r.printed = [get, name = r.name](const SysRef& v) {
+    std::string line = name;
+    line.resize(35, '.');
+    return one(line + " " + (get(v.rec()) ? "Yes" : "No"));
+  };
+  return r;
 }
 
 std::vector<ShownSection> shown(State& cp, int n) {
@@ -1227,28 +1323,14 @@ std::vector<ShownSection> shown(State& cp, int n) {
 }
 
 std::vector<const Row*> printout_rows(Section s) {
-  static const std::vector<std::string_view> general = {
-      "system_id",      "size_code",       "fleet",          "individ_id",     "univ_sys_id",
-      "call_alert_id",  "talk_permit",     "channel_type",   "trunking_type",  "20_channels",
-      "timeout_timer",  "connect_tone_hz", "phone_enable",   "call_alert_dec", "control_chan_1",
-      "control_chan_2", "control_chan_3",  "control_chan_4", "fast_access",    "dynamic_regroup"};
-  static const std::vector<std::string_view> emergency = {"emrg_type",
-                                                          "emrg_console_ack_reqd",
-                                                          "emrg_call_enable",
-                                                          "emrg_alarm",
-                                                          "emrg_ptt_id_enable",
-                                                          "emrg_retry_ctr",
-                                                          "emrg_default_subfleet",
-                                                          "emrg_default_size_code",
-                                                          "emrg_default_fleet",
-                                                          "emrg_default_indiv_id"};
   std::vector<const Row*> out;
-  if (s == Section::general || s == Section::emergency) {
-    for (std::string_view k : s == Section::general ? general : emergency) out.push_back(&row(k));
-    return out;
-  }
   for (const Row& r : system_rows())
     if (r.section == s && r.printed) out.push_back(&r);
+  const auto place = [](const Row* r) {
+    return r->print_place > 0 ? r->print_place : std::numeric_limits<int>::max();
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&place](const Row* a, const Row* b) { return place(a) < place(b); });
   return out;
 }
 
@@ -1276,38 +1358,11 @@ bool vco_spread_fits(const rab& r) {
 void new_system_defaults(State& cp, int n) {
   sys_rec& r = cp.rdb[n];
   r.system_no = static_cast<int16_t>(n);
-  r.system_id = 0;
-  r.size_code = 0;
-  r.fleet_id = 0;
-  r.indiv_id = 0;
-  r.univ_system = 0;
-  r.call_alert_id = 0;
-  r.talk_permit = 2;
-  r.channel_type = 0;
-  for (auto& c : r.control_chan) c = 0;
-  r.trunking_type = 2;
-  r.ptt_id = 0;
-  r.max_channels = 5;
-  r.timeout_timer = 0;
-  r.connect_tone = 0;
-  r.call_alert = 0;
-  r.phone = 0;
-  r.fast_access = 1;
-  r.dyn_regroup = 0;
-  r.failsoft_type = 0;
-  r.failsoft_chan = 0;
-  for (auto& c : r.failsoft_sub_chan) c = disabled;
+  for (const Row& row : system_rows())
+    for (const Kept& k : row.kept)
+      if (k.fresh) k.set(r, *k.fresh);
+  // Every subfleet entry switched off, whichever positions the model has.
   for (auto& c : r.subfleet) c = disabled;
-  r.emg_call = 0;
-  r.emg_alarm = 0;
-  r.emg_tactical = 0;
-  r.emg_console_ack = 0;
-  r.emg_ptt_id = 0;
-  r.emg_retries = 1;
-  r.emg_size_code = 0;
-  r.emg_fleet_id = 0;
-  r.emg_indiv_id = 0;
-  r.emg_subfleet = disabled;
   if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
 }
 
