@@ -7,6 +7,7 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
+#include "codeplug/schema.hpp"
 
 namespace codeplug {
 
@@ -70,33 +71,13 @@ bool system_present(const Image& img, const Model& m, int n) {
   return n <= m.systems;
 }
 
-// The simple bit fields of a system block: a flag of the record in one bit
-// (decoded as the bit, packed as set when not 0), and small whole numbers
-// in their bits (a byte, a nibble, ...), taken as they are.
-struct Flag {
-  L::Field bits;
-  uint8_t sys_rec::*value;
-};
-constexpr Flag flags[] = {
-    {S::ptt_id, &sys_rec::ptt_id},
-    {S::dyn_regroup, &sys_rec::dyn_regroup},
-    {S::emg_console_ack, &sys_rec::emg_console_ack},
-    {S::emg_tactical, &sys_rec::emg_tactical},
-    {S::emg_alarm, &sys_rec::emg_alarm},
-    {S::emg_call, &sys_rec::emg_call},
-    {S::emg_alarm_silent, &sys_rec::emg_alarm_silent},
-    {S::emg_ptt_id, &sys_rec::emg_ptt_id},
-};
-struct Number {
-  L::Field bits;
-  int16_t sys_rec::*value;
-};
-constexpr Number numbers[] = {
-    {S::size_code, &sys_rec::size_code},
-    {S::connect_tone, &sys_rec::connect_tone},
-    {{S::timeout_timer, 7, 0}, &sys_rec::timeout_timer},
-    {{S::emg_retries, 7, 0}, &sys_rec::emg_retries},
-};
+// The values the schema's rows pack over their own bits.
+template <class F>
+void each_packed(F f) {
+  for (const schema::Row& row : schema::system_rows())
+    for (const schema::Kept& k : row.kept)
+      if (k.bits) f(k);
+}
 
 void decode_subfleets(State& cp, const Image& img, const Model& m, const uint8_t* blk, sys_rec& r) {
   int entries = 0;
@@ -137,27 +118,15 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   r.system_no = static_cast<int16_t>(n);
   r.block_marker = b[S::block_marker];
   r.block_length = b[S::block_length];
-  for (const Flag& f : flags) r.*f.value = static_cast<uint8_t>(f.bits.get(b));
-  for (const Number& f : numbers) r.*f.value = static_cast<int16_t>(f.bits.get(b));
-  r.system_id = b[S::system_id_hi] * 256 + (b[S::system_id_lo] & 0x3F);
-  r.univ_system = S::univ_system.get(b);
+  each_packed([&](const schema::Kept& k) { k.set(r, k.bits->decode(b)); });
 
+  // The steps that tie values together: the unit ID words by their size
+  // codes, the channels, a disabled failsoft subfleet channel.
   const uint16_t w = word_at(b + S::unit_id_word);
   const UnitId id = decode_unit_id(r.size_code, w);
   r.fleet_id = id.fleet_id;
   r.indiv_id = id.indiv_id;
   r.call_alert_id = call_alert_of(r.size_code, w);
-
-  r.trunking_type = S::trunking_trans.get(b) ? 2 : 1;
-  r.failsoft_type = S::failsoft_fleet.get(b) ? 1 : (S::failsoft_subfleet.get(b) ? 2 : 0);
-  r.channel_type = S::channel_standard.get(b) ? 0 : 1;
-  r.talk_permit = S::talk_permit_tone.get(b) ? 1 : 2;
-  r.call_alert =
-      static_cast<uint8_t>(S::call_alert_decode.get(b) + 2 * S::call_alert_encode.get(b));
-  static constexpr uint8_t fast_access_of[4] = {1, 3, 2, 2};
-  r.fast_access = fast_access_of[S::fast_access.get(b)];
-  r.phone = static_cast<uint8_t>(S::phone.get(b));
-  r.max_channels = S::max_channels_20.get(b) ? 20 : 5;
 
   decode_subfleets(cp, img, m, b, r);
 
@@ -165,7 +134,6 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
   for (int k = 1; k <= 4; ++k)
     r.control_chan[k] = decode_channel(b + S::control_chan + 2 * (k - 1));
 
-  r.emg_size_code = static_cast<int16_t>(b[S::emg_size_code] & 0x1F);
   const UnitId emg = decode_unit_id(r.emg_size_code, word_at(b + S::emg_unit_id_word));
   r.emg_fleet_id = emg.fleet_id;
   r.emg_subfleet = emg.subfleet;
@@ -179,50 +147,23 @@ void decode_system(State& cp, const Image& img, const Model& m, int n) {
 
 void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
   b[S::block_length] = static_cast<uint8_t>(r.block_length);
-  b[S::system_id_lo] = static_cast<uint8_t>((r.system_id & 0xFF) | 0xC0);
-  b[S::system_id_hi] = static_cast<uint8_t>((r.system_id >> 8) & 0xFF);
-  S::univ_system.set(b, r.univ_system);
-  if (r.trunking_type == 1 || r.trunking_type == 2) S::trunking_trans.set(b, r.trunking_type - 1);
-  put_word(b + S::unit_id_word, encode_unit_id(r.size_code, r.fleet_id, r.indiv_id));
+  // Transmission trunking has no emergency PTT ID.
+  if (r.trunking_type == 2 && r.emg_ptt_id == 1) r.emg_ptt_id = 0;
+  each_packed([&](const schema::Kept& k) { k.bits->encode(b, k.get(r)); });
+
+  // The bits around the values that are set or cleared when packed.
+  b[S::system_id_lo] |= 0xC0;
   b[S::zero_byte] = 0;
+  b[S::emg_size_code] &= 0x1F;
+  std::fill_n(b + S::filler, S::filler_len, uint8_t{0xFF});
+  S::part_c_bit.set(b, 0);
+  S::part_c_bits.set(b, 0);
 
-  if (r.failsoft_type <= 2) {
-    S::failsoft_fleet.set(b, r.failsoft_type == 1);
-    S::failsoft_subfleet.set(b, r.failsoft_type == 2);
-  }
-  S::channel_standard.set(b, r.channel_type == 0 ? 1 : 0);
-  if (r.talk_permit == 1 || r.talk_permit == 2) S::talk_permit_tone.set(b, r.talk_permit == 1);
-
-  if (r.call_alert <= 4) {
-    const int ca = r.call_alert == 4 ? 0 : r.call_alert;
-    S::call_alert_decode.set(b, ca & 1);
-    S::call_alert_encode.set(b, (ca >> 1) & 1);
-  }
-
-  switch (r.fast_access) {
-    case 1:
-      S::fast_access.set(b, 0);
-      break;
-    case 2:
-      S::fast_access.set(b, 2);
-      break;
-    case 3:
-      S::fast_access.set(b, 1);
-      break;
-    default:
-      break;
-  }
-  if (r.phone <= 2) S::phone.set(b, r.phone != 0);
-  S::max_channels_20.set(b, r.max_channels == 20);
-
+  // The steps that tie values together.
+  put_word(b + S::unit_id_word, encode_unit_id(r.size_code, r.fleet_id, r.indiv_id));
   encode_channel(b + S::failsoft_chan, r.failsoft_chan, b[S::failsoft_chan + 1] & 0x0F);
   for (int k = 1; k <= 4; ++k) encode_channel(b + S::control_chan + 2 * (k - 1), r.control_chan[k]);
 
-  // Transmission trunking has no emergency PTT ID.
-  if (r.trunking_type == 2 && r.emg_ptt_id == 1) r.emg_ptt_id = 0;
-  for (const Flag& f : flags) f.bits.set(b, r.*f.value != 0);
-  for (const Number& f : numbers) f.bits.set(b, r.*f.value);
-  b[S::emg_size_code] = static_cast<uint8_t>(r.emg_size_code & 0x1F);
   // A disabled default subfleet has no code in the image: it goes out as
   // fleetwide (0) rather than letting the sentinel's low bits through.
   const int emg_subfleet = r.emg_subfleet == disabled ? 0 : r.emg_subfleet;
@@ -238,10 +179,6 @@ void pack_system(const State& cp, sys_rec& r, uint8_t* b) {
       encode_channel(p, r.failsoft_sub_chan[k]);
     }
   }
-
-  std::fill_n(b + S::filler, S::filler_len, uint8_t{0xFF});
-  S::part_c_bit.set(b, 0);
-  S::part_c_bits.set(b, 0);
 
   if (const Model* m = find_model(cp.model_text)) {
     b[S::slot_enable] = 0;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "codeplug/layout.hpp"
@@ -144,6 +145,34 @@ enum class Codec {
   derived,      // computed from other values, never stored from its text
 };
 
+// How a code lies in its bits of the system block: each part a bit field
+// holding the code's bits from its shift up.  The raw value of the parts
+// reads as a code through codes (empty: the raw value is the code); a code
+// is written as the first raw value that reads as it, as also says, or as
+// otherwise; a code with none of these leaves the bits as they are.
+struct BitCodec {
+  struct Part {
+    layout::Field field;
+    int shift = 0;
+  };
+  std::vector<Part> parts;
+  std::vector<int> codes;
+  std::vector<std::pair<int, int>> also;  // code, raw value
+  std::optional<int> otherwise;
+  int decode(const uint8_t* block) const;
+  void encode(uint8_t* block, int code) const;
+};
+
+// A code a row keeps in the system's record: where it lives, its code in a
+// new system (none: left as it is) and its bits, when the rows pack it
+// (none: a step of the packer ties it to other values).
+struct Kept {
+  std::function<int(const sys_rec&)> get;
+  std::function<void(sys_rec&, int)> set;
+  std::optional<int> fresh;
+  std::optional<BitCodec> bits;
+};
+
 struct Row {
   std::string key;    // "system_id": the name in lower case, other runs as "_"
   std::string label;  // as the screen draws it, leader dots included
@@ -170,9 +199,16 @@ struct Row {
   std::function<bool(const SysRef&)> shown;
   // The list of the value on this system's model, when it has one.
   std::function<const Choices*(const SysRef&)> choices_for;
+  // The codes of the record the value is made of.
+  std::vector<Kept> kept;
   // The codeplug printout's lines of the value, in its own words; none for
-  // a value it does not print.
+  // a value it does not print.  Printed only where the model has the value
+  // and, unless printed_always, where the system shows it.
   std::function<std::vector<std::string>(const SysRef&)> printed;
+  bool printed_always = false;
+  // The value's place among the printed values of its section; values
+  // without one follow in the order of the rows.
+  int print_place = 0;
   // When shown hangs on other values (not on the model): the values it is
   // shown with, in words ("with failsoft BY FLEET"); empty otherwise.
   std::string shown_when;
@@ -189,6 +225,8 @@ struct Row {
   // longer than the field (refused in the rule's words where it has some),
   // then the rule.
   Verdict take(const SysRef& s, std::string_view typed) const;
+  // The printout's lines of the value for system s as it is.
+  std::vector<std::string> print_lines(const SysRef& s) const;
 
  private:
   std::string values_allowed(const SysRef& s) const;
@@ -196,6 +234,18 @@ struct Row {
 
 // Every row, in the order of the screens and their fields.
 const std::vector<Row>& system_rows();
+// Adds a row at the end of the table for as long as the hook lives: a test's
+// value over a spare bit, seen by everything that reads the rows.
+class TestRow {
+ public:
+  explicit TestRow(Row row);
+  ~TestRow();
+  TestRow(const TestRow&) = delete;
+  TestRow& operator=(const TestRow&) = delete;
+};
+// A Y/N value the row holds itself (in sys_rec::held) over one bit of the
+// system block, printed as "name... Yes/No".
+Row held_flag_row(std::string label, Section s, layout::Field bit, int fresh);
 // The row of a key, or nullptr.
 const Row* find_row(std::string_view key);
 // The same, where a missing key is a program error.

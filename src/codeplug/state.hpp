@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,9 @@ struct sys_rec {
   int16_t emg_subfleet = 0;  // 0 to 15; disabled only in memory
   int16_t block_length = 0;
   int16_t block_marker = 0;
+  // Values whose schema row keeps them without a member of their own, by
+  // the row's key.
+  std::map<std::string, int32_t, std::less<>> held;
   bool operator==(const sys_rec&) const = default;
 };
 

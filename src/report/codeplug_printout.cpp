@@ -175,7 +175,7 @@ void Printout::source_block() {
 void Printout::values(int n, schema::Section section) {
   const schema::SysRef v{&a_.cp, n};
   for (const schema::Row* row : schema::printout_rows(section))
-    for (const std::string& l : row->printed(v)) line(l);
+    for (const std::string& l : row->print_lines(v)) line(l);
 }
 
 void Printout::emergency_lines(int n) {
