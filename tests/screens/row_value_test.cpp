@@ -13,7 +13,7 @@
 #include "codeplug_fixture.hpp"
 #include "harness.hpp"
 #include "printer_fixture.hpp"
-#include "report/rdb_dump.hpp"
+#include "report/codeplug_printout.hpp"
 #include "shell/shell.hpp"
 #include "sim/default_codeplug.hpp"
 
