@@ -215,7 +215,7 @@ Row alert_row(std::string label, int bit) {
   r.choices = &yes_no;
   r.text = [bit](const SysRef& v) -> std::string {
     const sys_rec& rec = v.rec();
-    if (bit == 2 && v.is(r40tsh) && v.cp->call_alert_encode != 1) return "N";
+    if (bit == 2 && v.has(Feature::call_alert_enc) && v.cp->call_alert_encode != 1) return "N";
     if (rec.call_alert > 3) return "?";
     return (rec.call_alert & bit) ? "Y" : "N";
   };
@@ -226,7 +226,7 @@ Row alert_row(std::string label, int bit) {
     int ca = rec.call_alert <= 3 ? rec.call_alert : 0;
     ca = *yes ? (ca | bit) : (ca & ~bit);
     rec.call_alert = static_cast<uint8_t>(ca);
-    if (bit == 2 && *yes && v.is(r40tsh)) v.cp->call_alert_encode = 1;
+    if (bit == 2 && *yes && v.has(Feature::call_alert_enc)) v.cp->call_alert_encode = 1;
   };
   r.check = [](const SysRef&, const std::string& t) { return list_rule(yes_no, t); };
   return r;
@@ -463,7 +463,7 @@ void failsoft_rows(std::vector<Row>& rows) {
 int entry_of(const SysRef& v, int position) {
   const Model* m = v.model();
   if (!m) return 0;
-  if (v.is(r40tlg)) return position == 6 ? 1 : 0;
+  if (m->has(Feature::single_subfleet)) return position == 6 ? 1 : 0;
   if (position > 5) return 0;
   return m->letter_entries[static_cast<std::size_t>(position)];
 }
@@ -1308,7 +1308,7 @@ void new_system_defaults(State& cp, int n) {
   r.emg_fleet_id = 0;
   r.emg_indiv_id = 0;
   r.emg_subfleet = disabled;
-  if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
+  if (has_feature(cp.model_text, Feature::call_alert_enc)) cp.call_alert_encode = 0;
 }
 
 std::string default_text(const Row& row, const State& cp, int n) {

@@ -120,7 +120,6 @@ struct SysRef {
   int n = 1;
   sys_rec& rec() const { return cp->rdb[n]; }
   const Model* model() const { return find_model(cp->model_text); }
-  bool is(std::string_view model_number) const { return cp->model_text == model_number; }
   bool has(Feature f) const { return has_feature(cp->model_text, f); }
   bool in_use() const { return system_in_use(*cp, n); }
 };

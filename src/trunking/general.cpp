@@ -189,7 +189,7 @@ void on_change(Screen& s, int n) {
 void write_general(Screen& s) {
   codeplug::sys_rec& r = s.view.rec();
   schema::set_validity_markers(r, trim(s.text(f_valid)) == "Y");
-  if (s.view.is(codeplug::r40tsh) && s.app.cp.call_alert_encode != 1) {
+  if (s.view.has(codeplug::Feature::call_alert_enc) && s.app.cp.call_alert_encode != 1) {
     const auto& yes_no = *schema::row("call_alert_dec").choices;
     const auto dec = yes_no.code_of(s.text(f_alert_dec));
     const auto enc = yes_no.code_of(s.text(f_alert_enc));
