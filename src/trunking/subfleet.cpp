@@ -24,9 +24,7 @@ enum : int {
 
 namespace schema = codeplug::schema;
 
-const ChoiceList& numbers_of(const V& v) {
-  return list_of(*schema::row("subfleet_a").choices_for(v));
-}
+const ChoiceList& numbers_of(const V& v) { return *schema::row("subfleet_a").choices_for(v); }
 
 const Fields& subfleet_fields() {
   static const Fields table = [] {
