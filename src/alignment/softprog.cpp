@@ -180,7 +180,7 @@ void softprog(App& app) {
   }
   if (!logged && line2.empty()) line2 = log.failure_line1();
   ui::set_status(u, result, line2);
-  ui::funkey(u, cp.model_text == codeplug::r40tne || cp.model_text == codeplug::r40tse
+  ui::funkey(u, codeplug::has_feature(cp.model_text, codeplug::Feature::full_service_legends)
                     ? ui::legend::service_menu
                     : ui::legend::service_menu_v1);
   ui::delay(u, 2000);

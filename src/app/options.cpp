@@ -93,11 +93,12 @@ const std::vector<Row>& option_table() {
        platform::set_flag(&Options::sim)},
       {{.name = "--sim-model",
         .value = "CODE",
-        .help = "its model: code 1 to 7 or model number (default 5,\nR40TSE2260_V)",
-        .man = "the simulated radio's model: code 1 to 7 or model number (default 5, "
-               "R40TSE2260_V).",
+        .help = "its model: code " + sim::model_code_range() +
+                " or model number (default 5,\nR40TSE2260_V)",
+        .man = "the simulated radio's model: code " + sim::model_code_range() +
+               " or model number (default 5, R40TSE2260_V).",
         .completes = Completion::words,
-        .words = "1 2 3 4 5 6 7"},
+        .words = sim::model_code_words()},
        radio(sim::RadioValue::model)},
       {{.name = "--sim-sw-version",
         .also = "--sim-version",

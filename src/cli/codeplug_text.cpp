@@ -416,7 +416,7 @@ class Reader {
       return;
     }
     const Verdict v = schema_.put_in_use(cp_, n);
-    if (!v.ok) {
+    if (!v.accepted) {
       refuse(path, value, joined(v));
       return;
     }
@@ -459,7 +459,7 @@ class Reader {
         continue;
       }
       const Verdict v = row.put(cp_, n, t);
-      if (!v.ok)
+      if (!v.accepted)
         refuse(vpath, it->value, joined(v));
       else
         named[row.key] = v.text;
@@ -477,7 +477,8 @@ class Reader {
     const std::size_t before = refusals.size();
     values("softpots", schema_.softpots, 0, node, true);
     if (refusals.size() != before) return;
-    if (const Verdict v = schema_.softpots_rule(cp_); !v.ok) refuse("softpots", node, joined(v));
+    if (const Verdict v = schema_.softpots_rule(cp_); !v.accepted)
+      refuse("softpots", node, joined(v));
   }
 
   // Whatever F8 would still refuse.

@@ -8,6 +8,7 @@
 
 #include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/rules.hpp"
 #include "codeplug/schema.hpp"
 #include "platform/text.hpp"
 
@@ -20,8 +21,6 @@ namespace cs = codeplug::schema;
 // The rows read the system through a SysRef, which points at a state the
 // text form only reads.
 cs::SysRef ref(const codeplug::State& cp, int n) { return {const_cast<codeplug::State*>(&cp), n}; }
-
-Verdict refused(const cs::Verdict& v) { return Verdict::reject(v.why1, v.why2); }
 
 bool left_out(const cs::Row& r) { return r.label.empty() || r.key == "valid_system"; }
 
@@ -37,22 +36,16 @@ Value system_value(const cs::Row& r) {
   if (r.codec == cs::Codec::derived) {
     // Taken only as the value it is derived as.
     v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
-      const codeplug::sys_rec& rec = cp.rdb[n];
-      const auto derived = cs::derived_call_alert(cs::size_letter(rec.size_code),
-                                                  platform::hex_text(rec.fleet_id, 3),
-                                                  platform::hex_text(rec.indiv_id, 3));
-      if (!derived || *derived != t)
-        return Verdict::reject("derived from the size code, fleet and individ id",
-                               derived ? "as " + *derived : "");
-      r.store(ref(cp, n), t);
-      return Verdict::accept(t);
+      const Verdict ok = cs::check_call_alert(cp.rdb[n], t);
+      if (ok.accepted) r.store(ref(cp, n), t);
+      return ok;
     };
     return v;
   }
   v.put = [&r](codeplug::State& cp, int n, const std::string& t) {
     const cs::SysRef s = ref(cp, n);
-    const cs::Verdict ok = r.take(s, t);
-    if (!ok.accepted) return refused(ok);
+    const Verdict ok = r.take(s, t);
+    if (!ok.accepted) return ok;
     r.store(s, ok.text);
     return Verdict::accept(platform::trim(ok.text));
   };
@@ -69,25 +62,12 @@ Value softpot_value(const cs::RadioRow& r) {
   v.shown = [](const codeplug::State&, int) { return true; };
   v.text = [&r](const codeplug::State& cp, int) { return platform::trim(r.text(cp)); };
   v.put = [&r](codeplug::State& cp, int, const std::string& t) {
-    const cs::Verdict ok = r.check(t);
-    if (!ok.accepted) return refused(ok);
+    const Verdict ok = r.check(t);
+    if (!ok.accepted) return ok;
     r.store(cp, ok.text);
     return Verdict::accept(ok.text);
   };
   return v;
-}
-
-// The call alert ID follows a new size code, fleet or individual ID, as the
-// general screen derives it before it is left.
-void settle(codeplug::State& cp, int n, const codeplug::sys_rec& before) {
-  codeplug::sys_rec& r = cp.rdb[n];
-  if (r.size_code == before.size_code && r.fleet_id == before.fleet_id &&
-      r.indiv_id == before.indiv_id)
-    return;
-  const auto derived =
-      cs::derived_call_alert(cs::size_letter(r.size_code), platform::hex_text(r.fleet_id, 3),
-                             platform::hex_text(r.indiv_id, 3));
-  if (derived) cs::row("call_alert_id").store(ref(cp, n), *derived);
 }
 
 // The rule of the group's screen on the texts it would hold.
@@ -120,25 +100,14 @@ const Schema& codeplug_schema() {
     }
     for (const cs::RadioRow& r : cs::radio_rows())
       if (r.section == cs::RadioSection::softpots) s.softpots.push_back(softpot_value(r));
-    // As VALID SYSTEM set on the general screen.
     s.put_in_use = [](codeplug::State& cp, int n) {
-      cs::new_system_defaults(cp, n);
-      codeplug::mark_in_use(cp, n);
-      cs::set_validity_markers(cp.rdb[n], true);
+      cs::put_in_use(cp, n);
       return Verdict::accept();
     };
-    s.put_out_of_use = [](codeplug::State& cp, int n) {
-      codeplug::mark_not_in_use(cp, n);
-      cs::set_validity_markers(cp.rdb[n], false);
-    };
-    s.settle = settle;
+    s.put_out_of_use = cs::put_out_of_use;
+    s.settle = cs::settle_call_alert;
     s.leaving = leaving;
-    s.softpots_rule = [](const codeplug::State& cp) {
-      if (!cs::vco_spread_fits(cp.cur_rab))
-        return Verdict::reject("VCO modulation attenuations varied by more than 7 units from",
-                               "band to band.");
-      return Verdict::accept();
-    };
+    s.softpots_rule = [](const codeplug::State& cp) { return cs::softpots_rule(cp.cur_rab); };
     return s;
   }();
   return schema;

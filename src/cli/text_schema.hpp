@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "codeplug/state.hpp"
+#include "platform/verdict.hpp"
 
 namespace cli::text {
 
-// A text refused, with the screen's two reason lines.
-// Accepted, with the text as the screen's field holds it.
-struct Verdict {
-  bool ok = true;
-  std::string why1, why2;
-  std::string text;
-  static Verdict accept(std::string t = {}) { return {true, {}, {}, std::move(t)}; }
-  static Verdict reject(std::string l1, std::string l2 = {}) {
-    return {false, std::move(l1), std::move(l2), {}};
-  }
-};
+// A text refused, with the screen's two reason lines, or accepted, with the
+// text as the screen's field holds it.
+using platform::Verdict;
 
 struct Value {
   std::string key;  // "system_id"

@@ -33,6 +33,14 @@ bool has_feature(std::string_view model_text, Feature f) {
   return m && m->has(f);
 }
 
+const Model& stand_in_model(std::string_view radio_sw_version) {
+  const Feature f =
+      radio_sw_version == kelvaro_v1 ? Feature::reads_unknown_v1 : Feature::reads_unknown;
+  for (const Model& m : models)
+    if (m.has(f)) return m;
+  return models.front();
+}
+
 bool supported_version(std::string_view v) {
   return v == kelvaro_v1 || v == version_2 || v == kelvaro_p2;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// codeplug/models.hpp: the seven radio models of the family: the one table every module asks
+// codeplug/models.hpp: the radio models of the family: the one table every module asks
 // what a model has (systems, subfleet switch layout, features, the Radio
-// Switch Block it carries).
+// Switch Block it carries).  A model is one row: nothing else counts them.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,20 +10,25 @@
 namespace codeplug {
 
 inline constexpr std::string_view unknown_model_text = "????????????";
+// The model index (not a count) of a model not in the table.
 inline constexpr int unknown_model_index = 7;
 inline constexpr int unknown_model_class = 4;
 inline constexpr int dunmesh_class = 1;
 
 enum class Feature : uint16_t {
-  emergency_screen = 1 << 0,      // Emergency Options screen and its legends
-  failsoft_by_subfleet = 1 << 1,  // failsoft type BY SUBFLEET
-  ptt_id_trunking = 1 << 2,       // PTT ID as a trunking type choice
-  dyn_regroup = 1 << 3,           // DYNAMIC REGROUP field, "DYNAMIC" subfleets
-  phone = 1 << 4,                 // PHONE ENABLE field
-  call_alert_enc = 1 << 5,        // CALL ALERT ENC and the radio-wide flag
-  file_part_b_checked = 1 << 6,   // part B checksums verified in a file codeplug
-  tx_data_apart = 1 << 7,         // softpot programming keeps tx_data (with " 1.0 ")
-  emg_address_check = 1 << 8,     // pre-program check of the emergency default ID
+  emergency_screen = 1 << 0,       // Emergency Options screen and its legends
+  failsoft_by_subfleet = 1 << 1,   // failsoft type BY SUBFLEET
+  ptt_id_trunking = 1 << 2,        // PTT ID as a trunking type choice
+  dyn_regroup = 1 << 3,            // DYNAMIC REGROUP field, "DYNAMIC" subfleets
+  phone = 1 << 4,                  // PHONE ENABLE field
+  call_alert_enc = 1 << 5,         // CALL ALERT ENC and the radio-wide flag
+  file_part_b_checked = 1 << 6,    // part B checksums verified in a file codeplug
+  tx_data_apart = 1 << 7,          // softpot programming keeps tx_data (with " 1.0 ")
+  emg_address_check = 1 << 8,      // pre-program check of the emergency default ID
+  single_subfleet = 1 << 9,        // one SUBFLEET NUMBER field in place of the switch rows
+  full_service_legends = 1 << 10,  // the Service menu's full legends after Program Softpots
+  reads_unknown_v1 = 1 << 11,      // an unknown model with software " 1.0 " is read as this one
+  reads_unknown = 1 << 12,         // an unknown model with other software is read as this one
 };
 
 struct Model {
@@ -51,10 +56,11 @@ namespace detail {
 constexpr uint16_t kelvaro_softpots = static_cast<uint16_t>(Feature::tx_data_apart);
 constexpr uint16_t dunmesh = Feature::emergency_screen | Feature::failsoft_by_subfleet |
                              Feature::ptt_id_trunking | Feature::dyn_regroup |
-                             Feature::file_part_b_checked | Feature::emg_address_check;
+                             Feature::file_part_b_checked | Feature::emg_address_check |
+                             Feature::full_service_legends;
 }  // namespace detail
 
-// The model numbers, for the comparisons made at the place of use.
+// The model numbers, only for the table below and the tests.
 inline constexpr std::string_view r40tlg = "R40TLG2260_V";
 inline constexpr std::string_view r40tsh = "R40TSH2260_V";
 inline constexpr std::string_view r40tng = "R40TNG2260_V";
@@ -63,37 +69,39 @@ inline constexpr std::string_view r40tse = "R40TSE2260_V";
 inline constexpr std::string_view r40tsy = "R40TSY2260_V";
 inline constexpr std::string_view r40tnr = "R40TNR2260_V";
 
-// By model code 1 to 7: number, code, index, class, systems, six positions,
+// By model code, from 1: number, code, index, class, systems, six positions,
 // letter entries, switch block, features.
 // clang-format off
-inline constexpr std::array<Model, 7> models = {{
-    {r40tlg, 1, 0, 0, 1, false, {1, 0, 0, 0, 0, 0},
+inline constexpr std::array models = {
+    Model{r40tlg, 1, 0, 0, 1, false, {1, 0, 0, 0, 0, 0},
      {0x10, 0x70, 0x70, 0x70, 0x70, 0x70, 0x01, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
-     detail::kelvaro_softpots},
-    {r40tsh, 2, 3, 0, 6, false, {3, 1, 0, 0, 0, 0},
+     detail::kelvaro_softpots | Feature::single_subfleet},
+    Model{r40tsh, 2, 3, 0, 6, false, {3, 1, 0, 0, 0, 0},
      {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x02, 0x10, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
      detail::kelvaro_softpots | Feature::phone | Feature::call_alert_enc},
-    {r40tng, 3, 1, 0, 2, false, {3, 1, 2, 0, 0, 0},
+    Model{r40tng, 3, 1, 0, 2, false, {3, 1, 2, 0, 0, 0},
      {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
      detail::kelvaro_softpots},
-    {r40tne, 4, 5, 1, 3, true, {1, 2, 3, 4, 5, 6},
+    Model{r40tne, 4, 5, 1, 3, true, {1, 2, 3, 4, 5, 6},
      {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x54, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
      detail::dunmesh},
-    {r40tse, 5, 6, 1, 3, true, {1, 2, 3, 4, 5, 6},
+    Model{r40tse, 5, 6, 1, 3, true, {1, 2, 3, 4, 5, 6},
      {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
-     detail::dunmesh | Feature::phone},
-    {r40tsy, 6, 4, 0, 3, true, {1, 2, 3, 4, 5, 6},
+     detail::dunmesh | Feature::phone | Feature::reads_unknown},
+    Model{r40tsy, 6, 4, 0, 3, true, {1, 2, 3, 4, 5, 6},
      {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
-     detail::kelvaro_softpots},
-    {r40tnr, 7, 2, 0, 2, false, {3, 1, 2, 0, 0, 0},
+     detail::kelvaro_softpots | Feature::reads_unknown_v1},
+    Model{r40tnr, 7, 2, 0, 2, false, {3, 1, 2, 0, 0, 0},
      {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
      detail::kelvaro_softpots | Feature::phone},
-}};
+};
 // clang-format on
+
+inline constexpr int model_count = static_cast<int>(models.size());
 
 // The model whose number is the whole text, or nullptr.
 const Model* find_model(std::string_view model_text);
-// The model of a code in byte 0x1CE, or nullptr outside 1 to 7.
+// The model of a code in byte 0x1CE, or nullptr outside 1 to model_count.
 const Model* model_of_code(int code);
 // model_text for a model code: its number, or the unknown model text.
 std::string model_text_of_code(int code);
@@ -102,6 +110,8 @@ int model_index_of(std::string_view model_text);
 int model_class_of(std::string_view model_text);
 // False for an unknown model.
 bool has_feature(std::string_view model_text, Feature f);
+// The model a codeplug of an unknown model is read as, by the radio's software.
+const Model& stand_in_model(std::string_view radio_sw_version);
 
 // Radio software versions the program knows.
 inline constexpr std::string_view kelvaro_v1 = " 1.0 ";

@@ -97,7 +97,7 @@ void decode_subfleets(State& cp, const Image& img, const Model& m, const uint8_t
       const int s = entry_enable(img, k);
       // Entry 2 of the model with the call-alert-encode flag is read when
       // its code is 1; every other entry when its code is 0.
-      const bool read = (m.number == r40tsh && k == 2) ? s == 1 : s == 0;
+      const bool read = (m.has(Feature::call_alert_enc) && k == 2) ? s == 1 : s == 0;
       if (!read)
         r.subfleet[k] = disabled;
       else if (t == 0)
@@ -306,8 +306,7 @@ void unpack(State& cp, Image& work) {
   }
 
   // 4. An unknown model is read with the rules of the model it most likely is.
-  const Model& m =
-      known ? *known : *find_model(cp.radio_sw_version == kelvaro_v1 ? r40tsy : r40tse);
+  const Model& m = known ? *known : stand_in_model(cp.radio_sw_version);
 
   // 5
   for (int n = 1; n <= L::system_count; ++n) {

@@ -398,7 +398,7 @@ void new_system_defaults(State& cp, int n) {
       if (k.fresh) k.set(r, *k.fresh);
   // Every subfleet entry switched off, whichever positions the model has.
   for (auto& c : r.subfleet) c = disabled;
-  if (cp.model_text == r40tsh) cp.call_alert_encode = 0;
+  if (has_feature(cp.model_text, Feature::call_alert_enc)) cp.call_alert_encode = 0;
 }
 
 std::string default_text(const Row& row, const State& cp, int n) {

@@ -20,37 +20,18 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"
 #include "platform/band_plan.hpp"
+#include "platform/choice.hpp"
+#include "platform/verdict.hpp"
 
 namespace codeplug::schema {
 
 // ---- Texts and rules -----------------------------------------------------------
 
-// What a rule says of a typed text: accepted with the text to keep (at the
-// field's form), or refused with the two status lines of the screens.
-struct Verdict {
-  bool accepted = false;
-  std::string text;
-  std::string why1, why2;
-  static Verdict accept(std::string t) { return {true, std::move(t), {}, {}}; }
-  static Verdict reject(std::string l1, std::string l2 = {}) {
-    return {false, {}, std::move(l1), std::move(l2)};
-  }
-};
-
-// A value list: codes and their texts in Up order, the run of "?" that shows
-// a code outside it, and the code a step from such a code lands on.
-struct Choice {
-  int code;
-  std::string text;
-};
-struct Choices {
-  std::vector<Choice> items;
-  std::string unknown;
-  std::optional<int> from_unknown;
-  const std::string& text_of(int code) const;
-  // Trailing blanks do not count.
-  std::optional<int> code_of(std::string_view text) const;
-};
+// What a rule says of a typed text, and a value's list: the types the
+// screens and the text formats share.
+using platform::Choice;
+using Choices = platform::ChoiceList;
+using platform::Verdict;
 
 // A typed text as a field takes it: without blanks around, letters in
 // upper case.
@@ -121,7 +102,6 @@ struct SysRef {
   int n = 1;
   sys_rec& rec() const { return cp->rdb[n]; }
   const Model* model() const { return find_model(cp->model_text); }
-  bool is(std::string_view model_number) const { return cp->model_text == model_number; }
   bool has(Feature f) const { return has_feature(cp->model_text, f); }
   bool in_use() const { return system_in_use(*cp, n); }
 };

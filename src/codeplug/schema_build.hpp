@@ -237,7 +237,7 @@ inline Row alert_row(std::string label, int bit) {
   r.choices = &yes_no;
   r.text = [bit](const SysRef& v) -> std::string {
     const sys_rec& rec = v.rec();
-    if (bit == 2 && v.is(r40tsh) && v.cp->call_alert_encode != 1) return "N";
+    if (bit == 2 && v.has(Feature::call_alert_enc) && v.cp->call_alert_encode != 1) return "N";
     if (rec.call_alert > 3) return "?";
     return (rec.call_alert & bit) ? "Y" : "N";
   };
@@ -248,7 +248,7 @@ inline Row alert_row(std::string label, int bit) {
     int ca = rec.call_alert <= 3 ? rec.call_alert : 0;
     ca = *yes ? (ca | bit) : (ca & ~bit);
     rec.call_alert = static_cast<uint8_t>(ca);
-    if (bit == 2 && *yes && v.is(r40tsh)) v.cp->call_alert_encode = 1;
+    if (bit == 2 && *yes && v.has(Feature::call_alert_enc)) v.cp->call_alert_encode = 1;
   };
   r.check = [](const SysRef&, const std::string& t) { return list_rule(yes_no, t); };
   return r;

@@ -13,19 +13,6 @@ using namespace build;
 
 // ---- Lists ----------------------------------------------------------------------
 
-const std::string& Choices::text_of(int code) const {
-  for (const Choice& c : items)
-    if (c.code == code) return c.text;
-  return unknown;
-}
-
-std::optional<int> Choices::code_of(std::string_view text) const {
-  text = trim_right(text);
-  for (const Choice& c : items)
-    if (trim_right(c.text) == text) return c.code;
-  return std::nullopt;
-}
-
 Verdict keys_only() { return Verdict::reject(keys_only_why); }
 
 std::string typed_text(std::string_view typed) {

@@ -12,7 +12,7 @@ namespace {
 int entry_of(const SysRef& v, int position) {
   const Model* m = v.model();
   if (!m) return 0;
-  if (v.is(r40tlg)) return position == 6 ? 1 : 0;
+  if (m->has(Feature::single_subfleet)) return position == 6 ? 1 : 0;
   if (position > 5) return 0;
   return m->letter_entries[static_cast<std::size_t>(position)];
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "codeplug/models.hpp"
+
 namespace codeplug {
 
 inline constexpr int image_size = 512;
@@ -125,8 +127,8 @@ struct State {
   bool rcb_bad = false;
   bool mob_bad = false;
   bool korb_bad = false;
-  int model_index = 7;  // of model_text; 7 and class 4 for an unknown model
-  int model_class = 4;
+  int model_index = unknown_model_index;  // of model_text
+  int model_class = unknown_model_class;
 
   // A radio read whose block checksums failed twice: the check window of
   // the first damaged block (2, 5, 4), 100 + n for system n, 0 when intact.

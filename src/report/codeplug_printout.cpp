@@ -283,8 +283,7 @@ void Printout::run() {
 int potential_systems(const App& app) {
   if (const cpm::Model* m = cpm::find_model(app.cp.model_text)) return m->systems;
   // A model we do not know was decoded as the model it most likely is.
-  return cpm::find_model(app.cp.radio_sw_version == cpm::kelvaro_v1 ? cpm::r40tsy : cpm::r40tse)
-      ->systems;
+  return cpm::stand_in_model(app.cp.radio_sw_version).systems;
 }
 
 int potential_subfleets(const App& app) {

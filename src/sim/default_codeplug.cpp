@@ -10,25 +10,6 @@ namespace sim {
 
 namespace {
 
-// Radio Switch Block bytes 0x030 to 0x03E by model code 1 to 7.
-constexpr std::array<std::array<uint8_t, 15>, 7> switch_blocks = {{
-    {0x10, 0x70, 0x70, 0x70, 0x70, 0x70, 0x01, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TLG
-    {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x02, 0x10, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TSH
-    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TNG
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x54, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TNE
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x24, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TSE
-    {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x04, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TSY
-    {0x10, 0x20, 0x70, 0x70, 0x70, 0x70, 0x02, 0x03, 0x01, 0x21, 0xFF, 0xFF, 0xFF, 0xFF,
-     0x01},  // TNR
-}};
-constexpr std::array<int, 7> system_counts = {1, 6, 2, 3, 3, 3, 2};
-
 // Radio Configuration Block 0x020 to 0x02E: the factory settings with the
 // softpots in the middle of their ranges (phase, Tx data, DTMF, connect tone
 // and high-speed 7 of 15, volume 128 of 255, VCO 15, 14, 13, 12).
@@ -204,10 +185,23 @@ void fix_checksums(std::span<uint8_t, 512> m) {
   range(0x1D0, 0x1D9);
 }
 
+const FactoryModel* factory_model(int model_code) {
+  if (model_code < 1 || model_code > model_count) return nullptr;
+  return &factory_models[static_cast<std::size_t>(model_code - 1)];
+}
+
+std::string model_code_range() { return "1 to " + std::to_string(model_count); }
+
+std::string model_code_words() {
+  std::string words;
+  for (int code = 1; code <= model_count; ++code)
+    words += (code > 1 ? " " : "") + std::to_string(code);
+  return words;
+}
+
 int systems_of_model(int model_code) {
-  return model_code >= 1 && model_code <= 7
-             ? system_counts[static_cast<std::size_t>(model_code - 1)]
-             : 0;
+  const FactoryModel* m = factory_model(model_code);
+  return m ? m->systems : 0;
 }
 
 Memory default_codeplug(int model_code, std::string_view serial) {
@@ -217,11 +211,13 @@ Memory default_codeplug(int model_code, std::string_view serial) {
   std::copy(tracking_bytes.begin(), tracking_bytes.end(), m.begin() + 0x1C);
   std::copy(config_block.begin(), config_block.end(), m.begin() + 0x20);
 
-  bool known = model_code >= 1 && model_code <= 7;
-  const auto& rsb = switch_blocks[static_cast<std::size_t>(known ? model_code - 1 : 4)];
+  const FactoryModel* known = factory_model(model_code);
+  // An unknown code: the switch block and systems of the default model.
+  const FactoryModel& model = known ? *known : *factory_model(default_model_code);
+  const auto& rsb = model.switch_block;
   std::copy(rsb.begin(), rsb.end(), m.begin() + 0x30);
   bool six = rsb[0] < 0x10;  // six-position models list nibble slots there
-  int count = known ? system_counts[static_cast<std::size_t>(model_code - 1)] : 3;
+  int count = model.systems;
   // A radio with six systems has four of them in use; the others all of them
   // up to three.
   int in_use = count == 6 ? 4 : std::min(count, 3);

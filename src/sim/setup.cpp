@@ -18,9 +18,12 @@
 namespace sim {
 
 int parse_model(const std::string& s) {
-  if (s.size() == 1 && s[0] >= '1' && s[0] <= '7') return s[0] - '0';
-  for (int i = 0; i < 7; ++i)
-    if (s == model_numbers[static_cast<std::size_t>(i)]) return i + 1;
+  // A code is its digits, without a leading zero.
+  if (!s.empty() && s.size() <= 3 && s[0] != '0' &&
+      std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return factory_model(std::stoi(s)) ? std::stoi(s) : 0;
+  for (int code = 1; code <= model_count; ++code)
+    if (s == factory_model(code)->number) return code;
   return 0;
 }
 
@@ -243,7 +246,7 @@ bool set_radio_value(Setup& s, RadioValue what, const std::string& name, const s
   switch (what) {
     case RadioValue::model:
       s.model_code = parse_model(v);
-      return s.model_code || refuse("a model code 1 to 7 or a model number");
+      return s.model_code || refuse("a model code " + model_code_range() + " or a model number");
     case RadioValue::sw_version:
       return parse_sw_version(v, s.sw_version) ||
              refuse("1 to 5 characters, letters, digits, blanks or ASCII signs");

@@ -29,10 +29,8 @@ enum : int {
 namespace schema = codeplug::schema;
 
 constexpr int none = 9;
-const ChoiceList& type_list() { return list_of(*schema::row("emrg_type").choices); }
-const ChoiceList& subfleet_list(int limit) {
-  return list_of(schema::emergency_subfleet_choices(limit));
-}
+const ChoiceList& type_list() { return *schema::row("emrg_type").choices; }
+const ChoiceList& subfleet_list(int limit) { return schema::emergency_subfleet_choices(limit); }
 
 const Fields& emergency_fields() {
   static const Fields table = field_table(

@@ -16,7 +16,7 @@ enum : int { f_system = 1, f_type, f_channel, f_sub_a, f_sub_f = f_sub_a + 5 };
 namespace schema = codeplug::schema;
 constexpr int by_fleet = 1, by_subfleet = 2;
 
-const ChoiceList& types_of(const V& v) { return list_of(*schema::row("failsoft").choices_for(v)); }
+const ChoiceList& types_of(const V& v) { return *schema::row("failsoft").choices_for(v); }
 
 const Fields& failsoft_fields() {
   static const Fields table = [] {

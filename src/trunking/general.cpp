@@ -42,13 +42,10 @@ enum : int {
 
 namespace schema = codeplug::schema;
 
-const ChoiceList& trunk_list_of(const V& v) {
-  return list_of(*schema::row("trunking_type").choices_for(v));
-}
+const ChoiceList& trunk_list_of(const V& v) { return *schema::row("trunking_type").choices_for(v); }
 
 Verdict check_control_chan(Screen& s, int, const std::string& typed) {
-  return verdict(
-      schema::check_channel_text(typed, trim(s.text(f_channel_type)) == "SPLINTER" ? 1 : 0));
+  return schema::check_channel_text(typed, trim(s.text(f_channel_type)) == "SPLINTER" ? 1 : 0);
 }
 
 const Fields& general_fields() {
@@ -173,7 +170,7 @@ void on_change(Screen& s, int n) {
       follow_channel_type(s);
       break;
     case f_connect_tone:
-      if (auto c = list_of(*schema::row("connect_tone_hz").choices).code_of(s.text(f_connect_tone)))
+      if (auto c = schema::row("connect_tone_hz").choices->code_of(s.text(f_connect_tone)))
         s.set(f_tone_freq, schema::tone_text(*c));
       s.form.draw_value(f_tone_freq);
       break;
@@ -189,7 +186,7 @@ void on_change(Screen& s, int n) {
 void write_general(Screen& s) {
   codeplug::sys_rec& r = s.view.rec();
   schema::set_validity_markers(r, trim(s.text(f_valid)) == "Y");
-  if (s.view.is(codeplug::r40tsh) && s.app.cp.call_alert_encode != 1) {
+  if (s.view.has(codeplug::Feature::call_alert_enc) && s.app.cp.call_alert_encode != 1) {
     const auto& yes_no = *schema::row("call_alert_dec").choices;
     const auto dec = yes_no.code_of(s.text(f_alert_dec));
     const auto enc = yes_no.code_of(s.text(f_alert_enc));

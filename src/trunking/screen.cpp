@@ -51,7 +51,7 @@ Fields field_table(std::string selector_label, const std::vector<FieldRow>& rows
       d.value.load = row->text;
       d.value.store = row->store;
       if (!d.value.store) d.value.store = [](SysView&, const std::string&) {};
-      if (row->choices) d.list = &list_of(*row->choices);
+      if (row->choices) d.list = row->choices;
       if (!row->typed) d.check = keys_only;
       if (row->has_feature) {
         d.shown = 0;
@@ -148,7 +148,7 @@ void Screen::install_rules() {
     const codeplug::schema::Row* row = def.fields->rows[i];
     if (!row || !row->typed || !row->check) continue;
     form.rules[i].check = [this, row](ui::Form& f, int k, const std::string& typed) {
-      f.take(k, verdict(row->check(view, typed)));
+      f.take(k, row->check(view, typed));
     };
   }
   for (const auto& [n, check] : def.checks)

@@ -24,9 +24,7 @@ enum : int {
 
 namespace schema = codeplug::schema;
 
-const ChoiceList& numbers_of(const V& v) {
-  return list_of(*schema::row("subfleet_a").choices_for(v));
-}
+const ChoiceList& numbers_of(const V& v) { return *schema::row("subfleet_a").choices_for(v); }
 
 const Fields& subfleet_fields() {
   static const Fields table = [] {
@@ -73,7 +71,7 @@ void model_rows(Screen& s) {
   for (int n = f_row_a; n <= f_single; ++n)
     s.access(n, s.def.fields->rows[static_cast<std::size_t>(n - 1)]->shown(s.view) ? selectable
                                                                                    : hidden);
-  if (!s.view.is(codeplug::r40tlg)) return;
+  if (!s.view.has(codeplug::Feature::single_subfleet)) return;
   for (int n : {f_heading_1, f_heading_2, f_underline, f_dash})
     s.form.field(n).label = std::string(26, ' ');
   s.access(f_blank, hidden);

@@ -1,6 +1,6 @@
 #pragma once
-// The schema's conversions and rules as the trunking screens use them: its
-// verdicts as the form's, its lists as the form's choice lists.
+// The schema's conversions and rules as the trunking screens use them (its
+// verdicts and lists are the form's own).
 #include <string>
 
 #include "codeplug/schema.hpp"
@@ -20,11 +20,7 @@ using codeplug::schema::size_letter;
 using codeplug::schema::typed_size_letter;
 using platform::trim;
 
-ui::Verdict verdict(const codeplug::schema::Verdict& v);
-ui::Verdict check_frequency(double v, int channel_type);
-
-// The choice list of a schema list (made once, kept for the program's run).
-const ui::ChoiceList& list_of(const codeplug::schema::Choices& c);
+using codeplug::schema::check_frequency;
 
 // Typed text for a field that takes only Up and Down.
 ui::Verdict keys_only(const std::string&);

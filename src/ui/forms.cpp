@@ -100,7 +100,7 @@ void Form::take(int n, const Verdict& v) {
 }
 
 void Form::step_through(int n, const ChoiceList& list, key_code dir) {
-  set_value(n, list.step_text(field(n).value, dir));
+  set_value(n, list.step_text(field(n).value, dir == k_down));
   draw_value(n);
   if (n != selector) changed = true;
   if (on_change) on_change(*this, n);

@@ -8,20 +8,12 @@
 #include <string_view>
 
 #include "platform/text.hpp"
+#include "platform/verdict.hpp"
 #include "ui/choice.hpp"
 
 namespace ui {
 
-struct Verdict {
-  bool accepted = false;
-  std::string text;        // accepted: the text to store
-  std::string why1, why2;  // rejected: the reason, at most 37 characters a line
-
-  static Verdict accept(std::string t) { return {true, std::move(t), {}, {}}; }
-  static Verdict reject(std::string l1 = {}, std::string l2 = {}) {
-    return {false, {}, std::move(l1), std::move(l2)};
-  }
-};
+using platform::Verdict;
 
 using Validator = std::function<Verdict(const std::string& typed)>;
 

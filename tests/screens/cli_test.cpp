@@ -594,7 +594,7 @@ bool screen_shows(const VirtualPc& pc, const std::string& name, const std::strin
 // The JSON of every model's factory codeplug, read back, against the four
 // screens opened on each system in use.
 TEST(CliShow, JsonOfEveryFactoryCodeplugIsWhatTheScreensShow) {
-  for (int model = 1; model <= 7; ++model) {
+  for (int model = 1; model <= sim::model_count; ++model) {
     SCOPED_TRACE("model " + std::to_string(model));
     const codeplug::Image img = sim::default_codeplug(model);
     Json doc;
@@ -605,7 +605,7 @@ TEST(CliShow, JsonOfEveryFactoryCodeplugIsWhatTheScreensShow) {
       ASSERT_EQ(r.status, 0) << r.err;
       ASSERT_NO_THROW(doc = JsonReader(r.out).document()) << r.out;
     }
-    EXPECT_EQ(doc["model"].s, sim::model_numbers[static_cast<std::size_t>(model - 1)]);
+    EXPECT_EQ(doc["model"].s, sim::factory_model(model)->number);
     EXPECT_EQ(doc["model_code"].n, model);
     EXPECT_EQ(doc["serial"].s, sim::default_serial);
     ASSERT_EQ(doc["systems"].items.size(), 6u);

@@ -19,7 +19,8 @@ namespace {
 
 std::vector<codeplug::Image> images() {
   std::vector<codeplug::Image> out;
-  for (int model = 1; model <= 7; ++model) out.push_back(sim::default_codeplug(model));
+  for (int model = 1; model <= sim::model_count; ++model)
+    out.push_back(sim::default_codeplug(model));
   std::mt19937 rng(20);
   for (int i = 0; i < 60; ++i) {
     codeplug::Image img;

@@ -124,7 +124,7 @@ codeplug::Image random_image(std::mt19937& rng, int model) {
 
 TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
   std::vector<std::pair<std::string, codeplug::Image>> images;
-  for (int model = 1; model <= 7; ++model)
+  for (int model = 1; model <= sim::model_count; ++model)
     images.push_back({"factory model " + std::to_string(model), factory(model)});
   {
     // A stored code outside its list, which the screens show as "?".
@@ -138,7 +138,7 @@ TEST(TextRoundTrip, ExportThenImportGivesBackTheSameBytes) {
   }
   std::mt19937 rng(350);
   for (int i = 0; i < 40; ++i) {
-    const int model = 1 + i % 7;
+    const int model = 1 + i % sim::model_count;
     images.push_back({"random image " + std::to_string(i) + " of model " + std::to_string(model),
                       random_image(rng, model)});
   }

@@ -24,12 +24,13 @@ Image packed(codeplug::State cp) {
 
 std::vector<Image> images() {
   std::vector<Image> out;
-  for (int model = 1; model <= 7; ++model) out.push_back(sim::default_codeplug(model));
+  for (int model = 1; model <= sim::model_count; ++model)
+    out.push_back(sim::default_codeplug(model));
   std::mt19937 rng(350);
   for (int i = 0; i < 14; ++i) {
     Image img;
     for (auto& b : img) b = static_cast<uint8_t>(rng());
-    img[codeplug::layout::model_code_at] = static_cast<uint8_t>(1 + i % 7);
+    img[codeplug::layout::model_code_at] = static_cast<uint8_t>(1 + i % sim::model_count);
     sim::fix_checksums(img);
     out.push_back(img);
   }
@@ -64,7 +65,7 @@ TEST(TrunkingImage, LookingAtEveryScreenAndSystemChangesNothing) {
 
 // A change made and undone still asks for confirmation; Y stores nothing new.
 TEST(TrunkingImage, ConfirmingUnchangedValuesChangesNothing) {
-  for (int model = 1; model <= 7; ++model) {
+  for (int model = 1; model <= sim::model_count; ++model) {
     VirtualPc pc;
     codeplug_fixture::load(pc.app->cp, sim::default_codeplug(model));
     const codeplug::State before = pc.app->cp;
@@ -84,7 +85,7 @@ TEST(TrunkingImage, ConfirmingUnchangedValuesChangesNothing) {
 
 // Timeout timer of system 1 typed: only its byte differs.
 TEST(TrunkingImage, AnEditChangesOnlyItsOwnBytes) {
-  for (int model = 1; model <= 7; ++model) {
+  for (int model = 1; model <= sim::model_count; ++model) {
     VirtualPc pc;
     codeplug_fixture::load(pc.app->cp, sim::default_codeplug(model));
     const codeplug::State before = pc.app->cp;

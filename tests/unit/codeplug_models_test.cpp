@@ -50,15 +50,24 @@ TEST(Models, FeaturesByModel) {
       {Feature::ptt_id_trunking, "0001100"},   {Feature::dyn_regroup, "0001100"},
       {Feature::phone, "0100101"},             {Feature::call_alert_enc, "0100000"},
       {Feature::file_part_b_checked, "0001100"}, {Feature::tx_data_apart, "1110011"},
-      {Feature::emg_address_check, "0001100"},
+      {Feature::emg_address_check, "0001100"}, {Feature::single_subfleet, "1000000"},
+      {Feature::full_service_legends, "0001100"}, {Feature::reads_unknown_v1, "0000010"},
+      {Feature::reads_unknown, "0000100"},
   };
   // clang-format on
   const char* numbers[] = {"R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V", "R40TNE2260_V",
                            "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  ASSERT_EQ(models.size(), std::size(numbers));
   for (const Case& c : cases)
-    for (int i = 0; i < 7; ++i)
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
       EXPECT_EQ(has_feature(numbers[i], c.f), c.models[i] == '1')
           << numbers[i] << " feature " << int(c.f);
+}
+
+TEST(Models, UnknownModelsAreReadAsTheLikeliestOne) {
+  EXPECT_EQ(stand_in_model(" 1.0 ").number, "R40TSY2260_V");
+  for (const char* v : {"P2.0 ", " 2.0 ", "", "?????"})
+    EXPECT_EQ(stand_in_model(v).number, "R40TSE2260_V") << v;
 }
 
 TEST(Models, SwitchLettersShowTheirEntries) {

@@ -420,7 +420,7 @@ TEST(Pack, EverySystemsMarkerGoesOutAsTheDatabaseHoldsIt) {
 // leaves the Radio Switch Block as unpacking made it (the model's table), on
 // every model whatever the flag holds.
 TEST(Pack, CallAlertEncodeFlagNeverGoesIntoTheSwitchBlock) {
-  for (int code = 1; code <= 7; ++code)
+  for (int code = 1; code <= model_count; ++code)
     for (int flag : {0, 1, 3}) {
       State cp = loaded(make_image(code));
       cp.call_alert_encode = flag;
@@ -480,7 +480,7 @@ void expect_preserved(const Image& before, const Image& after, const State& cp,
 }  // namespace
 
 TEST(BytePreservation, WellFormedCodeplugsOfEveryModelComeBackExactly) {
-  for (int code = 1; code <= 7; ++code) {
+  for (int code = 1; code <= model_count; ++code) {
     const Image img = make_image(code);
     State cp = loaded(img, Source{.from_disk = false});
     Image out;
@@ -493,7 +493,7 @@ TEST(BytePreservation, WellFormedCodeplugsOfEveryModelComeBackExactly) {
 // A read and a save of a factory codeplug change no byte: unused systems
 // keep their markers, the switch block stays the model's.
 TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsComeBackExactly) {
-  for (int code = 1; code <= 7; ++code) {
+  for (int code = 1; code <= model_count; ++code) {
     const sim::Memory mem = sim::default_codeplug(code);
     Image img;
     std::copy(mem.begin(), mem.end(), img.begin());
@@ -509,7 +509,7 @@ TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsComeBackExactly) {
 // Unused system blocks holding the in-use marker (and anything else) come
 // back as they were, on every model, also systems beyond the model's count.
 TEST(BytePreservation, MarkersOfSystemsNotInUseComeBackExactly) {
-  for (int code = 1; code <= 7; ++code) {
+  for (int code = 1; code <= model_count; ++code) {
     Image img = make_image(code);
     for (int n = 1; n <= 6; ++n) {
       if (n <= models[static_cast<std::size_t>(code - 1)].systems && n != 1) continue;
@@ -527,7 +527,7 @@ TEST(BytePreservation, MarkersOfSystemsNotInUseComeBackExactly) {
 
 // Only the preserved bytes are compared here, with the writable ones masked.
 TEST(BytePreservation, TheSimulatedRadiosFactoryCodeplugsKeepEveryByteNotWritten) {
-  for (int code = 1; code <= 7; ++code) {
+  for (int code = 1; code <= model_count; ++code) {
     const sim::Memory mem = sim::default_codeplug(code);
     Image img;
     std::copy(mem.begin(), mem.end(), img.begin());

@@ -174,7 +174,7 @@ TEST(Schema, TypedRulesGiveTheScreensTexts) {
 // trunking type): like every value they are stored only when their text
 // changes.
 TEST(Schema, EveryKeyTakesBackItsOwnTexts) {
-  for (int model = 1; model <= 7; ++model) {
+  for (int model = 1; model <= sim::model_count; ++model) {
     const State base = loaded(model);
     for (int n = 1; n <= 6; ++n) {
       for (const schema::Row& row : schema::system_rows()) {

@@ -122,10 +122,14 @@ TEST(IdentityTexts, ModelCodes) {
 // The simulated radio keeps its own copies; they must not drift from the
 // program's tables.
 TEST(IdentityTexts, SimulatedRadioAgreesWithTheModelTable) {
-  for (int code = 1; code <= 7; ++code)
-    EXPECT_EQ(sim::model_numbers[static_cast<std::size_t>(code - 1)],
-              codeplug::model_text_of_code(code))
-        << code;
+  ASSERT_EQ(sim::model_count, codeplug::model_count);
+  for (const codeplug::Model& m : codeplug::models) {
+    const sim::FactoryModel* f = sim::factory_model(m.code);
+    ASSERT_NE(f, nullptr) << m.code;
+    EXPECT_EQ(f->number, m.number) << m.code;
+    EXPECT_EQ(f->systems, m.systems) << m.code;
+    EXPECT_EQ(f->switch_block, m.switch_block) << m.code;
+  }
   EXPECT_EQ(sim::tracking_text, codeplug::layout::tracking_text);
   EXPECT_EQ(sim::tracking_bytes, codeplug::layout::tracking_bytes);
 }
