@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <tuple>
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
@@ -52,8 +51,7 @@ TEST(RosterApply, EachRadioGetsThePlanThenItsOwnRowAndAStrangerIsLeftAlone) {
   const std::string roster = header +
                              "473CFR0815A001,012,130,00A\r\n"
                              "\"473CFR0815B002\",\"03f\",131,\r\n";
-  for (const auto& [serial, id1, id2, row] :
-       {std::tuple{"473CFR0815A001", 0x012, 0x130, 2}, {"473CFR0815B002", 0x03F, 0x131, 3}}) {
+  const auto program = [&c, &roster](const char* serial, int id1, int id2, int row) {
     SCOPED_TRACE(serial);
     c.pc.radio->set_serial(serial);
     const Outcome r = c.apply(roster);
@@ -66,9 +64,8 @@ TEST(RosterApply, EachRadioGetsThePlanThenItsOwnRowAndAStrangerIsLeftAlone) {
     EXPECT_EQ(cp.rdb[1].indiv_id, id1);
     EXPECT_EQ(cp.rdb[2].indiv_id, id2);
     EXPECT_EQ(platform::trim(cp.codeplug_serial), serial);
-  }
-  // The second radio's blank cell: the plan's own ID of system 3.
-  EXPECT_EQ(c.radio_state().rdb[3].indiv_id, 0x009);
+  };
+  program("473CFR0815A001", 0x012, 0x130, 2);
 
   // A radio the roster does not name: its serial number and model read, nothing else.
   c.pc.radio->set_serial("473CFR0815C003");
@@ -86,6 +83,10 @@ TEST(RosterApply, EachRadioGetsThePlanThenItsOwnRowAndAStrangerIsLeftAlone) {
                      "\tnot in the roster; left untouched"),
             std::string::npos)
       << log;
+
+  program("473CFR0815B002", 0x03F, 0x131, 3);
+  // The blank cell: the plan's own ID of system 3.
+  EXPECT_EQ(c.radio_state().rdb[3].indiv_id, 0x009);
 }
 
 TEST(RosterApply, ARefusedRosterNamesRowAndColumnAndNoRadioIsRead) {
