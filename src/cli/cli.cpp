@@ -423,14 +423,24 @@ const Command commands[] = {
      nullptr,
      text::run_import},
     {{.name = "apply",
-      .synopsis = "apply TEXT [--yes] [--next]",
+      .synopsis = "apply TEXT [--roster FILE] [--yes] [--next]",
       .what = "a text into the radio, or radio after radio",
       .man = "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
              "its own identity and softpots), runs the checks before programming, programs it "
              "with the backup and read-back of *program*, and adds a line to *FLEET.LOG* on the "
              "data drive; with *--next* it then waits for the next radio (another serial number "
-             "on the port), until Ctrl-C.",
-      .options = {yes, {.name = "--next", .help = "then the next radio, until Ctrl-C"}}},
+             "on the port), until Ctrl-C. With *--roster* each radio then gets its own values "
+             "from the roster {FILE}, a CSV file whose header is *serial* and key paths of the "
+             "text (*systems.1.general.individ_id*, ...), one row per radio; the roster is "
+             "checked whole before the first radio is read (known keys, values that pass, "
+             "serial numbers given once, no individual ID twice in a system of the same system "
+             "ID and fleet), and a radio it does not name is left untouched.",
+      .options = {{.name = "--roster",
+                   .value = "FILE",
+                   .help = "each radio's own values from a CSV roster",
+                   .completes = Completion::file},
+                  yes,
+                  {.name = "--next", .help = "then the next radio, until Ctrl-C"}}},
      1,
      1,
      nullptr,

@@ -496,6 +496,21 @@ class Reader {
   std::map<std::string, int> lines_;  // of the keys the text names
 };
 
+// The walk over a document's nodes; the refusals in the order of their lines.
+std::vector<Refusal> read_document(const Schema& schema, const YAML::Node& root,
+                                   codeplug::State& cp, const Identity& base,
+                                   const ImportRules& rules) {
+  Reader r(schema, cp, base, rules);
+  try {
+    r.document(root);
+  } catch (const YAML::Exception& e) {
+    r.refusals.push_back({"", e.mark.line >= 0 ? e.mark.line + 1 : 0, e.msg});
+  }
+  std::stable_sort(r.refusals.begin(), r.refusals.end(),
+                   [](const Refusal& a, const Refusal& b) { return a.line < b.line; });
+  return r.refusals;
+}
+
 }  // namespace
 
 std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
@@ -523,15 +538,29 @@ std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, c
   } catch (const YAML::ParserException& e) {
     return {{"", e.mark.line >= 0 ? e.mark.line + 1 : 0, "not YAML: " + e.msg}};
   }
-  Reader r(schema, cp, base, rules);
-  try {
-    r.document(root);
-  } catch (const YAML::Exception& e) {
-    r.refusals.push_back({"", e.mark.line >= 0 ? e.mark.line + 1 : 0, e.msg});
+  return read_document(schema, root, cp, base, rules);
+}
+
+std::vector<Refusal> apply_values(const Schema& schema, const KeyedValues& values,
+                                  codeplug::State& cp, const Identity& base,
+                                  const ImportRules& rules) {
+  // The document such a text would be, built as nodes: no text to quote or parse.
+  YAML::Node root(YAML::NodeType::Map);
+  root["format"] = format_name;
+  for (const auto& [path, text] : values) {
+    std::vector<std::string> keys;
+    for (std::size_t from = 0;;) {
+      const std::size_t dot = path.find('.', from);
+      keys.push_back(path.substr(from, dot - from));
+      if (dot == std::string::npos) break;
+      from = dot + 1;
+    }
+    // Each step a map made on first use; the last key takes the text.
+    std::vector<YAML::Node> chain{root};
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) chain.push_back(chain.back()[keys[i]]);
+    chain.back()[keys.back()] = text;
   }
-  std::stable_sort(r.refusals.begin(), r.refusals.end(),
-                   [](const Refusal& a, const Refusal& b) { return a.line < b.line; });
-  return r.refusals;
+  return read_document(schema, root, cp, base, rules);
 }
 
 }  // namespace cli::text

@@ -5,6 +5,7 @@
 // line and the screen's text.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/text_schema.hpp"
@@ -56,5 +57,12 @@ struct ImportRules {
 // Otherwise cp is in an undefined state.
 std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
                                 const Identity& base, const ImportRules& rules);
+
+// The same for values given by key path ("systems.1.general.individ_id") and text: applied as
+// a text naming only them would be.
+using KeyedValues = std::vector<std::pair<std::string, std::string>>;
+std::vector<Refusal> apply_values(const Schema& schema, const KeyedValues& values,
+                                  codeplug::State& cp, const Identity& base,
+                                  const ImportRules& rules);
 
 }  // namespace cli::text

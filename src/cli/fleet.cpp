@@ -2,12 +2,14 @@
 // the text is imported onto its own codeplug (its identity and softpots
 // stay its own), the checks before programming run, and it is programmed
 // with the usual backup and read-back; FLEET.LOG on the data drive gets a
-// line per radio.
+// line per radio.  With a roster each radio then gets its row's values, and
+// a radio the roster does not name is left alone.
 #include <filesystem>
 #include <istream>
 #include <ostream>
 
 #include "cli/codeplug_text.hpp"
+#include "cli/roster.hpp"
 #include "cli/session.hpp"
 #include "cli/text.hpp"
 #include "codeplug/checksum.hpp"
@@ -37,8 +39,16 @@ constexpr int64_t next_radio_poll_us = 2'000'000;
 struct Outcome {
   std::string serial, model;
   bool ok = false;
-  std::string text;  // for FLEET.LOG and the message
+  std::string text;                       // for FLEET.LOG and the message
+  const RosterRow* roster_row = nullptr;  // its values, when a roster gave the radio its own
 };
+
+// Each refusal of a file (the plan or the roster) on a line of its own.
+template <class Refusals>
+void tell(Io& io, const std::string& file, const Refusals& refusals) {
+  for (const auto& r : refusals)
+    io.err << "kvr350 apply: " << platform::escape_controls(file + ": " + r.text()) << "\n";
+}
 
 // A line added at the end of the log in one write under a lock, so the
 // runs of several benches logging at once lose none and mix none.
@@ -65,8 +75,9 @@ bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outco
 }
 
 // The radio's identity and codeplug into app's state, as the screens' read
-// leaves it; false with the reason.
-bool read_radio(App& app, Io& io, Outcome& o) {
+// leaves it; false with the reason.  With a roster, a radio it does not name
+// is left after its serial number.
+bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
   codeplug::State& cp = app.cp;
   RadioSession session(app);
   const radio::Radio r = session.radio();
@@ -81,6 +92,10 @@ bool read_radio(App& app, Io& io, Outcome& o) {
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return failed("the model", app.link.radio_result);
   o.model = platform::trim(model);
+  if (roster && !(o.roster_row = roster->find(o.serial))) {
+    o.text = "not in the roster; left untouched";
+    return false;
+  }
   if (!codeplug::find_model(model)) {
     o.text = "not programmed: the radio's model is not one the program knows";
     return false;
@@ -110,19 +125,29 @@ bool read_radio(App& app, Io& io, Outcome& o) {
 }
 
 // Read, import, check, program: one radio.
-Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
+Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   Outcome o;
-  if (!read_radio(app, io, o)) return o;
+  if (!read_radio(app, io, roster, o)) return o;
   ImportRules rules;
   rules.keep_radio_own = true;
   const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
-    for (const Refusal& r : refusals)
-      io.err << "kvr350 apply: " << platform::escape_controls(a.text_file + ": " + r.text())
-             << "\n";
+    tell(io, a.text_file, refusals);
     o.text = "refused: " + refusals.front().text() + "; nothing written";
     return o;
   }
+  // Then the radio's own values, onto the plan.
+  if (o.roster_row) {
+    const auto own = apply_roster_row(codeplug_schema(), *roster, *o.roster_row, app.cp,
+                                      identity_of(app.cp), rules);
+    tell(io, a.roster_file, own);
+    if (!own.empty()) {
+      o.text = "refused: roster " + own.front().text() + "; nothing written";
+      return o;
+    }
+  }
+  const std::string own_values =
+      o.roster_row ? " and its roster row " + std::to_string(o.roster_row->row) : "";
 
   RadioSession session(app);
   // F8's check that the radio on the bus is still the one read.
@@ -136,7 +161,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     return o;
   }
   if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
-                             a.text_file + "?")) {
+                             a.text_file + own_values + "?")) {
     o.text = "not confirmed; nothing written";
     return o;
   }
@@ -151,7 +176,8 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
   }
   if (out.complete()) {
     o.ok = true;
-    o.text = "programmed and verified";
+    o.text = "programmed and verified" +
+             (o.roster_row ? "; roster row " + std::to_string(o.roster_row->row) : std::string());
   } else {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
@@ -198,12 +224,23 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   }
   // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
   if (const auto refusals = form_refusals(a.text); !refusals.empty()) {
-    for (const Refusal& r : refusals)
-      io.err << "kvr350 apply: " << platform::escape_controls(a.text_file + ": " + r.text())
-             << "\n";
+    tell(io, a.text_file, refusals);
     io.err << "kvr350 apply: " << platform::escape_controls(a.text_file)
            << " is not a codeplug text; no radio was read\n";
     return exit_failed;
+  }
+  // The roster whole, before the first radio: each row its own radio, its values passing.
+  Roster roster;
+  roster.file = a.roster_file;
+  if (!a.roster_file.empty()) {
+    std::vector<RosterRefusal> refusals = read_roster(codeplug_schema(), a.roster, roster);
+    if (refusals.empty()) refusals = check_roster(codeplug_schema(), roster, a.text);
+    if (!refusals.empty()) {
+      tell(io, a.roster_file, refusals);
+      io.err << "kvr350 apply: " << platform::escape_controls(a.roster_file)
+             << " is refused; no radio was read\n";
+      return exit_failed;
+    }
   }
   // FLEET.LOG is the shop's, on the data drive; the backups go where the
   // command line keeps them, BACKUP of the home, as for program.  Both
@@ -223,7 +260,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   std::string last;
   for (int radios = 0;; ++radios) {
     if (radios > 0 || a.next) wait_for_next(app, io, last);
-    const Outcome o = one_radio(app, a, io);
+    const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 struct Args {
   std::string command;
   std::vector<std::string> files;
-  std::string out, onto;
+  std::string out, onto, roster;
   bool json = false, yes = false, next = false, softpots = false;
 };
 
@@ -70,6 +70,12 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
       a.softpots = true;
     } else if ((w == "--yes" || w == "--next") && a.command == "apply") {
       (w == "--yes" ? a.yes : a.next) = true;
+    } else if (w == "--roster" && a.command == "apply") {
+      if (!value(a.roster)) return false;
+      if (a.roster.empty()) {
+        why = a.command + ": --roster needs a file name";
+        return false;
+      }
     } else {
       why = a.command + ": unknown option '" + w + "'";
       return false;
@@ -210,12 +216,17 @@ int run_apply(App& app, const std::vector<std::string>& args, Io& io) {
   std::string why;
   if (!parse(args, a, why)) return usage_error(io, why);
   // Standard input answers the confirmation; the text is a file.
-  if (a.files[0] == "-") return usage_error(io, "apply: the text must be a file, not '-'");
+  if (a.files[0] == "-" || a.roster == "-")
+    return usage_error(io, std::string("apply: the ") + (a.roster == "-" ? "roster" : "text") +
+                               " must be a file, not '-'");
   ApplyArgs apply_args;
   apply_args.text_file = a.files[0];
   apply_args.yes = a.yes;
   apply_args.next = a.next;
   if (!read_input(io, a.files[0], apply_args.text, why)) return failed(io, a.command, why);
+  apply_args.roster_file = a.roster;
+  if (!a.roster.empty() && !read_input(io, a.roster, apply_args.roster, why))
+    return failed(io, a.command, why);
   return apply(app, apply_args, io);
 }
 

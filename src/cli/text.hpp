@@ -19,6 +19,8 @@ int run_apply(App& app, const std::vector<std::string>& args, Io& io);
 // apply (fleet.cpp): TEXT's name and contents, the options.
 struct ApplyArgs {
   std::string text_file, text;
+  // The roster's name and bytes; no name: every radio gets the plan alone.
+  std::string roster_file, roster;
   bool yes = false, next = false;
 };
 int apply(App& app, const ApplyArgs& a, Io& io);

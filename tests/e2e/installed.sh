@@ -20,7 +20,7 @@ try_installed() {
     case $o in  # a command's own options after it
       --yes) COMP_WORDS=(kvr350 program "$o") ;;
       --json) COMP_WORDS=(kvr350 show "$o") ;;
-      --next) COMP_WORDS=(kvr350 apply "$o") ;;
+      --next | --roster) COMP_WORDS=(kvr350 apply "$o") ;;
       --onto | --softpots) COMP_WORDS=(kvr350 import "$o") ;;
       *) COMP_WORDS=(kvr350 "$o") ;;
     esac
