@@ -5,7 +5,7 @@
 #   install-deps.sh test     all of the above and the test tools (default)
 # Does nothing when everything is already there.
 set -e
-run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
+run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev"
 package_pkgs="dpkg-dev"
 test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format zsh fish postgresql"
 case "${1:-test}" in

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/codeplug_text.hpp"
+#include "cli/records.hpp"
 #include "cli/session.hpp"
 #include "cli/text.hpp"
 #include "codeplug/checksum.hpp"
@@ -37,7 +38,8 @@ constexpr int64_t next_radio_poll_us = 2'000'000;
 struct Outcome {
   std::string serial, model;
   bool ok = false;
-  std::string text;  // for FLEET.LOG and the message
+  std::string text;                              // for FLEET.LOG and the message
+  std::optional<transfer::ProgramOutcome> pass;  // the programming, for the shop's records
 };
 
 // A line added at the end of the log in one write under a lock, so the
@@ -149,6 +151,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
     return o;
   }
+  o.pass = out;
   if (out.complete()) {
     o.ok = true;
     o.text = "programmed and verified";
@@ -224,6 +227,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   for (int radios = 0;; ++radios) {
     if (radios > 0 || a.next) wait_for_next(app, io, last);
     const Outcome o = one_radio(app, a, io);
+    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
