@@ -44,11 +44,13 @@ bool Recorder::record(store::Event event) {
   if (event.time.empty() && now) event.time = now();
   const auto done = store_->record(event);
   if (done) return true;
-  const std::string why = "the event was not recorded: " + done.error();
-  if (tell)
-    tell(why);
-  else
-    failure_ = why;
+  if (tell) {
+    tell("the event was not recorded: " + done.error());
+  } else {
+    // The status lines have no room for the store's name: the reason after it.
+    const std::string prefix = store_->place() + ": ";
+    failure_ = done.error().starts_with(prefix) ? done.error().substr(prefix.size()) : done.error();
+  }
   return false;
 }
 
@@ -65,8 +67,8 @@ store::Event radio_event(const App& app, store::EventKind kind, std::string outc
 void show_record_failure(App& app) {
   const std::string why = app.recorder.take_failure();
   if (why.empty()) return;
-  // The status lines are one screen row each: the store's reason cut to the row.
-  constexpr std::size_t width = 78;
+  // A status line is 38 characters: the store's reason cut to it.
+  constexpr std::size_t width = 38;
   ui::set_status(app.ui, "Not Recorded in the Shop's Records",
                  platform::escape_controls(why).substr(0, width));
 }

@@ -31,7 +31,7 @@ class Recorder {
 
   // The event with who, where and when; false once the failure is told or kept.
   bool record(store::Event event);
-  // The failure kept since the last call, taken.
+  // The reason of the failure kept since the last call (without the store's name), taken.
   std::string take_failure() { return std::exchange(failure_, std::string()); }
 
  private:
