@@ -5,9 +5,9 @@
 #   install-deps.sh test     all of the above and the test tools (default)
 # Does nothing when everything is already there.
 set -e
-run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libcsv-dev"
+run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libcsv-dev libssl-dev"
 package_pkgs="dpkg-dev"
-test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format zsh fish postgresql"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format zsh fish postgresql libxml2-utils"
 case "${1:-test}" in
   run) pkgs="$run_pkgs" ;;
   package) pkgs="$run_pkgs $package_pkgs" ;;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,7 @@ struct Outcome {
   std::string line2;
   bool complete;
   std::string blocks;  // for the record: what each block went through, once writing began
+  std::optional<codeplug::Image> before, after;  // the radio's codeplug, for the shop's records
 };
 
 std::string block_name(uint16_t at) {
@@ -121,6 +123,10 @@ Outcome pass(App& app) {
   }
   const int closed = open.close();
   if (out.complete && closed != 0) out = {closed, "End of Programming Not Confirmed"};
+  out.before = backup.image;
+  if (out.complete)
+    out.after = transfer::image_after_write(app, backup,
+                                            {{block_at[0], block_len}, {block_at[1], block_len}});
   return out;
 }
 
@@ -171,6 +177,11 @@ void softprog(App& app) {
     // The record is written while the pass still holds a signal, so a
     // program ended by one right after the pass keeps it.
     logged = write_record(log, result, reason, cp.cur_rab);
+    store::Event e = radio_event(app, store::EventKind::softpots,
+                                 result + (reason.empty() ? "" : " (" + reason + ")"));
+    e.before = out.before;
+    e.after = out.after;
+    app.recorder.record(std::move(e));
     writing.end();
     if (out.radio_code != 0) radio::bus_errs(app.link, out.radio_code);
     if (out.complete)
@@ -186,6 +197,7 @@ void softprog(App& app) {
   ui::delay(u, 2000);
   ui::set_status(u, "", "");
   ui::clrwin(u);
+  show_record_failure(app);
 }
 
 }  // namespace alignment

@@ -29,6 +29,7 @@
 #include "shell/shell.hpp"
 #include "sim/setup.hpp"
 #include "state/app.hpp"
+#include "store/store.hpp"
 #include "ui/warnings.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ int runtime_code(const std::exception& e) {
 // A subcommand: the same machine without a screen or a keyboard.
 int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk& disk,
                 platform::Memory& memory, std::array<platform::SerialPort*, 2> ports,
-                std::ostream* trace) {
+                std::ostream* trace, const std::string& store_url) {
   platform::NullDisplay display;
   cli::NoKeyboard keyboard;
   platform::SilentSpeaker speaker;
@@ -56,6 +57,8 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
   App app(machine);
   if (opt.bus_latency_ms) app.link.bus_latency_us = std::llround(*opt.bus_latency_ms * 1000);
   app.link.trace = trace;
+  app.recorder.url = store_url;
+  app.recorder.program_version = KVR_VERSION;
   cli::Io io{std::cout,
              std::cerr,
              &std::cin,
@@ -128,6 +131,14 @@ int main(int argc, char** argv) {
     }
     if (!why.empty()) return refuse("cannot work in '" + opt.home + "': " + why);
   }
+  // The shop's records; a relative file is the caller's, as every path of the command line.
+  std::string store_url = store::store_url(opt.db, std::getenv("KVR350_DB"), opt.home);
+  if (const std::string_view file = "sqlite:"; store_url.starts_with(file) &&
+                                               store_url.size() > file.size() &&
+                                               store_url[file.size()] != '/')
+    store_url =
+        std::string(file) + (start / store_url.substr(file.size())).lexically_normal().string();
+
   for (const auto& [given, dev, name] : {std::tuple{opt.port1_given, opt.port1, "--port1"},
                                          std::tuple{opt.port2_given, opt.port2, "--port2"}}) {
     if (given && platform::is_own_terminal(dev))
@@ -200,9 +211,17 @@ int main(int argc, char** argv) {
   platform::Memory memory;
   if (command) {
     const int status = run_command(opt, clock, disk, memory, {port1.get(), port2.get()},
-                                   trace.is_open() ? &trace : nullptr);
+                                   trace.is_open() ? &trace : nullptr, store_url);
     platform::run_shutdown();
     return status;
+  }
+  // The records are opened before the screen is taken, so a store that cannot be reached is
+  // told on the terminal as it is.
+  auto records = store::open_store(store_url);
+  if (!records) {
+    std::cerr << "kvr350: " << platform::escape_controls(records.error()) << "\n";
+    platform::run_shutdown();
+    return 1;
   }
   platform::TerminalDisplay display(opt.mono ||
                                     platform::no_color_requested(std::getenv("NO_COLOR")));
@@ -229,6 +248,9 @@ int main(int argc, char** argv) {
   App app(machine);
   if (opt.bus_latency_ms) app.link.bus_latency_us = std::llround(*opt.bus_latency_ms * 1000);
   if (trace.is_open()) app.link.trace = &trace;
+  app.recorder.url = store_url;
+  app.recorder.program_version = KVR_VERSION;
+  app.recorder.use(std::move(records).value());
   int status = 0;
   try {
     status = shell::mainprgm(app);

@@ -173,6 +173,22 @@ const std::vector<Row>& option_table() {
          o.printer_given = true;
          return true;
        }},
+      {{.name = "--db",
+        .value = "URL",
+        .help = "the shop's records: sqlite:PATH or a PostgreSQL URI\n"
+                "(default $KVR350_DB, else sqlite:kvr350.db in the home)",
+        .man = "the shop's records of every radio read or programmed: *sqlite:*{PATH} (a file) "
+               "or a PostgreSQL URI such as *postgresql://*{user}*@*{host}*/*{db} or "
+               "*postgresql:///*{db}*?host=*{/run/dir} (a server that several benches share); "
+               "default *$KVR350_DB*, else the file *kvr350.db* in the home."},
+       [](Options& o, const std::string&, const std::string& v, std::string& error) {
+         if (v.empty()) {
+           error = "--db wants a store URL (sqlite:PATH or postgresql://...)";
+           return false;
+         }
+         o.db = v;
+         return true;
+       }},
       {{.name = "--help",
         .short_name = "-h",
         .help = "show this text",

@@ -29,6 +29,8 @@ struct Options {
   std::optional<double> bus_latency_ms;  // extra echo and gap allowance; the line's own when empty
   std::string trace;                     // log of every bus frame
 
+  std::optional<std::string> db;  // --db: the shop's records (store::store_url)
+
   platform::PrinterChoice printer;  // --printer; files in PRINT/ of the home by default
   bool printer_given = false;
 

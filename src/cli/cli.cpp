@@ -12,6 +12,7 @@
 #include "alignment/keyed_marker.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
+#include "cli/records.hpp"
 #include "cli/report.hpp"
 #include "cli/session.hpp"
 #include "cli/text.hpp"
@@ -118,18 +119,32 @@ int cmd_read(App& app, const Args& a, Io& io) {
   codeplug::Image work;
   app.cp.model_text = model;
   const CodeplugRead got = read_codeplug(app, io, work);
+  // The radio's event, whatever became of the file.
+  app.cp.serial_text = serial;
+  app.cp.radio_sw_version = version;
+  const auto refused = [&](const std::string& why) {
+    app.recorder.record(radio_event(app, store::EventKind::read, why));
+    return failed(io, a, why);
+  };
   if (got.code != 0) {
     const std::string where =
         got.block == 0 ? "preparing the radio" : "reading block " + std::to_string(got.block);
-    return failed(io, a, where + ": " + radio_reason(app, got.code) + "; no file written");
+    return refused(where + ": " + radio_reason(app, got.code) + "; no file written");
   }
   const int damage = got.damage;
   if (damage != 0)
-    return failed(io, a,
-                  "the checksum of " + damaged_part(damage) +
-                      " fails in two reads of the radio; no file written");
+    return refused("the checksum of " + damaged_part(damage) +
+                   " fails in two reads of the radio; no file written");
 
-  if (const std::string why = write_output(io, file, work); !why.empty()) return failed(io, a, why);
+  store::Event event = radio_event(app, store::EventKind::read, "read");
+  event.after = work;
+  if (const std::string why = write_output(io, file, work); !why.empty()) {
+    event.outcome = "read; " + why;
+    app.recorder.record(std::move(event));
+    return failed(io, a, why);
+  }
+  event.outcome = "read into " + (is_standard(file) ? std::string("standard output") : file);
+  app.recorder.record(std::move(event));
   // With the codeplug on standard output, what was read is told on the
   // other stream.
   std::ostream& told = is_standard(file) ? io.err : io.out;
@@ -209,6 +224,12 @@ int cmd_program(App& app, const Args& a, Io& io) {
     return failed(io, a, "no memory for the codeplug; nothing written");
   transfer::ProgramOutcome out;
   const int code = program_radio(app, io, "program", match.radios, out);
+  if (code != 0)
+    app.recorder.record(
+        radio_event(app, store::EventKind::program,
+                    "not programmed: preparing the radio: " + radio_reason(app, code)));
+  else
+    transfer::record_programming(app, store::EventKind::program, match.radios, out);
   const int status =
       code != 0
           ? failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written")
@@ -329,6 +350,9 @@ struct Command {
   // Keeps files in the home (backups, FLEET.LOG) or reads its settings (the
   // RIB port); the others work without a home and make none.
   bool uses_home = false;
+  // Records its events in the shop's records or reads them: the store is opened before
+  // anything else, and one that cannot be opened stops the command.
+  bool uses_store = false;
   bool takes(std::string_view option) const {
     return std::any_of(doc.options.begin(), doc.options.end(),
                        [option](const platform::OptionDoc& o) { return o.spelt(option); });
@@ -354,6 +378,7 @@ const Command commands[] = {
      1,
      cmd_read,
      nullptr,
+     true,
      true},
     {{.name = "program",
       .synopsis = "program FILE [--yes]",
@@ -367,6 +392,7 @@ const Command commands[] = {
      1,
      cmd_program,
      nullptr,
+     true,
      true},
     {{.name = "check",
       .synopsis = "check FILE...",
@@ -445,6 +471,43 @@ const Command commands[] = {
      1,
      nullptr,
      text::run_apply,
+     true,
+     true},
+    // The shop's records (records.cpp).
+    {{.name = "radios",
+      .synopsis = "radios [--json]",
+      .what = "the radios in the shop's records",
+      .man = "one line per radio in the shop's records (see *--db*): serial number, model, "
+             "software version, when it was last seen, its last event and that event's outcome, "
+             "and the state of its latest job.",
+      .options = {json}},
+     0,
+     0,
+     nullptr,
+     run_radios,
+     true,
+     true},
+    {{.name = "history",
+      .synopsis = "history SERIAL [--json] [--event N -o OUT] [--svg OUT]",
+      .what = "a radio's events and what each changed",
+      .man = "the events of the radio with serial number {SERIAL}, oldest first: number, time "
+             "(UTC), bench, user, kind and outcome, each with the values its programming "
+             "changed, as *diff* shows them. With *--event* {N} *-o* {OUT}, the radio's codeplug "
+             "after event {N} as the archive file {OUT}, which *program* puts back into the "
+             "radio; with *--svg* {OUT}, the radio's ten softpots across its events as a line "
+             "chart.",
+      .options = {json,
+                  {.name = "--event", .value = "N", .help = "the image after event N (with -o)"},
+                  output,
+                  {.name = "--svg",
+                   .value = "OUT",
+                   .help = "the softpots across the events as an SVG chart",
+                   .completes = Completion::file}}},
+     1,
+     1,
+     nullptr,
+     run_history,
+     true,
      true},
 };
 
@@ -468,6 +531,31 @@ bool uses_home(std::string_view command) {
   const Command* c = find_command(command);
   return c && c->uses_home;
 }
+
+namespace {
+// The store opened for a command that uses it, and its failures told on standard error while
+// the command runs; false, told, when it cannot be opened.
+struct StoreForCommand {
+  App& app;
+  bool opened = true;
+  StoreForCommand(App& a, const Command& c, Io& io) : app(a) {
+    if (!c.uses_store) return;
+    const std::string name = c.doc.name;
+    if (const std::string why = app.recorder.open(); !why.empty()) {
+      io.err << "kvr350 " << name << ": " << platform::escape_controls(why)
+             << "; nothing was done\n";
+      opened = false;
+      return;
+    }
+    app.recorder.tell = [&io, name](const std::string& why) {
+      io.err << "kvr350 " << name << ": " << platform::escape_controls(why) << "\n";
+    };
+  }
+  ~StoreForCommand() { app.recorder.tell = nullptr; }
+  StoreForCommand(const StoreForCommand&) = delete;
+  StoreForCommand& operator=(const StoreForCommand&) = delete;
+};
+}  // namespace
 
 std::string usage() {
   std::string s = "Commands (without one, the full-screen program starts):\n";
@@ -494,6 +582,8 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   const std::string& name = a.name = a.command->doc.name;
   if (a.command->own) {
     load_settings(app);
+    const StoreForCommand records(app, *a.command, io);
+    if (!records.opened) return exit_failed;
     return output_checked(io, name, a.command->own(app, args, io));
   }
   bool operands_only = false;
@@ -524,6 +614,8 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   // The command line keeps its backups in BACKUP of the home, not on the
   // data drive of the full-screen program.
   app.settings.data_drive.clear();
+  const StoreForCommand records(app, *a.command, io);
+  if (!records.opened) return exit_failed;
   return output_checked(io, name, a.command->run(app, a, io));
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/codeplug_text.hpp"
+#include "cli/records.hpp"
 #include "cli/roster.hpp"
 #include "cli/session.hpp"
 #include "cli/text.hpp"
@@ -39,8 +40,9 @@ constexpr int64_t next_radio_poll_us = 2'000'000;
 struct Outcome {
   std::string serial, model;
   bool ok = false;
-  std::string text;                       // for FLEET.LOG and the message
-  const RosterRow* roster_row = nullptr;  // its values, when a roster gave the radio its own
+  std::string text;                              // for FLEET.LOG and the message
+  const RosterRow* roster_row = nullptr;         // its values, when a roster gave the radio its own
+  std::optional<transfer::ProgramOutcome> pass;  // the programming, for the shop's records
 };
 
 // Each refusal of a file (the plan or the roster) on a line of its own.
@@ -174,6 +176,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
     return o;
   }
+  o.pass = out;
   if (out.complete()) {
     o.ok = true;
     o.text = "programmed and verified" +
@@ -261,6 +264,8 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   for (int radios = 0;; ++radios) {
     if (radios > 0 || a.next) wait_for_next(app, io, last);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
+    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text,
+                 o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")

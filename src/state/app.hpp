@@ -7,6 +7,7 @@
 #include "platform/machine.hpp"
 #include "radio/link.hpp"
 #include "radio/tx_guard.hpp"
+#include "state/recorder.hpp"
 #include "state/screen_reporter.hpp"
 #include "state/settings.hpp"
 #include "state/unsaved.hpp"
@@ -25,7 +26,8 @@ struct App {
   shell::Settings settings;
   radio::Link link;
   codeplug::State cp;
-  CleanCopy clean;  // the codeplug as it came in or last went out
+  CleanCopy clean;    // the codeplug as it came in or last went out
+  Recorder recorder;  // every radio operation's event into the shop's records
 
   std::string edition_tag;
   std::string sw_version;

@@ -102,9 +102,16 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   } else {
     set_status(u, "Codeplug Read Failed", "");
   }
+  store::Event e = radio_event(app, store::EventKind::read,
+                               !cp.codeplug_obtained ? "Codeplug Read Failed"
+                               : damage != 0         ? "read, a block checksum failing"
+                                                     : "read");
+  if (cp.codeplug_obtained) e.after = work;
+  app.recorder.record(std::move(e));
   ui::delay(u, 2000);
   set_status(u, "", "");
   ui::exit(u, saved, legend);
+  show_record_failure(app);
 }
 
 // A failed identity read: its window, and nothing more is read.

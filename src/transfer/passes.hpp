@@ -3,6 +3,7 @@
 // what the Get/Save/Program screens and the command line share.  A screen
 // shows the progress through the hooks; the outcome says what happened.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct ProgramOutcome {
   int radio_code = 0;
   std::string line1, line2;
   std::string backup_file;
+  // The radio's codeplug before the pass (the backup) and after it (the backup with the bytes
+  // written, once they were read back equal), where known: what the shop's records keep.
+  std::optional<codeplug::Image> before, after;
   bool complete() const { return line1.empty(); }
 };
 inline constexpr const char* program_failed_text = "Program Codeplug Failed";
@@ -73,5 +77,12 @@ inline constexpr const char* program_complete_text = "Program Codeplug Complete"
 // been written to a radio since, that image is the backup.
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks,
                                 const std::string& radio_serial = {});
+
+// A programming pass's event in the shop's records (state/recorder.hpp), with the images before
+// and after, of the radio with the serial number radio_serial (the codeplug's when empty);
+// false once a failure is told or kept.
+bool record_programming(App& app, store::EventKind kind, const std::string& radio_serial,
+                        const ProgramOutcome& out, const std::string& plan_name = {},
+                        const std::string& plan_digest = {});
 
 }  // namespace transfer

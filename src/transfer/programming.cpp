@@ -281,9 +281,19 @@ RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
     b.radio_code = code;
   else if (!radio_serial.empty())
     app.cp.radio_copy = codeplug::State::RadioCopy{*image, radio_serial, app.link.memory_writes};
+  if (b.ok()) b.image = *image;
   if (b.ok()) b.io = save_backup(app, *image, b.file);
   if (b.ok() && app.cp.radio_copy && !radio_serial.empty()) b.writes = app.link.memory_writes;
   return b;
+}
+
+std::optional<codeplug::Image> image_after_write(const App& app, const RadioBackup& backup,
+                                                 std::initializer_list<WrittenBytes> written) {
+  if (!backup.image) return std::nullopt;
+  codeplug::Image after = *backup.image;
+  for (const WrittenBytes& w : written)
+    std::copy_n(app.cp.codeplug_image.begin() + w.at, w.count, after.begin() + w.at);
+  return after;
 }
 
 void keep_verified_write(App& app, const RadioBackup& backup,
@@ -312,7 +322,10 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
       out = outcome(code, failed_text, "");
     else
       out = verify_blocks(app, hooks);
-    if (out.line1.empty()) keep_verified_write(app, backup, {{program_start, program_bytes}});
+    if (out.line1.empty()) {
+      keep_verified_write(app, backup, {{program_start, program_bytes}});
+      out.after = image_after_write(app, backup, {{program_start, program_bytes}});
+    }
   }
 
   // A failure is reported by the command that failed, not by the close.
@@ -322,6 +335,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   if (out.line1.empty() && closed != 0)
     out = outcome(closed, program_complete_text, "End of Programming Not Confirmed");
   out.backup_file = backup_file;
+  out.before = backup.image;
   return out;
 }
 
@@ -430,6 +444,21 @@ PassHooks screen_hooks(App& app) {
 
 }  // namespace
 
+bool record_programming(App& app, store::EventKind kind, const std::string& radio_serial,
+                        const ProgramOutcome& out, const std::string& plan_name,
+                        const std::string& plan_digest) {
+  store::Event e =
+      radio_event(app, kind,
+                  out.complete() ? std::string("programmed and verified")
+                                 : out.line1 + (out.line2.empty() ? "" : ": " + out.line2));
+  if (!radio_serial.empty()) e.serial = platform::trim(radio_serial);
+  e.before = out.before;
+  e.after = out.after;
+  e.plan_name = plan_name;
+  e.plan_digest = plan_digest;
+  return app.recorder.record(std::move(e));
+}
+
 void program_codeplug(App& app, int legend) {
   ui::Ui& u = app.ui;
   const radio::Radio r{app.link, app.m};
@@ -472,9 +501,11 @@ void program_codeplug(App& app, int legend) {
       if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed
       set_status(u, out.line1, out.line2);
     }
+    record_programming(app, store::EventKind::program, radio_serial, out);
   }
   ui::delay(u, 2000);
   ui::exit(u, kept, legend);
+  show_record_failure(app);
 }
 
 }  // namespace transfer

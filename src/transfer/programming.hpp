@@ -2,6 +2,7 @@
 // transfer/programming.hpp: checks before programming and programming the codeplug into the radio.
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,11 @@ void program_codeplug(App& app, int legend);
 // The radio's own codeplug read (the pass already open) and kept as
 // BACKUP\<serial>_<mmddhhmm> on the data drive, before anything is written.
 struct RadioBackup {
-  int radio_code = 0;      // the read that failed
-  int io = 0;              // the file that could not be written
-  bool no_memory = false;  // no buffer for the backup
-  std::string file;        // the backup's name once written
+  int radio_code = 0;                    // the read that failed
+  int io = 0;                            // the file that could not be written
+  bool no_memory = false;                // no buffer for the backup
+  std::string file;                      // the backup's name once written
+  std::optional<codeplug::Image> image;  // the radio's codeplug, once read or known
   // The link's count of memory writes when the backup was this run's read
   // of the radio (State::radio_copy); -1 when it is not kept as one.
   long writes = -1;
@@ -48,4 +50,8 @@ struct WrittenBytes {
 };
 void keep_verified_write(App& app, const RadioBackup& backup,
                          std::initializer_list<WrittenBytes> written);
+// What the radio holds after bytes of codeplug_image were written and read back equal: the
+// backup's image with them; none without a backup image.
+std::optional<codeplug::Image> image_after_write(const App& app, const RadioBackup& backup,
+                                                 std::initializer_list<WrittenBytes> written);
 }  // namespace transfer

@@ -1,0 +1,316 @@
+// The shop's records as the screens and the commands keep them: every read and programming
+// recorded with its images, radios and history read back, the image after an event restored,
+// the softpots chart, and stores that cannot be written or opened.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "alignment_fixture.hpp"
+#include "cli_fixture.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "codeplug_fixture.hpp"
+#include "store/sql.hpp"
+#include "store/store.hpp"
+#include "transfer/codeplug_read.hpp"
+#include "transfer/programming.hpp"
+#include "xfer_radio_fixture.hpp"
+
+using codeplug::Image;
+using nlohmann::json;
+using testing_support::VirtualPc;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* serial = "473CFR0815A001";
+
+std::string store_url(const VirtualPc& pc) {
+  return "sqlite:" + (pc.home() / "kvr350.db").string();
+}
+
+// The recorder on a SQLite file in the home, its events dated by the virtual clock.
+void use_store(VirtualPc& pc) {
+  Recorder& r = pc.app->recorder;
+  r.url = store_url(pc);
+  ASSERT_EQ(r.open(), "");
+  r.program_version = "test";
+  r.now = [&pc] {
+    const platform::DateTime t = pc.clock.wall();
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return std::string(b);
+  };
+}
+
+std::vector<store::Event> events_of(VirtualPc& pc, const std::string& s = serial) {
+  auto e = pc.app->recorder.store()->events(s);
+  EXPECT_TRUE(e) << e.error();
+  return e ? *e : std::vector<store::Event>{};
+}
+
+// A store whose every write fails, as a full disk or a server gone does.
+class BrokenStore : public store::Store {
+ public:
+  const std::string& place() const override { return place_; }
+  store::Result<int64_t> record(const store::Event&) override { return fail<int64_t>(); }
+  store::Result<std::vector<store::RadioSummary>> radios() override {
+    return fail<std::vector<store::RadioSummary>>();
+  }
+  store::Result<std::vector<store::Event>> events(std::string_view) override {
+    return fail<std::vector<store::Event>>();
+  }
+  store::Result<std::optional<Image>> image_after(std::string_view, int64_t) override {
+    return fail<std::optional<Image>>();
+  }
+  store::Result<int64_t> add_roster_row(const store::RosterRow&) override {
+    return fail<int64_t>();
+  }
+  store::Result<std::vector<store::RosterRow>> roster(std::string_view) override {
+    return fail<std::vector<store::RosterRow>>();
+  }
+  store::Result<std::optional<store::RosterRow>> roster_row(int64_t) override {
+    return fail<std::optional<store::RosterRow>>();
+  }
+  store::Result<int64_t> add_job(const store::Job&) override { return fail<int64_t>(); }
+  store::Result<std::optional<store::Job>> take_job(std::string_view, std::string_view,
+                                                    std::optional<std::string_view>) override {
+    return fail<std::optional<store::Job>>();
+  }
+  store::Status finish_job(int64_t, bool, std::string_view, std::string_view) override {
+    return {place_ + ": database or disk is full"};
+  }
+  store::Result<std::vector<store::Job>> jobs() override { return fail<std::vector<store::Job>>(); }
+
+ private:
+  template <class T>
+  store::Result<T> fail() {
+    return store::Result<T>::failure(place_ + ": database or disk is full");
+  }
+  std::string place_ = "sqlite:/full/kvr350.db";
+};
+
+// The radio's own codeplug with system 1's individual ID changed, packed as a save writes it.
+Image edited(const Image& radio) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, radio);
+  cp.rdb[1].indiv_id = 0x012;
+  Image out;
+  codeplug::pack(cp, out);
+  codeplug::compute_checksums(out);
+  return out;
+}
+
+}  // namespace
+
+// ---- the screens -------------------------------------------------------------
+
+TEST(Records, TheScreensReadAndProgrammingAreRecordedWithTheirImages) {
+  VirtualPc pc;
+  use_store(pc);
+  const Image old = pc.radio->memory();
+  pc.run_fn([](App& app) {
+    xfer_fixture::at_menu(app);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
+    app.cp.codeplug_image[0x043] ^= 0x05;  // an edit in the programmed part
+    ASSERT_TRUE(transfer::radio_match_check(app));
+    transfer::program_codeplug(app, ui::legend::get_save_program);
+  });
+  ASSERT_NE(pc.radio->memory(), old);
+  const auto events = events_of(pc);
+  ASSERT_EQ(events.size(), 2u);
+  const store::Event& read = events[0];
+  EXPECT_EQ(read.kind, store::EventKind::read);
+  EXPECT_EQ(read.outcome, "read");
+  EXPECT_EQ(read.model, "R40TSE2260_V");
+  EXPECT_EQ(read.software, "2.0");
+  EXPECT_EQ(read.time.rfind("2026-12-22T09:3", 0), 0u) << read.time;  // the virtual clock
+  EXPECT_EQ(read.program_version, "test");
+  EXPECT_FALSE(read.bench.empty());
+  EXPECT_FALSE(read.user.empty());
+  EXPECT_FALSE(read.before);
+  EXPECT_EQ(read.after, old);
+  const store::Event& prog = events[1];
+  EXPECT_EQ(prog.kind, store::EventKind::program);
+  EXPECT_EQ(prog.outcome, "programmed and verified");
+  EXPECT_EQ(prog.before, old);
+  EXPECT_EQ(prog.after, pc.radio->memory());
+  EXPECT_GT(prog.time, read.time);  // the bus took its time
+}
+
+TEST(Records, ProgramSoftpotsIsRecorded) {
+  VirtualPc pc;
+  use_store(pc);
+  const Image old = pc.radio->memory();
+  align_fixture::to_service(pc, " 2.0 ", [](codeplug::State& cp) { cp.cur_rab.vco[1] += 1; })
+      .fn(8)
+      .checkpoint([] {});
+  pc.run();
+  ASSERT_TRUE(pc.keys.script_done()) << pc.dump();
+  const auto events = events_of(pc);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, store::EventKind::softpots);
+  EXPECT_EQ(events[0].outcome.rfind("Programming Complete.", 0), 0u) << events[0].outcome;
+  EXPECT_EQ(events[0].before, old);
+  EXPECT_EQ(events[0].after, pc.radio->memory());
+  EXPECT_NE(pc.radio->memory(), old);
+}
+
+TEST(Records, AStoreThatCannotBeWrittenIsToldOnTheStatusLinesAndTheReadStands) {
+  VirtualPc pc;
+  pc.app->recorder.use(std::make_unique<BrokenStore>());
+  pc.run_fn([](App& app) {
+    xfer_fixture::at_menu(app);
+    transfer::read_radio_codeplug(app, ui::legend::get_save_program);
+  });
+  EXPECT_TRUE(pc.app->cp.codeplug_obtained);
+  EXPECT_EQ(pc.app->cp.codeplug_image, pc.radio->memory());
+  EXPECT_TRUE(pc.shows("Not Recorded in the Shop's Records")) << pc.dump();
+  EXPECT_TRUE(pc.shows("database or disk is full")) << pc.dump();
+}
+
+// ---- the commands -----------------------------------------------------------
+
+namespace {
+
+struct RecordsPc : cli_fixture::CommandPc {
+  RecordsPc() {
+    use_store(pc);
+    pc.app->recorder.use(nullptr);  // the command opens it, as a run does
+  }
+};
+
+}  // namespace
+
+TEST(Records, CommandsRecordAndHistoryShowsWhatEachChanged) {
+  RecordsPc c;
+  const Image old = c.radio_memory();
+  ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
+  c.write("b.bin", edited(old));
+  const auto programmed = c.run({"program", "--yes", c.path("b.bin")});
+  ASSERT_EQ(programmed.status, 0) << programmed.err;
+
+  const auto radios = c.run({"radios"});
+  ASSERT_EQ(radios.status, 0) << radios.err;
+  EXPECT_NE(radios.out.find(serial), std::string::npos) << radios.out;
+  EXPECT_NE(radios.out.find("program  -       programmed and verified"), std::string::npos)
+      << radios.out;
+  const json rj = json::parse(c.run({"radios", "--json"}).out);
+  ASSERT_EQ(rj.size(), 1u);
+  EXPECT_EQ(rj[0]["serial"], serial);
+  EXPECT_EQ(rj[0]["model"], "R40TSE2260_V");
+  EXPECT_EQ(rj[0]["last_kind"], "program");
+  EXPECT_EQ(rj[0]["last_outcome"], "programmed and verified");
+  EXPECT_GT(rj[0]["last_seen"].get<std::string>(), "2026-12-22T09:30:00Z");  // the program
+
+  const auto text = c.run({"history", serial});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("event 1  2026-12-22T09:30:"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("read  read into " + c.path("a.bin")), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("    system 1  INDIVID ID  011 -> 012\n"), std::string::npos) << text.out;
+  const json hj = json::parse(c.run({"history", serial, "--json"}).out);
+  ASSERT_EQ(hj.size(), 2u);
+  EXPECT_EQ(hj[0]["event"], 1);
+  EXPECT_EQ(hj[0]["kind"], "read");
+  EXPECT_TRUE(hj[0]["changes"].empty());
+  EXPECT_EQ(hj[1]["kind"], "program");
+  EXPECT_EQ(hj[1]["outcome"], "programmed and verified");
+  EXPECT_FALSE(hj[1]["bench"].get<std::string>().empty());
+  bool indiv = false;
+  for (const json& ch : hj[1]["changes"])
+    indiv = indiv || (ch["name"] == "INDIVID ID" && ch["a"] == "011" && ch["b"] == "012");
+  EXPECT_TRUE(indiv) << hj.dump(2);
+
+  // The image after the read, restored: it is the file read then.
+  ASSERT_EQ(c.run({"history", serial, "--event", "1", "-o", c.path("e1.bin")}).status, 0);
+  EXPECT_EQ(c.run({"diff", c.path("e1.bin"), c.path("a.bin")}).status, 0);
+  const auto differs = c.run({"diff", c.path("e1.bin"), c.path("b.bin")});
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_NE(differs.out.find("INDIVID ID  011 -> 012"), std::string::npos) << differs.out;
+  ASSERT_EQ(c.run({"history", serial, "--event", "2", "-o", c.path("e2.bin")}).status, 0);
+  EXPECT_EQ(c.read("e2.bin"), c.radio_memory());
+
+  const auto none = c.run({"history", serial, "--event", "9", "-o", c.path("e9.bin")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no image of radio " + std::string(serial) + " is known after event 9"),
+            std::string::npos)
+      << none.err;
+  EXPECT_FALSE(fs::exists(c.path("e9.bin")));
+  EXPECT_EQ(c.run({"history", serial, "--event", "1"}).status, 2);
+  EXPECT_EQ(c.run({"history", "NOSUCH"}).status, 1);
+}
+
+TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
+  RecordsPc c;
+  ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
+  ASSERT_EQ(c.run({"read", c.path("a2.bin")}).status, 0);
+  const auto r = c.run({"history", serial, "--svg", c.path("s.svg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = c.pc.read_file(c.path("s.svg"));
+  int lines = 0;
+  for (std::size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 10);
+  EXPECT_NE(svg.find(">VCO bandsplit 1: "), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2026-12-22<"), std::string::npos);
+  const std::string check = "xmllint --noout '" + c.path("s.svg") + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << svg;
+}
+
+TEST(Records, ACommandGoesOnWhenItsEventCannotBeRecorded) {
+  cli_fixture::CommandPc c;
+  c.pc.app->recorder.use(std::make_unique<BrokenStore>());
+  const auto r = c.run({"read", c.path("a.bin")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(c.read("a.bin"), c.radio_memory());
+  EXPECT_NE(r.err.find("kvr350 read: the event was not recorded: sqlite:/full/kvr350.db: "
+                       "database or disk is full"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Records, AStoreThatCannotBeOpenedStopsTheCommandBeforeTheRadio) {
+  struct Case {
+    const char* what;
+    std::function<std::string(VirtualPc&)> url;  // made ready, its URL
+    std::string says;
+  } cases[] = {
+      {"unreachable", [](VirtualPc&) { return std::string("postgresql://kvr@127.0.0.1:1/kvr"); },
+       "postgresql://kvr@127.0.0.1:1/kvr: cannot open the store"},
+      {"newer",
+       [](VirtualPc& pc) {
+         const std::string url = store_url(pc);
+         EXPECT_TRUE(store::open_store(url));
+         auto db = store::sql::connect(url);
+         EXPECT_TRUE(db &&
+                     (*db)->run("UPDATE store_meta SET value = $1 WHERE name = $2",
+                                {std::to_string(store::schema_version + 1), "schema_version"}));
+         return url;
+       },
+       "newer than this program's"},
+  };
+  for (const Case& k : cases) {
+    cli_fixture::CommandPc c;
+    const Image old = c.radio_memory();
+    c.write("b.bin", edited(old));
+    c.pc.app->recorder.url = k.url(c.pc);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"program", "--yes", c.path("b.bin")},
+          std::vector<std::string>{"read", c.path("a.bin")}, std::vector<std::string>{"radios"}}) {
+      c.pc.radio->clear_log();
+      const auto r = c.run(args);
+      EXPECT_EQ(r.status, 1) << k.what << " " << args[0];
+      EXPECT_NE(r.err.find("kvr350 " + args[0] + ": " + c.pc.app->recorder.url), std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(k.says), std::string::npos) << r.err;
+      EXPECT_TRUE(c.pc.radio->commands().empty()) << k.what << " " << args[0];
+    }
+    EXPECT_EQ(c.radio_memory(), old);
+    EXPECT_FALSE(fs::exists(c.path("a.bin")));
+  }
+}
