@@ -33,6 +33,8 @@ namespace io_code = platform::io;
 // How often the port is asked for the next radio.
 constexpr int64_t next_radio_poll_us = 2'000'000;
 
+constexpr const char* already_held_text = "already holds the plan; nothing written";
+
 // One radio's run: who it was and how it ended.
 struct Outcome {
   std::string serial, model;
@@ -135,18 +137,29 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     o.text = "not programmed: another radio is on the port (" + platform::trim(match.radios) + ")";
     return o;
   }
+  if (!pack_for_programming(app)) {
+    o.text = "no memory for the codeplug; nothing written";
+    return o;
+  }
+  // The radio was read just now: one that holds the plan already is left alone.
+  if (const auto blocks = transfer::blocks_to_write(app, match.radios); blocks && *blocks == 0) {
+    o.ok = true;
+    o.text = already_held_text;
+    return o;
+  }
   if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
                              a.text_file + "?")) {
     o.text = "not confirmed; nothing written";
     return o;
   }
-  if (!pack_for_programming(app)) {
-    o.text = "no memory for the codeplug; nothing written";
-    return o;
-  }
   transfer::ProgramOutcome out;
   if (const int code = program_radio(app, io, "apply", match.radios, out); code != 0) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
+    return o;
+  }
+  if (out.unchanged) {
+    o.ok = true;
+    o.text = already_held_text;
     return o;
   }
   if (out.complete()) {
@@ -157,6 +170,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
   }
   if (!out.backup_file.empty()) o.text += "; backup " + out.backup_file;
+  if (out.complete()) o.text += "; " + written_text(out.written);
   return o;
 }
 
