@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "bench_rig.hpp"
 #include "platform/machine.hpp"
 #include "platform/posix/serial_posix.hpp"
 #include "platform/virtual/serial_sim.hpp"
@@ -31,6 +32,9 @@
 #include "ui/legends.hpp"
 
 namespace {
+
+using bench::NoKeys;
+using bench::ScratchDir;
 
 // The radio's side of the line, counting what it carries.
 class CountingWire : public platform::LineDevice {
@@ -55,23 +59,6 @@ class CountingWire : public platform::LineDevice {
  private:
   sim::Radio& radio_;
   long from_pc_ = 0, to_pc_ = 0;
-};
-
-// Nobody types: a wait for a key means the read stopped at a window.
-class NoKeys : public platform::Keyboard {
- public:
-  explicit NoKeys(platform::Clock& c) : clock_(c) {}
-
- protected:
-  void poll_input() override {}
-  void wait_input(std::optional<int64_t> deadline_us) override {
-    if (!deadline_us) throw std::runtime_error("the read waits for a key");
-    clock_.sleep_until_us(*deadline_us);
-  }
-  int64_t now_us() override { return clock_.now_us(); }
-
- private:
-  platform::Clock& clock_;
 };
 
 // The program with the simulated radio on port 1, on the real clock.
@@ -236,19 +223,6 @@ class Radiosim {
  private:
   pid_t pid_ = -1;
   std::string path_;
-};
-
-// A working directory of its own for the backup files, removed afterwards.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "kvr350-bench-XXXXXX").string();
-    if (::mkdtemp(t.data())) path = t;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
 };
 
 struct PtyRig {

@@ -251,9 +251,15 @@ int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
     backup = app.m.disk.resolve(out.backup_file, p) == io::ok ? p.string() : out.backup_file;
     io.err << "kvr350 program: the radio's codeplug was kept in " << shown(backup) << "\n";
   }
+  if (out.unchanged) {
+    io.out << shown(file) << ": " << trimmed(d.model) << " serial " << trimmed(d.serial)
+           << " already holds it; nothing written\n";
+    return exit_ok;
+  }
   if (out.complete()) {
     io.out << shown(file) << ": programmed into " << trimmed(d.model) << " serial "
-           << trimmed(d.serial) << " and verified; backup " << shown(backup) << "\n";
+           << trimmed(d.serial) << " and verified; backup " << shown(backup) << " ("
+           << written_text(out.written) << ")\n";
     return exit_ok;
   }
   std::string reason = out.line1;
@@ -386,7 +392,9 @@ const Command commands[] = {
       .man = "the checks before programming (the archive's integrity, the trunking values, the "
              "radio's model and serial number against the archive's), then the radio's own "
              "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
-             "verification; asks first on a terminal, needs *--yes* otherwise.",
+             "verification of the 40-byte blocks in which the radio holds other bytes than the "
+             "archive; a radio that holds the archive already is told so and nothing is written. "
+             "Asks first on a terminal, needs *--yes* otherwise.",
       .options = {yes}},
      1,
      1,
@@ -453,12 +461,13 @@ const Command commands[] = {
       .what = "a text into the radio, or radio after radio",
       .man = "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
              "its own identity and softpots), runs the checks before programming, programs it "
-             "with the backup and read-back of *program*, and adds a line to *FLEET.LOG* on the "
-             "data drive; with *--next* it then waits for the next radio (another serial number "
-             "on the port), until Ctrl-C. With *--roster* each radio then gets its own values "
-             "from the roster {FILE}, a CSV file whose header is *serial* and key paths of the "
-             "text (*systems.1.general.individ_id*, ...), one row per radio; the roster is "
-             "checked whole before the first radio is read (known keys, values that pass, "
+             "with the backup and read-back of *program* (only the blocks the plan changes; a "
+             "radio that holds the plan already is left alone), and adds a line to *FLEET.LOG* "
+             "on the data drive; with *--next* it then waits for the next radio (another serial "
+             "number on the port), until Ctrl-C. With *--roster* each radio then gets its own "
+             "values from the roster {FILE}, a CSV file whose header is *serial* and key paths "
+             "of the text (*systems.1.general.individ_id*, ...), one row per radio; the roster "
+             "is checked whole before the first radio is read (known keys, values that pass, "
              "serial numbers given once, no individual ID twice in a system of the same system "
              "ID and fleet), and a radio it does not name is left untouched.",
       .options = {{.name = "--roster",

@@ -36,6 +36,8 @@ namespace io_code = platform::io;
 // How often the port is asked for the next radio.
 constexpr int64_t next_radio_poll_us = 2'000'000;
 
+constexpr const char* already_held_text = "already holds the plan; nothing written";
+
 // One radio's run: who it was and how it ended.
 struct Outcome {
   std::string serial, model;
@@ -162,13 +164,19 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     o.text = "not programmed: another radio is on the port (" + platform::trim(match.radios) + ")";
     return o;
   }
+  if (!pack_for_programming(app)) {
+    o.text = "no memory for the codeplug; nothing written";
+    return o;
+  }
+  // The radio was read just now: one that holds the plan already is left alone.
+  if (const auto blocks = transfer::blocks_to_write(app, match.radios); blocks && *blocks == 0) {
+    o.ok = true;
+    o.text = already_held_text;
+    return o;
+  }
   if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
                              a.text_file + own_values + "?")) {
     o.text = "not confirmed; nothing written";
-    return o;
-  }
-  if (!pack_for_programming(app)) {
-    o.text = "no memory for the codeplug; nothing written";
     return o;
   }
   transfer::ProgramOutcome out;
@@ -177,6 +185,11 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     return o;
   }
   o.pass = out;
+  if (out.unchanged) {
+    o.ok = true;
+    o.text = already_held_text;
+    return o;
+  }
   if (out.complete()) {
     o.ok = true;
     o.text = "programmed and verified" +
@@ -186,6 +199,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
   }
   if (!out.backup_file.empty()) o.text += "; backup " + out.backup_file;
+  if (out.complete()) o.text += "; " + written_text(out.written);
   return o;
 }
 

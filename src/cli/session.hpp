@@ -49,7 +49,8 @@ class Progress {
 // checksums; false when no buffer could be had (nothing is sent then).
 bool pack_for_programming(App& app);
 
-// The programming pass with the radio prepared, as a write pass: Ctrl-C,
+// The programming pass with the radio prepared, as a write pass (every
+// block, or those that differ from the radio's, as `which` says): Ctrl-C,
 // SIGTERM and SIGHUP wait for its end, so the radio is never left
 // half-written; one before the first write (during the backup read) ends
 // the program there, saying so.  The result code of a failed prepare
@@ -57,7 +58,8 @@ bool pack_for_programming(App& app);
 // A request held by the pass is left for the caller to act on once the
 // outcome is told (platform::check_termination).
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
-                  transfer::ProgramOutcome& out);
+                  transfer::ProgramOutcome& out,
+                  transfer::Blocks which = transfer::Blocks::differing);
 
 // The command line keeps the radio's codeplug before programming in BACKUP
 // of its home (the disk's working directory), where the programming pass
@@ -78,6 +80,9 @@ struct CodeplugRead {
   int damage = 0;
 };
 CodeplugRead read_codeplug(App& app, Io& io, codeplug::Image& work);
+
+// "3 of 10 blocks written".
+std::string written_text(transfer::BlockMask blocks);
 
 // A question answered on the input with y or yes; anything else, or no
 // answer, is no.

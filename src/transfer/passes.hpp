@@ -2,6 +2,7 @@
 // transfer/passes.hpp: the radio passes and the checks before programming without their screens:
 // what the Get/Save/Program screens and the command line share.  A screen
 // shows the progress through the hooks; the outcome says what happened.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,9 +54,28 @@ struct RadioMatch {
 };
 RadioMatch radio_match(App& app);
 
+// The programmed part of the codeplug, 0x030 to 0x1BF, goes in ten blocks of
+// 40 bytes; bit b of a mask is the block at 0x030 + 40 b.
+using BlockMask = uint16_t;
+inline constexpr int program_block_count = 10;
+inline constexpr BlockMask all_program_blocks = (1u << program_block_count) - 1;
+// The blocks in which the radio's image holds other bytes than ours.
+BlockMask differing_blocks(const codeplug::Image& radios, const codeplug::Image& ours);
+int block_count(BlockMask blocks);
+
+// What a programming pass writes: every block (the screens' F8), or only the
+// blocks whose bytes differ from what the radio holds (the commands).
+enum class Blocks { all, differing };
+// The blocks codeplug_image would change in the radio on the bus (radio_serial,
+// as just checked), when this run read it and has written nothing since;
+// nothing when the radio's codeplug is not known without reading it.
+std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radio_serial);
+
 // How a programming pass ended: the radio result of the command that failed
-// (for its window), the status lines (none after a complete pass) and the
-// backup file made before anything was written.
+// (for its window), the status lines (none after a complete pass), the
+// backup file made before anything was written, and the blocks written and
+// verified by a complete pass.  A pass of differing blocks on a radio that
+// holds them all already writes nothing and keeps no backup (unchanged).
 struct ProgramOutcome {
   int radio_code = 0;
   std::string line1, line2;
@@ -63,6 +83,8 @@ struct ProgramOutcome {
   // The radio's codeplug before the pass (the backup) and after it (the backup with the bytes
   // written, once they were read back equal), where known: what the shop's records keep.
   std::optional<codeplug::Image> before, after;
+  BlockMask written = 0;
+  bool unchanged = false;
   bool complete() const { return line1.empty(); }
 };
 inline constexpr const char* program_failed_text = "Program Codeplug Failed";
@@ -70,13 +92,14 @@ inline constexpr const char* program_complete_text = "Program Codeplug Complete"
 
 // With the radio prepared: the radio's codeplug read and kept as
 // BACKUP\<serial>_<mmddhhmm> on the data drive, then codeplug_image written
-// from 0x030 to 0x1BF in ten blocks, read back and compared, and the pass
+// from 0x030 to 0x1BF in ten blocks (or only those of them that differ from
+// the backup, in the same order), read back and compared, and the pass
 // closed whatever happened.  A failed backup read or backup file means
 // nothing is written.  When the codeplug in memory was read from this same
 // radio (radio_serial, as the radio match check read it) and nothing has
 // been written to a radio since, that image is the backup.
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks,
-                                const std::string& radio_serial = {});
+                                const std::string& radio_serial = {}, Blocks which = Blocks::all);
 
 // A programming pass's event in the shop's records (state/recorder.hpp), with the images before
 // and after, of the radio with the serial number radio_serial (the codeplug's when empty);

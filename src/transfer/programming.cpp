@@ -55,8 +55,8 @@ namespace L = codeplug::layout;
 // The programmed part of the codeplug: 0x030 to 0x1BF in ten blocks.
 constexpr uint16_t program_start = 0x030;
 constexpr int program_block = 40;
-constexpr int program_bytes = 400;
-constexpr int program_blocks = program_bytes / program_block;
+constexpr int program_blocks = program_block_count;
+constexpr int program_bytes = program_blocks * program_block;
 // The backup is read as the codeplug is read: eight blocks of 64.
 constexpr int backup_block = 64;
 
@@ -210,37 +210,49 @@ int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
   return code;
 }
 
-// The ten writes; 0 or the radio result of the write that failed.
-int write_blocks(App& app, const PassHooks& hooks) {
+// The radio addresses of the blocks of a mask, lowest first.
+std::vector<int> block_addresses(BlockMask blocks) {
+  std::vector<int> out;
+  for (int b = 0; b < program_blocks; ++b)
+    if (blocks & (1u << b)) out.push_back(program_start + b * program_block);
+  return out;
+}
+
+// The writes of the blocks given; 0 or the radio result of the write that
+// failed.
+int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
   if (hooks.begin) hooks.begin(Stage::programming);
-  int done = 0;
-  for (int address = program_start; done < program_bytes; address += program_block) {
-    if (hooks.before) hooks.before(Stage::programming, done / program_block + 1, program_blocks);
+  const std::vector<int> addresses = block_addresses(blocks);
+  const int n = static_cast<int>(addresses.size());
+  for (int k = 0; k < n; ++k) {
+    const int address = addresses[static_cast<std::size_t>(k)];
+    if (hooks.before) hooks.before(Stage::programming, k + 1, n);
     std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
     if (const int code = radio::write_memory(r, static_cast<uint16_t>(address), program_block);
         code != 0)
       return code;
-    if (hooks.done) hooks.done(Stage::programming, done / program_block + 1, program_blocks);
-    done += program_block;
+    if (hooks.done) hooks.done(Stage::programming, k + 1, n);
   }
   return 0;
 }
 
 // The written blocks read back and compared with the image.
-Outcome verify_blocks(App& app, const PassHooks& hooks) {
+Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks) {
   if (hooks.begin) hooks.begin(Stage::verifying);
-  for (int b = 0; b < program_blocks; ++b) {
-    if (hooks.before) hooks.before(Stage::verifying, b + 1, program_blocks);
-    const int address = program_start + b * program_block;
+  const std::vector<int> addresses = block_addresses(blocks);
+  const int n = static_cast<int>(addresses.size());
+  for (int k = 0; k < n; ++k) {
+    const int address = addresses[static_cast<std::size_t>(k)];
+    if (hooks.before) hooks.before(Stage::verifying, k + 1, n);
     const ReadBack back =
         read_back(app, static_cast<uint16_t>(address),
                   std::span<const uint8_t>(app.cp.codeplug_image).subspan(address, program_block));
     if (back.radio_code != 0)
       return outcome(back.radio_code, failed_text, "Could Not Read Back to Verify");
     if (back.differs_at >= 0) return outcome(0, failed_text, verify_failed_text(back.differs_at));
-    if (hooks.done) hooks.done(Stage::verifying, b + 1, program_blocks);
+    if (hooks.done) hooks.done(Stage::verifying, k + 1, n);
   }
   return {};
 }
@@ -268,10 +280,31 @@ std::string RadioBackup::headline(const std::string& failed) const {
   return radio_code != 0 ? failed : "No Backup Saved: Radio Not Programmed";
 }
 
-RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
-                                  const PassHooks& hooks) {
+BlockMask differing_blocks(const codeplug::Image& radios, const codeplug::Image& ours) {
+  BlockMask out = 0;
+  for (int b = 0; b < program_blocks; ++b) {
+    const auto at = program_start + b * program_block;
+    if (!std::equal(radios.begin() + at, radios.begin() + at + program_block, ours.begin() + at))
+      out = static_cast<BlockMask>(out | (1u << b));
+  }
+  return out;
+}
+
+std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radio_serial) {
+  const codeplug::Image* radios = backup_in_memory(app, radio_serial);
+  if (!radios) return std::nullopt;
+  return differing_blocks(*radios, app.cp.codeplug_image);
+}
+
+int block_count(BlockMask blocks) { return static_cast<int>(block_addresses(blocks).size()); }
+
+namespace {
+
+// The radio's codeplug for its backup, not yet on disk: this run's read of
+// the same radio when it stands, else read now.
+RadioBackup take_backup(App& app, const std::string& radio_serial, const PassHooks& hooks,
+                        codeplug::WorkingImage& image) {
   RadioBackup b;
-  codeplug::WorkingImage image(app.m.memory);
   const codeplug::Image* kept = backup_in_memory(app, radio_serial);
   if (!image)
     b.no_memory = true;
@@ -282,8 +315,23 @@ RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
   else if (!radio_serial.empty())
     app.cp.radio_copy = codeplug::State::RadioCopy{*image, radio_serial, app.link.memory_writes};
   if (b.ok()) b.image = *image;
-  if (b.ok()) b.io = save_backup(app, *image, b.file);
+  return b;
+}
+
+// The backup taken, to its file.
+void keep_backup(App& app, const std::string& radio_serial, const codeplug::Image& image,
+                 RadioBackup& b) {
+  if (b.ok()) b.io = save_backup(app, image, b.file);
   if (b.ok() && app.cp.radio_copy && !radio_serial.empty()) b.writes = app.link.memory_writes;
+}
+
+}  // namespace
+
+RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
+                                  const PassHooks& hooks) {
+  codeplug::WorkingImage image(app.m.memory);
+  RadioBackup b = take_backup(app, radio_serial, hooks, image);
+  if (b.ok()) keep_backup(app, radio_serial, *image, b);
   return b;
 }
 
@@ -305,26 +353,38 @@ void keep_verified_write(App& app, const RadioBackup& backup,
   copy->writes = app.link.memory_writes;
 }
 
-ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial) {
+ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial,
+                                Blocks which) {
   radio::OpenPass open(radio::Radio{app.link, app.m});
   Outcome out;
 
   // Until the first write a signal stops the pass at once: the radio is as it was.
   platform::BeforeFirstWrite nothing_written;
-  const RadioBackup backup = backup_radio_codeplug(app, radio_serial, hooks);
+  codeplug::WorkingImage radios(app.m.memory);
+  RadioBackup backup = take_backup(app, radio_serial, hooks, radios);
+  BlockMask blocks = all_program_blocks;
+  if (backup.ok() && which == Blocks::differing)
+    blocks = differing_blocks(*radios, app.cp.codeplug_image);
+  // A radio that holds every byte already needs neither a backup nor a write.
+  const bool unchanged = backup.ok() && blocks == 0;
+  if (backup.ok() && !unchanged) keep_backup(app, radio_serial, *radios, backup);
   nothing_written.end();
   const std::string backup_file = backup.file;
   if (!backup.ok()) {
     out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());
+  } else if (unchanged) {
+    out.unchanged = true;
   } else {
     if (hooks.backup_kept) hooks.backup_kept(backup_file);
-    if (int code = write_blocks(app, hooks); code != 0)
+    if (int code = write_blocks(app, hooks, blocks); code != 0)
       out = outcome(code, failed_text, "");
     else
-      out = verify_blocks(app, hooks);
+      out = verify_blocks(app, hooks, blocks);
+    // The blocks not written already held these bytes: the whole part stands.
     if (out.line1.empty()) {
       keep_verified_write(app, backup, {{program_start, program_bytes}});
       out.after = image_after_write(app, backup, {{program_start, program_bytes}});
+      out.written = blocks;
     }
   }
 

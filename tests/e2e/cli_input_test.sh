@@ -25,6 +25,10 @@ SIMPID=$!
 for i in $(seq 50); do [ -e "$WORK/radio" ] && break; sleep 0.1; done
 [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
 K read a.cpl > /dev/null 2> err || fail "read: $(cat err)"
+# The radio's codeplug with system 1's timeout changed: programming writes it.
+K export a.cpl -o plan.yaml 2> err || fail "export: $(cat err)"
+sed -i '0,/timeout_timer: 60/s//timeout_timer: 90/' plan.yaml
+K import plan.yaml --onto a.cpl -o new.cpl 2> err && mv new.cpl a.cpl || fail "import: $(cat err)"
 
 # program_signalled SIG LINE: program a.cpl, sent SIG once the radio has told LINE; rc its status.
 program_signalled() {

@@ -39,12 +39,19 @@ fi
 [ $rc = 1 ] && ! grep -q "terminal this program runs on" err && grep -q "/dev/null" err \
   || fail "--port1 /dev/null: $rc $(cat err)"
 
-# program: refused without --yes off a terminal, then done with it
-K program a.cpl > out 2> err; rc=$?
+# program: refused without --yes off a terminal, then done with it, on an
+# archive that changes system 1's timeout; then again: nothing to write.
+K export a.cpl -o plan.yaml 2> err || fail "export: $(cat err)"
+sed -i '0,/timeout_timer: 60/s//timeout_timer: 90/' plan.yaml
+K import plan.yaml --onto a.cpl -o b.cpl 2> err || fail "import: $(cat err)"
+K program b.cpl > out 2> err; rc=$?
 [ $rc = 2 ] || fail "program without --yes: status $rc"
-K program a.cpl --yes > out 2> err || fail "program: $(cat err)"
+K program b.cpl --yes > out 2> err || fail "program: $(cat err)"
 ls "$WORK"/home/BACKUP/473CFR0815A001_* > /dev/null 2>&1 || fail "no backup: $(cat err)"
-grep -q "and verified" out || fail "program said: $(cat out)"
+grep -q "and verified; backup .* (2 of 10 blocks written)" out || fail "program said: $(cat out)"
+K program b.cpl --yes > out 2> err || fail "program again: $(cat err)"
+grep -q "^b.cpl: R40TSE2260_V serial 473CFR0815A001 already holds it; nothing written$" out \
+  || fail "program again said: $(cat out)"
 
 # a byte no field holds
 cp a.cpl c.cpl

@@ -2,14 +2,19 @@
 // The commands for scripts run on a whole program with a simulated radio on
 // port 1: a command line in, its status and its two output streams out, and
 // the files it reads and writes in the program's home.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"
+#include "codeplug_fixture.hpp"
 #include "harness.hpp"
 
 namespace cli_fixture {
@@ -51,5 +56,27 @@ struct CommandPc {
     return img;
   }
 };
+
+// The codeplug of a file changed through the database, packed with fresh
+// checksums: what saving after an edit on the screens writes.
+inline codeplug::Image edited(const codeplug::Image& img,
+                              const std::function<void(codeplug::State&)>& edit) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, img);
+  edit(cp);
+  codeplug::Image out;
+  codeplug::pack(cp, out);
+  codeplug::compute_checksums(out);
+  return out;
+}
+
+// The programmed blocks (40 bytes each from 0x030) in which two images
+// differ, by address: what programming from one to the other writes.
+inline std::vector<int> changed_blocks(const codeplug::Image& a, const codeplug::Image& b) {
+  std::vector<int> out;
+  for (int at = 0x030; at < 0x1C0; at += 40)
+    if (!std::equal(a.begin() + at, a.begin() + at + 40, b.begin() + at)) out.push_back(at);
+  return out;
+}
 
 }  // namespace cli_fixture

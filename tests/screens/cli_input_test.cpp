@@ -86,13 +86,8 @@ Outcome run_watched(CliPc& c, const std::vector<std::string>& args, const std::s
 
 // The radio's own codeplug with another timeout: an archive program takes.
 codeplug::Image edited_radio_codeplug(const CliPc& c) {
-  codeplug::State cp;
-  codeplug_fixture::load(cp, c.radio_memory());
-  cp.rdb[1].timeout_timer = 90;
-  codeplug::Image img;
-  codeplug::pack(cp, img);
-  codeplug::compute_checksums(img);
-  return img;
+  return cli_fixture::edited(c.radio_memory(),
+                             [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
 }
 
 std::string exported_plan(CliPc& c) {
@@ -234,12 +229,16 @@ TEST(CliSignals, ASignalDuringTheWritesTellsTheOutcomeThenEnds) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     CliPc c;
+    const codeplug::Image old = c.radio_memory();
     const codeplug::Image next = edited_radio_codeplug(c);
     c.write("new.cpl", next);
     const Outcome r = run_watched(c, {"program", c.path("new.cpl"), "--yes"}, "programming",
                                   [sig] { platform::request_termination(sig); });
     EXPECT_EQ(r.status, 128 + sig) << r.err;
-    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), 10);
+    // Every block the archive changes went in before the program ended.
+    const auto changed = cli_fixture::changed_blocks(old, next);
+    EXPECT_FALSE(changed.empty());
+    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), static_cast<int>(changed.size()));
     const codeplug::Image now = c.radio_memory();
     EXPECT_TRUE(std::equal(now.begin() + 0x030, now.begin() + 0x1C0, next.begin() + 0x030));
     EXPECT_NE(r.err.find("Finishing radio write. Please wait."), std::string::npos) << r.err;

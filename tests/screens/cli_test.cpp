@@ -51,17 +51,12 @@ std::vector<std::string> files_in(const fs::path& dir) {
 
 int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
-// The codeplug of a file changed through the database, packed with fresh
-// checksums: what saving after an edit on the screens writes.
-codeplug::Image edited(const codeplug::Image& img,
-                       const std::function<void(codeplug::State&)>& edit) {
-  codeplug::State cp;
-  codeplug_fixture::load(cp, img);
-  edit(cp);
-  codeplug::Image out;
-  codeplug::pack(cp, out);
-  codeplug::compute_checksums(out);
-  return out;
+using cli_fixture::edited;
+
+// The radio's codeplug with system 1's timeout changed: an archive that
+// programming writes into it (one the radio holds already is not written).
+codeplug::Image retimed(const codeplug::Image& img) {
+  return edited(img, [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
 }
 
 // ---- A small JSON reader, enough for the documented forms -------------------
@@ -445,8 +440,7 @@ TEST(CliProgram, WithYesKeepsABackupProgramsAndVerifies) {
   CliPc c;
   const codeplug::Image old = c.radio_memory();
   // The archive: the radio's own codeplug with a changed timeout timer.
-  const codeplug::Image next =
-      edited(old, [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
+  const codeplug::Image next = retimed(old);
   ASSERT_NE(next, old);
   c.write("new.cpl", next);
 
@@ -473,13 +467,13 @@ TEST(CliProgram, OnATerminalAsksAndOnlyYesPrograms) {
     CliPc c;
     c.in_terminal = true;
     c.input = answer;
-    c.write("new.cpl", c.radio_memory());
+    c.write("new.cpl", retimed(c.radio_memory()));
     const Outcome r = c.run({"program", c.path("new.cpl")});
     const bool yes = std::string(answer) == "yes\n";
     EXPECT_NE(r.err.find("Program the radio R40TSE2260_V serial 473CFR0815A001"),
               std::string::npos);
     EXPECT_EQ(r.status, yes ? 0 : 1) << r.err;
-    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory), yes ? 10 : 0);
+    EXPECT_EQ(c.pc.radio->count(wire::opcode::write_memory) > 0, yes);
   }
 }
 
@@ -531,14 +525,14 @@ TEST(CliProgram, EachRadioFaultOnTheWritesFailsWithItsReason) {
   for (const sim::Fault f : faults) {
     SCOPED_TRACE(static_cast<int>(f));
     CliPc c;
-    const codeplug::Image old = c.radio_memory();
-    c.write("new.cpl", old);
+    const codeplug::Image next = retimed(c.radio_memory());
+    c.write("new.cpl", next);
     c.pc.radio->inject({.fault = f, .opcode = wire::opcode::write_memory});
     const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("kvr350 program: Program Codeplug Failed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("radio error"), std::string::npos) << r.err;
-    EXPECT_EQ(c.read("new.cpl"), old);
+    EXPECT_EQ(c.read("new.cpl"), next);
     const auto backups = files_in(c.pc.home() / "BACKUP");
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(fs::file_size(c.pc.home() / "BACKUP" / backups[0]), 512u);
@@ -563,7 +557,7 @@ TEST(CliProgram, TheBackupPlaceIsCheckedBeforeTheRadio) {
   }
   {
     CliPc c;
-    c.write("new.cpl", c.radio_memory());
+    c.write("new.cpl", retimed(c.radio_memory()));
     fs::remove_all(c.pc.home() / "drives");  // no drive directories at all
     const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -798,7 +792,7 @@ TEST(CliSimState, ProgramThenReadInAnotherRunThenDiff) {
     ASSERT_TRUE(sim::apply(*c.pc.radio, setup, state, error)) << error;
     sim::keep_state(*c.pc.radio, state);
     ASSERT_EQ(fs::file_size(*setup.state), 512u);
-    next = edited(c.radio_memory(), [](codeplug::State& cp) { cp.rdb[1].timeout_timer = 90; });
+    next = retimed(c.radio_memory());
     c.write("new.cpl", next);
     const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
