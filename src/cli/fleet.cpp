@@ -38,6 +38,7 @@ struct Outcome {
   std::string serial, model;
   bool ok = false;
   std::string text;  // for FLEET.LOG and the message
+  std::string said;  // the message, when it differs: the backup as its real path
 };
 
 // A line added at the end of the log in one write under a lock, so the
@@ -156,13 +157,19 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
   }
-  if (!out.backup_file.empty()) o.text += "; backup " + out.backup_file;
+  if (!out.backup_file.empty()) {
+    std::filesystem::path p;
+    o.said = o.text + "; backup " +
+             (app.m.disk.resolve(out.backup_file, p) == io_code::ok ? p.string() : out.backup_file);
+    o.text += "; backup " + out.backup_file;
+  }
   return o;
 }
 
 // Until a radio with another serial number than last answers on the port.
-void wait_for_next(App& app, Io& io, const std::string& last) {
-  io.err << "kvr350 apply: waiting for the next radio (Ctrl-C ends)\n" << std::flush;
+void wait_for_next(App& app, Io& io, const std::string& last, bool first) {
+  io.err << "kvr350 apply: waiting for " << (first ? "a" : "the next") << " radio (Ctrl-C ends)\n"
+         << std::flush;
   for (;;) {
     {
       RadioSession session(app);
@@ -192,8 +199,8 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   // Decided before anything else, so that a script without --yes leaves
   // the radio alone.
   if (!a.yes && !io.in_terminal) {
-    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking "
-              "(kvr350 --help lists the commands)\n";
+    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking\n"
+           << try_help << "\n";
     return exit_usage;
   }
   // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
@@ -222,13 +229,13 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   bool all_ok = true;
   std::string last;
   for (int radios = 0;; ++radios) {
-    if (radios > 0 || a.next) wait_for_next(app, io, last);
+    if (radios > 0 || a.next) wait_for_next(app, io, last, radios == 0);
     const Outcome o = one_radio(app, a, io);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
                              << platform::escape_controls(o.model + " serial " + o.serial + ": " +
-                                                          o.text)
+                                                          (o.said.empty() ? o.text : o.said))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 apply: " << platform::escape_controls(why) << "\n";
