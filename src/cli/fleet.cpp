@@ -35,10 +35,10 @@ constexpr int64_t next_radio_poll_us = 2'000'000;
 
 // One radio's run: who it was and how it ended.
 struct Outcome {
+  std::string said;  // the message, when it is not the text: the backup as its real path
   std::string serial, model;
   bool ok = false;
   std::string text;  // for FLEET.LOG and the message
-  std::string said;  // the message, when it differs: the backup as its real path
 };
 
 // A line added at the end of the log in one write under a lock, so the
@@ -167,8 +167,10 @@ Outcome one_radio(App& app, const ApplyArgs& a, Io& io) {
 }
 
 // Until a radio with another serial number than last answers on the port.
-void wait_for_next(App& app, Io& io, const std::string& last, bool first) {
-  io.err << "kvr350 apply: waiting for " << (first ? "a" : "the next") << " radio (Ctrl-C ends)\n"
+// Without a last one (the first radio, or one that could not be read), any radio.
+void wait_for_next(App& app, Io& io, const std::string& last) {
+  io.err << "kvr350 apply: waiting for " << (last.empty() ? "a" : "the next")
+         << " radio (Ctrl-C ends)\n"
          << std::flush;
   for (;;) {
     {
@@ -229,7 +231,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   bool all_ok = true;
   std::string last;
   for (int radios = 0;; ++radios) {
-    if (radios > 0 || a.next) wait_for_next(app, io, last, radios == 0);
+    if (radios > 0 || a.next) wait_for_next(app, io, last);
     const Outcome o = one_radio(app, a, io);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
