@@ -48,14 +48,18 @@ bool make_home(const fs::path& home, std::string& why) {
   }
   for (char c = 'A'; !ec && !made.empty() && c <= 'E'; ++c)
     fs::create_directories(made / "drives" / std::string(1, c), ec);
+  bool moved = false;
   if (!ec && !made.empty()) {
     fs::rename(made, home, ec);
+    moved = !ec;
     // Another run's home got there first: that one is the home.
     std::error_code there;
     if (ec && fs::is_directory(home, there)) ec.clear();
   }
+  // Only a directory still ours is removed: once moved, its name is free and
+  // may be another run's (a thread of this process takes the same names).
   std::error_code gone;
-  if (!made.empty()) fs::remove_all(made, gone);
+  if (!made.empty() && !moved) fs::remove_all(made, gone);
   if (!ec && made.empty()) ec = std::make_error_code(std::errc::file_exists);
   if (ec) why = ec.message();
   return !ec;
