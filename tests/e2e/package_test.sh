@@ -71,8 +71,15 @@ for s in b z; do
   until tm capture-pane -p -t $s | grep -qE '^[$%] ?$'; do
     n=$((n - 1)); [ $n -gt 0 ] || fail "no prompt of $s: $(tm capture-pane -p -t $s)"; sleep 0.1
   done
-  tm send-keys -t $s "kvr350 --home=s" Tab
-  n=50
+  # A shell still setting up its line editor may drop what is typed: typed
+  # again on an empty line.
+  tries=10
+  until tm capture-pane -p -t $s | grep -qF 'kvr350 --home='; do
+    tries=$((tries - 1)); [ $tries -gt 0 ] || fail "$s takes no typing: $(tm capture-pane -p -t $s)"
+    tm send-keys -t $s C-u "kvr350 --home=s" Tab
+    sleep 1
+  done
+  n=100
   until tm capture-pane -p -t $s | grep -qF 'kvr350 --home=skins/'; do
     n=$((n - 1)); [ $n -gt 0 ] || fail "--home=s<Tab> in $s: $(tm capture-pane -p -t $s)"; sleep 0.1
   done
