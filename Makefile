@@ -37,7 +37,7 @@ test: test-deps
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The programs in $(DESTDIR)$(PREFIX)/bin, their data in share/kvr350, the
-# manual page and the bash completion.
+# manual pages, the bash, zsh and fish completions and the desktop entry.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 

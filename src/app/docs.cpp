@@ -57,7 +57,8 @@ std::string option_entry(const OptionDoc& o) {
     head = ".B " + roff(o.name);
   else
     head = ".BI " + roff(o.name) + " \" " + roff(o.value) + "\"";
-  return ".TP\n" + head + "\n" + roff(o.man) + "\n";
+  // A row without a text of its own for the page gives its help.
+  return ".TP\n" + head + "\n" + roff(o.man.empty() ? o.help : o.man) + "\n";
 }
 
 // "program FILE [--yes]": the name bold, options bold, values italic, the
@@ -77,6 +78,18 @@ std::string command_entry(const cli::CommandDoc& c) {
     rest += " \\fR" + before + (word[0] == '-' ? "\\fB" : "\\fI") + roff(word) + "\\fR" + after;
   }
   return ".TP\n.BI " + c.name + " \"" + rest + "\"\n" + roff(c.man) + "\n";
+}
+
+// The page with its marks replaced by the entries.
+std::string filled(const std::string& page, const std::vector<OptionDoc>& option_rows,
+                   const std::string& commands) {
+  std::string options;
+  for (const OptionDoc& o : option_rows) options += option_entry(o);
+  std::string s = page;
+  for (const auto& [mark, text] : {std::pair{std::string("@OPTIONS@\n"), options},
+                                   std::pair{std::string("@COMMANDS@\n"), commands}})
+    if (const auto at = s.find(mark); at != std::string::npos) s.replace(at, mark.size(), text);
+  return s;
 }
 
 // ---- completions -------------------------------------------------------------
@@ -212,14 +225,13 @@ std::string fish_line(const std::string& program, const std::string& when, const
 }  // namespace
 
 std::string manual(const std::string& page) {
-  std::string options, commands;
-  for (const OptionDoc& o : program_options()) options += option_entry(o);
+  std::string commands;
   for (const cli::CommandDoc& c : cli::command_docs()) commands += command_entry(c);
-  std::string s = page;
-  for (const auto& [mark, text] : {std::pair{std::string("@OPTIONS@\n"), options},
-                                   std::pair{std::string("@COMMANDS@\n"), commands}})
-    if (const auto at = s.find(mark); at != std::string::npos) s.replace(at, mark.size(), text);
-  return s;
+  return filled(page, program_options(), commands);
+}
+
+std::string radiosim_manual(const std::string& page) {
+  return filled(page, radiosim_options(), "");
 }
 
 std::string bash_completion() {
@@ -278,6 +290,12 @@ std::string bash_completion() {
       "\n"
       "_kvr350() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+      "  # \"--home=DIR\" comes as the words \"--home\" \"=\" \"DIR\" (COMP_WORDBREAKS).\n"
+      "  if [[ $cur == = ]]; then\n"
+      "    cur=\n"
+      "  elif [[ $prev == = ]]; then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+      "  fi\n"
       "  case $prev in\n";
   if (!dirs.empty()) s += "    " + join(dirs, " | ") + ") _kvr350_files -d; return ;;\n";
   if (!files.empty()) s += "    " + join(files, " | ") + ") _kvr350_files -f; return ;;\n";
@@ -307,7 +325,7 @@ std::string bash_completion() {
        "          case ${COMP_WORDS[i - 1]} in\n"
        "            " +
        join(valued, " | ") +
-       ") ;;\n"
+       " | =) ;;\n"
        "            *) command=${COMP_WORDS[i]}; break ;;\n"
        "          esac ;;\n"
        "      esac\n"

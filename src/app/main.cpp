@@ -18,6 +18,7 @@
 
 #include "app/home.hpp"
 #include "app/options.hpp"
+#include "built_from.hpp"
 #include "cli/cli.hpp"
 #include "platform/posix/printer_posix.hpp"
 #include "platform/posix/serial_posix.hpp"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   if (!app::parse_options({argv + 1, argv + argc}, opt, error)) return refuse(error);
   if (opt.help) return print(app::usage());
   if (opt.version)
-    return print(std::string("kvr350 ") + KVR_VERSION + " (program version R01.00.01)\n");
+    return print(std::string("kvr350 ") + KVR_VERSION + " (program version R01.00.01)\n" +
+                 KVR_VERSION_NOTES);
   namespace fs = std::filesystem;
   std::error_code ec;
   // Every relative path of the command line is the caller's: taken from the

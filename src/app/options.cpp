@@ -39,7 +39,7 @@ const std::vector<Row>& option_table() {
   static const std::vector<Row> table = {
       {{.name = "--home",
         .value = "DIR",
-        .help = "work in DIR (installation file, legend file, HELP\\, drives)",
+        .help = "work in DIR (installation file, legend file, HELP/, drives)",
         .man = "work in {DIR}: the installation file, the drives, *PRINT/*, *BACKUP/* and "
                "*ALIGN/* live here (see *FILES*).",
         .completes = Completion::directory},
@@ -50,7 +50,7 @@ const std::vector<Row>& option_table() {
       {{.name = "--drive",
         .value = "X=DIR",
         .help = "drive letter X (A to E) is the directory DIR\n"
-                "(default: drives/X under the working directory)",
+                "(default: drives/X in the home)",
         .man = "drive letter {X} (A to E) is the directory {DIR} (default *drives/*{X} in the "
                "home).",
         .completes = Completion::words,

@@ -576,7 +576,8 @@ std::string usage() {
     s += line + c.doc.what + "\n";
   }
   s += "  Exit status: 0 done (diff: equal), 1 the radio, a file or a check failed\n"
-       "  (diff: they differ), 2 a usage error.\n";
+       "  (diff: they differ), 2 a usage error, 3 an internal error, 128+N ended by\n"
+       "  signal N (130 Ctrl-C).\n";
   return s;
 }
 

@@ -40,6 +40,7 @@ constexpr const char* already_held_text = "already holds the plan; nothing writt
 
 // One radio's run: who it was and how it ended.
 struct Outcome {
+  std::string said;  // the message, when it is not the text: the backup as its real path
   std::string serial, model;
   bool ok = false;
   std::string text;                              // for FLEET.LOG and the message
@@ -198,14 +199,25 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
   }
-  if (!out.backup_file.empty()) o.text += "; backup " + out.backup_file;
-  if (out.complete()) o.text += "; " + written_text(out.written);
+  if (!out.backup_file.empty()) {
+    std::filesystem::path p;
+    o.said = o.text + "; backup " +
+             (app.m.disk.resolve(out.backup_file, p) == io_code::ok ? p.string() : out.backup_file);
+    o.text += "; backup " + out.backup_file;
+  }
+  if (out.complete()) {
+    if (!o.said.empty()) o.said += "; " + written_text(out.written);
+    o.text += "; " + written_text(out.written);
+  }
   return o;
 }
 
 // Until a radio with another serial number than last answers on the port.
+// Without a last one (the first radio, or one that could not be read), any radio.
 void wait_for_next(App& app, Io& io, const std::string& last) {
-  io.err << "kvr350 apply: waiting for the next radio (Ctrl-C ends)\n" << std::flush;
+  io.err << "kvr350 apply: waiting for " << (last.empty() ? "a" : "the next")
+         << " radio (Ctrl-C ends)\n"
+         << std::flush;
   for (;;) {
     {
       RadioSession session(app);
@@ -235,8 +247,8 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   // Decided before anything else, so that a script without --yes leaves
   // the radio alone.
   if (!a.yes && !io.in_terminal) {
-    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking "
-              "(kvr350 --help lists the commands)\n";
+    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking\n"
+           << try_help << "\n";
     return exit_usage;
   }
   // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
@@ -284,7 +296,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
                              << platform::escape_controls(o.model + " serial " + o.serial + ": " +
-                                                          o.text)
+                                                          (o.said.empty() ? o.text : o.said))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 apply: " << platform::escape_controls(why) << "\n";

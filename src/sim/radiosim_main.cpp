@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "built_from.hpp"
 #include "platform/clock.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
       if (o.help)
         std::cout << sim::radiosim_usage() << std::flush;
       else
-        std::cout << "kvr350-radiosim " << KVR_VERSION << "\n" << std::flush;
+        std::cout << "kvr350-radiosim " << KVR_VERSION << "\n" KVR_VERSION_NOTES << std::flush;
       return std::cout ? 0 : 1;
     }
   }

@@ -93,7 +93,7 @@ const std::vector<Row>& radiosim_option_table() {
         .also = "-q",
         .help = "print only the terminal's path, not what the radio is told"},
        platform::set_flag(&RadiosimOptions::quiet)},
-      {{.name = "--help", .short_name = "-h", .help = "show this text"},
+      {{.name = "--help", .short_name = "-h", .help = "show this text", .man = "show the options."},
        platform::set_flag(&RadiosimOptions::help)},
       {{.name = "--version", .short_name = "-V", .help = "show the version"},
        platform::set_flag(&RadiosimOptions::version)},

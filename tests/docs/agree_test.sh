@@ -14,10 +14,13 @@ opts=$(help_options "$BIN") sim_opts=$(help_options "$SIM")
 commands=$("$BIN" --help | grep -oE '^  kvr350 [a-z]+' | awk '{print $2}')
 [ "$(echo "$opts" | wc -l)" -ge 10 ] || fail "--help lists few options: $opts"
 [ "$(echo "$commands" | wc -l)" -ge 5 ] || fail "--help lists few commands: $commands"
-man_text=$(sed 's/\\-/-/g' "$MAN")
-# The heads of the manual page's entries, in a section.
-man_heads() { sed -n "/^\.SH $1/,/^\.SH/p" <<< "$man_text" | awk 'tp { print } { tp = $0 == ".TP" }'; }
+man_text=$(sed 's/\\-/-/g' "$MAN") sim_man_text=$(sed 's/\\-/-/g' "$DOCS/kvr350-radiosim.1")
+# The heads of the manual page's entries, in a section (of kvr350's page, or the one given).
+man_heads() {
+  sed -n "/^\.SH $1/,/^\.SH/p" <<< "${2:-$man_text}" | awk 'tp { print } { tp = $0 == ".TP" }'
+}
 man_options=$(man_heads OPTIONS) man_commands=$(man_heads COMMANDS)
+sim_man_options=$(man_heads OPTIONS "$sim_man_text")
 
 # bash: what _kvr350 offers after the words given.
 # shellcheck disable=SC1090
@@ -63,6 +66,10 @@ fish_sim=$(fish_offers "kvr350-radiosim -")
 for o in $sim_opts; do
   bash_offers kvr350-radiosim "${o:0:2}" | grep -qxe "$o" || fail "bash completion lacks radiosim $o"
   grep -qxe "$o" <<< "$fish_sim" || fail "fish completion lacks radiosim $o"
+  grep -qE "^\.B[IR]? (.* )?$o( |\"|$)" <<< "$sim_man_options" || fail "radiosim's page lacks $o"
+done
+for o in $(grep -oE -- ' -[-a-zA-Z0-9]+' <<< "$sim_man_options"); do
+  grep -qxe "$o" <<< "$sim_opts" || fail "radiosim --help lacks $o of its page"
 done
 
 # A directory for --home, in either spelling, and never a command.
@@ -71,6 +78,9 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/homes" && touch "$dir/file"
 cd "$dir" || exit 1
 [ "$(bash_offers kvr350 --home "")" = homes ] || fail "bash: --home DIR offers $(bash_offers kvr350 --home "")"
+# bash has "--home=h" as the words "--home" "=" "h".
+[ "$(bash_offers kvr350 --home = h)" = homes ] || fail "bash: --home=h offers $(bash_offers kvr350 --home = h)"
+[ "$(bash_offers kvr350 --home =)" = homes ] || fail "bash: --home= offers $(bash_offers kvr350 --home =)"
 [ "$(fish_offers 'kvr350 --home=')" = --home=homes/ ] || fail "fish: --home= offers $(fish_offers 'kvr350 --home=')"
 [ "$(fish_offers 'kvr350 --home ')" = homes/ ] || fail "fish: --home DIR offers $(fish_offers 'kvr350 --home ')"
 [ "$(fish_offers 'kvr350 --printer=l')" = "$(printf -- '--printer=lp\n--printer=lp:')" ] ||

@@ -24,6 +24,21 @@ done
 "$BIN" --version=1 2>&1 | grep -q "takes no value" || fail "--version=1 not refused"
 "$SIM" --version | grep -q "^kvr350-radiosim " || fail "radiosim --version"
 "$SIM" -V | grep -q "^kvr350-radiosim " || fail "radiosim -V"
+# Both say what they were built from: this tree's commit (or its version
+# without git) and the build type, then the copyright, as GNU tools do.
+src=$(dirname "$DATA")
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$(dirname "$BIN")/CMakeCache.txt")
+if described=$(git -C "$src" describe --tags --always 2>/dev/null); then
+  built="Built from git $described(-dirty)?, ${build_type:-default} build\."
+else
+  built="Built from source $(sed -n 's/^project(kvr350 VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt"), ${build_type:-default} build\."
+fi
+for program in "$BIN" "$SIM"; do
+  out=$("$program" --version)
+  sed -n 2p <<< "$out" | grep -qxE "$built" || fail "$program --version: not /$built/: $out"
+  sed -n 3p <<< "$out" | grep -qx "Copyright (C) 2026 The KVR-350/S service software developers." ||
+    fail "$program --version names no copyright: $out"
+done
 out=$("$SIM" --fault 12 2>&1) && fail "radiosim --fault 12 accepted"
 echo "$out" | grep -q "Try 'kvr350-radiosim --help'." || fail "radiosim error: $out"
 "$SIM" --turnaround nan 2>/dev/null && fail "radiosim --turnaround nan accepted"

@@ -35,6 +35,9 @@ kill -INT $APPLY
 wait $APPLY; rc=$?
 APPLY=
 [ $rc = 130 ] || fail "apply after Ctrl-C: status $rc, $(cat apply.err)"
+# The first radio is awaited as a radio, the second as the next.
+[ "$(grep -c "waiting for a radio" apply.err)" = 1 ] && grep -q "waiting for the next radio" apply.err ||
+  fail "apply's waits: $(cat apply.err)"
 for s in 473CFR0815A001 473CFR0815B002; do
   grep -q "	$s	R40TSE2260_V	plan.yaml	programmed and verified; backup BACKUP" "$LOG" \
     || fail "no line for $s in FLEET.LOG: $(cat "$LOG")"

@@ -4,10 +4,20 @@
 try_installed() {
   local prefix=$1 f o
   for f in bin/kvr350 bin/kvr350-radiosim share/kvr350/flines.dta share/kvr350/HELP/mainmenu.hlp \
-           share/man/man1/kvr350.1 share/bash-completion/completions/kvr350; do
+           share/man/man1/kvr350.1.gz share/man/man1/kvr350-radiosim.1.gz \
+           share/bash-completion/completions/kvr350 share/zsh/vendor-completions/_kvr350 \
+           share/fish/vendor_completions.d/kvr350.fish share/applications/kvr350.desktop \
+           share/doc/kvr350/copyright share/doc/kvr350/changelog.gz; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
   done
   BIN="$prefix/bin/kvr350"
+  local page
+  page=$(zcat "$prefix/share/man/man1/kvr350.1.gz" | sed 's/\\-/-/g')
+  # Both pages render without a complaint of the formatter.
+  for f in kvr350 kvr350-radiosim; do
+    o=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$f.1.gz" 2>&1 > /dev/null)
+    [ -z "$o" ] || fail "man $f: $o"
+  done
 
   # Every option of --help is in the manual page and is completed.
   local opts
@@ -16,7 +26,7 @@ try_installed() {
   # shellcheck disable=SC1090,SC1091
   . "$prefix/share/bash-completion/completions/kvr350"
   for o in $opts; do
-    sed 's/\\-/-/g' "$prefix/share/man/man1/kvr350.1" | grep -qe "$o\b" || fail "manual page lacks $o"
+    grep -qe "$o\b" <<< "$page" || fail "manual page lacks $o"
     case $o in  # a command's own options after it
       --yes) COMP_WORDS=(kvr350 program "$o") ;;
       --json) COMP_WORDS=(kvr350 show "$o") ;;
@@ -29,7 +39,7 @@ try_installed() {
     printf '%s\n' "${COMPREPLY[@]}" | grep -qxe "$o" || fail "completion lacks $o"
   done
   for c in read program check show diff export import apply radios history; do
-    sed 's/\\-/-/g' "$prefix/share/man/man1/kvr350.1" | grep -q "^\.BI $c\b" || fail "manual page lacks $c"
+    grep -q "^\.BI $c\b" <<< "$page" || fail "manual page lacks $c"
     COMP_WORDS=(kvr350 --sim "${c:0:2}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
     [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:2}: ${COMPREPLY[*]}"
   done

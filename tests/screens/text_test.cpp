@@ -560,9 +560,14 @@ TEST(TextApply, PutsThePlanIntoTheRadioKeepingItsSerialAndSoftpotsAndLogsIt) {
   const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
   ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_NE(log.find("\t473CFR0815B777\tR40TSE2260_V\t" + c.path("plan.yaml") +
-                     "\tprogrammed and verified; backup "),
+                     "\tprogrammed and verified; backup BACKUP\\473CFR0815B777_"),
             std::string::npos)
       << log;
+  // The message names the backup by the path it has here, as program does;
+  // the shop's log keeps the drive's name.
+  EXPECT_NE(r.out.find("; backup " + (c.pc.home() / "BACKUP" / "473CFR0815B777_").string()),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(TextApply, ARefusedPlanWritesNothingIntoTheRadioAndIsLogged) {
@@ -582,7 +587,9 @@ TEST(TextApply, ARefusedPlanWritesNothingIntoTheRadioAndIsLogged) {
 
   // Without --yes off a terminal the radio is not even read.
   c.pc.radio->clear_log();
-  EXPECT_EQ(c.run({"apply", c.path("plan.yaml")}).status, 2);
+  const Outcome no_yes = c.run({"apply", c.path("plan.yaml")});
+  EXPECT_EQ(no_yes.status, 2);
+  EXPECT_TRUE(no_yes.err.ends_with("\nTry 'kvr350 --help'.\n")) << no_yes.err;
   EXPECT_TRUE(c.pc.radio->commands().empty());
 }
 
