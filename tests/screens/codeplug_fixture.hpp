@@ -19,19 +19,17 @@ namespace L = codeplug::layout;
 
 inline constexpr std::string_view default_serial = "428AFK0137SN01";
 
-// Subfleet slots the model's switch entries use.
+// Subfleet slots the model's switch entries use: all six with six
+// positions, else the slots of entries 1 to 3 (bits 1 to 0 of bytes 0x036 to
+// 0x038 of its switch block, 0 for none).
 inline uint8_t used_slots(int model_code) {
-  switch (model_code) {
-    case 1:
-      return 0x01;  // R40TLG2260_V: entry 1 in slot 1
-    case 2:
-      return 0x03;  // R40TSH2260_V: entries 1, 3 in slots 2, 1
-    case 3:
-    case 7:
-      return 0x07;  // entries 1 to 3 in slots 2, 3, 1
-    default:
-      return 0x3F;  // six positions
-  }
+  const codeplug::Model* m = codeplug::model_of_code(model_code);
+  if (!m || m->six_position) return 0x3F;
+  uint8_t slots = 0;
+  for (int k = 0; k < 3; ++k)
+    if (const int t = m->switch_block[static_cast<std::size_t>(6 + k)] & 0x03; t != 0)
+      slots = static_cast<uint8_t>(slots | (1 << (t - 1)));
+  return slots;
 }
 
 // A codeplug as a radio of the model holds it: our tracking header, default

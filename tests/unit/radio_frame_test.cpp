@@ -112,10 +112,11 @@ TEST(Scrambler, KeysNeverStickAndConsecutiveKeysDiffer) {
 }
 
 TEST(IdentityTexts, ModelCodes) {
-  const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V",
-                        "R40TNG2260_V", "R40TNE2260_V", "R40TSE2260_V",
-                        "R40TSY2260_V", "R40TNR2260_V", "????????????"};
-  for (int code = 0; code <= 8; ++code) EXPECT_EQ(codeplug::model_text_of_code(code), want[code]);
+  const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
+                        "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  for (int code = 0; code <= codeplug::model_count; ++code)
+    EXPECT_EQ(codeplug::model_text_of_code(code), want[code]);
+  EXPECT_EQ(codeplug::model_text_of_code(codeplug::model_count + 1), "????????????");
   EXPECT_EQ(codeplug::model_text_of_code(0xFF), "????????????");
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "codeplug/models.hpp"
 #include "harness.hpp"
 #include "radio/bus_driver.hpp"
 #include "radio/port_setup.hpp"
@@ -38,7 +39,8 @@ TEST_F(Commands, IdentityReads) {
   EXPECT_EQ(radio::read_model(r), "R40TNR2260_V");
   EXPECT_EQ(radio::read_serial(r), "AB 123        ");
   EXPECT_EQ(radio::read_radio_sw_version(r), "P2.0 ");
-  for (uint8_t code : {uint8_t{0}, uint8_t{8}}) {
+  // Codes past the model table are no model.
+  for (uint8_t code : {uint8_t{0}, static_cast<uint8_t>(codeplug::model_count + 1)}) {
     radio().set_model_code(code);
     EXPECT_EQ(radio::read_model(r), "????????????");
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.hpp"
+#include "codeplug/models.hpp"
 
 namespace {
 
@@ -40,39 +41,40 @@ TEST(RadioOptions, PortsTraceLatencyAndTheSimulatedRadio) {
 }
 
 TEST(RadioOptions, BadValuesAreRefused) {
-  const std::vector<std::vector<std::string>> bad = {{"--bus-latency", "fast"},
-                                                     {"--bus-latency", "-1"},
-                                                     {"--bus-latency", "12ms"},
-                                                     {"--bus-latency", "nan"},
-                                                     {"--bus-latency", "inf"},
-                                                     {"--bus-latency", "1e2"},
-                                                     {"--bus-latency", "0x10"},
-                                                     {"--bus-latency", " 5"},
-                                                     {"--bus-latency", "1000.5"},
-                                                     {"--bus-latency", "."},
-                                                     {"--bus-latency=nan"},
-                                                     {"--mono=yes"},
-                                                     {"--trace="},
-                                                     {"--bus-latency"},
-                                                     {"--sim-model", "8"},
-                                                     {"--sim-model", "R40"},
-                                                     {"--port1"},
-                                                     {"--port1", ""},
-                                                     {"--port2="},
-                                                     {"--sim-sw-version", ""},
-                                                     {"--sim-sw-version", "2.0.10"},
-                                                     {"--sim-serial", "123456789012345"},
-                                                     // Serials and versions are ASCII.
-                                                     {"--sim-serial",
-                                                      "\xc3\x84\xc3\x96"
-                                                      "12"},
-                                                     {"--sim-serial", "AB 12"},
-                                                     {"--sim-serial", "AB\x1b[2J"},
-                                                     {"--sim-sw-version", "2.\xc3\xa4"},
-                                                     {"--sim-sw-version", "2\t0"},
-                                                     {"--sim-state="},
-                                                     {"--sim-codeplug", ""},
-                                                     {"--trace"}};
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bus-latency", "fast"},
+      {"--bus-latency", "-1"},
+      {"--bus-latency", "12ms"},
+      {"--bus-latency", "nan"},
+      {"--bus-latency", "inf"},
+      {"--bus-latency", "1e2"},
+      {"--bus-latency", "0x10"},
+      {"--bus-latency", " 5"},
+      {"--bus-latency", "1000.5"},
+      {"--bus-latency", "."},
+      {"--bus-latency=nan"},
+      {"--mono=yes"},
+      {"--trace="},
+      {"--bus-latency"},
+      {"--sim-model", std::to_string(codeplug::model_count + 1)},
+      {"--sim-model", "R40"},
+      {"--port1"},
+      {"--port1", ""},
+      {"--port2="},
+      {"--sim-sw-version", ""},
+      {"--sim-sw-version", "2.0.10"},
+      {"--sim-serial", "123456789012345"},
+      // Serials and versions are ASCII.
+      {"--sim-serial",
+       "\xc3\x84\xc3\x96"
+       "12"},
+      {"--sim-serial", "AB 12"},
+      {"--sim-serial", "AB\x1b[2J"},
+      {"--sim-sw-version", "2.\xc3\xa4"},
+      {"--sim-sw-version", "2\t0"},
+      {"--sim-state="},
+      {"--sim-codeplug", ""},
+      {"--trace"}};
   for (const auto& args : bad) {
     app::Options o;
     std::string error;
