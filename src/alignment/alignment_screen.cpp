@@ -91,8 +91,8 @@ class Visit {
   bool squelch();
   bool unsquelch();
 
-  void rabtofld();
-  void fldtorab();
+  void softpot_to_fields();
+  void field_to_softpot();
   void redraw_all();
   void redraw_values();
   void draw_tx_field();
@@ -157,7 +157,7 @@ bool Visit::failed(int code, bool still_on) {
     note("radio failure (code " + std::to_string(code) + ")" + (keyed_ ? ", dekeyed" : ""));
   }
   keyed_ = false;
-  radio::bus_errs(app_.link, code);
+  radio::show_bus_error(app_.link, code);
   return false;
 }
 
@@ -237,7 +237,7 @@ bool Visit::dekey_for_change() {
   keyed_ = false;
   ui::tx_timer_stop(u_);
   note("dekey (frequency change)");
-  ui::newwind(u_, 4);
+  ui::warning_window(u_, 4);
   return true;
 }
 
@@ -265,14 +265,14 @@ bool Visit::unsquelch() {
   return true;
 }
 
-void Visit::rabtofld() {
+void Visit::softpot_to_fields() {
   form_.set_value(s_.value_field,
                   ui::left_number(rab_value(app_.cp.cur_rab, s_, bandsplit_), s_.width));
   form_.set_value(s_.orig_field,
                   ui::left_number(rab_value(app_.cp.orig_rab, s_, bandsplit_), s_.width));
 }
 
-void Visit::fldtorab() {
+void Visit::field_to_softpot() {
   if (auto v = ui::parse_decimal(form_.field(s_.value_field).value))
     rab_value(app_.cp.cur_rab, s_, bandsplit_) = static_cast<int16_t>(*v);
 }
@@ -304,7 +304,7 @@ std::optional<std::string> Visit::begin_check(const std::string& typed) {
 }
 
 void Visit::check_freq(const std::string& typed) {
-  if (s_.bandsplit_field) fldtorab();
+  if (s_.bandsplit_field) field_to_softpot();
   const auto t = begin_check(typed);
   if (!t) return;
   auto f = parse_mhz(*t);
@@ -325,7 +325,7 @@ void Visit::check_freq(const std::string& typed) {
     if (s_.bandsplit_field) {
       if (int b = bandsplit_of(*f); b != 0) bandsplit_ = b;
       form_.set_value(s_.bandsplit_field, std::to_string(bandsplit_));
-      rabtofld();
+      softpot_to_fields();
       note_bandsplit();
     }
     redraw_values();
@@ -348,12 +348,12 @@ void Visit::check_value(const std::string& typed) {
     form_.set_value(s_.value_field, std::to_string(s_.max));
     redraw_values();
     ui::beep(u_);
-    ui::newwind(u_, 5);
+    ui::warning_window(u_, 5);
   } else if (*v < 0) {
     form_.set_value(s_.value_field, "0");
     redraw_values();
     ui::beep(u_);
-    ui::newwind(u_, 6);
+    ui::warning_window(u_, 6);
   } else {
     form_.set_value(s_.value_field, ui::left_number(*v, s_.width));
   }
@@ -363,7 +363,7 @@ void Visit::check_value(const std::string& typed) {
 }
 
 void Visit::check_bandsplit(const std::string& typed) {
-  fldtorab();
+  field_to_softpot();
   const auto t = begin_check(typed);
   if (!t) return;
   const auto b = ui::parse_decimal(*t);
@@ -379,7 +379,7 @@ void Visit::change_bandsplit(int b) {
   bandsplit_ = b;
   form_.set_value(s_.bandsplit_field, std::to_string(b));
   form_.set_value(s_.freq_field, bandsplit_frequency(b));
-  rabtofld();
+  softpot_to_fields();
   redraw_values();
   note_bandsplit();
   if (!dekey_for_change()) return;
@@ -395,7 +395,7 @@ void Visit::arrows() {
   }
   const int n = form_.current;
   if (n == s_.bandsplit_field) {
-    fldtorab();
+    field_to_softpot();
     const int b = form_.key == ui::k_up ? bandsplit_ % 4 + 1 : (bandsplit_ + 2) % 4 + 1;
     change_bandsplit(b);
   } else if (n == s_.value_field) {
@@ -446,7 +446,7 @@ void Visit::timeout() {
 void Visit::help() {
   if (!dekey_first()) return;
   if (s_.receive() && !squelch()) return;
-  report::helpmenu(app_, s_.legend, s_.help_title, s_.help_file, s_.help_pages);
+  report::help_menu(app_, s_.legend, s_.help_title, s_.help_file, s_.help_pages);
   if (app_.exit_to_main) {
     form_.done = true;
     return;
@@ -477,7 +477,7 @@ void Visit::run(int caller_legend) {
   if (form_.reserve(app_.m.memory, static_cast<int>(s_.fields.size()), 6)) {
     form_.fields = s_.fields;
     form_.messages = s_.messages;
-    rabtofld();
+    softpot_to_fields();
     sent_value_ = value();
     sent_freq_ = trim(form_.field(s_.freq_field).value);
     note("enter, " + sent_freq_ + " MHz, attenuation " + std::to_string(sent_value_));
@@ -525,7 +525,7 @@ void Visit::run(int caller_legend) {
       form_.run();
 
       if (!failed_) {
-        fldtorab();
+        field_to_softpot();
         if (ok(radio::set_mode(r(), 0x20))) {
           guard_.disarm();  // the transmitter is off with mode 0x20
           if (send_baseline())

@@ -50,14 +50,14 @@ void show_note(ui::Ui& u, const std::pair<std::string, std::string>& note) {
 void check_serial_then_program(App& app) {
   const std::string serial = radio::read_serial(radio::Radio{app.link, app.m});
   if (app.link.radio_result != 0) {
-    radio::bus_errs(app.link, app.link.radio_result);
+    radio::show_bus_error(app.link, app.link.radio_result);
     return;
   }
   if (serial != app.cp.serial_text) {
     cannot_program_window(app.ui);
     return;
   }
-  softprog(app);
+  program_softpots(app);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void service(App& app) {
        "F10 - Exit to Main Menu"},
       {{ui::k_f1,
         [&app, legend] {
-          report::helpmenu(app, legend, "Service Help", "service.hlp", 4);
+          report::help_menu(app, legend, "Service Help", "service.hlp", 4);
           return ui::MenuFlow::stay;
         }},
        {ui::k_f2, screen(vco_screen)},

@@ -9,7 +9,7 @@ namespace alignment {
 void service(App& app);
 
 // Program Softpots (F8 of the Service menu, after the serial number check).
-void softprog(App& app);
+void program_softpots(App& app);
 
 // The window shown when the attached radio is not the one read.
 void cannot_program_window(ui::Ui& u);

@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
   app.recorder.use(std::move(records).value());
   int status = 0;
   try {
-    status = shell::mainprgm(app);
+    status = shell::run_program(app);
   } catch (const std::exception& e) {
     ui::runerror(app.ui, e.what(), runtime_code(e));
     status = 3;

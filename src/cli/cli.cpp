@@ -12,6 +12,7 @@
 #include "alignment/keyed_marker.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
+#include "cli/messages.hpp"
 #include "cli/records.hpp"
 #include "cli/report.hpp"
 #include "cli/session.hpp"
@@ -57,15 +58,7 @@ struct Args {
   bool json = false, yes = false;
 };
 
-int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << platform::escape_controls(why) << "\n" << try_help << "\n";
-  return exit_usage;
-}
-
-int failed(Io& io, const Args& a, const std::string& why) {
-  io.err << "kvr350 " << a.name << ": " << platform::escape_controls(why) << "\n";
-  return exit_failed;
-}
+int failed(Io& io, const Args& a, const std::string& why) { return cli::failed(io, a.name, why); }
 
 // A value of the radio or of an archive, as a message shows it.
 std::string trimmed(std::string_view s) { return platform::escape_controls(platform::trim(s)); }

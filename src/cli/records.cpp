@@ -15,6 +15,7 @@
 
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
+#include "cli/messages.hpp"
 #include "cli/report.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
@@ -25,16 +26,6 @@ namespace cli {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << platform::escape_controls(why) << "\n" << try_help << "\n";
-  return exit_usage;
-}
-
-int failed(Io& io, const std::string& command, const std::string& why) {
-  io.err << "kvr350 " << command << ": " << platform::escape_controls(why) << "\n";
-  return exit_failed;
-}
 
 void write_json(std::ostream& out, const json& doc) {
   out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";

@@ -12,6 +12,7 @@
 #include "cli/codeplug_text.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
+#include "cli/messages.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "platform/posix/shutdown.hpp"
@@ -30,16 +31,6 @@ struct Args {
   std::string out, onto, roster;
   bool json = false, yes = false, next = false, softpots = false;
 };
-
-int usage_error(Io& io, const std::string& why) {
-  io.err << "kvr350: " << platform::escape_controls(why) << "\n" << try_help << "\n";
-  return exit_usage;
-}
-
-int failed(Io& io, const std::string& command, const std::string& why) {
-  io.err << "kvr350 " << command << ": " << platform::escape_controls(why) << "\n";
-  return exit_failed;
-}
 
 // The options each command takes; false with a usage error.
 bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {

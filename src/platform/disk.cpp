@@ -221,42 +221,30 @@ int Disk::open_read(std::string_view name, File& f) {
   return io::ok;
 }
 
-int Disk::create(std::string_view name, File& f) {
-  fs::path p;
-  if (int r = resolve(name, p); r != io::ok) return r;
-  int d = drive_of(name);
-  for (;;) {
-    if (int r = check_writable(d); r != io::ok) return r;
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EROFS) {
-        int r = critical(crit::write_protect, d);
-        if (r < 0) continue;
-        return r;
-      }
-      return from_errno(errno);
-    }
-    f = File();
-    f.fd_ = fd;
-    f.drive_ = d;
-    return io::ok;
-  }
-}
+int Disk::create(std::string_view name, File& f) { return create_file(name, f, false); }
 
-int Disk::create_new(std::string_view name, File& f) {
+int Disk::create_new(std::string_view name, File& f) { return create_file(name, f, true); }
+
+int Disk::create_file(std::string_view name, File& f, bool must_be_new) {
   fs::path p;
   if (int r = resolve(name, p); r != io::ok) return r;
   const int d = drive_of(name);
   for (;;) {
     if (int r = check_writable(d); r != io::ok) return r;
     int fd = -1;
-    const int e = files::create_new(p, fd);
+    int e = 0;
+    if (must_be_new) {
+      e = files::create_new(p, fd);
+    } else {
+      fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) e = errno;
+    }
     if (e == EROFS) {
       int r = critical(crit::write_protect, d);
       if (r < 0) continue;
       return r;
     }
-    if (e == EEXIST) {
+    if (e == EEXIST && must_be_new) {
       std::error_code ec;
       return fs::is_directory(fs::symlink_status(p, ec)) ? io::invalid_name : io::in_use;
     }

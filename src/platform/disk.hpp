@@ -160,8 +160,11 @@ class Disk {
   // can_create of a resolved name; -EEXIST or -ENOENT when another run's
   // file came or went while it was looked at.
   static int can_create_at(const std::filesystem::path& p);
-  int check_ready(int drive);             // not-ready loop
-  int check_writable(int drive);          // write-protect loop, then access
+  int check_ready(int drive);     // not-ready loop
+  int check_writable(int drive);  // write-protect loop, then access
+  // create and create_new: the write-protect loop around opening the file for writing, only
+  // a new one when must_be_new.
+  int create_file(std::string_view name, File& f, bool must_be_new);
   int critical(int code, int drive = 0);  // io code after the answer
   static int from_errno(int e);
   // p, links resolved, lies in root.

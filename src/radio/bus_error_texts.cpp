@@ -86,7 +86,7 @@ bool show_port_trouble(const Link& link) {
   return true;
 }
 
-void bus_errs(const Link& link, int code) {
+void show_bus_error(const Link& link, int code) {
   if (link.reporter) link.reporter->command_failed(link, code);
 }
 

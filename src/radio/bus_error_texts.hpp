@@ -17,7 +17,7 @@ std::vector<const char*> error_lines(int code);
 // Tells the link's reporter that a command failed with code: the window of the code, up until
 // F10.  When the port itself could not be opened, the status lines name the device and the
 // reason while it is up.
-void bus_errs(const Link& link, int code);
+void show_bus_error(const Link& link, int code);
 
 // The device and the reason, each fit to a status line, when the link's port cannot be used.
 std::optional<std::pair<std::string, std::string>> port_trouble(const Link& link);

@@ -30,7 +30,7 @@ struct Link {
   uint8_t rsp_start = wire::frame::response_start;
   uint8_t key_seed = wire::scrambler::key_start;
 
-  // Port selection (uartcfg).
+  // Port selection (port_setup).
   bool uart_initialised = false;  // start-up programmed the port
   uint16_t rib_base = 0x3F8;      // 0x3F8 port 1, 0x2F8 port 2
   platform::SerialPort* port = nullptr;
@@ -41,7 +41,7 @@ struct Link {
   std::array<bool, 2> saved{};  // the port's settings as found are kept
   int shutdown_slot = -1;
 
-  // Bus timing (ribio): one delay unit on the Clock, nominally 0.525 ms, and
+  // Bus timing (bus_driver): one delay unit on the Clock, nominally 0.525 ms, and
   // an extra allowance on the echo and character-gap limits for adapters
   // that deliver characters late: --bus-latency, or when it is negative the
   // port's own (SerialPort::latency_allowance_us).

@@ -290,6 +290,6 @@ int potential_subfleets(const App& app) {
   return schema::switch_positions(cpm::find_model(app.cp.model_text));
 }
 
-void rdb_dump(App& app) { Printout(app).run(); }
+void print_codeplug(App& app) { Printout(app).run(); }
 
 }  // namespace report

@@ -5,7 +5,7 @@ struct App;
 
 namespace report {
 
-void rdb_dump(App& app);
+void print_codeplug(App& app);
 
 // The model's maximum number of systems and of subfleets per system, as the
 // printout states them.

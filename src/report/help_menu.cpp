@@ -17,12 +17,12 @@ void fixed_file(App& app, int pages, std::string_view file) {
   ui::Ui& u = app.ui;
   const std::string kept = u.screen_title;
   u.screen_title = "HELP";
-  readhelp(app, help_menu_legend, pages, file);
+  view_help(app, help_menu_legend, pages, file);
   u.screen_title = kept;
 }
 }  // namespace
 
-void helpmenu(App& app, int legend, std::string_view title, std::string_view file, int pages) {
+void help_menu(App& app, int legend, std::string_view title, std::string_view file, int pages) {
   ui::Ui& u = app.ui;
   std::string item = "F5  - " + std::string(title);
   if (item.size() > 79) item.resize(79);
@@ -43,7 +43,7 @@ void helpmenu(App& app, int legend, std::string_view title, std::string_view fil
       help_menu_legend,
       {"F1  ", "F2  ", "F3  ", "F4  ", item, "F6  - Keyboard Definitions",
        "F7  - Inventory Numbers", "F8  ", "F9  ", "F10 - Exit"},
-      {{ui::k_f5, stay([&] { readhelp(app, help_menu_legend, pages, file); })},
+      {{ui::k_f5, stay([&] { view_help(app, help_menu_legend, pages, file); })},
        {ui::k_f6, stay([&] { fixed_file(app, 2, "KEYDEFS.HLP"); })},
        {ui::k_f7, stay([&] { fixed_file(app, 1, "INVENNUM.HLP"); })},
        {ui::k_f10, [] { return ui::MenuFlow::leave; }},

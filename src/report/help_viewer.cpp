@@ -193,13 +193,14 @@ void Viewer::inventory_numbers() {
     const radio::Radio r{app_.link, app_.m};
     auto failed = [&] {
       if (app_.link.radio_result == 0) return false;
-      radio::bus_errs(app_.link, app_.link.radio_result);
+      radio::show_bus_error(app_.link, app_.link.radio_result);
       return true;
     };
     std::string got = radio::read_model(r);
     if (!failed()) {
       model = got;
-      if (codeplug::model_index_of(model) == codeplug::unknown_model_index) ui::newwind(u_, 2);
+      if (codeplug::model_index_of(model) == codeplug::unknown_model_index)
+        ui::warning_window(u_, 2);
       got = radio::read_serial(r);
       if (!failed()) {
         serial = got;
@@ -207,7 +208,7 @@ void Viewer::inventory_numbers() {
         if (!failed()) {
           version = got;
           if (version != " 1.0 " && version != " 2.0 " && version != "P2.0 ")
-            ui::newwind(u_, 3, version);
+            ui::warning_window(u_, 3, version);
         }
       }
     }
@@ -258,7 +259,7 @@ void Viewer::run() {
 
 }  // namespace
 
-void readhelp(App& app, int legend, int pages, std::string_view file) {
+void view_help(App& app, int legend, int pages, std::string_view file) {
   Viewer v(app, legend, pages, file);
   v.run();
 }

@@ -34,7 +34,7 @@ void service_path(App& app) {
   // far rather than the bytes of a broken reply.
   std::string version = radio::read_radio_sw_version(radio::Radio{app.link, app.m});
   if (app.link.radio_result != 0) {
-    radio::bus_errs(app.link, app.link.radio_result);
+    radio::show_bus_error(app.link, app.link.radio_result);
     ui::funkey(app.ui, ui::legend::main_menu);
     app.ui.menu_key = ui::k_none;
     return;
@@ -53,7 +53,7 @@ void change_view_path(App& app) {
   if (!app.cp.may_view) return;
   codeplug::model_version_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
-  trunking::chngview(app, ui::legend::main_menu);
+  trunking::trunking_menu(app, ui::legend::main_menu);
 }
 
 void print_path(App& app) {
@@ -64,7 +64,7 @@ void print_path(App& app) {
   if (!(app.cp.may_view && app.cp.may_align)) return;
   codeplug::model_version_check(app, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
-  report::rdb_dump(app);
+  report::print_codeplug(app);
 }
 
 void main_menu(App& app) {
@@ -81,12 +81,12 @@ void main_menu(App& app) {
        "F4  - Change/View Codeplug Data", "F5  - Print Codeplug Data", "F6  ", "F7  ", "F8  ",
        "F9  - Setup Computer Configuration ", "F10 - Exit Radio Programmer - Return to DOS"},
       {{ui::k_f1, then_stay([&app] {
-          report::helpmenu(app, ui::legend::main_menu, "Main Menu Help", "mainmenu.hlp", 12);
+          report::help_menu(app, ui::legend::main_menu, "Main Menu Help", "mainmenu.hlp", 12);
           if (app.exit_to_main) ui::funkey(app.ui, ui::legend::main_menu);
         })},
        {ui::k_f2, then_stay([&app] { service_path(app); })},
        {ui::k_f3, then_stay([&app] {
-          transfer::get_save_prog_menu(app, ui::legend::main_menu);
+          transfer::get_save_program_menu(app, ui::legend::main_menu);
           recheck_codeplug(app);
         })},
        {ui::k_f4, then_stay([&app] { change_view_path(app); })},
@@ -167,7 +167,7 @@ void confirm_exit(App& app) {
   ui::message(u);
 }
 
-int mainprgm(App& app) {
+int run_program(App& app) {
   ui::Ui& u = app.ui;
   const bool left_keyed = startup(app);
 

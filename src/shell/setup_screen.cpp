@@ -201,7 +201,7 @@ void SetupScreen::run(int n) {
     };
     form_.on(ui::k_home, [](ui::Form& f) { f.home(); });
     form_.on(ui::k_f1, [this](ui::Form& f) {
-      report::helpmenu(app_, ui::legend::setup, "Color and Configuration Help", "config.hlp", 4);
+      report::help_menu(app_, ui::legend::setup, "Color and Configuration Help", "config.hlp", 4);
       if (app_.exit_to_main)
         f.done = true;
       else

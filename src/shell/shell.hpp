@@ -9,7 +9,7 @@ struct App;
 
 namespace shell {
 
-int mainprgm(App& app);  // runs the whole program; the exit status
+int run_program(App& app);  // runs the whole program; the exit status
 void confirm_exit(App& app);
 
 void load_legends(App& app);

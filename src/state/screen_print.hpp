@@ -5,7 +5,7 @@
 #include "ui/printing.hpp"
 
 inline void print_screen(App& app, int legend) {
-  ui::prntscrn(app.ui,
-               {app.sw_version, app.cp.model_text, app.cp.serial_text, app.cp.radio_sw_version},
-               true, true, true, 1, 1, legend);
+  ui::print_screen_text(
+      app.ui, {app.sw_version, app.cp.model_text, app.cp.serial_text, app.cp.radio_sw_version},
+      true, true, true, 1, 1, legend);
 }

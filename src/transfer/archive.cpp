@@ -125,7 +125,7 @@ constexpr int prompt_legend = ui::legend::file_name_prompt;
 Prompt name_key(App& app, ui::key_code key, const PromptHelp& help) {
   switch (key) {
     case ui::k_f1:
-      report::helpmenu(app, prompt_legend, help.title, help.file, 1);
+      report::help_menu(app, prompt_legend, help.title, help.file, 1);
       if (app.exit_to_main) return Prompt::leave;
       ui::funkey(app.ui, prompt_legend);
       set_message(app.ui, name_prompt1, name_prompt2);
@@ -153,7 +153,7 @@ bool save_name_prompt(App& app, std::string& name, std::string& full) {
     ui::gotoxy(u, 9, 8);
     ui::wrstr(u, "Name of Archive Disk File: ");
     ui::key_code key = ui::k_none;
-    ui::editfld(u, name, true, name_width, 42, 8, key);
+    ui::edit_field(u, name, true, name_width, 42, 8, key);
     set_status(u, "", "");
     const Prompt p = name_key(app, key, save_help);
     if (p == Prompt::leave) return false;
@@ -234,7 +234,7 @@ bool read_name_prompt(App& app, std::string& name, std::string& full) {
     ui::gotoxy(u, 4, 8);
     ui::wrstr(u, "        Name of Codeplug file to Read   : ");
     ui::key_code key = ui::k_none;
-    ui::editfld(u, name, true, name_width, 47, 8, key);
+    ui::edit_field(u, name, true, name_width, 47, 8, key);
     set_status(u, "", "");
     const Prompt p = name_key(app, key, read_help);
     if (p == Prompt::leave) return false;

@@ -81,7 +81,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   }
   if (result != 0) {
     set_message(u, "", "");
-    radio::bus_errs(app.link, result);
+    radio::show_bus_error(app.link, result);
     ui::normal_colour(u);
     cp.model_text = blank_model;
     show_model_header(app);
@@ -119,7 +119,7 @@ bool identity_failed(App& app) {
   ui::Ui& u = app.ui;
   set_status(u, "", "");
   ui::funkey(u, ui::legend::error_window);
-  radio::bus_errs(app.link, app.link.radio_result);
+  radio::show_bus_error(app.link, app.link.radio_result);
   ui::normal_colour(u);
   return false;
 }
@@ -141,18 +141,18 @@ bool read_identity(App& app) {
   if (app.link.radio_result != 0) return identity_failed(app);
   cp.model_text = model;
   show_model_header(app);
-  if (!codeplug::find_model(cp.model_text)) ui::newwind(u, 2);
+  if (!codeplug::find_model(cp.model_text)) ui::warning_window(u, 2);
 
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) {
-    radio::bus_errs(app.link, app.link.radio_result);
+    radio::show_bus_error(app.link, app.link.radio_result);
     set_status(u, "", "");
     cp.model_text = blank_model;
     show_model_header(app);
     return false;
   }
   cp.radio_sw_version = version;
-  if (!codeplug::supported_version(version)) ui::newwind(u, 3, version);
+  if (!codeplug::supported_version(version)) ui::warning_window(u, 3, version);
   return true;
 }
 

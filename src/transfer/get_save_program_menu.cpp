@@ -110,7 +110,7 @@ bool program_path(App& app) {
 
 }  // namespace
 
-void get_save_prog_menu(App& app, int legend) {
+void get_save_program_menu(App& app, int legend) {
   auto obtained = [&app](bool got) {
     if (got) app.current_system = 1;
     return ui::MenuFlow::stay;
@@ -125,7 +125,7 @@ void get_save_prog_menu(App& app, int legend) {
        "F10 - Exit to Main Menu"},
       {{ui::k_f1,
         [&] {
-          report::helpmenu(app, menu_legend, "Get/Save/Prog Menu Help", "load.hlp", 2);
+          report::help_menu(app, menu_legend, "Get/Save/Prog Menu Help", "load.hlp", 2);
           return ui::MenuFlow::stay;
         }},
        {ui::k_f2,

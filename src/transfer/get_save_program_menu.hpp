@@ -6,6 +6,6 @@
 namespace transfer {
 
 // Returns to the caller's title and legend.
-void get_save_prog_menu(App& app, int legend);
+void get_save_program_menu(App& app, int legend);
 
 }  // namespace transfer

@@ -466,7 +466,7 @@ RadioMatch radio_match(App& app) {
 bool radio_match_check(App& app) {
   const RadioMatch m = radio_match(app);
   if (m.radio_code != 0)
-    radio::bus_errs(app.link, m.radio_code);
+    radio::show_bus_error(app.link, m.radio_code);
   else if (m.mismatch != Mismatch::none)
     mismatch_window(app, m.mismatch, m.ours, m.radios);
   else
@@ -542,7 +542,7 @@ void program_codeplug(App& app, int legend) {
   radio::WritePass pass(app.link);
   if (radio::prepare_radio(r) != 0) {
     pass.end();
-    radio::bus_errs(app.link, app.link.radio_result);
+    radio::show_bus_error(app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
     const Outcome out = programming_pass(app, screen_hooks(app), radio_serial);
@@ -550,7 +550,7 @@ void program_codeplug(App& app, int legend) {
     set_message(u, "", "");
     if (out.radio_code != 0) {
       ui::funkey(u, ui::legend::error_window);
-      radio::bus_errs(app.link, out.radio_code);
+      radio::show_bus_error(app.link, out.radio_code);
     }
     if (out.line1.empty()) {
       mark_codeplug_clean(app);

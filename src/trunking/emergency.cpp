@@ -153,7 +153,7 @@ const ScreenDef& emergency_screen() {
   return def;
 }
 
-void sys_emg(App& app, int legend) {
+void run_emergency(App& app, int legend) {
   Screen s(app, emergency_screen());
   s.run(legend);
 }

@@ -86,7 +86,7 @@ const ScreenDef& failsoft_screen() {
   return def;
 }
 
-void sys_fsft(App& app, int legend) {
+void run_failsoft(App& app, int legend) {
   Screen s(app, failsoft_screen());
   s.run(legend);
 }

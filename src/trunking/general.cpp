@@ -224,7 +224,7 @@ const ScreenDef& general_screen() {
   return def;
 }
 
-void system_m(App& app, int legend) {
+void run_general(App& app, int legend) {
   Screen s(app, general_screen());
   s.run(legend);
 }

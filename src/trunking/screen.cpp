@@ -302,7 +302,7 @@ void Screen::write_back() {
 void Screen::help() {
   const std::string kept = u.screen_title;
   if (!def.help_title.empty()) u.screen_title = def.help_title;
-  report::helpmenu(app, screen_legend, def.help_item, def.help_file, def.help_pages);
+  report::help_menu(app, screen_legend, def.help_item, def.help_file, def.help_pages);
   if (app.exit_to_main && !form.changed) {
     form.done = true;
     return;

@@ -5,11 +5,11 @@ struct App;
 
 namespace trunking {
 
-void chngview(App& app, int legend);
+void trunking_menu(App& app, int legend);
 
-void system_m(App& app, int legend);  // General System Features
-void sys_fsft(App& app, int legend);  // Failsoft Options
-void subflt_m(App& app, int legend);  // Subfleet Lists
-void sys_emg(App& app, int legend);   // Emergency Options
+void run_general(App& app, int legend);    // General System Features
+void run_failsoft(App& app, int legend);   // Failsoft Options
+void run_subfleet(App& app, int legend);   // Subfleet Lists
+void run_emergency(App& app, int legend);  // Emergency Options
 
 }  // namespace trunking

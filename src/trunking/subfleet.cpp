@@ -104,7 +104,7 @@ const ScreenDef& subfleet_screen() {
   return def;
 }
 
-void subflt_m(App& app, int legend) {
+void run_subfleet(App& app, int legend) {
   Screen s(app, subfleet_screen());
   s.run(legend);
 }

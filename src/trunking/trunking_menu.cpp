@@ -8,7 +8,7 @@
 
 namespace trunking {
 
-void chngview(App& app, int legend) {
+void trunking_menu(App& app, int legend) {
   const bool emergency =
       codeplug::has_feature(app.cp.model_text, codeplug::Feature::emergency_screen);
   const int own = emergency ? ui::legend::change_view_emergency : ui::legend::change_view;
@@ -27,16 +27,16 @@ void chngview(App& app, int legend) {
        "F8  ", "F9  ", "F10 - Exit to Main Menu"},
       {{ui::k_f1,
         [&app, own] {
-          report::helpmenu(app, own, "Display Codeplug Menu Help", "display.hlp", 3);
+          report::help_menu(app, own, "Display Codeplug Menu Help", "display.hlp", 3);
           return ui::MenuFlow::stay;
         }},
-       {ui::k_f2, screen(system_m)},
-       {ui::k_f3, screen(sys_fsft)},
-       {ui::k_f4, screen(subflt_m)},
+       {ui::k_f2, screen(run_general)},
+       {ui::k_f3, screen(run_failsoft)},
+       {ui::k_f4, screen(run_subfleet)},
        {ui::k_f10, leave},
        {ui::k_escape, leave}},
   };
-  if (emergency) menu.keys.emplace_back(ui::k_f5, screen(sys_emg));
+  if (emergency) menu.keys.emplace_back(ui::k_f5, screen(run_emergency));
   ui::run_menu(app.ui, menu, legend, &app.exit_to_main);
 }
 

@@ -59,7 +59,7 @@ void editform(Ui& u, const fld_table& t, int idx, key_code& key, std::string& wo
     u.last_msgno = f.msgno;
   }
   FieldPos p = value_pos(f);
-  editfld(u, work, f.upper, len(f.value), p.col, p.row, key);
+  edit_field(u, work, f.upper, len(f.value), p.col, p.row, key);
 }
 
 bool Form::reserve(platform::Memory& m, int field_count, int message_lines) {

@@ -113,7 +113,7 @@ struct Editor {
 };
 }  // namespace
 
-void editfld(Ui& u, std::string& text, bool upper, int width, int col, int row, key_code& key) {
+void edit_field(Ui& u, std::string& text, bool upper, int width, int col, int row, key_code& key) {
   key = k_none;
   bufclear(u);
   if (width < 0) width = 0;

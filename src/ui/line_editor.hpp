@@ -11,6 +11,6 @@ namespace ui {
 // Edits text (padded or cut to width) at column col, row row of the current
 // window.  key gets the key that finished the edit; a running transmitter
 // time-out finishes it with k_timeout and stops the timer.
-void editfld(Ui& u, std::string& text, bool upper, int width, int col, int row, key_code& key);
+void edit_field(Ui& u, std::string& text, bool upper, int width, int col, int row, key_code& key);
 
 }  // namespace ui

@@ -176,8 +176,8 @@ void print_end(Ui& u, int legend) {
   funkey(u, legend);
 }
 
-void prntscrn(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header, bool with_footer,
-              int page, int pages, int legend) {
+void print_screen_text(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header,
+                       bool with_footer, int page, int pages, int legend) {
   const Rect saved_win = u.win;
   const int cur_col = u.m.screen.cursor_col(), cur_row = u.m.screen.cursor_row();
   PrintState& ps = u.print;

@@ -31,8 +31,8 @@ struct PrintIdentity {
   std::string_view radio_sw_version;
 };
 
-void prntscrn(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header, bool with_footer,
-              int page, int pages, int legend);
+void print_screen_text(Ui& u, const PrintIdentity& id, bool with_radio, bool with_header,
+                       bool with_footer, int page, int pages, int legend);
 
 // Names the next print job for the printer: what is printed (the screen's
 // title, the codeplug) and the radio's serial number, blanks trimmed.

@@ -56,7 +56,7 @@ std::vector<std::string> lines_of(int n, std::string_view version) {
 }
 }  // namespace
 
-void newwind(Ui& u, int n, std::string_view version) {
+void warning_window(Ui& u, int n, std::string_view version) {
   Notice w{6, 7, 69, 19, {}};
   auto lines = lines_of(n, version);
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -11,7 +11,7 @@
 namespace ui {
 
 // Warning window n (1 to 6); version is shown by window 3 only.
-void newwind(Ui& u, int n, std::string_view version = "     ");
+void warning_window(Ui& u, int n, std::string_view version = "     ");
 
 // The critical-error handler; abort ends the program through the machine.
 platform::CriticalAnswer critical_error(Ui& u, const platform::CriticalError& e);

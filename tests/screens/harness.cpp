@@ -80,7 +80,7 @@ VirtualPc::~VirtualPc() {
 
 VirtualPc::Result VirtualPc::run() {
   int status = 0;
-  Result r = run_fn([&status](App& a) { status = shell::mainprgm(a); });
+  Result r = run_fn([&status](App& a) { status = shell::run_program(a); });
   if (r.program_returned) r.status = status;
   return r;
 }

@@ -63,7 +63,7 @@ class VirtualPc {
 
   // Runs the main program to its end or to the end of the script.
   struct Result {
-    bool program_returned = false;  // mainprgm returned normally
+    bool program_returned = false;  // run_program returned normally
     bool program_ended = false;     // ended through end_program (abort paths)
     int status = 0;
   };

@@ -37,7 +37,7 @@ void open_help(VirtualPc& pc, const std::string& file, int pages, bool with_code
     shell::read_legend_text(a, testing_support::shipped_legend_file());
     if (with_codeplug) codeplug_fixture::load(a.cp, codeplug_fixture::make_image(5));
     a.ui.screen_title = "TEST";
-    report::helpmenu(a, 2, "Fixture Help", file, pages);
+    report::help_menu(a, 2, "Fixture Help", file, pages);
   });
 }
 

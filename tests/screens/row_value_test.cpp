@@ -106,7 +106,7 @@ TEST(ValueInOneRow, EveryWayInAndOutFollowsARowAddedOverASpareBit) {
   codeplug_fixture::load(pc.app->cp, img);
   pc.run_fn([](App& app) {
     shell::load_legends(app);
-    report::rdb_dump(app);
+    report::print_codeplug(app);
   });
   ASSERT_EQ(pc.printer.jobs.size(), 1u);
   const std::string printed = printer_fixture::as_text(pc.printer.jobs[0]);

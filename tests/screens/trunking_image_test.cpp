@@ -51,10 +51,10 @@ TEST(TrunkingImage, LookingAtEveryScreenAndSystemChangesNothing) {
       pc.keys.fn(10);
     }
     pc.run_fn([&](App& app) {
-      trunking::system_m(app, 4);
-      trunking::sys_fsft(app, 4);
-      trunking::subflt_m(app, 4);
-      if (emergency) trunking::sys_emg(app, 4);
+      trunking::run_general(app, 4);
+      trunking::run_failsoft(app, 4);
+      trunking::run_subfleet(app, 4);
+      if (emergency) trunking::run_emergency(app, 4);
     });
     EXPECT_TRUE(pc.keys.script_done()) << before.model_text;
     EXPECT_EQ(pc.app->cp.rdb, before.rdb) << before.model_text;
@@ -74,8 +74,8 @@ TEST(TrunkingImage, ConfirmingUnchangedValuesChangesNothing) {
     pc.keys.tab().ext(scan::up).ext(scan::up).fn(10).keys("Y");
     pc.keys.tab().ext(scan::up).ext(scan::down).fn(10).keys("Y");
     pc.run_fn([&](App& app) {
-      trunking::system_m(app, 4);
-      trunking::subflt_m(app, 4);
+      trunking::run_general(app, 4);
+      trunking::run_subfleet(app, 4);
     });
     EXPECT_TRUE(pc.keys.script_done()) << model;
     EXPECT_EQ(pc.app->cp.rdb, before.rdb) << model;
@@ -92,7 +92,7 @@ TEST(TrunkingImage, AnEditChangesOnlyItsOwnBytes) {
     // TIMEOUT TIMER is the 12th selectable field on every model.
     for (int i = 0; i < 11; ++i) pc.keys.tab();
     pc.keys.keys("123").enter().fn(10).keys("Y");
-    pc.run_fn([&](App& app) { trunking::system_m(app, 4); });
+    pc.run_fn([&](App& app) { trunking::run_general(app, 4); });
     EXPECT_EQ(pc.app->cp.rdb[1].timeout_timer, 123) << model;
     const Image a = packed(before), b = packed(pc.app->cp);
     const int at = codeplug::layout::system_block_at(1) + codeplug::layout::sys::timeout_timer;

@@ -358,7 +358,7 @@ std::vector<platform::Screen> screen_print_frames(testing_support::VirtualPc& pc
   pc.display.recording = true;
   pc.run_fn([](App& app) {
     app.ui.screen_title = "TEST";
-    ui::prntscrn(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
+    ui::print_screen_text(app.ui, {"R01.00.01", "", "", ""}, true, true, true, 1, 1, 5);
   });
   return pc.display.frames;
 }

@@ -17,7 +17,7 @@ void expect_centred(const VirtualPc& pc, int row, const std::string& want) {
 }
 }  // namespace
 
-TEST(Newwind, TextsPromptAndAnyKeyCloses) {
+TEST(WarningWindow, TextsPromptAndAnyKeyCloses) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
   ui::window(u, ui::win_work);
@@ -31,13 +31,13 @@ TEST(Newwind, TextsPromptAndAnyKeyCloses) {
         EXPECT_EQ(pc.ch(7, 19), 0xC0);
       })
       .ext(scan::down);
-  pc.run_fn([&](App&) { ui::newwind(u, 3, " 3.1 "); });
+  pc.run_fn([&](App&) { ui::warning_window(u, 3, " 3.1 "); });
   EXPECT_EQ(pc.text(2, 7, 16), "under the window");
   EXPECT_FALSE(pc.shows("WARNING"));
   EXPECT_FALSE(pc.keys.keypressed());  // the extended key was read whole
 }
 
-TEST(Newwind, ModelWindowListsTheSevenModels) {
+TEST(WarningWindow, ModelWindowListsTheSevenModels) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
   pc.keys
@@ -48,7 +48,7 @@ TEST(Newwind, ModelWindowListsTheSevenModels) {
         expect_at(pc, 9, 18, "the radio, but you may not view customer information.");
       })
       .keys(" ");
-  pc.run_fn([&](App&) { ui::newwind(u, 2); });
+  pc.run_fn([&](App&) { ui::warning_window(u, 2); });
 }
 
 namespace {

@@ -66,9 +66,9 @@ std::vector<platform::Cell> cells(const VirtualPc& pc) {
   return out;
 }
 
-class BusErrs : public ::testing::TestWithParam<WindowCase> {};
+class BusErrorWindows : public ::testing::TestWithParam<WindowCase> {};
 
-TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
+TEST_P(BusErrorWindows, TextsOnlyF10ClosesAndTheScreenComesBack) {
   const auto& w = GetParam();
   VirtualPc pc;
   std::vector<platform::Cell> before;
@@ -118,7 +118,7 @@ TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
     ui::message(u);
     ui::status(u);
     before = cells(pc);
-    radio::bus_errs(a.link, w.code);
+    radio::show_bus_error(a.link, w.code);
     EXPECT_EQ(u.menu_key, ui::k_none);
     EXPECT_EQ(u.msg_line1, "");
     EXPECT_EQ(u.status_line1, "");
@@ -136,7 +136,7 @@ TEST_P(BusErrs, TextsOnlyF10ClosesAndTheScreenComesBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCode, BusErrs, ::testing::ValuesIn(windows),
+INSTANTIATE_TEST_SUITE_P(EveryCode, BusErrorWindows, ::testing::ValuesIn(windows),
                          [](const auto& info) { return "code" + std::to_string(info.param.code); });
 
 // A codeplug in memory, as if read from the radio, ready for the Service path.

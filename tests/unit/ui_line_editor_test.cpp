@@ -41,7 +41,7 @@ Edit run_edit(std::string text, int width, const Keys& keys, bool upper = true) 
   Edit e;
   pc.run_fn([&](App&) {
     ui::window(u, ui::win_work);
-    ui::editfld(u, text, upper, width, 5, 3, e.key);
+    ui::edit_field(u, text, upper, width, 5, 3, e.key);
   });
   e.text = text;
   e.cursor = pc.machine.screen.cursor_col() - 4;
@@ -50,7 +50,7 @@ Edit run_edit(std::string text, int width, const Keys& keys, bool upper = true) 
 }
 }  // namespace
 
-TEST(Editfld, EditingKeys) {
+TEST(LineEditor, EditingKeys) {
   struct Case {
     const char* name;
     std::string text;
@@ -84,12 +84,12 @@ TEST(Editfld, EditingKeys) {
   }
 }
 
-TEST(Editfld, UpperCaseOnlyWhenTheFieldSaysSo) {
+TEST(LineEditor, UpperCaseOnlyWhenTheFieldSaysSo) {
   EXPECT_EQ(run_edit("  ", 2, typed("c1") + Keys{enter}).text, "C1");
   EXPECT_EQ(run_edit("  ", 2, typed("c1") + Keys{enter}, false).text, "c1");
 }
 
-TEST(Editfld, KeysThatFinishTheEdit) {
+TEST(LineEditor, KeysThatFinishTheEdit) {
   struct Case {
     platform::Key key;
     ui::key_code want;
@@ -109,7 +109,7 @@ TEST(Editfld, KeysThatFinishTheEdit) {
   }
 }
 
-TEST(Editfld, DrawsTheTextInReverseVideoWithTheCursorOnIt) {
+TEST(LineEditor, DrawsTheTextInReverseVideoWithTheCursorOnIt) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
   std::string text = "806";
@@ -124,12 +124,12 @@ TEST(Editfld, DrawsTheTextInReverseVideoWithTheCursorOnIt) {
   pc.keys.enter();
   pc.run_fn([&](App&) {
     ui::window(u, ui::win_work);
-    ui::editfld(u, text, true, 3, 5, 3, key);
+    ui::edit_field(u, text, true, 3, 5, 3, key);
   });
   EXPECT_FALSE(pc.machine.screen.cursor_visible());
 }
 
-TEST(Editfld, TransmitterTimeOutFinishesAnUntouchedEdit) {
+TEST(LineEditor, TransmitterTimeOutFinishesAnUntouchedEdit) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
   std::string text = "12";
@@ -139,7 +139,7 @@ TEST(Editfld, TransmitterTimeOutFinishesAnUntouchedEdit) {
   auto r = pc.run_fn([&](App&) {
     ui::window(u, ui::win_work);
     ui::tx_timer_start(u, 300);
-    ui::editfld(u, text, true, 2, 5, 3, key);
+    ui::edit_field(u, text, true, 2, 5, 3, key);
   });
   EXPECT_TRUE(r.program_returned);
   EXPECT_EQ(key, ui::k_timeout);
@@ -149,7 +149,7 @@ TEST(Editfld, TransmitterTimeOutFinishesAnUntouchedEdit) {
   EXPECT_LT(pc.clock.now_us() - start, 3'100'000);
 }
 
-TEST(Editfld, WithoutARunningTimerTheEditWaitsForAKey) {
+TEST(LineEditor, WithoutARunningTimerTheEditWaitsForAKey) {
   VirtualPc pc;
   ui::Ui& u = pc.app->ui;
   std::string text = "12";
@@ -158,7 +158,7 @@ TEST(Editfld, WithoutARunningTimerTheEditWaitsForAKey) {
   pc.keys.idle_ms(600'000).tab();
   pc.run_fn([&](App&) {
     ui::window(u, ui::win_work);
-    ui::editfld(u, text, true, 2, 5, 3, key);
+    ui::edit_field(u, text, true, 2, 5, 3, key);
   });
   EXPECT_EQ(key, ui::k_tab);
 }

@@ -26,7 +26,7 @@ struct Block {
 // The communication error window of a failed command; the reprogramming
 // has failed.
 bool failed(App& app, int code) {
-  radio::bus_errs(app.link, code);
+  radio::show_bus_error(app.link, code);
   ui::normal_colour(app.ui);
   ui::set_status(app.ui, "", "");
   ui::funkey(app.ui, ui::legend::main_menu);

@@ -34,8 +34,8 @@ void known_screen(App& app) {
 }
 
 void print(App& app, bool with_radio = true) {
-  ui::prntscrn(app.ui, {"R01.00.01", "R40TSE2260_V", "473CFR0815A001", " 2.0 "}, with_radio, true,
-               true, 3, 12, 5);
+  ui::print_screen_text(app.ui, {"R01.00.01", "R40TSE2260_V", "473CFR0815A001", " 2.0 "},
+                        with_radio, true, true, 3, 12, 5);
 }
 
 std::string margin(const std::string& s) { return "  " + s; }

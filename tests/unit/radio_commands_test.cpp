@@ -1,4 +1,6 @@
 // The radio commands against the simulated radio, on virtual time.
+#include "radio/radio_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "harness.hpp"
 #include "radio/bus_driver.hpp"
 #include "radio/port_setup.hpp"
-#include "radio/radio_commands.hpp"
 #include "state/radio_model.hpp"
 #include "wire/opcodes.hpp"
 

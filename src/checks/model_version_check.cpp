@@ -12,7 +12,7 @@ void model_version_check(App& app, int purpose) {
   const int n = model_version_window(cp, purpose);
   if (n == 0) return;
   if (n == 2 || n == 3)
-    ui::newwind(app.ui, n, cp.radio_sw_version);
+    ui::warning_window(app.ui, n, cp.radio_sw_version);
   else
     check_window(app, n);
   // Alignment stays allowed whatever this finds: only viewing is refused.

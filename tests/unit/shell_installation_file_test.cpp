@@ -30,7 +30,7 @@ std::string file(const std::string& l1, const std::string& l2, const std::string
   return l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n";
 }
 
-class SetupcfgTest : public ::testing::Test {
+class InstallationFile : public ::testing::Test {
  protected:
   VirtualPc pc;
   App& app = *pc.app;
@@ -63,7 +63,7 @@ class SetupcfgTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(SetupcfgTest, DefaultsAreMonochromeOnDriveB) {
+TEST_F(InstallationFile, DefaultsAreMonochromeOnDriveB) {
   odd_settings();
   app.settings.settings_loaded = false;
   shell::install_defaults(app);
@@ -77,7 +77,7 @@ TEST_F(SetupcfgTest, DefaultsAreMonochromeOnDriveB) {
   EXPECT_EQ(app.ui.colours, (ui::Colours{7, 12, 7, 15, 15, 15, 15, 0}));
 }
 
-TEST_F(SetupcfgTest, SavesFourLinesOfRightAlignedFieldsAndReadsThemBack) {
+TEST_F(InstallationFile, SavesFourLinesOfRightAlignedFieldsAndReadsThemBack) {
   odd_settings();
   app.settings.install_tag = -32767;
   shell::save_install(app);
@@ -100,7 +100,7 @@ TEST_F(SetupcfgTest, SavesFourLinesOfRightAlignedFieldsAndReadsThemBack) {
   EXPECT_EQ(app.settings.monitor_type, "MONOCHROME");  // not the full colour set
 }
 
-TEST_F(SetupcfgTest, MonitorTypeComesFromTheColourLine) {
+TEST_F(InstallationFile, MonitorTypeComesFromTheColourLine) {
   struct Case {
     std::string line;
     const char* want;
@@ -122,7 +122,7 @@ TEST_F(SetupcfgTest, MonitorTypeComesFromTheColourLine) {
             (ui::Colours{15, 12, 10, 11, 15, 15, 15, 1}));  // colours as the file says
 }
 
-TEST_F(SetupcfgTest, FreeFormatReading) {
+TEST_F(InstallationFile, FreeFormatReading) {
   // tabs and blanks before numbers, text after the values, lone LF line ends,
   // no line end after the last line
   pc.write_file(path, "\t 300 tag\n15 12 14 11 15 15 15 1 colours\nDEA and more\n  2 1");
@@ -137,7 +137,7 @@ TEST_F(SetupcfgTest, FreeFormatReading) {
   EXPECT_EQ(app.settings.monitor_type, "FULL COLOR");
 }
 
-TEST_F(SetupcfgTest, ReadErrorsChangeNoSetting) {
+TEST_F(InstallationFile, ReadErrorsChangeNoSetting) {
   const std::string ports = f14(1) + f14(2);
   struct Case {
     const char* name;
@@ -178,7 +178,7 @@ TEST_F(SetupcfgTest, ReadErrorsChangeNoSetting) {
   }
 }
 
-TEST_F(SetupcfgTest, MissingFileIsAReadErrorToo) {
+TEST_F(InstallationFile, MissingFileIsAReadErrorToo) {
   odd_settings();
   shell::read_install(app);
   EXPECT_EQ(app.ui.status_line1, "Error reading install file.");
@@ -192,7 +192,7 @@ TEST_F(SetupcfgTest, MissingFileIsAReadErrorToo) {
   EXPECT_TRUE(app.settings.saved_status2.empty());
 }
 
-TEST_F(SetupcfgTest, AWriteErrorKeepsTheSettingsAndTheOldFile) {
+TEST_F(InstallationFile, AWriteErrorKeepsTheSettingsAndTheOldFile) {
   const std::string old = testing_support::default_install_file();
   pc.write_file(path, old);
   // the new file cannot be made (a directory stands in its way)
@@ -208,7 +208,7 @@ TEST_F(SetupcfgTest, AWriteErrorKeepsTheSettingsAndTheOldFile) {
   EXPECT_EQ(pc.read_file(path), old);
 }
 
-TEST_F(SetupcfgTest, NoInstallFileCanBeWrittenOverADirectory) {
+TEST_F(InstallationFile, NoInstallFileCanBeWrittenOverADirectory) {
   std::filesystem::create_directory(path);
   odd_settings();
   shell::save_install(app);
@@ -218,7 +218,7 @@ TEST_F(SetupcfgTest, NoInstallFileCanBeWrittenOverADirectory) {
   EXPECT_FALSE(std::filesystem::exists(pc.home() / "INSTALL.TMP"));
 }
 
-TEST_F(SetupcfgTest, ReadOnlyDirectory) {
+TEST_F(InstallationFile, ReadOnlyDirectory) {
   namespace fs = std::filesystem;
   fs::permissions(pc.home(), fs::perms::owner_read | fs::perms::owner_exec);
   // The super-user writes into read-only directories; the disk then plays

@@ -11,7 +11,7 @@
 
 #include "alignment/align_log.hpp"
 #include "alignment/service.hpp"
-#include "alignment/softpack.hpp"
+#include "alignment/softpots_packing.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
@@ -146,7 +146,7 @@ bool write_record(AlignLog& log, const std::string& result, const std::string& r
 
 }  // namespace
 
-void softprog(App& app) {
+void program_softpots(App& app) {
   ui::Ui& u = app.ui;
   codeplug::State& cp = app.cp;
   const radio::Radio r{app.link, app.m};
@@ -160,7 +160,7 @@ void softprog(App& app) {
   std::string result, line2, reason;
   bool logged = false;
   if (!pack_softpots(cp.cur_rab, cp.codeplug_image, keep_tx_data)) {
-    ui::newwind(u, 1);
+    ui::warning_window(u, 1);
     result = "Programming Failed.";
     reason = "VCO spread above 7";
     logged = write_record(log, result, reason, cp.cur_rab);
@@ -183,7 +183,7 @@ void softprog(App& app) {
     e.after = out.after;
     app.recorder.record(std::move(e));
     writing.end();
-    if (out.radio_code != 0) radio::bus_errs(app.link, out.radio_code);
+    if (out.radio_code != 0) radio::show_bus_error(app.link, out.radio_code);
     if (out.complete)
       mark_softpots_clean(app);
     else if (out.radio_code == 0)

@@ -1,7 +1,7 @@
 // Packing the aligned softpots into the image.
 #include <gtest/gtest.h>
 
-#include "alignment/softpack.hpp"
+#include "alignment/softpots_packing.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
 #include "codeplug_fixture.hpp"

@@ -1,5 +1,7 @@
 // The codeplug printout: whole printouts against expected texts, F10, the
 // printer states and main menu F5.
+#include "report/codeplug_printout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include "codeplug/models.hpp"
 #include "harness.hpp"
 #include "printer_fixture.hpp"
-#include "report/codeplug_printout.hpp"
 #include "shell/shell.hpp"
 
 using testing_support::VirtualPc;
@@ -135,7 +136,7 @@ void tse_with_systems_1_and_3(VirtualPc& pc) {
 std::string run_printout(VirtualPc& pc) {
   auto r = pc.run_fn([](App& app) {
     shell::load_legends(app);
-    report::rdb_dump(app);
+    report::print_codeplug(app);
   });
   EXPECT_TRUE(r.program_returned);
   EXPECT_EQ(pc.printer.jobs.size(), 1u);
@@ -258,7 +259,7 @@ TEST(CodeplugPrintout, F10StopsAfterTheCurrentCharacter) {
     if (sent == 700) pc.keys.push({0, scan::f10});
     if (sent == 400) pc.keys.push({'x', 0});  // any other key is thrown away
   };
-  auto r = pc.run_fn([](App& app) { report::rdb_dump(app); });
+  auto r = pc.run_fn([](App& app) { report::print_codeplug(app); });
   EXPECT_TRUE(r.program_returned);
   ASSERT_EQ(pc.printer.jobs.size(), 1u);
   const std::string& job = pc.printer.jobs[0];
@@ -302,7 +303,7 @@ TEST(CodeplugPrintout, PrinterFailuresEndThePrintout) {
     pc.printer.offline = c.offline;
     pc.printer.paper_for = c.paper_for;
     pc.printer.time_out_at = c.time_out_at;
-    auto r = pc.run_fn([](App& app) { report::rdb_dump(app); });
+    auto r = pc.run_fn([](App& app) { report::print_codeplug(app); });
     EXPECT_TRUE(r.program_returned);
     EXPECT_EQ(pc.printer.printed.size(), c.printed) << c.report;
     EXPECT_EQ(pc.printer.printed,
