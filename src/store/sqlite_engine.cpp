@@ -1,6 +1,9 @@
 // store/sqlite_engine.cpp: a store in a SQLite file.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "store/engines.hpp"
 
 namespace store::sql {
@@ -91,9 +94,16 @@ Result<std::unique_ptr<Connection>> connect_sqlite(const std::string& path) {
   }
   sqlite3_busy_timeout(db, busy_timeout_ms);
   auto c = std::make_unique<SqliteConnection>(db);
-  // The file is read here first: a directory or a file that is no database fails now.
+  // The file is read here first: a directory or a file that is no database fails now.  The
+  // change to WAL takes the file for itself and does not wait for a program opening it at the
+  // same moment, so a busy file is tried again for as long as a writer would wait.
   for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON"}) {
     auto r = c->run(pragma, {});
+    for (int waited = 0; !r && sqlite3_errcode(db) == SQLITE_BUSY && waited < busy_timeout_ms;
+         waited += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      r = c->run(pragma, {});
+    }
     if (!r) return R::failure(r.error());
   }
   return R(std::move(c));
