@@ -334,11 +334,16 @@ TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
   const auto r = c.run({"history", serial, "--svg", c.path("s.svg")});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = c.pc.read_file(c.path("s.svg"));
-  int lines = 0;
-  for (std::size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) ++lines;
-  EXPECT_EQ(lines, 10);
+  const auto count = [&svg](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = svg.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<polyline"), 10);
+  EXPECT_EQ(count("<circle"), 20);  // each event marked, so one alone shows too
   EXPECT_NE(svg.find(">VCO bandsplit 1: "), std::string::npos) << svg;
-  EXPECT_NE(svg.find(">2026-12-22<"), std::string::npos);
+  EXPECT_EQ(count(">2026-12-22<"), 1);                 // both reads' day, told once
+  EXPECT_LE(count("text-anchor=\"end\""), 11) << svg;  // the value scale: at most ten steps
   const std::string check = "xmllint --noout '" + c.path("s.svg") + "'";
   EXPECT_EQ(std::system(check.c_str()), 0) << svg;
 }
