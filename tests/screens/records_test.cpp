@@ -325,6 +325,16 @@ TEST_P(RecordsOn, ApplyWithARosterIsRecordedWithItsRowAndRadiosShowsItsJob) {
   job_shown("running");
   ASSERT_TRUE(s.finish_job((**taken).id, false, "not read: no answer", "2026-12-22T10:01:00Z"));
   job_shown("failed");
+
+  // A radio the roster does not name is recorded as far as it was read: serial and model.
+  c.pc.radio->set_serial("473STRANGER999");
+  EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes"}).status,
+            1);
+  const json rj = json::parse(c.run({"radios", "--json"}).out);
+  ASSERT_EQ(rj.size(), 2u);
+  EXPECT_EQ(rj[1]["serial"], "473STRANGER999");
+  EXPECT_EQ(rj[1]["model"], "R40TSE2260_V");
+  EXPECT_EQ(rj[1]["last_outcome"], "not in the roster; left untouched");
 }
 
 TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
