@@ -94,9 +94,11 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0) return failed("the serial number", app.link.radio_result);
   o.serial = platform::trim(serial);
+  cp.serial_text = serial;  // the radio as far as it is known, for its event
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0) return failed("the model", app.link.radio_result);
   o.model = platform::trim(model);
+  cp.model_text = model;
   if (roster && !(o.roster_row = roster->find(o.serial))) {
     o.text = "not in the roster; left untouched";
     return false;

@@ -236,10 +236,16 @@ std::string softpot_chart(App& app, const std::string& serial,
     if (e.after) points.push_back({e.time, decode(app, *e.after, "", false).softpots});
   constexpr double width = 900, height = 480, left = 60, right = 220, top = 50, bottom = 70;
   constexpr double plot_w = width - left - right, plot_h = height - top - bottom;
-  // The scale from 0 to the largest value, in steps of 5.
-  int max_value = 5;
+  // The scale from 0 to the largest value, in at most ten steps of 5, 10, 20, 25 or 50.
+  int largest = 1;
   for (const Point& p : points)
-    for (const Softpot& sp : p.softpots) max_value = std::max(max_value, (sp.current + 4) / 5 * 5);
+    for (const Softpot& sp : p.softpots) largest = std::max(largest, sp.current);
+  int step = 5;
+  for (int s : {5, 10, 20, 25, 50}) {
+    step = s;
+    if ((largest + s - 1) / s <= 10) break;
+  }
+  const int max_value = (largest + step - 1) / step * step;
   const char* colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                            "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
   const std::size_t n = points.size();
@@ -260,13 +266,20 @@ std::string softpot_chart(App& app, const std::string& serial,
   // The axes, the value scale and the dates.
   svg << "<g stroke=\"black\" fill=\"none\"><path d=\"M" << left << " " << top << " V"
       << top + plot_h << " H" << left + plot_w << "\"/></g>\n";
-  for (int v = 0; v <= max_value; v += 5)
+  for (int v = 0; v <= max_value; v += step)
     svg << "<text x=\"" << left - 8 << "\" y=\"" << number(y_of(v) + 4) << "\" text-anchor=\"end\">"
         << v << "</text>\n";
-  for (std::size_t i = 0; i < n; ++i)
+  // A date under its first event, where it does not run into the one before.
+  std::string dated;
+  double dated_at = -1e9;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string day = points[i].time.substr(0, 10);
+    if (day == dated || x_of(i) - dated_at < 70) continue;
+    dated = day;
+    dated_at = x_of(i);
     svg << "<text x=\"" << number(x_of(i)) << "\" y=\"" << top + plot_h + 18
-        << "\" text-anchor=\"middle\" font-size=\"10\">" << xml_text(points[i].time.substr(0, 10))
-        << "</text>\n";
+        << "\" text-anchor=\"middle\" font-size=\"10\">" << xml_text(day) << "</text>\n";
+  }
   svg << "<text x=\"" << left + plot_w / 2 << "\" y=\"" << height - 15
       << "\" text-anchor=\"middle\">date of the event</text>\n";
   // One line per softpot, labelled at its right end.
@@ -278,6 +291,10 @@ std::string softpot_chart(App& app, const std::string& serial,
       svg << (i ? " " : "") << number(x_of(i)) << ","
           << number(y_of(points[i].softpots[k].current));
     svg << "\"/>\n";
+    // A mark at each event: one event alone is a point, not an empty line.
+    for (std::size_t i = 0; i < n; ++i)
+      svg << "<circle r=\"3\" fill=\"" << colour << "\" cx=\"" << number(x_of(i)) << "\" cy=\""
+          << number(y_of(points[i].softpots[k].current)) << "\"/>\n";
     const Softpot& last = points.back().softpots[k];
     svg << "<text x=\"" << left + plot_w + 10 << "\" y=\"" << number(top + 14 + 16.0 * k)
         << "\" fill=\"" << colour << "\">" << xml_text(last.name) << ": " << last.current

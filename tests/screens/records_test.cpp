@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "alignment_fixture.hpp"
@@ -15,6 +16,8 @@
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug_fixture.hpp"
+#include "pg_server.hpp"
+#include "sim/default_codeplug.hpp"
 #include "store/sql.hpp"
 #include "store/store.hpp"
 #include "transfer/codeplug_read.hpp"
@@ -34,10 +37,11 @@ std::string store_url(const VirtualPc& pc) {
   return "sqlite:" + (pc.home() / "kvr350.db").string();
 }
 
-// The recorder on a SQLite file in the home, its events dated by the virtual clock.
-void use_store(VirtualPc& pc) {
+// The recorder on a store (a SQLite file in the home when none is given), its events dated by
+// the virtual clock.
+void use_store(VirtualPc& pc, const std::string& url = "") {
   Recorder& r = pc.app->recorder;
-  r.url = store_url(pc);
+  r.url = url.empty() ? store_url(pc) : url;
   ASSERT_EQ(r.open(), "");
   r.program_version = "test";
   r.now = [&pc] {
@@ -180,16 +184,39 @@ TEST(Records, AStoreThatCannotBeWrittenIsToldOnTheStatusLinesAndTheReadStands) {
 namespace {
 
 struct RecordsPc : cli_fixture::CommandPc {
-  RecordsPc() {
-    use_store(pc);
+  explicit RecordsPc(const std::string& url = "") {
+    use_store(pc, url);
     pc.app->recorder.use(nullptr);  // the command opens it, as a run does
   }
 };
 
+enum class Engine { sqlite, postgresql };
+
+// The commands on each engine: a SQLite file in the home, or a new database on a private
+// PostgreSQL server (reached on its Unix socket, as --db gives it).
+class RecordsOn : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Engine::postgresql) {
+      const auto db = store_testing::new_postgresql_database();
+      ASSERT_TRUE(db.error.empty()) << db.error;
+      url_ = db.url;
+    }
+    c_ = std::make_unique<RecordsPc>(url_);
+  }
+  std::string url_;
+  std::unique_ptr<RecordsPc> c_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsOn, ::testing::Values(Engine::sqlite, Engine::postgresql),
+                         [](const auto& info) {
+                           return info.param == Engine::sqlite ? "sqlite" : "postgresql";
+                         });
+
 }  // namespace
 
-TEST(Records, CommandsRecordAndHistoryShowsWhatEachChanged) {
-  RecordsPc c;
+TEST_P(RecordsOn, CommandsRecordAndHistoryShowsWhatEachChanged) {
+  RecordsPc& c = *c_;
   const Image old = c.radio_memory();
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
   c.write("b.bin", edited(old));
@@ -246,6 +273,70 @@ TEST(Records, CommandsRecordAndHistoryShowsWhatEachChanged) {
   EXPECT_EQ(c.run({"history", "NOSUCH"}).status, 1);
 }
 
+TEST_P(RecordsOn, ApplyWithARosterIsRecordedWithItsRowAndRadiosShowsItsJob) {
+  RecordsPc& c = *c_;
+  const auto mem = sim::default_codeplug(5);
+  Image plan{};
+  std::copy_n(mem.begin(), plan.size(), plan.begin());
+  c.write("plan.cpl", plan);
+  ASSERT_EQ(c.run({"export", c.path("plan.cpl"), "-o", c.path("plan.yaml")}).status, 0);
+  c.write_text("roster.csv", "serial,systems.1.general.individ_id,systems.2.general.individ_id\n" +
+                                 std::string(serial) + ",012,130\n");
+  const auto applied =
+      c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+
+  const json hj = json::parse(c.run({"history", serial, "--json"}).out);
+  ASSERT_EQ(hj.size(), 1u) << hj.dump(2);
+  EXPECT_EQ(hj[0]["kind"], "apply");
+  EXPECT_EQ(hj[0]["plan_name"], c.path("plan.yaml"));
+  EXPECT_EQ(hj[0]["plan_digest"].get<std::string>().size(), 64u);
+  ASSERT_TRUE(hj[0].contains("roster_row")) << hj.dump(2);
+  auto row = c.pc.app->recorder.store()->roster_row(hj[0]["roster_row"].get<int64_t>());
+  ASSERT_TRUE(row && *row) << row.error();
+  EXPECT_EQ((**row).serial, serial);
+  EXPECT_EQ((**row).values,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"systems.1.general.individ_id", "012"}, {"systems.2.general.individ_id", "130"}}));
+  std::set<std::string> ids;
+  for (const json& ch : hj[0]["changes"])
+    if (ch["name"] == "INDIVID ID") ids.insert(ch["b"].get<std::string>());
+  EXPECT_TRUE(ids.count("012") && ids.count("130")) << hj.dump(2);
+
+  // The radio's latest job, in the table and the JSON, as it goes from waiting to done.
+  store::Store& s = *c.pc.app->recorder.store();
+  const auto job_shown = [&c](const std::string& state) {
+    SCOPED_TRACE(state);
+    const auto text = c.run({"radios"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(" apply    " + state + " "), std::string::npos) << text.out;
+    const json rj = json::parse(c.run({"radios", "--json"}).out);
+    ASSERT_EQ(rj.size(), 1u);
+    EXPECT_EQ(rj[0]["job"], state == "-" ? json(nullptr) : json(state));
+  };
+  job_shown("-");
+  store::Job job;
+  job.serial = serial;
+  job.plan_name = "plan.yaml";
+  ASSERT_TRUE(s.add_job(job));
+  job_shown("waiting");
+  auto taken = s.take_job("bench2", "2026-12-22T10:00:00Z", serial);
+  ASSERT_TRUE(taken && *taken) << taken.error();
+  job_shown("running");
+  ASSERT_TRUE(s.finish_job((**taken).id, false, "not read: no answer", "2026-12-22T10:01:00Z"));
+  job_shown("failed");
+
+  // A radio the roster does not name is recorded as far as it was read: serial and model.
+  c.pc.radio->set_serial("473STRANGER999");
+  EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes"}).status,
+            1);
+  const json rj = json::parse(c.run({"radios", "--json"}).out);
+  ASSERT_EQ(rj.size(), 2u);
+  EXPECT_EQ(rj[1]["serial"], "473STRANGER999");
+  EXPECT_EQ(rj[1]["model"], "R40TSE2260_V");
+  EXPECT_EQ(rj[1]["last_outcome"], "not in the roster; left untouched");
+}
+
 TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
   RecordsPc c;
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
@@ -253,11 +344,16 @@ TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
   const auto r = c.run({"history", serial, "--svg", c.path("s.svg")});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = c.pc.read_file(c.path("s.svg"));
-  int lines = 0;
-  for (std::size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) ++lines;
-  EXPECT_EQ(lines, 10);
+  const auto count = [&svg](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = svg.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<polyline"), 10);
+  EXPECT_EQ(count("<circle"), 20);  // each event marked, so one alone shows too
   EXPECT_NE(svg.find(">VCO bandsplit 1: "), std::string::npos) << svg;
-  EXPECT_NE(svg.find(">2026-12-22<"), std::string::npos);
+  EXPECT_EQ(count(">2026-12-22<"), 1);                 // both reads' day, told once
+  EXPECT_LE(count("text-anchor=\"end\""), 11) << svg;  // the value scale: at most ten steps
   const std::string check = "xmllint --noout '" + c.path("s.svg") + "'";
   EXPECT_EQ(std::system(check.c_str()), 0) << svg;
 }
