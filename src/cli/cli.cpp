@@ -511,6 +511,51 @@ const Command commands[] = {
      run_history,
      true,
      true},
+    // The shop's work (jobs.cpp, fleet.cpp).
+    {{.name = "jobs",
+      .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",
+      .what = "the shop's jobs: list, add, cancel, retry",
+      .man = "without a word, one line per job in the shop's records: its number, the radio's "
+             "serial number, its state (*waiting*, *running*, *done* or *failed*), the bench "
+             "that took it, when, and its outcome. *jobs add* {TEXT} *--roster* {FILE} adds one "
+             "waiting job per row of the roster, the plan's text and the row, after the plan "
+             "and the roster are checked whole as *apply* checks them (and no radio of the "
+             "roster has a job waiting or running); *jobs cancel* {SERIAL} fails the radio's "
+             "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
+             "failed job back to waiting (a bench stopped in the middle of a job leaves it "
+             "running).",
+      .options = {json,
+                  {.name = "--roster",
+                   .value = "FILE",
+                   .help = "the roster of the jobs to add",
+                   .completes = Completion::file}}},
+     0,
+     0,
+     nullptr,
+     text::run_jobs,
+     true,
+     true},
+    {{.name = "bench",
+      .synopsis = "bench [--yes] [--name NAME]",
+      .what = "serve the shop's jobs, radio after radio",
+      .man = "a bench on the RIB port: waits for a radio, reads its serial number, takes the "
+             "radio's waiting job from the shop's records (no two benches ever take the same "
+             "job), runs it as *apply* does (checks, backup, programming of the blocks that "
+             "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
+             "or failed with its outcome, and waits for the next radio (another serial number "
+             "on the port), until Ctrl-C, which lets the radio being written finish. A radio "
+             "with no job waiting is told and left alone; records that cannot be reached stop "
+             "the bench before the next radio.",
+      .options = {yes,
+                  {.name = "--name",
+                   .value = "NAME",
+                   .help = "the bench's name in the records (default: the host name)"}}},
+     0,
+     0,
+     nullptr,
+     text::run_bench,
+     true,
+     true},
 };
 
 const Command* find_command(std::string_view word) {

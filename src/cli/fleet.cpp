@@ -4,6 +4,7 @@
 // with the usual backup and read-back; FLEET.LOG on the data drive gets a
 // line per radio.  With a roster each radio then gets its row's values, and
 // a radio the roster does not name is left alone.
+#include <chrono>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -50,9 +51,11 @@ struct Outcome {
 
 // Each refusal of a file (the plan or the roster) on a line of its own.
 template <class Refusals>
-void tell(Io& io, const std::string& file, const Refusals& refusals) {
+void tell(Io& io, const std::string& file, const Refusals& refusals,
+          const std::string& command = "apply") {
   for (const auto& r : refusals)
-    io.err << "kvr350 apply: " << platform::escape_controls(file + ": " + r.text()) << "\n";
+    io.err << "kvr350 " << command << ": " << platform::escape_controls(file + ": " + r.text())
+           << "\n";
 }
 
 // A line added at the end of the log in one write under a lock, so the
@@ -139,7 +142,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   rules.keep_radio_own = true;
   const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
-    tell(io, a.text_file, refusals);
+    tell(io, a.text_file, refusals, a.command);
     o.text = "refused: " + refusals.front().text() + "; nothing written";
     return o;
   }
@@ -147,7 +150,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   if (o.roster_row) {
     const auto own = apply_roster_row(codeplug_schema(), *roster, *o.roster_row, app.cp,
                                       identity_of(app.cp), rules);
-    tell(io, a.roster_file, own);
+    tell(io, a.roster_file, own, a.command);
     if (!own.empty()) {
       o.text = "refused: roster " + own.front().text() + "; nothing written";
       return o;
@@ -183,7 +186,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     return o;
   }
   transfer::ProgramOutcome out;
-  if (const int code = program_radio(app, io, "apply", match.radios, out); code != 0) {
+  if (const int code = program_radio(app, io, a.command, match.radios, out); code != 0) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
     return o;
   }
@@ -214,17 +217,17 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   return o;
 }
 
-// Until a radio with another serial number than last answers on the port.
+// Until a radio with another serial number than last answers on the port; its serial number.
 // Without a last one (the first radio, or one that could not be read), any radio.
-void wait_for_next(App& app, Io& io, const std::string& last) {
-  io.err << "kvr350 apply: waiting for " << (last.empty() ? "a" : "the next")
+std::string wait_for_next(App& app, Io& io, const std::string& command, const std::string& last) {
+  io.err << "kvr350 " << command << ": waiting for " << (last.empty() ? "a" : "the next")
          << " radio (Ctrl-C ends)\n"
          << std::flush;
   for (;;) {
     {
       RadioSession session(app);
-      const std::string serial = radio::read_serial(session.radio());
-      if (app.link.radio_result == 0 && platform::trim(serial) != last) return;
+      const std::string serial = platform::trim(radio::read_serial(session.radio()));
+      if (app.link.radio_result == 0 && serial != last) return serial;
     }
     app.m.clock.sleep_us(next_radio_poll_us);
   }
@@ -243,39 +246,18 @@ std::vector<Refusal> form_refusals(const std::string& text) {
   return found;
 }
 
-}  // namespace
+// Decided before anything else, so that a script without --yes leaves the radio alone.
+bool refused_without_terminal(const std::string& command, bool yes, Io& io) {
+  if (yes || io.in_terminal) return false;
+  io.err << "kvr350: " << command << ": not on a terminal; give --yes to program without asking\n"
+         << try_help << "\n";
+  return true;
+}
 
-int apply(App& app, const ApplyArgs& a, Io& io) {
-  // Decided before anything else, so that a script without --yes leaves
-  // the radio alone.
-  if (!a.yes && !io.in_terminal) {
-    io.err << "kvr350: apply: not on a terminal; give --yes to program without asking\n"
-           << try_help << "\n";
-    return exit_usage;
-  }
-  // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
-  if (const auto refusals = form_refusals(a.text); !refusals.empty()) {
-    tell(io, a.text_file, refusals);
-    io.err << "kvr350 apply: " << platform::escape_controls(a.text_file)
-           << " is not a codeplug text; no radio was read\n";
-    return exit_failed;
-  }
-  // The roster whole, before the first radio: each row its own radio, its values passing.
-  Roster roster;
-  roster.file = a.roster_file;
-  if (!a.roster_file.empty()) {
-    std::vector<RosterRefusal> refusals = read_roster(codeplug_schema(), a.roster, roster);
-    if (refusals.empty()) refusals = check_roster(codeplug_schema(), roster, a.text);
-    if (!refusals.empty()) {
-      tell(io, a.roster_file, refusals);
-      io.err << "kvr350 apply: " << platform::escape_controls(a.roster_file)
-             << " is refused; no radio was read\n";
-      return exit_failed;
-    }
-  }
-  // FLEET.LOG is the shop's, on the data drive; the backups go where the
-  // command line keeps them, BACKUP of the home, as for program.  Both
-  // places are checked before the first radio is read.
+// FLEET.LOG is the shop's, on the data drive; the backups go where the command line keeps
+// them, BACKUP of the home, as for program.  Both places are checked before the first radio is
+// read: the log's name, or empty, told, when one cannot be used.
+std::string fleet_log_place(App& app, const std::string& command, Io& io) {
   const std::string log = transfer::data_drive_dir(app, "FLEET.LOG");
   app.settings.data_drive.clear();
   std::string place = backup_place_problem(app);
@@ -283,16 +265,61 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     const int code = app.m.disk.can_create(log);
     if (code != io_code::ok) place = "cannot add to " + log + ": " + ui::io_error_text(code);
   }
-  if (!place.empty()) {
-    io.err << "kvr350 apply: " << platform::escape_controls(place) << "; no radio was read\n";
-    return exit_failed;
+  if (place.empty()) return log;
+  io.err << "kvr350 " << command << ": " << platform::escape_controls(place)
+         << "; no radio was read\n";
+  return {};
+}
+
+// A job's roster row as apply's roster of one row, numbered as in the records.
+Roster job_roster(const store::RosterRow& stored, const std::string& name) {
+  Roster roster;
+  roster.file = name;
+  RosterRow row{static_cast<int>(stored.id), stored.serial, stored.values};
+  for (const auto& kv : stored.values) roster.keys.push_back(kv.first);
+  roster.rows.push_back(std::move(row));
+  return roster;
+}
+
+}  // namespace
+
+std::string record_time(App& app) {
+  return app.recorder.now ? app.recorder.now() : store::utc_text(std::chrono::system_clock::now());
+}
+
+bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster& roster, Io& io,
+                          const std::string& nothing_done) {
+  // A text that is no codeplug text costs no radio read and no line in FLEET.LOG.
+  if (const auto refusals = form_refusals(a.text); !refusals.empty()) {
+    tell(io, a.text_file, refusals, command);
+    io.err << "kvr350 " << command << ": " << platform::escape_controls(a.text_file)
+           << " is not a codeplug text; " << nothing_done << "\n";
+    return false;
   }
+  // The roster whole, before the first radio: each row its own radio, its values passing.
+  roster.file = a.roster_file;
+  if (a.roster_file.empty()) return true;
+  std::vector<RosterRefusal> refusals = read_roster(codeplug_schema(), a.roster, roster);
+  if (refusals.empty()) refusals = check_roster(codeplug_schema(), roster, a.text);
+  if (refusals.empty()) return true;
+  tell(io, a.roster_file, refusals, command);
+  io.err << "kvr350 " << command << ": " << platform::escape_controls(a.roster_file)
+         << " is refused; " << nothing_done << "\n";
+  return false;
+}
+
+int apply(App& app, const ApplyArgs& a, Io& io) {
+  if (refused_without_terminal("apply", a.yes, io)) return exit_usage;
+  Roster roster;
+  if (!plan_and_roster_pass("apply", a, roster, io)) return exit_failed;
+  const std::string log = fleet_log_place(app, "apply", io);
+  if (log.empty()) return exit_failed;
   bool all_ok = true;
   std::string last;
   for (int radios = 0;; ++radios) {
-    if (radios > 0 || a.next) wait_for_next(app, io, last);
+    if (radios > 0 || a.next) wait_for_next(app, io, "apply", last);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
-    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text,
+    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
                  o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
@@ -310,6 +337,68 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     last = o.ok || !o.serial.empty() ? o.serial : std::string();
   }
   return all_ok ? exit_ok : exit_failed;
+}
+
+// A bench: radio after radio on the port, each running its serial number's waiting job.
+int bench(App& app, bool yes, Io& io) {
+  if (refused_without_terminal("bench", yes, io)) return exit_usage;
+  store::Store* records = app.recorder.store();
+  if (!records) {
+    io.err << "kvr350 bench: the jobs are in the shop's records, and none are kept (see --db)\n";
+    return exit_failed;
+  }
+  const std::string log = fleet_log_place(app, "bench", io);
+  if (log.empty()) return exit_failed;
+  const auto stops = [&io](const std::string& why) {
+    io.err << "kvr350 bench: " << platform::escape_controls(why) << "; the bench stops\n";
+    return exit_failed;
+  };
+  std::string last;
+  for (;;) {
+    const std::string serial = wait_for_next(app, io, "bench", last);
+    last = serial;
+    auto taken = records->take_job(app.recorder.bench, record_time(app), serial);
+    if (!taken) return stops(taken.error());
+    if (!*taken) {
+      io.err << "kvr350 bench: serial " << platform::escape_controls(serial)
+             << ": no job waiting; left alone\n";
+      continue;
+    }
+    const store::Job job = **taken;
+    ApplyArgs a;
+    a.text_file = job.plan_name;
+    a.text = job.plan_text;
+    a.yes = yes;
+    a.command = "bench";
+    std::optional<Roster> roster;
+    if (job.roster_row) {
+      auto row = records->roster_row(*job.roster_row);
+      if (!row) return stops(row.error());
+      a.roster_file = "job " + std::to_string(job.id);
+      if (*row) roster = job_roster(**row, a.roster_file);
+    }
+    Outcome o;
+    if (job.roster_row && !roster)
+      o.text = "refused: roster row " + std::to_string(*job.roster_row) + " is not in the records";
+    else
+      o = one_radio(app, a, roster ? &*roster : nullptr, io);
+    if (o.serial.empty()) o.serial = serial;
+    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::bench,
+                 job.roster_row);
+    std::string why;
+    const bool logged = log_line(app, log, a, o, why);
+    (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 bench: ")
+                             << platform::escape_controls(o.model + " serial " + o.serial +
+                                                          ": job " + std::to_string(job.id) + ": " +
+                                                          o.text)
+                             << "\n"
+                             << std::flush;
+    if (!logged) io.err << "kvr350 bench: " << platform::escape_controls(why) << "\n";
+    if (const store::Status s = records->finish_job(job.id, o.ok, o.text, record_time(app)); !s)
+      return stops(s.error);
+    // A request held by the write pass ends the run here.
+    platform::check_termination();
+  }
 }
 
 }  // namespace cli::text

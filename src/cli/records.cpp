@@ -387,9 +387,10 @@ std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
 
 void record_apply(App& app, const std::string& serial, const std::string& outcome,
                   const std::optional<transfer::ProgramOutcome>& pass, const std::string& plan_name,
-                  const std::string& plan_text, std::optional<int64_t> roster_row) {
+                  const std::string& plan_text, store::EventKind kind,
+                  std::optional<int64_t> roster_row) {
   if (platform::trim(serial).empty()) return;
-  store::Event e = radio_event(app, store::EventKind::apply, outcome);
+  store::Event e = radio_event(app, kind, outcome);
   e.serial = platform::trim(serial);
   if (pass) {
     e.before = pass->before;

@@ -21,12 +21,13 @@ int run_history(App& app, const std::vector<std::string>& args, Io& io);
 // A plan's digest as the records keep it: SHA-256 of its text, in hexadecimal.
 std::string plan_digest(const std::string& text);
 
-// apply's event of one radio (app's codeplug holds the radio as read): the outcome, the
-// programming pass when there was one, the plan's name and digest, the roster row when one gave
+// apply's (or a bench's) event of one radio (app's codeplug holds the radio as read): the outcome,
+// the programming pass when there was one, the plan's name and digest, the roster row when one gave
 // the radio its values.  Nothing for a radio whose serial number was not read.
 void record_apply(App& app, const std::string& serial, const std::string& outcome,
                   const std::optional<transfer::ProgramOutcome>& pass, const std::string& plan_name,
-                  const std::string& plan_text, std::optional<int64_t> roster_row = std::nullopt);
+                  const std::string& plan_text, store::EventKind kind = store::EventKind::apply,
+                  std::optional<int64_t> roster_row = std::nullopt);
 
 // A roster row that gave a radio its values, kept in the records for its event; its number
 // there, or none when nothing is recorded (a failure is told as every record's).

@@ -87,6 +87,8 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
   return true;
 }
 
+}  // namespace
+
 // At most one byte more than a text may have, so that an endless input
 // (a device, a pipe that never ends) is refused by its size.
 void read_bounded(std::istream& in, std::string& bytes) {
@@ -131,6 +133,8 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
   }
   return true;
 }
+
+namespace {
 
 // An archive into app's codeplug state as the archive read leaves it,
 // refused when it fails its checks.

@@ -15,6 +15,13 @@ namespace cli::text {
 int run_export(App& app, const std::vector<std::string>& args, Io& io);
 int run_import(App& app, const std::vector<std::string>& args, Io& io);
 int run_apply(App& app, const std::vector<std::string>& args, Io& io);
+// jobs and bench (jobs.cpp): the shop's jobs, and a bench serving them.
+int run_jobs(App& app, const std::vector<std::string>& args, Io& io);
+int run_bench(App& app, const std::vector<std::string>& args, Io& io);
+
+// The whole of a file, or of standard input for "-", as far as a text may be; false with the
+// reason.
+bool read_input(Io& io, const std::string& path, std::string& bytes, std::string& why);
 
 // apply (fleet.cpp): TEXT's name and contents, the options.
 struct ApplyArgs {
@@ -22,7 +29,19 @@ struct ApplyArgs {
   // The roster's name and bytes; no name: every radio gets the plan alone.
   std::string roster_file, roster;
   bool yes = false, next = false;
+  std::string command = "apply";  // who tells the messages
 };
 int apply(App& app, const ApplyArgs& a, Io& io);
+// The plan (a codeplug text at all) and the roster (whole, against the plan) checked as apply
+// checks them before the first radio; false, each refusal told under the command's name and
+// then what was not done for it.
+struct Roster;
+bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster& roster, Io& io,
+                          const std::string& nothing_done = "no radio was read");
+// Now as the records keep a time (the recorder's clock when it has one).
+std::string record_time(App& app);
+// Radio after radio on the port, each taking its serial number's waiting job from the records
+// and running it as apply does; until Ctrl-C, or the records fail.
+int bench(App& app, bool yes, Io& io);
 
 }  // namespace cli::text

@@ -284,16 +284,25 @@ class SqlStore final : public Store {
 
   Status finish_job(int64_t id, bool done, std::string_view outcome,
                     std::string_view time) override {
-    return change([&]() -> Status {
-      auto rows =
-          run("UPDATE jobs SET state = $2, outcome = $3, finished = $4"
-              " WHERE id = $1 AND state = 'running' RETURNING id",
-              {id, std::string(state_name(done ? JobState::done : JobState::failed)),
-               std::string(outcome), std::string(time)});
-      if (!rows) return {rows.error()};
-      if (rows->empty()) return {place_ + ": job " + std::to_string(id) + " is not running"};
-      return {};
-    });
+    return change_job(id, "not running",
+                      "UPDATE jobs SET state = $2, outcome = $3, finished = $4"
+                      " WHERE id = $1 AND state = 'running' RETURNING id",
+                      {id, std::string(state_name(done ? JobState::done : JobState::failed)),
+                       std::string(outcome), std::string(time)});
+  }
+
+  Status retry_job(int64_t id) override {
+    return change_job(id, "not running and has not failed",
+                      "UPDATE jobs SET state = 'waiting', bench = '', started = '', finished = '',"
+                      " outcome = '' WHERE id = $1 AND state IN ('running', 'failed') RETURNING id",
+                      {id});
+  }
+
+  Status cancel_job(int64_t id, std::string_view time) override {
+    return change_job(id, "not waiting",
+                      "UPDATE jobs SET state = 'failed', outcome = 'cancelled', finished = $2"
+                      " WHERE id = $1 AND state = 'waiting' RETURNING id",
+                      {id, std::string(time)});
   }
 
   Result<std::vector<Job>> jobs() override {
@@ -327,6 +336,19 @@ class SqlStore final : public Store {
     }
     if (Status c = db_->commit(); !c) return {place_ + ": " + c.error};
     return {};
+  }
+
+  // One job's change of state in a transaction: `update` returns the job's id when the job was
+  // in a state it may leave; otherwise the job is `not_in_state`.
+  Status change_job(int64_t id, std::string_view not_in_state, std::string_view update,
+                    const std::vector<Value>& params) {
+    return change([&]() -> Status {
+      auto rows = run(update, params);
+      if (!rows) return {rows.error()};
+      if (rows->empty())
+        return {place_ + ": job " + std::to_string(id) + " is " + std::string(not_in_state)};
+      return {};
+    });
   }
 
   Result<std::vector<RosterRow>> roster_rows(const std::string& where,

@@ -159,6 +159,11 @@ class Store {
   // A running job done or failed, with its outcome.
   virtual Status finish_job(int64_t id, bool done, std::string_view outcome,
                             std::string_view time) = 0;
+  // A running or failed job back to waiting, its bench, times and outcome cleared; an error
+  // when it is neither.
+  virtual Status retry_job(int64_t id) = 0;
+  // A waiting job failed with the outcome "cancelled"; an error when it is not waiting.
+  virtual Status cancel_job(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<Job>> jobs() = 0;
 };
 

@@ -33,12 +33,13 @@ try_installed() {
       --next | --roster) COMP_WORDS=(kvr350 apply "$o") ;;
       --onto | --softpots) COMP_WORDS=(kvr350 import "$o") ;;
       --event | --svg) COMP_WORDS=(kvr350 history "$o") ;;
+      --name) COMP_WORDS=(kvr350 bench "$o") ;;
       *) COMP_WORDS=(kvr350 "$o") ;;
     esac
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _kvr350
     printf '%s\n' "${COMPREPLY[@]}" | grep -qxe "$o" || fail "completion lacks $o"
   done
-  for c in read program check show diff export import apply radios history; do
+  for c in read program check show diff export import apply radios history jobs bench; do
     grep -q "^\.BI $c\b" <<< "$page" || fail "manual page lacks $c"
     COMP_WORDS=(kvr350 --sim "${c:0:2}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
     [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:2}: ${COMPREPLY[*]}"

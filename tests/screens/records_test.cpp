@@ -90,6 +90,10 @@ class BrokenStore : public store::Store {
   store::Status finish_job(int64_t, bool, std::string_view, std::string_view) override {
     return {place_ + ": database or disk is full"};
   }
+  store::Status retry_job(int64_t) override { return {place_ + ": database or disk is full"}; }
+  store::Status cancel_job(int64_t, std::string_view) override {
+    return {place_ + ": database or disk is full"};
+  }
   store::Result<std::vector<store::Job>> jobs() override { return fail<std::vector<store::Job>>(); }
 
  private:

@@ -440,6 +440,20 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
                         "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
   EXPECT_EQ((*all)[1].state, JobState::failed);
   EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
+  // A failed or running job back to waiting, cleared; a waiting one cancelled; neither twice.
+  EXPECT_TRUE(s->retry_job(ids[1]));
+  EXPECT_EQ(s->retry_job(ids[1]).error,
+            url_ + ": job " + std::to_string(ids[1]) + " is not running and has not failed");
+  EXPECT_EQ(s->retry_job(ids[0]).error,
+            url_ + ": job " + std::to_string(ids[0]) + " is not running and has not failed");
+  EXPECT_EQ((*s->jobs())[1], (store::Job{ids[1], "B", "plan.yaml", "text", *row, JobState::waiting,
+                                         "", "", "", ""}));
+  EXPECT_TRUE(s->cancel_job(ids[1], "2026-12-22T09:34:00Z"));
+  EXPECT_EQ(s->cancel_job(ids[1], "2026-12-22T09:34:00Z").error,
+            url_ + ": job " + std::to_string(ids[1]) + " is not waiting");
+  EXPECT_EQ((*s->jobs())[1].outcome, "cancelled");
+  EXPECT_TRUE(s->retry_job(ids[2]));  // running
+  EXPECT_EQ(s->take_job("bench-2", "2026-12-22T09:35:00Z", "A")->value().bench, "bench-2");
   int running = 0;
   for (const store::Job& j : *s->jobs()) running += j.state == JobState::running;  // a temporary
   EXPECT_EQ(running, 1);

@@ -7,7 +7,9 @@
 namespace platform {
 
 void VirtualClock::sleep_until_us(int64_t t) {
+  const int64_t slept = t > now_ ? t - now_ : 0;
   if (t > now_) now_ = t;
+  if (on_sleep) on_sleep(slept);
   check_termination();
 }
 

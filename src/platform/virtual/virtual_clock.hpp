@@ -2,6 +2,7 @@
 // platform/virtual/virtual_clock.hpp: the clock of the tests, so minutes of waiting take no real
 // time.
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.hpp"
 
@@ -15,6 +16,9 @@ class VirtualClock : public Clock {
   void sleep_until_us(int64_t t) override;
   void advance_us(int64_t d) { now_ += d; }
   DateTime wall() override;
+  // Called at every sleep with its length, before a termination request is looked at: a test's
+  // world changing while the program waits (another radio put on the port, a Ctrl-C).
+  std::function<void(int64_t slept_us)> on_sleep;
   // Wall time at virtual time 0.
   DateTime epoch{2026, 12, 22, 9, 30, 0, 0};
 

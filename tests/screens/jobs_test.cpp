@@ -1,0 +1,270 @@
+// jobs and bench: one job per roster row in the records, a bench taking the job of each radio put
+// on its port and running it as apply does, a radio without a job left alone, Ctrl-C letting the
+// radio being written finish, and a job left running put back for the next bench.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.hpp"
+#include "codeplug_fixture.hpp"
+#include "platform/posix/shutdown.hpp"
+#include "sim/default_codeplug.hpp"
+#include "state/app.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+using cli_fixture::Outcome;
+using testing_support::ProgramEnded;
+
+constexpr const char* radio_a = "473CFR0815A001";
+constexpr const char* radio_b = "473CFR0815B002";
+constexpr const char* stranger = "473CFR0815C003";
+
+// A plan of the factory codeplug, a roster of two radios, the records in the home.
+struct BenchPc : cli_fixture::CommandPc {
+  BenchPc() {
+    pc.app->recorder.url = "sqlite:" + path("kvr350.db");
+    const auto mem = sim::default_codeplug(5);
+    codeplug::Image img{};
+    std::copy_n(mem.begin(), img.size(), img.begin());
+    write("plan.cpl", img);
+    EXPECT_EQ(run({"export", path("plan.cpl"), "-o", path("plan.yaml")}).status, 0);
+    write_text("roster.csv",
+               "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
+               "systems.3.general.individ_id\n" +
+                   std::string(radio_a) + ",012,130,00A\n" + radio_b + ",013,131,00B\n");
+  }
+  ~BenchPc() { pc.clock.on_sleep = nullptr; }
+  Outcome add() { return run({"jobs", "add", path("plan.yaml"), "--roster", path("roster.csv")}); }
+  json jobs() {
+    const Outcome r = run({"jobs", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return json::parse(r.out);
+  }
+  // The bench until the program ends; at each wait for the next radio (the bench's poll of the
+  // port) the next step runs: a radio put on the port, or Ctrl-C.
+  Outcome bench(std::vector<std::function<void()>> at_waits, std::vector<std::string> extra = {}) {
+    std::size_t step = 0;
+    pc.clock.on_sleep = [&](int64_t slept) {
+      if (slept < 2'000'000) return;  // the bus's own waits
+      if (step < at_waits.size()) at_waits[step++]();
+    };
+    std::vector<std::string> args{"bench", "--yes"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    // What the bench told before Ctrl-C ended it, as a shell would have seen it.
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Io io{out, err, &in, false, false};
+    int status = 0;
+    try {
+      status = cli::run(*pc.app, args, io);
+    } catch (const ProgramEnded& e) {
+      status = e.status;
+    }
+    platform::clear_termination();
+    pc.clock.on_sleep = nullptr;
+    return {status, out.str(), err.str()};
+  }
+  std::function<void()> put_on(const char* serial) {
+    return [this, serial] { pc.radio->set_serial(serial); };
+  }
+  static void ctrl_c() { platform::request_termination(SIGINT); }
+  codeplug::State radio_state() const {
+    codeplug::State cp;
+    codeplug_fixture::load(cp, radio_memory());
+    return cp;
+  }
+  std::vector<store::Event> events(const std::string& serial) {
+    auto e = pc.app->recorder.store()->events(serial);
+    EXPECT_TRUE(e) << e.error();
+    return e ? *e : std::vector<store::Event>{};
+  }
+};
+
+}  // namespace
+
+TEST(Bench, EachRadioTakesItsOwnJobAndARadioWithoutOneIsLeftAlone) {
+  BenchPc c;
+  const Outcome added = c.add();
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, std::string("job 1: radio ") + radio_a + ", roster row 2\njob 2: radio " +
+                           radio_b + ", roster row 3\n");
+  json before = c.jobs();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]["serial"], radio_a);
+  EXPECT_EQ(before[0]["state"], "waiting");
+  EXPECT_EQ(before[0]["bench"], "");
+
+  int ids_seen = 0;  // system 1's individual ID of each radio as it leaves the bench
+  c.pc.radio->set_serial(radio_a);
+  const Outcome r = c.bench({[&] {
+                               EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x012);
+                               ++ids_seen;
+                               c.pc.radio->set_serial(stranger);
+                               c.pc.radio->clear_log();
+                             },
+                             [&] {
+                               // The stranger: its serial number read, nothing written.
+                               for (const sim::Command& cmd : c.pc.radio->commands())
+                                 EXPECT_NE(cmd.opcode, 0x59);
+                               c.pc.radio->set_serial(radio_b);
+                             },
+                             [&] {
+                               EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x013);
+                               ++ids_seen;
+                             },
+                             BenchPc::ctrl_c},
+                            {"--name", "bench-7"});
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(ids_seen, 2);
+  EXPECT_EQ(c.radio_state().rdb[2].indiv_id, 0x131);
+
+  const json after = c.jobs();
+  for (const json& j : after) {
+    SCOPED_TRACE(j.dump());
+    EXPECT_EQ(j["state"], "done");
+    EXPECT_EQ(j["bench"], "bench-7");
+    EXPECT_NE(j["started"], "");
+    EXPECT_NE(j["finished"], "");
+    EXPECT_NE(j["outcome"].get<std::string>().find("programmed and verified"), std::string::npos);
+  }
+  for (const char* serial : {radio_a, radio_b}) {
+    const auto e = c.events(serial);
+    ASSERT_FALSE(e.empty()) << serial;
+    EXPECT_EQ(e.back().kind, store::EventKind::bench);
+    EXPECT_EQ(e.back().bench, "bench-7");
+    EXPECT_EQ(e.back().plan_name, c.path("plan.yaml"));
+    EXPECT_TRUE(e.back().roster_row.has_value());
+    EXPECT_TRUE(e.back().after.has_value());
+  }
+  EXPECT_TRUE(c.events(stranger).empty());
+  EXPECT_NE(r.err.find(std::string("serial ") + stranger + ": no job waiting; left alone"),
+            std::string::npos)
+      << r.err;
+  const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
+  EXPECT_NE(log.find(std::string("\t") + radio_b + "\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\tprogrammed and verified"),
+            std::string::npos)
+      << log;
+}
+
+TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  c.pc.radio->set_serial(radio_a);
+  bool asked = false;
+  c.pc.radio->on_event([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write && !asked) {
+      asked = true;
+      BenchPc::ctrl_c();
+    }
+  });
+  const Outcome r = c.bench({});
+  c.pc.radio->on_event(nullptr);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x012);
+  const json after = c.jobs();
+  EXPECT_EQ(after[0]["state"], "done") << after.dump();
+  EXPECT_EQ(after[1]["state"], "waiting");
+}
+
+TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  // A bench that took radio A's job and was never heard of again.
+  ASSERT_EQ(c.run({"jobs"}).status, 0);  // opens the records
+  auto taken = c.pc.app->recorder.store()->take_job("gone", "2026-12-22T09:00:00Z", radio_a);
+  ASSERT_TRUE(taken && *taken) << taken.error();
+  const Outcome listed = c.run({"jobs"});
+  EXPECT_NE(listed.out.find(std::string("1     ") + radio_a + " running gone         " +
+                            "2026-12-22T09:00:00Z -"),
+            std::string::npos)
+      << listed.out;
+
+  // The next bench has nothing for the radio until the job is retried.
+  c.pc.radio->set_serial(radio_a);
+  Outcome r = c.bench({BenchPc::ctrl_c});
+  EXPECT_EQ(r.status, 130);
+  EXPECT_NE(r.err.find("no job waiting; left alone"), std::string::npos) << r.err;
+  const Outcome retried = c.run({"jobs", "retry", radio_a});
+  EXPECT_EQ(retried.status, 0) << retried.err;
+  EXPECT_EQ(retried.out, std::string("job 1: radio ") + radio_a + ": waiting\n");
+  EXPECT_EQ(c.jobs()[0]["bench"], "");
+  r = c.bench({BenchPc::ctrl_c}, {"--name", "next"});
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(c.jobs()[0]["state"], "done");
+  EXPECT_EQ(c.jobs()[0]["bench"], "next");
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x012);
+
+  // Cancelled: a waiting job only, and the bench then leaves the radio alone.
+  EXPECT_EQ(c.run({"jobs", "cancel", radio_a}).status, 1);
+  EXPECT_EQ(c.run({"jobs", "cancel", radio_b}).status, 0);
+  EXPECT_EQ(c.jobs()[1]["outcome"], "cancelled");
+  EXPECT_EQ(c.jobs()[1]["state"], "failed");
+  const Outcome again = c.run({"jobs", "cancel", radio_b});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("job 2 is not waiting"), std::string::npos) << again.err;
+}
+
+TEST(Jobs, NothingIsAddedForARefusedPlanOrRosterOrARadioWithAJobAlready) {
+  BenchPc c;
+  c.write_text("bad.csv", "serial,systems.1.general.individ_id\nA1,012\nA1,013\n");
+  Outcome r = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("bad.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("row 3, column 1 (serial): A1 given twice (row 2)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("bad.csv is refused; no job was added"), std::string::npos) << r.err;
+  c.write_text("notext.yaml", "- a list\n");
+  r = c.run({"jobs", "add", c.path("notext.yaml"), "--roster", c.path("roster.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("notext.yaml is not a codeplug text; no job was added"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(c.jobs().empty());
+
+  ASSERT_EQ(c.add().status, 0);
+  r = c.add();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(std::string("row 2: radio ") + radio_a +
+                       " has job 1 waiting already; no job was added"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(c.jobs().size(), 2u);
+  EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+TEST(Jobs, UsageErrors) {
+  BenchPc c;
+  const std::vector<std::vector<std::string>> cases = {
+      {"jobs", "add", c.path("plan.yaml")},
+      {"jobs", "add", "-", "--roster", c.path("roster.csv")},
+      {"jobs", "add", c.path("plan.yaml"), "--roster"},
+      {"jobs", "retry"},
+      {"jobs", "cancel", "A", "B"},
+      {"jobs", "cancel", "A", "--roster", "r.csv"},
+      {"jobs", "retry", "A", "--json"},
+      {"jobs", "start", "A"},
+      {"jobs", "--all"},
+      {"bench", "--name"},
+      {"bench", "--port3"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const Outcome r = c.run(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Try 'kvr350 --help'."), std::string::npos) << r.err;
+  }
+  // No confirmation to ask on a pipe: the bench wants --yes before it touches a radio.
+  EXPECT_EQ(c.run({"bench"}).status, 2);
+  const Outcome unknown = c.run({"jobs", "retry", "Z9"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("no job of the radio with serial number Z9"), std::string::npos);
+  EXPECT_TRUE(c.pc.radio->commands().empty());
+}
