@@ -157,38 +157,38 @@ std::string quoted(const std::string& s, const std::string& escaped) {
   return q + "'";
 }
 
-std::string zsh_spec(const OptionDoc& o, const std::string& spelling) {
+std::string zsh_option_line(const OptionDoc& o, const std::string& spelling) {
   std::string desc = summary(o.help);
   for (char& c : desc)
     if (c == ':') c = ' ';
-  std::string spec = spelling;
-  if (!o.value.empty()) spec += spelling.starts_with("--") ? "=" : "";
-  spec += "[" + desc + "]";
+  std::string line = spelling;
+  if (!o.value.empty()) line += spelling.starts_with("--") ? "=" : "";
+  line += "[" + desc + "]";
   if (!o.value.empty()) {
-    spec += ":" + o.value + ":";
+    line += ":" + o.value + ":";
     switch (o.completes) {
       case Completion::directory:
-        spec += "_files -/";
+        line += "_files -/";
         break;
       case Completion::file:
       case Completion::device:
-        spec += "_files";
+        line += "_files";
         break;
       case Completion::words:
-        spec += "(" + o.words + ")";
+        line += "(" + o.words + ")";
         break;
       case Completion::none:
-        spec += " ";
+        line += " ";
         break;
     }
   }
-  return quoted(spec, "'\\''");
+  return quoted(line, "'\\''");
 }
 
-std::string zsh_specs(const std::vector<OptionDoc>& options, const std::string& indent) {
+std::string zsh_option_lines(const std::vector<OptionDoc>& options, const std::string& indent) {
   std::string s;
   for (const OptionDoc& o : options)
-    for (const std::string& w : spellings(o)) s += " \\\n" + indent + zsh_spec(o, w);
+    for (const std::string& w : spellings(o)) s += " \\\n" + indent + zsh_option_line(o, w);
   return s;
 }
 
@@ -353,8 +353,8 @@ std::string zsh_completion() {
   for (const cli::CommandDoc& c : cli::command_docs()) {
     commands += "    " + quoted(c.name + ":" + summary(c.what), "'\\''") + "\n";
     cases += "        " + c.name +
-             ")\n          _arguments :" + zsh_specs(program_options(), "            ") +
-             zsh_specs(c.options, "            ") + " \\\n            '*:file:_files' ;;\n";
+             ")\n          _arguments :" + zsh_option_lines(program_options(), "            ") +
+             zsh_option_lines(c.options, "            ") + " \\\n            '*:file:_files' ;;\n";
   }
   return "#compdef kvr350 kvr350-radiosim\n"
          "# zsh completion for kvr350 and kvr350-radiosim (made from the programs' tables).\n"
@@ -370,12 +370,12 @@ std::string zsh_completion() {
          "  local curcontext=$curcontext state line\n"
          "  if [[ $service == kvr350-radiosim ]]; then\n"
          "    _arguments :" +
-         zsh_specs(radiosim_options(), "      ") +
+         zsh_option_lines(radiosim_options(), "      ") +
          "\n"
          "    return\n"
          "  fi\n"
          "  _arguments -C :" +
-         zsh_specs(program_options(), "    ") +
+         zsh_option_lines(program_options(), "    ") +
          " \\\n"
          "    '1: :_kvr350_commands' \\\n"
          "    '*:: :->command' && return\n"
