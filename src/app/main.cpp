@@ -65,7 +65,8 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
              &std::cin,
              isatty(STDIN_FILENO) != 0,
              isatty(STDERR_FILENO) != 0,
-             isatty(STDOUT_FILENO) != 0};
+             isatty(STDOUT_FILENO) != 0,
+             opt.port2_given};
   try {
     return cli::run(app, opt.command, io);
   } catch (const std::exception& e) {

@@ -538,12 +538,14 @@ const Command commands[] = {
     {{.name = "bench",
       .synopsis = "bench [--yes] [--name NAME]",
       .what = "serve the shop's jobs, radio after radio",
-      .man = "a bench on the RIB port: waits for a radio, reads its serial number, takes the "
+      .man = "a bench on the RIB port, or on port 1 and port 2 at once when a device is named "
+             "for port 2 (*--port2* {DEV}): waits, on each port, for a radio, reads its serial "
+             "number, takes the "
              "radio's waiting job from the shop's records (no two benches ever take the same "
              "job), runs it as *apply* does (checks, backup, programming of the blocks that "
              "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
              "or failed with its outcome, and waits for the next radio (another serial number "
-             "on the port), until Ctrl-C, which lets the radio being written finish. A radio "
+             "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
              "with no job waiting is told and left alone; records that cannot be reached stop "
              "the bench before the next radio.",
       .options = {yes,

@@ -30,6 +30,7 @@ struct Io {
   bool in_terminal = false;    // a confirmation may be asked
   bool err_terminal = false;   // a progress bar is drawn
   bool out_terminal = false;   // no binary codeplug is written to it
+  bool port2_named = false;    // a device was named for port 2: a bench serves it too
 };
 
 bool is_command(std::string_view word);

@@ -5,7 +5,9 @@
 // line per radio.  With a roster each radio then gets its row's values, and
 // a radio the roster does not name is left alone.
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -19,6 +21,7 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
+#include "platform/posix/child.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "radio/radio_commands.hpp"
@@ -198,8 +201,9 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   }
   if (out.complete()) {
     o.ok = true;
-    o.text = "programmed and verified" +
-             (o.roster_row ? "; roster row " + std::to_string(o.roster_row->row) : std::string());
+    o.text = "programmed and verified" + (o.roster_row && a.names_row
+                                              ? "; roster row " + std::to_string(o.roster_row->row)
+                                              : std::string());
   } else {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
@@ -218,8 +222,11 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
 }
 
 // Until a radio with another serial number than last answers on the port; its serial number.
-// Without a last one (the first radio, or one that could not be read), any radio.
-std::string wait_for_next(App& app, Io& io, const std::string& command, const std::string& last) {
+// Without a last one (the first radio, or one that could not be read), any radio.  Nothing
+// when go_on, asked between the tries, says to stop.
+std::optional<std::string> wait_for_next(App& app, Io& io, const std::string& command,
+                                         const std::string& last,
+                                         const std::function<bool()>& go_on = {}) {
   io.err << "kvr350 " << command << ": waiting for " << (last.empty() ? "a" : "the next")
          << " radio (Ctrl-C ends)\n"
          << std::flush;
@@ -229,7 +236,9 @@ std::string wait_for_next(App& app, Io& io, const std::string& command, const st
       const std::string serial = platform::trim(radio::read_serial(session.radio()));
       if (app.link.radio_result == 0 && serial != last) return serial;
     }
+    if (go_on && !go_on()) return std::nullopt;
     app.m.clock.sleep_us(next_radio_poll_us);
+    if (go_on && !go_on()) return std::nullopt;
   }
 }
 
@@ -317,7 +326,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   bool all_ok = true;
   std::string last;
   for (int radios = 0;; ++radios) {
-    if (radios > 0 || a.next) wait_for_next(app, io, "apply", last);
+    if (radios > 0 || a.next) (void)wait_for_next(app, io, "apply", last);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
     record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
                  o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
@@ -339,37 +348,46 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   return all_ok ? exit_ok : exit_failed;
 }
 
-// A bench: radio after radio on the port, each running its serial number's waiting job.
-int bench(App& app, bool yes, Io& io) {
-  if (refused_without_terminal("bench", yes, io)) return exit_usage;
+namespace {
+
+// One port of a bench: radio after radio, each running its serial number's waiting job, until
+// the records cannot be reached or go_on says to stop.  port ("port 1") names the port in what
+// it tells when the bench serves two.
+int serve_port(App& app, bool yes, const std::string& log, const std::string& port, Io& io,
+               const std::function<bool()>& go_on) {
+  const std::string who = port.empty() ? "bench" : "bench: " + port;
   store::Store* records = app.recorder.store();
-  if (!records) {
-    io.err << "kvr350 bench: the jobs are in the shop's records, and none are kept (see --db)\n";
-    return exit_failed;
-  }
-  const std::string log = fleet_log_place(app, "bench", io);
-  if (log.empty()) return exit_failed;
-  const auto stops = [&io](const std::string& why) {
-    io.err << "kvr350 bench: " << platform::escape_controls(why) << "; the bench stops\n";
+  const auto stops = [&io, &who](const std::string& why) {
+    io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
     return exit_failed;
   };
   std::string last;
   for (;;) {
-    const std::string serial = wait_for_next(app, io, "bench", last);
-    last = serial;
-    auto taken = records->take_job(app.recorder.bench, record_time(app), serial);
+    const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
+    if (!serial) return exit_failed;
+    last = *serial;
+    auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
     if (!taken) return stops(taken.error());
     if (!*taken) {
-      io.err << "kvr350 bench: serial " << platform::escape_controls(serial)
+      io.err << "kvr350 " << who << ": serial " << platform::escape_controls(*serial)
              << ": no job waiting; left alone\n";
       continue;
     }
     const store::Job job = **taken;
+    // Stopped before its first write (Ctrl-C while the radio is read), the job goes back to
+    // waiting; once written, it is finished below, as the write pass runs to its end.
+    const int64_t writes_before = app.link.memory_writes;
+    const platform::OnShutdown give_back([&app, &io, &who, records, writes_before, id = job.id] {
+      if (app.link.memory_writes != writes_before || !records->retry_job(id)) return;
+      io.err << "kvr350 " << who << ": job " << id
+             << " is waiting again; the radio was not changed\n";
+    });
     ApplyArgs a;
     a.text_file = job.plan_name;
     a.text = job.plan_text;
     a.yes = yes;
-    a.command = "bench";
+    a.command = who;
+    a.names_row = false;  // its row in the file is the job's, which the outcome names
     std::optional<Roster> roster;
     if (job.roster_row) {
       auto row = records->roster_row(*job.roster_row);
@@ -382,23 +400,85 @@ int bench(App& app, bool yes, Io& io) {
       o.text = "refused: roster row " + std::to_string(*job.roster_row) + " is not in the records";
     else
       o = one_radio(app, a, roster ? &*roster : nullptr, io);
-    if (o.serial.empty()) o.serial = serial;
+    if (o.serial.empty()) o.serial = *serial;
     record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::bench,
                  job.roster_row);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
-    (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 bench: ")
+    (o.ok ? io.out : io.err) << (o.ok ? (port.empty() ? "" : port + ": ") : "kvr350 " + who + ": ")
                              << platform::escape_controls(o.model + " serial " + o.serial +
                                                           ": job " + std::to_string(job.id) + ": " +
                                                           o.text)
                              << "\n"
                              << std::flush;
-    if (!logged) io.err << "kvr350 bench: " << platform::escape_controls(why) << "\n";
+    if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";
     if (const store::Status s = records->finish_job(job.id, o.ok, o.text, record_time(app)); !s)
       return stops(s.error);
     // A request held by the write pass ends the run here.
     platform::check_termination();
   }
+}
+
+// The records of this process's own: a connection is never shared by two processes.
+bool reopen_records(App& app, const std::string& who, Io& io) {
+  const std::string why = app.recorder.open();
+  if (why.empty()) return true;
+  io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
+  return false;
+}
+
+}  // namespace
+
+int bench(App& app, bool yes, bool two_ports, Io& io) {
+  if (refused_without_terminal("bench", yes, io)) return exit_usage;
+  // Two radios are never asked about on one terminal at once.
+  if (two_ports && !yes) {
+    io.err << "kvr350: bench: two ports at once take --yes (no question is asked for either)\n"
+           << try_help << "\n";
+    return exit_usage;
+  }
+  if (!app.recorder.store()) {
+    io.err << "kvr350 bench: the jobs are in the shop's records, and none are kept (see --db)\n";
+    return exit_failed;
+  }
+  const std::string log = fleet_log_place(app, "bench", io);
+  if (log.empty()) return exit_failed;
+  if (!two_ports) return serve_port(app, yes, log, "", io, {});
+
+  // Port 2 in a process of its own, with its own connection to the records; this one serves
+  // port 1.  The program is one thread: each process keeps its radio, its link and its pass.
+  app.recorder.use(nullptr);
+  if (app.link.trace) app.link.trace->flush();
+  std::string why;
+  std::optional<platform::Child> port2 = platform::Child::start(
+      [&] {
+        app.settings.rib_port = 2;
+        if (!reopen_records(app, "bench: port 2", io)) return exit_failed;
+        return serve_port(app, yes, log, "port 2", io, {});
+      },
+      why);
+  if (!port2) {
+    io.err << "kvr350 bench: " << platform::escape_controls(why) << "; the bench stops\n";
+    return exit_failed;
+  }
+  app.settings.rib_port = 1;
+  int status = exit_failed;
+  {
+    // Ctrl-C (or any end) lets port 2 finish its radio too, and waits for it.
+    const platform::OnShutdown waits([&port2] {
+      const int sig = platform::pending_signal_number();
+      port2->stop(sig != 0 ? sig : SIGTERM);
+    });
+    if (reopen_records(app, "bench: port 1", io))
+      status = serve_port(app, yes, log, "port 1", io, [&] {
+        const std::optional<int> ended = port2->ended();
+        if (ended)
+          io.err << "kvr350 bench: port 2 stopped (status " << *ended << "); the bench stops\n";
+        return !ended;
+      });
+  }
+  const int other = port2->stop(SIGTERM);
+  return status != exit_ok ? status : other;
 }
 
 }  // namespace cli::text

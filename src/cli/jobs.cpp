@@ -176,7 +176,7 @@ int run_bench(App& app, const std::vector<std::string>& args, Io& io) {
       return usage_error(io, "bench: unknown argument '" + w + "'");
     }
   }
-  return bench(app, yes, io);
+  return bench(app, yes, io.port2_named, io);
 }
 
 }  // namespace cli::text

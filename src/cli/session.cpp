@@ -74,14 +74,11 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
       [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
   // A signal before the first write ends the program inside the pass (the pass closed on the
   // way out); this says so once the terminal is back.
-  struct Note {
-    int slot;
-    ~Note() { platform::cancel_shutdown(slot); }
-  } const stopped{platform::on_shutdown([&app, command, writes = app.link.memory_writes] {
+  const platform::OnShutdown stopped([&app, command, writes = app.link.memory_writes] {
     if (platform::pending_signal_number() != 0 && app.link.memory_writes == writes)
       platform::shutdown_note("kvr350 " + command +
                               ": stopped before the first write; the radio was not changed");
-  })};
+  });
   if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
   Progress bar(io);
   int block = 0;

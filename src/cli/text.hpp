@@ -30,6 +30,7 @@ struct ApplyArgs {
   std::string roster_file, roster;
   bool yes = false, next = false;
   std::string command = "apply";  // who tells the messages
+  bool names_row = true;          // the outcome names the roster's row (a job names itself)
 };
 int apply(App& app, const ApplyArgs& a, Io& io);
 // The plan (a codeplug text at all) and the roster (whole, against the plan) checked as apply
@@ -40,8 +41,9 @@ bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster
                           const std::string& nothing_done = "no radio was read");
 // Now as the records keep a time (the recorder's clock when it has one).
 std::string record_time(App& app);
-// Radio after radio on the port, each taking its serial number's waiting job from the records
-// and running it as apply does; until Ctrl-C, or the records fail.
-int bench(App& app, bool yes, Io& io);
+// Radio after radio on the RIB port (with two_ports, on port 1 and port 2 at once), each taking
+// its serial number's waiting job from the records and running it as apply does; until Ctrl-C,
+// or the records fail.
+int bench(App& app, bool yes, bool two_ports, Io& io);
 
 }  // namespace cli::text

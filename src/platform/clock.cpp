@@ -16,11 +16,12 @@ int64_t RealClock::now_us() {
 
 void RealClock::sleep_until_us(int64_t t) {
   for (;;) {
+    // A request that came before the sleep ends the program now, not at the sleep's end.
+    check_termination();
     int64_t d = t - now_us();
     if (d <= 0) return;
     timespec ts{static_cast<time_t>(d / 1'000'000), static_cast<long>((d % 1'000'000) * 1000)};
     if (nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
-    check_termination();
   }
 }
 

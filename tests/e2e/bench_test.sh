@@ -1,9 +1,11 @@
 #!/bin/bash
-# Two benches (two kvr350 bench processes) sharing one roster of jobs: first on one private
-# PostgreSQL server with four kvr350-radiosim radios, two on each bench's port, then on one
+# Two benches (two kvr350 bench processes), each serving two ports, sharing one roster of jobs:
+# first on one private PostgreSQL server with four kvr350-radiosim radios at once, then on one
 # SQLite home.  Every radio is programmed once, with its own roster row; both benches' events
-# are in the one history.  A bench killed in the middle of a job leaves the job running with its
-# bench, and jobs retry gives it to the next bench; a bench whose server goes stops.
+# are in the one history; a port takes the next radio (another serial) when one is done.
+# Ctrl-C before a bench's first write gives its job back; a bench killed in the middle of a job
+# leaves the job running with its bench, and jobs retry gives it to the next bench; a bench
+# whose server goes stops.
 . "$(dirname "$0")/lib.sh"
 PG_SERVER="$(cd "$(dirname "$0")/../store" && pwd)/pg_server.sh"
 declare -A SIM BENCH
@@ -32,9 +34,11 @@ port_radio() {
   for i in $(seq 50); do [ -e "$WORK/$port" ] && break; sleep 0.1; done
   [ -e "$WORK/$port" ] || fail "radiosim did not start: $(cat "$WORK/$port.err")"
 }
-# start_bench NAME PORT: a bench of that name serving the port.
+# start_bench NAME PORT [PORT2]: a bench of that name serving the port (and the second).
 start_bench() {
-  "$BIN" --home "$WORK/home" --db "$DB" --port1 "$WORK/$2" --bus-latency 50 \
+  local two=()
+  [ -n "${3:-}" ] && two=(--port2 "$WORK/$3")
+  "$BIN" --home "$WORK/home" --db "$DB" --port1 "$WORK/$2" "${two[@]}" --bus-latency 50 \
     bench --yes --name "$1" < /dev/null > "$1.out" 2> "$1.err" 9>&- &
   BENCH[$1]=$!
 }
@@ -64,36 +68,52 @@ serial,systems.1.general.individ_id,systems.2.general.individ_id,systems.3.gener
 473CFR0815C003,014,132,00C
 473CFR0815D004,015,133,00D
 473CFR0815E005,016,134,00E
+473CFR0815F006,017,135,00F
 EOF
-# two_benches: the roster's first four radios, two on each bench; each once, with its row.
+# two_benches: radios A to D at once on the two benches' two ports each, then F as the next radio
+# on bench-1's port 1; each once, with its row.
 two_benches() {
   K jobs add plan.yaml --roster roster.csv > add.out 2>&1 || fail "jobs add: $(cat add.out)"
   port_radio p1 473CFR0815A001
   port_radio p2 473CFR0815B002
-  start_bench bench-1 p1
-  start_bench bench-2 p2
+  port_radio p3 473CFR0815C003
+  port_radio p4 473CFR0815D004
+  start_bench bench-1 p1 p2
+  start_bench bench-2 p3 p4
   job_is 473CFR0815A001 "done"
-  port_radio p1 473CFR0815C003
+  port_radio p1 473CFR0815F006
   job_is 473CFR0815B002 "done"
-  port_radio p2 473CFR0815D004
   job_is 473CFR0815C003 "done"
   job_is 473CFR0815D004 "done"
+  job_is 473CFR0815F006 "done"
   stop_bench bench-1
   stop_bench bench-2
   local row=2 s
-  for s in 473CFR0815A001 473CFR0815B002 473CFR0815C003 473CFR0815D004; do
-    "$BIN" --home "$WORK/home" export "$s.cpl" -o "$s.yaml" < /dev/null || fail "export $s"
-    want=$(sed -n "${row}p" roster.csv | cut -d, -f2- | tr , ' ')
-    got=$(sed -n 's/^ *individ_id: "\([0-9A-F]*\)".*/\1/p' "$s.yaml" | tr '\n' ' ')
-    [ "$got" = "$want " ] || fail "$s holds individual IDs $got, not $want"
-    [ "$(K history "$s" | grep -c '  bench  ')" = 1 ] \
-      || fail "$s was not programmed once: $(K history "$s")"
+  for s in 473CFR0815A001 473CFR0815B002 473CFR0815C003 473CFR0815D004 - 473CFR0815F006; do
+    if [ "$s" != - ]; then
+      "$BIN" --home "$WORK/home" export "$s.cpl" -o "$s.yaml" < /dev/null || fail "export $s"
+      want=$(sed -n "${row}p" roster.csv | cut -d, -f2- | tr , ' ')
+      got=$(sed -n 's/^ *individ_id: "\([0-9A-F]*\)".*/\1/p' "$s.yaml" | tr '\n' ' ')
+      [ "$got" = "$want " ] || fail "$s holds individual IDs $got, not $want"
+      [ "$(K history "$s" | grep -c '  bench  ')" = 1 ] \
+        || fail "$s was not programmed once: $(K history "$s")"
+    fi
     row=$((row + 1))
   done
-  K history 473CFR0815A001 | grep -q "  bench-1  .*  bench  programmed and verified" \
-    || fail "bench-1's event: $(K history 473CFR0815A001)"
-  K history 473CFR0815B002 | grep -q "  bench-2  .*  bench  programmed and verified" \
-    || fail "bench-2's event: $(K history 473CFR0815B002)"
+  local each name
+  for each in "bench-1 A001 B002 F006" "bench-2 C003 D004"; do
+    set -- $each
+    name=$1
+    shift
+    for s; do
+      K history "473CFR0815$s" | grep -q "  $name  .*  bench  programmed and verified" \
+        || fail "$name's event of $s: $(K history "473CFR0815$s")"
+    done
+  done
+  for s in "1: .*A001" "2: .*B002" "1: .*F006"; do
+    grep -q "^port $s: job [0-9]*: programmed and verified" bench-1.out \
+      || fail "bench-1 told: $(cat bench-1.out)"
+  done
   K jobs | grep -q "473CFR0815E005 waiting " || fail "E's job: $(K jobs)"
 }
 
@@ -108,8 +128,15 @@ grep -q ready "$WORK/pg.ready" || fail "no PostgreSQL server: $(cat "$WORK/pg.er
 DB="postgresql:///postgres?host=$PGDIR&user=kvr"
 two_benches
 
-# A bench killed in the middle of radio E's job: its job stays running, with its bench.
+# Ctrl-C while a bench reads radio E: nothing written, the job waiting again.
 port_radio p1 473CFR0815E005
+start_bench bench-3 p1
+for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 running bench-3" && break; sleep 0.1; done
+stop_bench bench-3
+grep -q "job [0-9]* is waiting again; the radio was not changed" bench-3.err \
+  || fail "bench-3 after Ctrl-C said: $(cat bench-3.err)"
+K jobs | grep -q "473CFR0815E005 waiting " || fail "E's job after Ctrl-C: $(K jobs)"
+# A bench killed in the middle of radio E's job: its job stays running, with its bench.
 start_bench bench-3 p1
 for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 running bench-3" && break; sleep 0.1; done
 sleep 3  # into the reading or the writing
@@ -143,8 +170,7 @@ grep -q "; the bench stops$" bench-4.err || fail "bench-4 said: $(cat bench-4.er
 cmp -s 473CFR0815A001.cpl a-before.cpl || fail "a bench without its server changed the radio"
 
 # The same on one SQLite home: fresh radios, a fresh store.
-port_radio p1
-port_radio p2
+for p in p1 p2 p3 p4; do port_radio $p; done
 rm -f 473CFR0815*.cpl
 DB="sqlite:$WORK/home/kvr350.db"
 two_benches

@@ -88,6 +88,12 @@ void install_signal_handlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void new_signal_pipe() {
+  for (int& fd : pipe_fds)
+    if (fd >= 0) ::close(fd);
+  if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) pipe_fds[0] = pipe_fds[1] = -1;
+}
+
 int signal_fd() { return pipe_fds[0]; }
 
 bool termination_requested() { return pending_signal != 0 && pass_depth == 0 && !shutting_down; }

@@ -10,6 +10,17 @@ namespace platform {
 int on_shutdown(std::function<void()> fn);
 void cancel_shutdown(int slot);
 void run_shutdown();
+// A restorer for as long as a scope runs: registered when made, cancelled when it goes.
+class OnShutdown {
+ public:
+  explicit OnShutdown(std::function<void()> fn) : slot_(on_shutdown(std::move(fn))) {}
+  ~OnShutdown() { cancel_shutdown(slot_); }
+  OnShutdown(const OnShutdown&) = delete;
+  OnShutdown& operator=(const OnShutdown&) = delete;
+
+ private:
+  int slot_;
+};
 // A line for the user that must outlive the screen: written to standard
 // error once every restorer has run (the terminal is back by then).
 void shutdown_note(std::string text);
@@ -19,6 +30,8 @@ void shutdown_note(std::string text);
 // so a poll() can include it.  SIGXFSZ is ignored: a write past a file-size
 // limit fails with its error instead of killing the program.
 void install_signal_handlers();
+// A wake-up pipe of this process's own, for a process made by fork (see Child).
+void new_signal_pipe();
 int signal_fd();
 // A request that is due now: one is pending, no write pass holds it, and
 // the restorers are not running (a restorer that talks to a device is not
