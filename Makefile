@@ -15,8 +15,8 @@ DESTDIR    ?=
 
 all: build
 
-# Running needs only the compiler, CMake, Ninja, ncurses and the two file
-# libraries; the tests bring the rest.
+# Running needs only the compiler, CMake, Ninja, ncurses and the libraries of
+# texts, rosters and records; the tests bring the rest.
 deps:
 	@scripts/install-deps.sh run
 

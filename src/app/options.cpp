@@ -81,8 +81,10 @@ const std::vector<Row>& option_table() {
        }},
       {{.name = "--port2",
         .value = "DEV",
-        .help = "serial device of port 2 (default /dev/ttyS1)",
-        .man = "the serial device of port 2 (default */dev/ttyS1*).",
+        .help = "serial device of port 2 (default /dev/ttyS1);\n"
+                "named, a bench serves port 2 too",
+        .man = "the serial device of port 2 (default */dev/ttyS1*); when it is named, *bench* "
+               "serves port 2 at the same time as port 1.",
         .completes = Completion::device},
        [](Options& o, const std::string& name, const std::string& v, std::string& error) {
          return set_port(o.port2, o.port2_given, name, v, error);
