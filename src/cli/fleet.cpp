@@ -238,7 +238,6 @@ std::optional<std::string> wait_for_next(App& app, Io& io, const std::string& co
     }
     if (go_on && !go_on()) return std::nullopt;
     app.m.clock.sleep_us(next_radio_poll_us);
-    if (go_on && !go_on()) return std::nullopt;
   }
 }
 
@@ -356,11 +355,13 @@ namespace {
 int serve_port(App& app, bool yes, const std::string& log, const std::string& port, Io& io,
                const std::function<bool()>& go_on) {
   const std::string who = port.empty() ? "bench" : "bench: " + port;
-  store::Store* records = app.recorder.store();
   const auto stops = [&io, &who](const std::string& why) {
     io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
     return exit_failed;
   };
+  // A process of a port opens its own connection (a connection is never shared by two).
+  if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
+  store::Store* records = app.recorder.store();
   std::string last;
   for (;;) {
     const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
@@ -419,14 +420,6 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
   }
 }
 
-// The records of this process's own: a connection is never shared by two processes.
-bool reopen_records(App& app, const std::string& who, Io& io) {
-  const std::string why = app.recorder.open();
-  if (why.empty()) return true;
-  io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
-  return false;
-}
-
 }  // namespace
 
 int bench(App& app, bool yes, bool two_ports, Io& io) {
@@ -453,7 +446,6 @@ int bench(App& app, bool yes, bool two_ports, Io& io) {
   std::optional<platform::Child> port2 = platform::Child::start(
       [&] {
         app.settings.rib_port = 2;
-        if (!reopen_records(app, "bench: port 2", io)) return exit_failed;
         return serve_port(app, yes, log, "port 2", io, {});
       },
       why);
@@ -469,16 +461,16 @@ int bench(App& app, bool yes, bool two_ports, Io& io) {
       const int sig = platform::pending_signal_number();
       port2->stop(sig != 0 ? sig : SIGTERM);
     });
-    if (reopen_records(app, "bench: port 1", io))
-      status = serve_port(app, yes, log, "port 1", io, [&] {
-        const std::optional<int> ended = port2->ended();
-        if (ended)
-          io.err << "kvr350 bench: port 2 stopped (status " << *ended << "); the bench stops\n";
-        return !ended;
-      });
+    status = serve_port(app, yes, log, "port 1", io, [&] {
+      const std::optional<int> ended = port2->ended();
+      if (ended)
+        io.err << "kvr350 bench: port 2 stopped (status " << *ended << "); the bench stops\n";
+      return !ended;
+    });
   }
-  const int other = port2->stop(SIGTERM);
-  return status != exit_ok ? status : other;
+  // A port's bench ends only when it stops: the other port stops with it.
+  port2->stop(SIGTERM);
+  return status;
 }
 
 }  // namespace cli::text
