@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks share: a keyboard nobody types on and a scratch
-// directory for the files a pass keeps.
+// What the benchmarks share: a keyboard nobody types on, a scratch directory
+// for the files a pass keeps, and the program on a machine of its own.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +11,11 @@
 
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/machine.hpp"
+#include "radio/bus_driver.hpp"
+#include "radio/port_setup.hpp"
+#include "radio/radio_commands.hpp"
+#include "state/app.hpp"
 
 namespace bench {
 
@@ -42,6 +47,34 @@ struct ScratchDir {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
   }
+};
+
+// The program without a screen or a keyboard, the radio's line on port 1 and the RIB port set
+// up as a transfer leaves it; the backups in a scratch directory of its own.  A rig makes its
+// clock and line first (a base before this one) and hands them in.
+struct Program {
+  Program(platform::Clock& clock, platform::SerialPort& line)
+      : keys(clock), machine(display, keys, clock, speaker, disk, memory) {
+    machine.serial[0] = &line;
+    app.emplace(machine);
+    app->settings.data_drive = "";
+    const radio::Radio r{app->link, machine};
+    radio::set_rsp_start(app->link);
+    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
+    radio::rib_calibrate(r);
+  }
+  ~Program() { radio::uart_restore(radio::Radio{app->link, machine}); }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  ScratchDir dir;
+  NoKeys keys;
+  platform::NullDisplay display;
+  platform::SilentSpeaker speaker;
+  platform::Disk disk{dir.path};
+  platform::Memory memory;
+  platform::Machine machine;
+  std::optional<App> app;
 };
 
 }  // namespace bench

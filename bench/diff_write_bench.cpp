@@ -30,33 +30,20 @@ namespace {
 
 constexpr double most_ratio = 0.60;
 
-using bench::NoKeys;
-using bench::ScratchDir;
-
-// The program with the simulated radio on port 1, on virtual time, its
-// codeplug read from the radio.
-struct Rig {
-  ScratchDir dir;
+// The simulated radio on virtual time, made before the program that uses it.
+struct SimulatedRadio {
   platform::VirtualClock clock;
   sim::Radio radio{clock};
   platform::SimulatedLine line{clock, radio};
-  NoKeys keys{clock};
-  platform::NullDisplay display;
-  platform::SilentSpeaker speaker;
-  platform::Disk disk{dir.path};
-  platform::Memory memory;
-  platform::Machine machine{display, keys, clock, speaker, disk, memory};
-  std::optional<App> app;
+};
+
+// The program with the simulated radio on port 1, on virtual time, its
+// codeplug read from the radio.
+struct Rig : SimulatedRadio, bench::Program {
   std::string serial;
 
-  Rig() {
-    machine.serial[0] = &line;
-    app.emplace(machine);
-    app->settings.data_drive = "";  // backups go to the scratch directory
+  Rig() : Program(clock, line) {
     const radio::Radio r{app->link, machine};
-    radio::set_rsp_start(app->link);
-    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
-    radio::rib_calibrate(r);
     codeplug::State& cp = app->cp;
     serial = radio::read_serial(r);
     cp.serial_text = serial;
@@ -69,7 +56,6 @@ struct Rig {
     codeplug::unpack(cp, work);
     cp.radio_copy = codeplug::State::RadioCopy{work, serial, app->link.memory_writes};
   }
-  ~Rig() { radio::uart_restore(radio::Radio{app->link, machine}); }
 
   // The plan: system 1's timeout and emergency retries changed (its first
   // and its last part, so both blocks it lies in), packed as programming

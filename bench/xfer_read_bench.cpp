@@ -32,10 +32,6 @@
 #include "ui/legends.hpp"
 
 namespace {
-
-using bench::NoKeys;
-using bench::ScratchDir;
-
 // The radio's side of the line, counting what it carries.
 class CountingWire : public platform::LineDevice {
  public:
@@ -61,29 +57,18 @@ class CountingWire : public platform::LineDevice {
   long from_pc_ = 0, to_pc_ = 0;
 };
 
-// The program with the simulated radio on port 1, on the real clock.
-struct Rig {
+// The simulated radio on the real clock, its line counting what it carries; made before the
+// program that uses it.
+struct CountedRadio {
   platform::RealClock clock;
   sim::Radio radio{clock};
   CountingWire wire{radio};
   platform::SimulatedLine line{clock, wire};
-  NoKeys keys{clock};
-  platform::NullDisplay display;
-  platform::SilentSpeaker speaker;
-  platform::Disk disk{std::filesystem::temp_directory_path()};
-  platform::Memory memory;
-  platform::Machine machine{display, keys, clock, speaker, disk, memory};
-  std::optional<App> app;
+};
 
-  Rig() {
-    machine.serial[0] = &line;
-    app.emplace(machine);
-    const radio::Radio r{app->link, machine};
-    radio::set_rsp_start(app->link);
-    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
-    radio::rib_calibrate(r);
-  }
-  ~Rig() { radio::uart_restore(radio::Radio{app->link, machine}); }
+// The program with the simulated radio on port 1, on the real clock.
+struct Rig : CountedRadio, bench::Program {
+  Rig() : Program(clock, line) {}
 
   // The floor of what the bus carried since the counts were zero.
   double floor_s(long transactions, double pauses_ms) const {
@@ -225,30 +210,16 @@ class Radiosim {
   std::string path_;
 };
 
-struct PtyRig {
-  ScratchDir dir;
+// kvr350-radiosim and the real serial code to it, made before the program that uses them.
+struct PtyRadio {
   Radiosim sim;
   platform::RealClock clock;
   platform::PosixSerial posix{clock, sim.path()};
   CountingPort port{posix};
-  NoKeys keys{clock};
-  platform::NullDisplay display;
-  platform::SilentSpeaker speaker;
-  platform::Disk disk{dir.path};
-  platform::Memory memory;
-  platform::Machine machine{display, keys, clock, speaker, disk, memory};
-  std::optional<App> app;
+};
 
-  PtyRig() {
-    machine.serial[0] = &port;
-    app.emplace(machine);
-    app->settings.data_drive = "";  // backups go to the scratch directory
-    const radio::Radio r{app->link, machine};
-    radio::set_rsp_start(app->link);
-    radio::uart_init(r, 1, radio::rib_baud, radio::rib_lcr);
-    radio::rib_calibrate(r);
-  }
-  ~PtyRig() { radio::uart_restore(radio::Radio{app->link, machine}); }
+struct PtyRig : PtyRadio, bench::Program {
+  PtyRig() : Program(clock, port) {}
 };
 
 // Times one exchange over the pseudo-terminal at the default allowance and
