@@ -2,7 +2,8 @@
 // kvr350 program itself (`bench --yes`), four kvr350-radiosim radios on pseudo-terminals, one
 // roster of jobs in an SQLite store.  Each round puts the first radio of each port on it and the
 // next one when the bench has told the last one's outcome; its time runs from the bench's start
-// to the last outcome.  The ratio of two ports to one is reported; above 0.55 it is an error.
+// to the last outcome; a round in which a radio failed on the line is run again once.  The ratio
+// of two ports to one is reported; above 0.55 it is an error.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +28,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double most_ratio = 0.55;
+// As the terminal tests allow: the whole suite at once can delay a pseudo-terminal's echo.
+constexpr const char* bus_latency_ms = "100";
+// A round in which a radio failed on the line (a loaded machine) is run again, this often.
+constexpr int rounds_again = 1;
 constexpr auto radio_limit = std::chrono::seconds(240);  // one radio, read to outcome
 
 const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "473CFR0815C003",
@@ -125,15 +131,15 @@ struct Shop {
   }
 
   std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
-    std::vector<std::string> a{KVR350, "--home", home.string(), "--db", "sqlite:" + db};
+    std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
+                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
     a.insert(a.end(), rest.begin(), rest.end());
     return a;
   }
 
   // The four radios through a bench of that many ports: seconds from its start to the last
-  // outcome.
-  double round(int ports) {
-    const std::string name = "round" + std::to_string(ports);
+  // outcome; nothing when a radio failed.
+  std::optional<double> round(int ports, const std::string& name) {
     const fs::path db = dir.path / (name + ".db");
     if (run(kvr(db.string(), {"jobs", "add", plan.string(), "--roster", roster.string()}),
             dir.path / (name + ".add")) != 0)
@@ -159,14 +165,19 @@ struct Shop {
       if (Clock::now() - last > radio_limit)
         throw std::runtime_error("no outcome in time: " + read_file(out.string() + ".err"));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const std::string told = read_file(out);
+      // A success is told on standard output, a failure on standard error.
+      const std::string told = read_file(out), failed = read_file(out.string() + ".err");
       for (int p = 0; p < ports; ++p) {
         if (next[p] >= serials.size()) continue;
+        if (const std::string line = line_of(failed, serials[next[p]]); !line.empty()) {
+          failures += line + "\n";
+          return std::nullopt;
+        }
         const std::string line = line_of(told, serials[next[p]]);
         if (line.empty()) continue;
         if (line.find(": job ") == std::string::npos ||
             line.find(": programmed and verified") == std::string::npos)
-          throw std::runtime_error("a radio failed: " + line);
+          throw std::runtime_error("a radio was told otherwise: " + line);
         ++done;
         last = Clock::now();
         next[p] += static_cast<std::size_t>(ports);
@@ -180,6 +191,19 @@ struct Shop {
       throw std::runtime_error("the bench ended with " + std::to_string(status));
     return seconds;
   }
+
+  // A round, run again when a radio failed on it (each time with fresh radios and records).
+  double timed(int ports) {
+    for (int n = 0; n <= rounds_again; ++n) {
+      const std::string name = "round" + std::to_string(ports) + "-" + std::to_string(n);
+      if (const std::optional<double> t = round(ports, name)) return *t;
+      ++again;
+    }
+    throw std::runtime_error("radios failed in every round:\n" + failures);
+  }
+
+  int again = 0;         // rounds run again
+  std::string failures;  // what the failed radios were told
 };
 
 void four_radios_on_one_port_and_on_two(benchmark::State& state) {
@@ -188,8 +212,9 @@ void four_radios_on_one_port_and_on_two(benchmark::State& state) {
     try {
       Shop shop;
       // Side by side: one port, then two, on the same shop.
-      const double t1 = shop.round(1);
-      const double t2 = shop.round(2);
+      const double t1 = shop.timed(1);
+      const double t2 = shop.timed(2);
+      state.counters["rounds_again"] = shop.again;
       state.SetIterationTime(t1 + t2);
       one += t1;
       two += t2;

@@ -38,7 +38,7 @@ port_radio() {
 start_bench() {
   local two=()
   [ -n "${3:-}" ] && two=(--port2 "$WORK/$3")
-  "$BIN" --home "$WORK/home" --db "$DB" --port1 "$WORK/$2" "${two[@]}" --bus-latency 50 \
+  "$BIN" --home "$WORK/home" --db "$DB" --port1 "$WORK/$2" "${two[@]}" --bus-latency "$BUS_LATENCY" \
     bench --yes --name "$1" < /dev/null > "$1.out" 2> "$1.err" 9>&- &
   BENCH[$1]=$!
 }

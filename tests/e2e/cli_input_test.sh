@@ -7,10 +7,10 @@
 RUN=
 trap '[ -n "$RUN" ] && kill $RUN 2>/dev/null; kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
-K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 "$@" < /dev/null; }
+K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" "$@" < /dev/null; }
 # The same in the background, started itself (not through K) so that a signal reaches it.
 KB() {
-  "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 "$@" < /dev/null > out 2> err &
+  "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" "$@" < /dev/null > out 2> err &
   RUN=$!
 }
 # wait_line TEXT FILE: FILE has a line with TEXT.

@@ -6,7 +6,7 @@
 trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
 # A pseudo-terminal on a busy machine delivers echoes late, as USB adapters do.
-KI() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 "$@"; }
+KI() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" "$@"; }
 K() { KI "$@" < /dev/null; }
 
 start_sim --state "$WORK/radio.state"

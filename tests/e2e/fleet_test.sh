@@ -8,7 +8,7 @@
 APPLY=
 trap '[ -n "$APPLY" ] && kill $APPLY 2>/dev/null; kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
-K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 "$@" < /dev/null; }
+K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" "$@" < /dev/null; }
 LOG="$WORK/home/drives/B/FLEET.LOG"
 log_lines() { [ -f "$LOG" ] && wc -l < "$LOG" || echo 0; }
 
@@ -21,7 +21,7 @@ sed -i -e 's/timeout_timer: 60/timeout_timer: 99/' -e 's/^  phase: [0-9]*/  phas
 grep -q "timeout_timer: 99" plan.yaml || fail "the plan was not edited: $(cat plan.yaml)"
 
 # Started itself (not through K), so that the signal reaches it.
-"$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 apply plan.yaml --yes --next \
+"$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" apply plan.yaml --yes --next \
   < /dev/null > apply.out 2> apply.err &
 APPLY=$!
 for i in $(seq 900); do [ "$(log_lines)" -ge 1 ] && break; sleep 0.2; done

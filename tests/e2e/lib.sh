@@ -7,6 +7,9 @@ RADIOSIM="$(dirname "$BIN")/kvr350-radiosim"  # for the ports, whatever BIN beco
 WORK=$(mktemp -d)
 SOCK="$WORK/tmux.sock"
 export TERM=xterm-256color
+# The extra time the command tests allow each echo and character gap: with the sanitizers and
+# the whole suite at once, a pseudo-terminal's echo can come well after a real line's.
+BUS_LATENCY=100
 # tmux on our own server.  A server that is still exiting (after
 # kill-server, or when its last session was killed) refuses a new session,
 # which is then tried again.

@@ -9,7 +9,7 @@
 APPLY=
 trap '[ -n "$APPLY" ] && kill $APPLY 2>/dev/null; kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
-K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 "$@" < /dev/null; }
+K() { "$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" "$@" < /dev/null; }
 LOG="$WORK/home/drives/B/FLEET.LOG"
 log_lines() { [ -f "$LOG" ] && wc -l < "$LOG" || echo 0; }
 # The next radio on the port, once the run has logged the one before.
@@ -38,7 +38,7 @@ grep -q "twice.csv: row 3, column 2 (systems.1.general.individ_id): individual I
   || fail "the refusal: $(cat err)"
 [ "$(log_lines)" = 0 ] || fail "a refused roster reached FLEET.LOG: $(cat "$LOG")"
 
-"$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency 50 \
+"$BIN" --home "$WORK/home" --port1 "$WORK/radio" --bus-latency "$BUS_LATENCY" \
   apply plan.yaml --roster roster.csv --yes --next < /dev/null > apply.out 2> apply.err &
 APPLY=$!
 next_radio 1 473STRANGER999

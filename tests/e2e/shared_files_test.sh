@@ -50,7 +50,7 @@ for i in 1 2 3 4 5 6; do
 done
 APPLIES=
 for i in 1 2 3 4 5 6; do
-  KVR350_HOME="$WORK/shop" "$BIN" --port1 "$WORK/radio$i" --bus-latency 50 apply plan.yaml --yes \
+  KVR350_HOME="$WORK/shop" "$BIN" --port1 "$WORK/radio$i" --bus-latency "$BUS_LATENCY" apply plan.yaml --yes \
     < /dev/null > "apply$i.out" 2> "apply$i.err" &
   APPLIES="$APPLIES $!"
 done
