@@ -48,7 +48,7 @@ screen() { tm capture-pane -p -t t; }
 # wait_for TEXT [seconds]: generous by default, as a loaded machine may be
 # slow to start the program
 wait_for() {
-  local n=$(( ${2:-30} * 10 ))
+  local n=$(( ${2:-60} * 10 ))
   while [ $n -gt 0 ]; do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1; n=$((n - 1))

@@ -70,22 +70,23 @@ printf '%s\n' "fpath=('$usr/share/zsh/vendor-completions' \$fpath)" \
   "autoload -Uz compinit && compinit -u -D" "PS1='%% '" > "$WORK/zdot/.zshrc"
 tm new-session -d -s b -x 80 -y 10 "cd '$shells' && exec bash --noprofile --rcfile '$WORK/bashrc' -i"
 tm new-session -d -s z -x 80 -y 10 "cd '$shells' && ZDOTDIR='$WORK/zdot' exec zsh -d -i"
+# Each session named exactly ("=b:"), never a window of another whose name begins alike.
 for s in b z; do
-  n=100
-  until tm capture-pane -p -t $s | grep -qE '^[$%] ?$'; do
-    n=$((n - 1)); [ $n -gt 0 ] || fail "no prompt of $s: $(tm capture-pane -p -t $s)"; sleep 0.1
+  n=300
+  until tm capture-pane -p -t "=$s:" | grep -qE '^[$%] ?$'; do
+    n=$((n - 1)); [ $n -gt 0 ] || fail "no prompt of $s: $(tm capture-pane -p -t "=$s:")"; sleep 0.1
   done
   # A shell still setting up its line editor may drop what is typed: typed
   # again on an empty line.
   tries=10
-  until tm capture-pane -p -t $s | grep -qF 'kvr350 --home='; do
-    tries=$((tries - 1)); [ $tries -gt 0 ] || fail "$s takes no typing: $(tm capture-pane -p -t $s)"
-    tm send-keys -t $s C-u "kvr350 --home=s" Tab
+  until tm capture-pane -p -t "=$s:" | grep -qF 'kvr350 --home='; do
+    tries=$((tries - 1)); [ $tries -gt 0 ] || fail "$s takes no typing: $(tm capture-pane -p -t "=$s:")"
+    tm send-keys -t "=$s:" C-u "kvr350 --home=s" Tab
     sleep 1
   done
   n=100
-  until tm capture-pane -p -t $s | grep -qF 'kvr350 --home=skins/'; do
-    n=$((n - 1)); [ $n -gt 0 ] || fail "--home=s<Tab> in $s: $(tm capture-pane -p -t $s)"; sleep 0.1
+  until tm capture-pane -p -t "=$s:" | grep -qF 'kvr350 --home=skins/'; do
+    n=$((n - 1)); [ $n -gt 0 ] || fail "--home=s<Tab> in $s: $(tm capture-pane -p -t "=$s:")"; sleep 0.1
   done
 done
 
