@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
 
@@ -48,6 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace io = platform::io;
+using json_doc = nlohmann::ordered_json;
 
 struct Command;
 
@@ -266,17 +268,31 @@ int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
 
 int cmd_check(App& app, const Args& a, Io& io) {
   bool all_ok = true;
+  json_doc results = json_doc::array();
   for (const std::string& file : a.files) {
     codeplug::Image img;
     std::string why;
+    json_doc result{{"file", file}};
     if (!load_archive(io, file, img, why)) {
-      io.out << shown(file) << ": FAILED: " << shown(why.substr(shown_name(file).size() + 2))
-             << "\n";
+      const std::string reason = why.substr(shown_name(file).size() + 2);
+      if (!a.json) io.out << shown(file) << ": FAILED: " << shown(reason) << "\n";
+      result["ok"] = false;
+      result["error"] = reason;
+      results.push_back(std::move(result));
       all_ok = false;
       continue;
     }
     const Decoded d = decode(app, img, file, false);
     const auto bad = d.failed_checks();
+    result["ok"] = bad.empty();
+    result["model"] = std::string(platform::trim(d.model));
+    result["serial"] = std::string(platform::trim(d.serial));
+    result["failed"] = bad;
+    results.push_back(std::move(result));
+    if (a.json) {
+      all_ok = all_ok && bad.empty();
+      continue;
+    }
     if (bad.empty()) {
       io.out << shown(file) << ": ok (" << trimmed(d.model) << ", serial " << trimmed(d.serial)
              << ")\n";
@@ -287,25 +303,43 @@ int cmd_check(App& app, const Args& a, Io& io) {
     for (std::size_t i = 0; i < bad.size(); ++i) io.out << (i ? ", " : " ") << bad[i];
     io.out << "\n";
   }
+  if (a.json) io.out << results.dump(2, ' ', false, json_doc::error_handler_t::replace) << "\n";
   return all_ok ? exit_ok : exit_failed;
 }
 
+// Each file in turn; several in JSON are an array of the documents one file gives.
 int cmd_show(App& app, const Args& a, Io& io) {
-  const std::string& file = a.files[0];
-  codeplug::Image img;
-  std::string why;
-  if (!load_archive(io, file, img, why)) return failed(io, a, why);
-  const Decoded d = decode(app, img, file, true);
-  if (a.json)
-    write_show_json(io.out, app, file, d);
-  else
-    write_show_text(io.out, app, file, d);
-  if (const auto bad = d.failed_checks(); !bad.empty()) {
-    std::string list;
-    for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
-    return failed(io, a, file + " fails its checks (" + list + ")");
+  bool all_ok = true;
+  const bool several = a.files.size() > 1;
+  if (several && a.json) io.out << "[\n";
+  for (std::size_t i = 0; i < a.files.size(); ++i) {
+    const std::string& file = a.files[i];
+    if (i > 0) io.out << (a.json ? ",\n" : "\n");
+    codeplug::Image img;
+    std::string why;
+    if (!load_archive(io, file, img, why)) {
+      all_ok = false;
+      cli::failed(io, a.name, why);
+      if (a.json)
+        io.out << json_doc{{"file", file}, {"error", why}}.dump(2, ' ', false,
+                                                                json_doc::error_handler_t::replace)
+               << "\n";
+      continue;
+    }
+    const Decoded d = decode(app, img, file, true);
+    if (a.json)
+      write_show_json(io.out, app, file, d);
+    else
+      write_show_text(io.out, app, file, d);
+    if (const auto bad = d.failed_checks(); !bad.empty()) {
+      std::string list;
+      for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
+      cli::failed(io, a.name, file + " fails its checks (" + list + ")");
+      all_ok = false;
+    }
   }
-  return exit_ok;
+  if (several && a.json) io.out << "]\n";
+  return all_ok ? exit_ok : exit_failed;
 }
 
 int cmd_diff(App& app, const Args& a, Io& io) {
@@ -396,19 +430,23 @@ const Command commands[] = {
      true,
      true},
     {{.name = "check",
-      .synopsis = "check FILE...",
+      .synopsis = "check FILE... [--json]",
       .what = "the integrity checks of archive files",
-      .man = "the integrity checks of each archive file, one line per file."},
+      .man = "the integrity checks of each archive file, one line per file; with *--json* an "
+             "array of one object per file (*file*, *ok*, *model*, *serial*, the *failed* "
+             "checks, or the *error* of a file that is no archive).",
+      .options = {json}},
      1,
      -1,
      cmd_check},
     {{.name = "show",
-      .synopsis = "show FILE [--json]",
-      .what = "the decoded codeplug of an archive file",
-      .man = "the decoded codeplug: identity, every system in use, the softpots.",
+      .synopsis = "show FILE... [--json]",
+      .what = "the decoded codeplug of archive files",
+      .man = "the decoded codeplug of each file: identity, every system in use, the softpots; "
+             "with several files in JSON, an array of their documents.",
       .options = {json}},
      1,
-     1,
+     -1,
      cmd_show},
     {{.name = "diff",
       .synopsis = "diff A B [--json]",
@@ -477,12 +515,35 @@ const Command commands[] = {
      true},
     // The shop's records (records.cpp).
     {{.name = "radios",
-      .synopsis = "radios [--json]",
+      .synopsis = "radios [--json] [--model M] [--outcome TEXT] [--job STATE] "
+                  "[--seen-before DATE] [--sort serial|seen] [--no-header]",
       .what = "the radios in the shop's records",
       .man = "one line per radio in the shop's records (see *--db*): serial number, model, "
              "software version, when it was last seen, its last event and that event's outcome, "
-             "and the state of its latest job.",
-      .options = {json}},
+             "and the state of its latest job. The filters keep the radios of model {M}, those "
+             "whose last outcome contains {TEXT} (in any case), those whose latest job is in "
+             "{STATE} (*none* for no job), and those last seen before {DATE} (ISO 8601: a day, "
+             "*2027-01-05*, taken as its midnight UTC, or a time with *Z* or an offset); "
+             "*--sort seen* lists the longest unseen first.",
+      .options = {json,
+                  {.name = "--model", .value = "M", .help = "only the radios of model M"},
+                  {.name = "--outcome",
+                   .value = "TEXT",
+                   .help = "only those whose last outcome contains TEXT"},
+                  {.name = "--job",
+                   .value = "STATE",
+                   .help = "only those whose latest job is in STATE (none: no job)",
+                   .completes = Completion::words,
+                   .words = "waiting running done failed none"},
+                  {.name = "--seen-before",
+                   .value = "DATE",
+                   .help = "only those last seen before DATE (ISO 8601)"},
+                  {.name = "--sort",
+                   .value = "KEY",
+                   .help = "serial (the default) or seen (longest unseen first)",
+                   .completes = Completion::words,
+                   .words = "serial seen"},
+                  {.name = "--no-header", .help = "no heading line (for scripts)"}}},
      0,
      0,
      nullptr,

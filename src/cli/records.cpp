@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -17,6 +18,7 @@
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/report.hpp"
+#include "platform/args.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
 #include "transfer/safe_write.hpp"
@@ -42,12 +44,93 @@ std::string column(const std::string& s, std::size_t width) {
 
 // ---- radios ----------------------------------------------------------------
 
-int radios(App& app, bool as_json, Io& io) {
-  auto all = app.recorder.store()->radios();
-  if (!all) return failed(io, "radios", all.error());
-  if (as_json) {
+struct RadiosArgs {
+  bool json = false, header = true;
+  std::string model, outcome;
+  bool job_given = false;                  // --job: the latest job's state, or none for no job
+  std::optional<store::JobState> job;      //
+  std::optional<std::string> seen_before;  // the records' UTC text
+  bool by_seen = false;                    // oldest first, else by serial number
+};
+
+bool parse_radios(const std::vector<std::string>& args, RadiosArgs& a, std::string& why) {
+  platform::ArgReader r({args.begin() + 1, args.end()});
+  while (r.next()) {
+    const std::string& w = r.name();
+    std::string v;
+    auto value = [&]() { return r.value(v, why); };
+    if (w == "--json") {
+      a.json = true;
+    } else if (w == "--no-header") {
+      a.header = false;
+    } else if (w == "--model") {
+      if (!value()) return false;
+      a.model = platform::trim(v);
+    } else if (w == "--outcome") {
+      if (!value()) return false;
+      a.outcome = v;
+    } else if (w == "--job") {
+      if (!value()) return false;
+      a.job_given = true;
+      a.job = store::state_from_name(v);
+      if (!a.job && v != "none") {
+        why = "--job wants waiting, running, done, failed or none, not '" + shown(v) + "'";
+        return false;
+      }
+    } else if (w == "--seen-before") {
+      if (!value()) return false;
+      a.seen_before = store::utc_from_iso8601(v);
+      if (!a.seen_before) {
+        why = "--seen-before wants a date or time (2027-01-05, 2027-01-05T10:00:00Z), not '" +
+              shown(v) + "'";
+        return false;
+      }
+    } else if (w == "--sort") {
+      if (!value()) return false;
+      if (v != "serial" && v != "seen") {
+        why = "--sort wants serial or seen, not '" + shown(v) + "'";
+        return false;
+      }
+      a.by_seen = v == "seen";
+    } else {
+      why = "unknown argument '" + shown(w) + "'";
+      return false;
+    }
+    if (!r.done(why)) return false;
+  }
+  return true;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The radios the filters keep, in the order asked for.
+std::vector<store::RadioSummary> chosen(std::vector<store::RadioSummary> all, const RadiosArgs& a) {
+  std::erase_if(all, [&](const store::RadioSummary& r) {
+    if (!a.model.empty() && platform::trim(r.radio.model) != a.model) return true;
+    if (!a.outcome.empty() &&
+        (!r.last || lower(r.last->outcome).find(lower(a.outcome)) == std::string::npos))
+      return true;
+    if (a.job_given && r.job != a.job) return true;
+    if (a.seen_before && !(r.radio.last_seen < *a.seen_before)) return true;
+    return false;
+  });
+  if (a.by_seen)
+    std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) {
+      return x.radio.last_seen < y.radio.last_seen;
+    });
+  return all;
+}
+
+int radios(App& app, const RadiosArgs& a, Io& io) {
+  auto got = app.recorder.store()->radios();
+  if (!got) return failed(io, "radios", got.error());
+  const std::vector<store::RadioSummary> all = chosen(std::move(*got), a);
+  if (a.json) {
     json doc = json::array();
-    for (const store::RadioSummary& r : *all) {
+    for (const store::RadioSummary& r : all) {
       json o{{"serial", r.radio.serial},
              {"model", r.radio.model},
              {"software", r.radio.software},
@@ -62,9 +145,10 @@ int radios(App& app, bool as_json, Io& io) {
     write_json(io.out, doc);
     return exit_ok;
   }
-  io.out << column("SERIAL", 15) << column("MODEL", 13) << column("SOFTWARE", 9)
-         << column("LAST SEEN", 21) << column("EVENT", 9) << column("JOB", 8) << "OUTCOME\n";
-  for (const store::RadioSummary& r : *all)
+  if (a.header)
+    io.out << column("SERIAL", 15) << column("MODEL", 13) << column("SOFTWARE", 9)
+           << column("LAST SEEN", 21) << column("EVENT", 9) << column("JOB", 8) << "OUTCOME\n";
+  for (const store::RadioSummary& r : all)
     io.out << column(r.radio.serial, 15) << column(r.radio.model, 13) << column(r.radio.software, 9)
            << column(r.radio.last_seen, 21)
            << column(r.last ? std::string(store::kind_name(r.last->kind)) : "-", 9)
@@ -342,14 +426,10 @@ int history(App& app, const HistoryArgs& a, Io& io) {
 }  // namespace
 
 int run_radios(App& app, const std::vector<std::string>& args, Io& io) {
-  bool as_json = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--json")
-      as_json = true;
-    else
-      return usage_error(io, "radios: unknown argument '" + args[i] + "'");
-  }
-  return radios(app, as_json, io);
+  RadiosArgs a;
+  std::string why;
+  if (!parse_radios(args, a, why)) return usage_error(io, "radios: " + why);
+  return radios(app, a, io);
 }
 
 int run_history(App& app, const std::vector<std::string>& args, Io& io) {

@@ -48,6 +48,56 @@ std::string utc_text(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
+std::optional<std::string> utc_from_iso8601(std::string_view text) {
+  // Fields at fixed places: YYYY-MM-DD[(T| )HH:MM[:SS][Z|(+|-)HH[:]MM]].
+  auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+    if (at + n > text.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      v = v * 10 + (text[i] - '0');
+    }
+    return v;
+  };
+  const auto y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+  if (!y || !mo || !d || text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int h = 0, mi = 0, sec = 0, offset_min = 0;
+  std::size_t at = 10;
+  if (at < text.size()) {
+    if (text[at] != 'T' && text[at] != 't' && text[at] != ' ') return std::nullopt;
+    const auto hh = digits(at + 1, 2), mm = digits(at + 4, 2);
+    if (!hh || !mm || text.size() < at + 6 || text[at + 3] != ':') return std::nullopt;
+    h = *hh;
+    mi = *mm;
+    at += 6;
+    if (at < text.size() && text[at] == ':') {
+      const auto ss = digits(at + 1, 2);
+      if (!ss) return std::nullopt;
+      sec = *ss;
+      at += 3;
+    }
+    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+      ++at;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      const int sign = text[at] == '-' ? -1 : 1;
+      const auto oh = digits(at + 1, 2);
+      std::size_t m_at = at + 3;
+      if (m_at < text.size() && text[m_at] == ':') ++m_at;
+      const auto om = digits(m_at, 2);
+      if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+      offset_min = sign * (*oh * 60 + *om);
+      at = m_at + 2;
+    }
+    if (at != text.size()) return std::nullopt;
+  }
+  using namespace std::chrono;
+  const year_month_day day{year(*y), month(static_cast<unsigned>(*mo)),
+                           std::chrono::day(static_cast<unsigned>(*d))};
+  if (!day.ok() || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  const sys_seconds t = sys_days(day) + hours(h) + minutes(mi) + seconds(sec) - minutes(offset_min);
+  return utc_text(t);
+}
+
 std::string store_url(const std::optional<std::string>& given, const char* env_db,
                       const std::string& home) {
   if (given) return *given;

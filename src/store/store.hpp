@@ -66,6 +66,10 @@ std::optional<JobState> state_from_name(std::string_view name);
 
 // Times are UTC texts, "2026-12-22T09:30:00Z", so they sort as they happened.
 std::string utc_text(std::chrono::system_clock::time_point t);
+// An ISO 8601 date or time as the records' UTC text: "2027-01-05" (its midnight, UTC),
+// "2027-01-05T10:00" or with seconds, in UTC ("Z" or no zone) or with an offset ("+01:00").
+// None when it is no such time.
+std::optional<std::string> utc_from_iso8601(std::string_view text);
 
 struct Radio {
   std::string serial;

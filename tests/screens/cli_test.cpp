@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -421,6 +422,45 @@ TEST(CliCheck, NamesTheDamagedPartOfEachArchive) {
 
   // One good file alone passes.
   EXPECT_EQ(c.run({"check", c.path("good.cpl")}).status, 0);
+
+  // The same verdicts for a script: one object per file, in order.
+  args.push_back("--json");
+  const Outcome j = c.run(args);
+  EXPECT_EQ(j.status, 1);
+  const auto doc = nlohmann::json::parse(j.out);
+  ASSERT_EQ(doc.size(), args.size() - 2) << j.out;
+  EXPECT_EQ(doc[0]["file"], c.path("good.cpl"));
+  EXPECT_EQ(doc[0]["ok"], true);
+  EXPECT_EQ(doc[0]["serial"], "473CFR0815A001");
+  EXPECT_TRUE(doc[0]["failed"].empty());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(doc[i + 1]["ok"], false);
+    EXPECT_EQ(doc[i + 1]["failed"], nlohmann::json::array({cases[i].named})) << doc[i + 1];
+  }
+  EXPECT_EQ(doc[9]["ok"], false);
+  EXPECT_EQ(doc[9]["error"], "File Not Found.");
+  EXPECT_EQ(c.run({"check", "--json", c.path("good.cpl")}).status, 0);
+}
+
+TEST(CliShow, SeveralFilesAreShownInTurn) {
+  CliPc c;
+  c.write("a.cpl", sim::default_codeplug(5));
+  c.write("b.cpl", sim::default_codeplug(3));
+  const Outcome one = c.run({"show", c.path("a.cpl")});
+  const Outcome two = c.run({"show", c.path("a.cpl"), c.path("b.cpl")});
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_TRUE(two.out.starts_with(one.out + "\n")) << two.out;
+  EXPECT_EQ(two.out.substr(one.out.size() + 1), c.run({"show", c.path("b.cpl")}).out);
+
+  const Outcome j = c.run({"show", "--json", c.path("a.cpl"), c.path("absent"), c.path("b.cpl")});
+  EXPECT_EQ(j.status, 1);
+  EXPECT_NE(j.err.find("kvr350 show: "), std::string::npos) << j.err;
+  const auto doc = nlohmann::json::parse(j.out);
+  ASSERT_EQ(doc.size(), 3u) << j.out;
+  EXPECT_EQ(doc[0], nlohmann::json::parse(c.run({"show", "--json", c.path("a.cpl")}).out));
+  EXPECT_EQ(doc[1]["file"], c.path("absent"));
+  EXPECT_TRUE(doc[1].contains("error"));
+  EXPECT_EQ(doc[2]["file"], c.path("b.cpl"));
 }
 
 // ---- program ---------------------------------------------------------------
@@ -738,12 +778,11 @@ TEST(CliUsage, ErrorsExitTwoWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"frob"},
       {"show"},
-      {"show", "a", "b"},
       {"diff", "a"},
       {"check"},
       {"read"},
       {"read", "a", "b"},
-      {"check", "--json", "a"},
+      {"check", "--yes", "a"},
       {"read", "--yes", "a"},
       {"show", "-x", "a"},
       {"diff", "-", "-"},
@@ -771,7 +810,7 @@ TEST(CliUsage, OptionsGoBeforeOrAfterTheCommandAndHelpListsTheCommands) {
   app::Options fresh;
   EXPECT_FALSE(app::parse_options({"--json", "show", "a"}, fresh, error));
   for (const char* c : {"kvr350 read FILE", "kvr350 program FILE [--yes]", "kvr350 check FILE...",
-                        "kvr350 show FILE [--json]", "kvr350 diff A B [--json]"})
+                        "kvr350 show FILE... [--json]", "kvr350 diff A B [--json]"})
     EXPECT_NE(app::usage().find(c), std::string::npos) << c;
 }
 

@@ -414,3 +414,80 @@ TEST(Records, AStoreThatCannotBeOpenedStopsTheCommandBeforeTheRadio) {
     EXPECT_FALSE(fs::exists(c.path("a.bin")));
   }
 }
+
+// A shop's views of its radios: filters, the order, and a table without its heading.
+TEST(Records, RadiosAreFilteredAndSortedAsAShopAsks) {
+  RecordsPc c;
+  {
+    auto opened = store::open_store(c.pc.app->recorder.url);
+    ASSERT_TRUE(opened) << opened.error();
+    store::Store& s = **opened;
+    const struct {
+      const char* serial;
+      const char* model;
+      const char* time;
+      const char* outcome;
+    } seen[] = {
+        {"473CFR0000A003", "R40TSE2260_V", "2026-12-01T08:00:00Z", "programmed and verified"},
+        {"473CFR0000A001", "R40TSE2260_V", "2027-01-04T23:30:00Z", "not programmed: no answer"},
+        {"473CFR0000A002", "R40SSE4060_D", "2026-06-30T12:00:00Z", "read into a.cpl"},
+    };
+    for (const auto& r : seen) {
+      store::Event e;
+      e.serial = r.serial;
+      e.model = r.model;
+      e.time = r.time;
+      e.outcome = r.outcome;
+      ASSERT_TRUE(s.record(e));
+    }
+    store::Job job;
+    job.serial = "473CFR0000A003";
+    ASSERT_TRUE(s.add_job(job));
+  }
+  const auto serials = [&c](std::vector<std::string> args) {
+    args.insert(args.begin(), "radios");
+    args.push_back("--no-header");
+    const auto r = c.run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) out += line.substr(0, 14) + " ";
+    return out;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string serials;
+  } cases[] = {
+      {{}, "473CFR0000A001 473CFR0000A002 473CFR0000A003 "},
+      {{"--sort", "seen"}, "473CFR0000A002 473CFR0000A003 473CFR0000A001 "},
+      {{"--model", "R40TSE2260_V"}, "473CFR0000A001 473CFR0000A003 "},
+      {{"--outcome", "NOT PROGRAMMED"}, "473CFR0000A001 "},
+      {{"--job", "waiting"}, "473CFR0000A003 "},
+      {{"--job", "none"}, "473CFR0000A001 473CFR0000A002 "},
+      // A day is its midnight UTC; a time with an offset is that time in UTC.
+      {{"--seen-before", "2026-12-01"}, "473CFR0000A002 "},
+      {{"--seen-before", "2027-01-05T00:30:00+01:00"}, "473CFR0000A002 473CFR0000A003 "},
+      {{"--seen-before=2027-01-05", "--model", "R40TSE2260_V", "--sort", "seen"},
+       "473CFR0000A003 473CFR0000A001 "},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(serials(k.args), k.serials) << ::testing::PrintToString(k.args);
+
+  const auto with_header = c.run({"radios", "--model", "R40SSE4060_D"});
+  EXPECT_TRUE(with_header.out.starts_with("SERIAL ")) << with_header.out;
+  const json rj = json::parse(c.run({"radios", "--json", "--job", "waiting"}).out);
+  ASSERT_EQ(rj.size(), 1u);
+  EXPECT_EQ(rj[0]["serial"], "473CFR0000A003");
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"radios", "--seen-before", "2027-13-01"},
+        {"radios", "--seen-before", "yesterday"},
+        {"radios", "--sort", "model"},
+        {"radios", "--job", "lost"},
+        {"radios", "--model"},
+        {"radios", "--no-header=yes"}}) {
+    const auto r = c.run(bad);
+    EXPECT_EQ(r.status, 2) << bad[1];
+    EXPECT_TRUE(r.err.starts_with("kvr350: radios: ")) << r.err;
+  }
+}
