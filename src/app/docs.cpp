@@ -158,9 +158,8 @@ std::string quoted(const std::string& s, const std::string& escaped) {
 }
 
 std::string zsh_option_line(const OptionDoc& o, const std::string& spelling) {
-  std::string desc = summary(o.help);
-  for (char& c : desc)
-    if (c == ':') c = ' ';
+  // Inside its brackets a description keeps its colons.
+  const std::string desc = summary(o.help);
   std::string line = spelling;
   if (!o.value.empty()) line += spelling.starts_with("--") ? "=" : "";
   line += "[" + desc + "]";
@@ -177,12 +176,53 @@ std::string zsh_option_line(const OptionDoc& o, const std::string& spelling) {
       case Completion::words:
         line += "(" + o.words + ")";
         break;
+      case Completion::serial:
+        line += "_kvr350_serials";
+        break;
       case Completion::none:
         line += " ";
         break;
     }
   }
   return quoted(line, "'\\''");
+}
+
+// What zsh completes an operand of kind `c` with.
+std::string zsh_operand(Completion c) {
+  switch (c) {
+    case Completion::directory:
+      return "_files -/";
+    case Completion::file:
+    case Completion::device:
+      return "_files";
+    case Completion::serial:
+      return "_kvr350_serials";
+    case Completion::words:
+    case Completion::none:
+      break;
+  }
+  return " ";
+}
+
+// The operands of a command for zsh's _arguments.
+std::string zsh_operands(const cli::CommandDoc& c) {
+  if (!c.verbs.empty()) {
+    std::vector<std::string> names, cases;
+    for (const cli::CommandDoc::Verb& v : c.verbs) {
+      names.push_back(v.name);
+      cases.push_back(v.name + ") " + zsh_operand(v.operand) + " ;;");
+    }
+    return " \\\n            " + quoted("1:action:(" + join(names, " ") + ")", "'\\''") +
+           " \\\n            " +
+           quoted("*:operand:{ case ${words[(r)(" + join(names, "|") + ")]} in " +
+                      join(cases, " ") + " esac }",
+                  "'\\''");
+  }
+  if (c.operand == Completion::none) return "";
+  return " \\\n            " +
+         quoted("*:" + std::string(c.operand == Completion::serial ? "serial number" : "file") +
+                    ":" + zsh_operand(c.operand),
+                "'\\''");
 }
 
 std::string zsh_option_lines(const std::vector<OptionDoc>& options, const std::string& indent) {
@@ -214,12 +254,32 @@ std::string fish_line(const std::string& program, const std::string& when, const
       case Completion::words:
         s += " -x -a " + quoted(o.words, "\\'");
         break;
+      case Completion::serial:
+        s += " -x -a '(__kvr350_serials)'";
+        break;
       case Completion::none:
         s += " -x";
         break;
     }
   }
   return s + " -d " + quoted(summary(o.help), "\\'") + "\n";
+}
+
+// What bash completes an operand of kind `c` with.
+std::string bash_operand(Completion c) {
+  switch (c) {
+    case Completion::directory:
+      return "_kvr350_files -d";
+    case Completion::file:
+    case Completion::device:
+      return "_kvr350_files -f";
+    case Completion::serial:
+      return "_kvr350_serials";
+    case Completion::words:
+    case Completion::none:
+      break;
+  }
+  return ":";
 }
 
 }  // namespace
@@ -237,7 +297,7 @@ std::string radiosim_manual(const std::string& page) {
 std::string bash_completion() {
   // What follows an option: its value, completed by kind.
   std::set<std::string> seen;
-  std::vector<std::string> dirs, files, devices, free, word_cases;
+  std::vector<std::string> dirs, files, devices, serials, free, word_cases;
   for (const OptionDoc& o : all_options()) {
     if (o.value.empty()) continue;
     std::vector<std::string> fresh;
@@ -253,6 +313,9 @@ std::string bash_completion() {
         break;
       case Completion::device:
         devices.insert(devices.end(), fresh.begin(), fresh.end());
+        break;
+      case Completion::serial:
+        serials.insert(serials.end(), fresh.begin(), fresh.end());
         break;
       case Completion::none:
         free.insert(free.end(), fresh.begin(), fresh.end());
@@ -270,12 +333,34 @@ std::string bash_completion() {
   for (const OptionDoc& o : program_options())
     if (!o.value.empty())
       for (const std::string& w : spellings(o)) valued.push_back(w);
-  std::vector<std::string> names, own;
+  std::vector<std::string> names, own, operands;
   for (const cli::CommandDoc& c : cli::command_docs()) {
     names.push_back(c.name);
     if (!c.options.empty())
       own.push_back("      " + c.name + ") opts=\"$opts " + join(listed(c.options), " ") +
                     "\" ;;\n");
+    if (!c.verbs.empty()) {
+      // The verb is the first word after the command that is one.
+      std::vector<std::string> verbs, cases;
+      for (const cli::CommandDoc::Verb& v : c.verbs) {
+        verbs.push_back(v.name);
+        cases.push_back("            " + v.name + ") " + bash_operand(v.operand) + " ;;\n");
+      }
+      operands.push_back("        " + c.name +
+                         ")\n"
+                         "          local j verb=\n"
+                         "          for ((j = i + 1; j < COMP_CWORD; j++)); do\n"
+                         "            case ${COMP_WORDS[j]} in " +
+                         join(verbs, " | ") +
+                         ") verb=${COMP_WORDS[j]}; break ;; esac\n"
+                         "          done\n"
+                         "          case $verb in\n"
+                         "            \"\") COMPREPLY=($(compgen -W \"" +
+                         join(verbs, " ") + "\" -- \"$cur\")) ;;\n" + join(cases, "") +
+                         "          esac ;;\n");
+    } else if (c.operand != Completion::file) {
+      operands.push_back("        " + c.name + ") " + bash_operand(c.operand) + " ;;\n");
+    }
   }
 
   std::string s =
@@ -286,6 +371,25 @@ std::string bash_completion() {
       "  local IFS=$'\\n'\n"
       "  COMPREPLY=($(compgen \"$@\" -- \"$cur\"))\n"
       "  compopt -o filenames 2>/dev/null\n"
+      "}\n"
+      "\n"
+      "# The serial numbers of the radios and jobs in the records the command line names.\n"
+      "_kvr350_serials() {\n"
+      "  local i IFS=$'\\n' args=()\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    case ${COMP_WORDS[i]} in\n"
+      "      --db | --home)\n"
+      "        if [[ ${COMP_WORDS[i + 1]} == = ]]; then\n"
+      "          args+=(\"${COMP_WORDS[i]}=${COMP_WORDS[i + 2]}\")\n"
+      "        else\n"
+      "          args+=(\"${COMP_WORDS[i]}\" \"${COMP_WORDS[i + 1]}\")\n"
+      "        fi ;;\n"
+      "    esac\n"
+      "  done\n"
+      "  local serials\n"
+      "  serials=$({ \"${COMP_WORDS[0]}\" \"${args[@]}\" radios --no-header | cut -d' ' -f1\n"
+      "    \"${COMP_WORDS[0]}\" \"${args[@]}\" jobs | awk 'NR > 1 { print $2 }'; } 2>/dev/null)\n"
+      "  COMPREPLY=($(compgen -W \"$serials\" -- \"$cur\"))\n"
       "}\n"
       "\n"
       "_kvr350() {\n"
@@ -302,6 +406,7 @@ std::string bash_completion() {
   if (!devices.empty())
     s += "    " + join(devices, " | ") +
          ")\n      [[ -n $cur ]] || cur=/dev/tty\n      _kvr350_files -f\n      return ;;\n";
+  if (!serials.empty()) s += "    " + join(serials, " | ") + ") _kvr350_serials; return ;;\n";
   for (const std::string& w : word_cases) s += w;
   if (!free.empty()) s += "    " + join(free, " | ") + ") return ;;\n";
   s += "  esac\n"
@@ -338,7 +443,10 @@ std::string bash_completion() {
        "\" -- \"$cur\")); return; } ;;\n"
        "    esac\n"
        "    if [[ -n $command && $cur != -* ]]; then\n"
-       "      _kvr350_files -f\n"
+       "      case $command in\n" +
+       join(operands, "") +
+       "        *) _kvr350_files -f ;;\n"
+       "      esac\n"
        "      return\n"
        "    fi\n"
        "  fi\n"
@@ -354,7 +462,7 @@ std::string zsh_completion() {
     commands += "    " + quoted(c.name + ":" + summary(c.what), "'\\''") + "\n";
     cases += "        " + c.name +
              ")\n          _arguments :" + zsh_option_lines(program_options(), "            ") +
-             zsh_option_lines(c.options, "            ") + " \\\n            '*:file:_files' ;;\n";
+             zsh_option_lines(c.options, "            ") + zsh_operands(c) + " ;;\n";
   }
   return "#compdef kvr350 kvr350-radiosim\n"
          "# zsh completion for kvr350 and kvr350-radiosim (made from the programs' tables).\n"
@@ -366,8 +474,19 @@ std::string zsh_completion() {
          "  _describe -t commands command commands\n"
          "}\n"
          "\n"
+         "# The serial numbers of the radios and jobs in the records the command line names.\n"
+         "_kvr350_serials() {\n"
+         "  local -a serials args=($kvr350_args)\n"
+         "  [[ -n $opt_args[--db] ]] && args+=(--db=$opt_args[--db])\n"
+         "  [[ -n $opt_args[--home] ]] && args+=(--home=$opt_args[--home])\n"
+         "  serials=(${(fu)\"$({ $kvr350_program $args radios --no-header | cut -d' ' -f1\n"
+         "    $kvr350_program $args jobs | awk 'NR > 1 { print $2 }'; } 2>/dev/null)\"})\n"
+         "  _describe -t serials 'serial number' serials\n"
+         "}\n"
+         "\n"
          "_kvr350() {\n"
-         "  local curcontext=$curcontext state line\n"
+         "  local curcontext=$curcontext state line kvr350_program=$words[1]\n"
+         "  typeset -A opt_args\n"
          "  if [[ $service == kvr350-radiosim ]]; then\n"
          "    _arguments :" +
          zsh_option_lines(radiosim_options(), "      ") +
@@ -379,6 +498,10 @@ std::string zsh_completion() {
          " \\\n"
          "    '1: :_kvr350_commands' \\\n"
          "    '*:: :->command' && return\n"
+         "  # The records the words before the command name, for the serial numbers.\n"
+         "  local -a kvr350_args\n"
+         "  [[ -n $opt_args[--db] ]] && kvr350_args+=(--db=$opt_args[--db])\n"
+         "  [[ -n $opt_args[--home] ]] && kvr350_args+=(--home=$opt_args[--home])\n"
          "  case $state in\n"
          "    command)\n"
          "      case $words[1] in\n" +
@@ -395,17 +518,50 @@ std::string fish_completion() {
       "# fish completion for kvr350 and kvr350-radiosim (made from the programs' tables).\n"
       "complete -c kvr350 -f\n"
       "complete -c kvr350-radiosim -f\n";
+  s += "# The serial numbers of the radios and jobs in the records the command line names.\n"
+       "function __kvr350_serials\n"
+       "    set -l words (commandline -opc)\n"
+       "    set -l args\n"
+       "    for i in (seq 2 (count $words))\n"
+       "        switch $words[$i]\n"
+       "            case '--db=*' '--home=*'\n"
+       "                set -a args $words[$i]\n"
+       "            case --db --home\n"
+       "                set -a args $words[$i] $words[(math $i + 1)]\n"
+       "        end\n"
+       "    end\n"
+       "    begin\n"
+       "        $words[1] $args radios --no-header | string split -f1 ' '\n"
+       "        $words[1] $args jobs | tail -n +2 | string split -n -f2 ' '\n"
+       "    end 2>/dev/null | sort -u\n"
+       "end\n";
   for (const OptionDoc& o : program_options()) s += fish_line("kvr350", "", o);
-  std::vector<std::string> names;
-  for (const cli::CommandDoc& c : cli::command_docs()) names.push_back(c.name);
-  const std::string any = "__fish_seen_subcommand_from " + join(names, " ");
+  // An operand's completion: -F for files, the serial numbers, nothing.
+  const auto operand = [](Completion c) {
+    return c == Completion::serial ? std::string(" -a '(__kvr350_serials)'")
+           : c == Completion::none ? std::string()
+                                   : std::string(" -F");
+  };
   for (const cli::CommandDoc& c : cli::command_docs()) {
+    const std::string seen = "__fish_seen_subcommand_from " + c.name;
     s += "complete -c kvr350 -n '__fish_use_subcommand' -a " + c.name + " -d " +
          quoted(summary(c.what), "\\'") + "\n";
-    for (const OptionDoc& o : c.options)
-      s += fish_line("kvr350", "__fish_seen_subcommand_from " + c.name, o);
+    for (const OptionDoc& o : c.options) s += fish_line("kvr350", seen, o);
+    if (!c.verbs.empty()) {
+      std::vector<std::string> verbs;
+      for (const cli::CommandDoc::Verb& v : c.verbs) verbs.push_back(v.name);
+      s += "complete -c kvr350 -n " +
+           quoted(seen + "; and not __fish_seen_subcommand_from " + join(verbs, " "), "\\'") +
+           " -a " + quoted(join(verbs, " "), "\\'") + "\n";
+      for (const cli::CommandDoc::Verb& v : c.verbs)
+        if (v.operand != Completion::none)
+          s += "complete -c kvr350 -n " +
+               quoted(seen + "; and __fish_seen_subcommand_from " + v.name, "\\'") +
+               operand(v.operand) + "\n";
+    } else if (c.operand != Completion::none) {
+      s += "complete -c kvr350 -n " + quoted(seen, "\\'") + operand(c.operand) + "\n";
+    }
   }
-  s += "complete -c kvr350 -n " + quoted(any, "\\'") + " -F\n";
   for (const OptionDoc& o : radiosim_options()) s += fish_line("kvr350-radiosim", "", o);
   return s;
 }

@@ -42,6 +42,14 @@ struct CommandDoc {
   std::string what;                               // its line in --help
   std::string man;                                // its text in the manual page: *bold*, {italic}
   std::vector<platform::OptionDoc> options = {};  // its own options, after it
+  // What its operands are, for the completions: files unless said otherwise; a command of
+  // verbs (jobs add|cancel|retry) completes the verbs first, then each verb's operand.
+  platform::Completion operand = platform::Completion::file;
+  struct Verb {
+    std::string name;
+    platform::Completion operand;
+  };
+  std::vector<Verb> verbs = {};
 };
 // The commands, one row each, in the order --help lists them.
 std::vector<CommandDoc> command_docs();

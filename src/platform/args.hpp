@@ -35,8 +35,9 @@ class ArgReader {
   bool took_value_ = false;
 };
 
-// What a shell completes an option's value with.
-enum class Completion { none, file, directory, device, words };
+// What a shell completes an option's value or a command's operand with; serial: the serial
+// numbers of the radios in the shop's records.
+enum class Completion { none, file, directory, device, words, serial };
 
 // An option as the help, the manual page and the completions tell it.
 struct OptionDoc {
