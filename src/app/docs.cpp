@@ -157,6 +157,12 @@ std::string quoted(const std::string& s, const std::string& escaped) {
   return q + "'";
 }
 
+std::string command_names() {
+  std::string names;
+  for (const cli::CommandDoc& c : cli::command_docs()) names += (names.empty() ? "" : " ") + c.name;
+  return names;
+}
+
 std::string zsh_option_line(const OptionDoc& o, const std::string& spelling) {
   // Inside its brackets a description keeps its colons.
   const std::string desc = summary(o.help);
@@ -179,6 +185,9 @@ std::string zsh_option_line(const OptionDoc& o, const std::string& spelling) {
       case Completion::serial:
         line += "_kvr350_serials";
         break;
+      case Completion::command:
+        line += "_kvr350_commands";
+        break;
       case Completion::none:
         line += " ";
         break;
@@ -197,6 +206,8 @@ std::string zsh_operand(Completion c) {
       return "_files";
     case Completion::serial:
       return "_kvr350_serials";
+    case Completion::command:
+      return "_kvr350_commands";
     case Completion::words:
     case Completion::none:
       break;
@@ -257,6 +268,9 @@ std::string fish_line(const std::string& program, const std::string& when, const
       case Completion::serial:
         s += " -x -a '(__kvr350_serials)'";
         break;
+      case Completion::command:
+        s += " -x -a " + quoted(command_names(), "\\'");
+        break;
       case Completion::none:
         s += " -x";
         break;
@@ -275,6 +289,8 @@ std::string bash_operand(Completion c) {
       return "_kvr350_files -f";
     case Completion::serial:
       return "_kvr350_serials";
+    case Completion::command:
+      return "COMPREPLY=($(compgen -W \"" + command_names() + "\" -- \"$cur\"))";
     case Completion::words:
     case Completion::none:
       break;
@@ -317,6 +333,7 @@ std::string bash_completion() {
       case Completion::serial:
         serials.insert(serials.end(), fresh.begin(), fresh.end());
         break;
+      case Completion::command:
       case Completion::none:
         free.insert(free.end(), fresh.begin(), fresh.end());
         break;
@@ -538,9 +555,10 @@ std::string fish_completion() {
   for (const OptionDoc& o : program_options()) s += fish_line("kvr350", "", o);
   // An operand's completion: -F for files, the serial numbers, nothing.
   const auto operand = [](Completion c) {
-    return c == Completion::serial ? std::string(" -a '(__kvr350_serials)'")
-           : c == Completion::none ? std::string()
-                                   : std::string(" -F");
+    return c == Completion::serial    ? std::string(" -a '(__kvr350_serials)'")
+           : c == Completion::command ? " -a " + quoted(command_names(), "\\'")
+           : c == Completion::none    ? std::string()
+                                      : std::string(" -F");
   };
   for (const cli::CommandDoc& c : cli::command_docs()) {
     const std::string seen = "__fish_seen_subcommand_from " + c.name;

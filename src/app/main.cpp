@@ -66,7 +66,8 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
              isatty(STDIN_FILENO) != 0,
              isatty(STDERR_FILENO) != 0,
              isatty(STDOUT_FILENO) != 0,
-             opt.port2_given};
+             opt.port2_given,
+             app::usage()};
   try {
     return cli::run(app, opt.command, io);
   } catch (const std::exception& e) {

@@ -222,6 +222,11 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   platform::ArgReader r(args);
   while (r.next()) {
     const std::string& a = r.name();
+    // After a command's name, its help is the command's.
+    if (!o.command.empty() && (a == "--help" || a == "-h")) {
+      o.command.push_back(r.word());
+      continue;
+    }
     if (const auto taken = platform::take_option(r, option_table(), o, error)) {
       if (!*taken) return false;
     } else if (a == "--") {
@@ -231,7 +236,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       o.command.insert(o.command.end(), rest.begin(), rest.end());
       break;
     } else if (!o.command.empty() || a.empty() || a[0] != '-') {
-      o.command.push_back(a);
+      // The command reads its own options, "--option=VALUE" as given.
+      o.command.push_back(r.word());
+      continue;
     } else {
       error = "unknown option '" + a + "'";
       return false;

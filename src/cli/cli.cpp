@@ -51,16 +51,9 @@ namespace fs = std::filesystem;
 namespace io = platform::io;
 using json_doc = nlohmann::ordered_json;
 
-struct Command;
-
-struct Args {
-  const Command* command = nullptr;
-  std::string name;  // the command's
-  std::vector<std::string> files;
-  bool json = false, yes = false;
-};
-
-int failed(Io& io, const Args& a, const std::string& why) { return cli::failed(io, a.name, why); }
+int failed(Io& io, const Words& a, const std::string& why) {
+  return cli::failed(io, a.command, why);
+}
 
 // A value of the radio or of an archive, as a message shows it.
 std::string trimmed(std::string_view s) { return platform::escape_controls(platform::trim(s)); }
@@ -82,8 +75,8 @@ std::string damaged_part(int damage) {
   }
 }
 
-int cmd_read(App& app, const Args& a, Io& io) {
-  const std::string& file = a.files[0];
+int cmd_read(App& app, const Words& a, Io& io) {
+  const std::string& file = a.operands[0];
   // As an archiver does: 512 binary bytes would garble the terminal.
   if (is_standard(file) && io.out_terminal)
     return usage_error(io, std::string("read: ") + binary_to_terminal);
@@ -173,7 +166,7 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
          "' is not the codeplug's '" + trimmed(m.ours) + "'";
 }
 
-int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
+int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
                  const transfer::ProgramOutcome& out);
 
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
@@ -181,11 +174,11 @@ bool confirmed(Io& io, const std::string& file, const Decoded& d) {
                      " with " + file + "?");
 }
 
-int cmd_program(App& app, const Args& a, Io& io) {
-  const std::string& file = a.files[0];
+int cmd_program(App& app, const Words& a, Io& io) {
+  const std::string& file = a.operands[0];
   // Decided before anything else, so that a script without --yes leaves
   // the radio alone.
-  if (!a.yes && !io.in_terminal)
+  if (!a.has("--yes") && !io.in_terminal)
     return usage_error(io, "program: not on a terminal; give --yes to program without asking");
 
   // Standard input answers the confirmation; the archive is a file.
@@ -213,7 +206,8 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (match.radio_code != 0)
     return failed(io, a, "checking the radio: " + radio_reason(app, match.radio_code));
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
-  if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
+  if (!a.has("--yes") && !confirmed(io, file, d))
+    return failed(io, a, "not confirmed; nothing written");
 
   if (!pack_for_programming(app))
     return failed(io, a, "no memory for the codeplug; nothing written");
@@ -237,9 +231,9 @@ int cmd_program(App& app, const Args& a, Io& io) {
 }
 
 // How programming ended, the backup's path, and the status.
-int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
+int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
                  const transfer::ProgramOutcome& out) {
-  const std::string& file = a.files[0];
+  const std::string& file = a.operands[0];
   std::string backup;
   if (!out.backup_file.empty()) {
     fs::path p;
@@ -266,16 +260,16 @@ int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
 
 // ---- check, show, diff -------------------------------------------------------
 
-int cmd_check(App& app, const Args& a, Io& io) {
+int cmd_check(App& app, const Words& a, Io& io) {
   bool all_ok = true;
   json_doc results = json_doc::array();
-  for (const std::string& file : a.files) {
+  for (const std::string& file : a.operands) {
     codeplug::Image img;
     std::string why;
     json_doc result{{"file", file}};
     if (!load_archive(io, file, img, why)) {
       const std::string reason = why.substr(shown_name(file).size() + 2);
-      if (!a.json) io.out << shown(file) << ": FAILED: " << shown(reason) << "\n";
+      if (!a.has("--json")) io.out << shown(file) << ": FAILED: " << shown(reason) << "\n";
       result["ok"] = false;
       result["error"] = reason;
       results.push_back(std::move(result));
@@ -289,7 +283,7 @@ int cmd_check(App& app, const Args& a, Io& io) {
     result["serial"] = std::string(platform::trim(d.serial));
     result["failed"] = bad;
     results.push_back(std::move(result));
-    if (a.json) {
+    if (a.has("--json")) {
       all_ok = all_ok && bad.empty();
       continue;
     }
@@ -303,52 +297,53 @@ int cmd_check(App& app, const Args& a, Io& io) {
     for (std::size_t i = 0; i < bad.size(); ++i) io.out << (i ? ", " : " ") << bad[i];
     io.out << "\n";
   }
-  if (a.json) io.out << results.dump(2, ' ', false, json_doc::error_handler_t::replace) << "\n";
+  if (a.has("--json"))
+    io.out << results.dump(2, ' ', false, json_doc::error_handler_t::replace) << "\n";
   return all_ok ? exit_ok : exit_failed;
 }
 
 // Each file in turn; several in JSON are an array of the documents one file gives.
-int cmd_show(App& app, const Args& a, Io& io) {
+int cmd_show(App& app, const Words& a, Io& io) {
   bool all_ok = true;
-  const bool several = a.files.size() > 1;
-  if (several && a.json) io.out << "[\n";
-  for (std::size_t i = 0; i < a.files.size(); ++i) {
-    const std::string& file = a.files[i];
-    if (i > 0) io.out << (a.json ? ",\n" : "\n");
+  const bool several = a.operands.size() > 1;
+  if (several && a.has("--json")) io.out << "[\n";
+  for (std::size_t i = 0; i < a.operands.size(); ++i) {
+    const std::string& file = a.operands[i];
+    if (i > 0) io.out << (a.has("--json") ? ",\n" : "\n");
     codeplug::Image img;
     std::string why;
     if (!load_archive(io, file, img, why)) {
       all_ok = false;
-      cli::failed(io, a.name, why);
-      if (a.json)
+      cli::failed(io, a.command, why);
+      if (a.has("--json"))
         io.out << json_doc{{"file", file}, {"error", why}}.dump(2, ' ', false,
                                                                 json_doc::error_handler_t::replace)
                << "\n";
       continue;
     }
     const Decoded d = decode(app, img, file, true);
-    if (a.json)
+    if (a.has("--json"))
       write_show_json(io.out, app, file, d);
     else
       write_show_text(io.out, app, file, d);
     if (const auto bad = d.failed_checks(); !bad.empty()) {
       std::string list;
       for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
-      cli::failed(io, a.name, file + " fails its checks (" + list + ")");
+      cli::failed(io, a.command, file + " fails its checks (" + list + ")");
       all_ok = false;
     }
   }
-  if (several && a.json) io.out << "]\n";
+  if (several && a.has("--json")) io.out << "]\n";
   return all_ok ? exit_ok : exit_failed;
 }
 
-int cmd_diff(App& app, const Args& a, Io& io) {
+int cmd_diff(App& app, const Words& a, Io& io) {
   codeplug::Image ia, ib;
   std::string why;
-  if (!load_archive(io, a.files[0], ia, why) || !load_archive(io, a.files[1], ib, why))
+  if (!load_archive(io, a.operands[0], ia, why) || !load_archive(io, a.operands[1], ib, why))
     return failed(io, a, why);
   const Difference diff = compare(app, ia, ib);
-  if (a.json)
+  if (a.has("--json"))
     write_diff_json(io.out, diff);
   else
     write_diff_text(io.out, diff);
@@ -372,24 +367,21 @@ int output_checked(Io& io, std::string_view command, int status) {
   return status;
 }
 
-// One row per command: what --help, the manual page and the completions say
-// of it, its files, and its handler (`run` on the files and options parsed
-// here, or `own` on its words, for the commands of codeplugs as text).
+// One row per command: what --help, the manual page and the completions say of it, how many
+// operands it takes, and its handler, run on its words as its option rows read them.
 struct Command {
   CommandDoc doc;
-  int min_files = 1, max_files = 1;  // max -1: any number
-  int (*run)(App&, const Args&, Io&) = nullptr;
-  int (*own)(App&, const std::vector<std::string>&, Io&) = nullptr;
+  int min_operands = 1, max_operands = 1;  // max -1: any number
+  int (*run)(App&, const Words&, Io&) = nullptr;
   // Keeps files in the home (backups, FLEET.LOG) or reads its settings (the
   // RIB port); the others work without a home and make none.
   bool uses_home = false;
   // Records its events in the shop's records or reads them: the store is opened before
   // anything else, and one that cannot be opened stops the command.
   bool uses_store = false;
-  bool takes(std::string_view option) const {
-    return std::any_of(doc.options.begin(), doc.options.end(),
-                       [option](const platform::OptionDoc& o) { return o.spelt(option); });
-  }
+  // Keeps FLEET.LOG and its backups on the setup's data drive, as the screens do; the others
+  // keep their backups in BACKUP of the home.
+  bool data_drive = false;
 };
 
 using platform::Completion;
@@ -401,236 +393,290 @@ const platform::OptionDoc output{.name = "-o",
                                  .help = "the result file (- standard output)",
                                  .completes = Completion::file};
 
+int cmd_help(App&, const Words& a, Io& io);
+
 const Command commands[] = {
-    {{.name = "read",
-      .synopsis = "read FILE",
-      .what = "the radio's codeplug into the archive FILE",
-      .man = "read the radio's identity and codeplug and save the 512 bytes as the archive file "
-             "{FILE}; the file appears only when the whole read succeeded."},
-     1,
-     1,
-     cmd_read,
-     nullptr,
-     true,
-     true},
-    {{.name = "program",
-      .synopsis = "program FILE [--yes]",
-      .what = "FILE into the radio: checks, backup, verify",
-      .man = "the checks before programming (the archive's integrity, the trunking values, the "
-             "radio's model and serial number against the archive's), then the radio's own "
-             "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
-             "verification of the 40-byte blocks in which the radio holds other bytes than the "
-             "archive; a radio that holds the archive already is told so and nothing is written. "
-             "Asks first on a terminal, needs *--yes* otherwise.",
-      .options = {yes}},
-     1,
-     1,
-     cmd_program,
-     nullptr,
-     true,
-     true},
-    {{.name = "check",
-      .synopsis = "check FILE... [--json]",
-      .what = "the integrity checks of archive files",
-      .man = "the integrity checks of each archive file, one line per file; with *--json* an "
-             "array of one object per file (*file*, *ok*, *model*, *serial*, the *failed* "
-             "checks, or the *error* of a file that is no archive).",
-      .options = {json}},
-     1,
-     -1,
-     cmd_check},
-    {{.name = "show",
-      .synopsis = "show FILE... [--json]",
-      .what = "the decoded codeplug of archive files",
-      .man = "the decoded codeplug of each file: identity, every system in use, the softpots; "
-             "with several files in JSON, an array of their documents.",
-      .options = {json}},
-     1,
-     -1,
-     cmd_show},
-    {{.name = "diff",
-      .synopsis = "diff A B [--json]",
-      .what = "what differs between two archive files",
-      .man = "what differs between two archive files, value by value, then the differing bytes "
-             "that belong to no value.",
-      .options = {json}},
-     2,
-     2,
-     cmd_diff},
+    {.doc =
+         {.name = "read",
+          .synopsis = "read FILE",
+          .what = "the radio's codeplug into the archive FILE",
+          .man =
+              "read the radio's identity and codeplug and save the 512 bytes as the archive file "
+              "{FILE}; the file appears only when the whole read succeeded.",
+          .example = "kvr350 --port1 /dev/ttyUSB0 read radio.cpl"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = cmd_read,
+     .uses_home = true,
+     .uses_store = true},
+    {.doc =
+         {.name = "program",
+          .synopsis = "program FILE [--yes]",
+          .what = "FILE into the radio: checks, backup, verify",
+          .man =
+              "the checks before programming (the archive's integrity, the trunking values, the "
+              "radio's model and serial number against the archive's), then the radio's own "
+              "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
+              "verification of the 40-byte blocks in which the radio holds other bytes than the "
+              "archive; a radio that holds the archive already is told so and nothing is written. "
+              "Asks first on a terminal, needs *--yes* otherwise.",
+          .options = {yes},
+          .example = "kvr350 program radio.cpl --yes"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = cmd_program,
+     .uses_home = true,
+     .uses_store = true},
+    {.doc = {.name = "check",
+             .synopsis = "check FILE... [--json]",
+             .what = "the integrity checks of archive files",
+             .man =
+                 "the integrity checks of each archive file, one line per file; with *--json* an "
+                 "array of one object per file (*file*, *ok*, *model*, *serial*, the *failed* "
+                 "checks, or the *error* of a file that is no archive).",
+             .options = {json},
+             .example = "kvr350 check *.cpl"},
+     .min_operands = 1,
+     .max_operands = -1,
+     .run = cmd_check},
+    {.doc = {.name = "show",
+             .synopsis = "show FILE... [--json]",
+             .what = "the decoded codeplug of archive files",
+             .man =
+                 "the decoded codeplug of each file: identity, every system in use, the softpots; "
+                 "with several files in JSON, an array of their documents.",
+             .options = {json},
+             .example = "kvr350 show radio.cpl --json"},
+     .min_operands = 1,
+     .max_operands = -1,
+     .run = cmd_show},
+    {.doc = {.name = "diff",
+             .synopsis = "diff A B [--json]",
+             .what = "what differs between two archive files",
+             .man =
+                 "what differs between two archive files, value by value, then the differing bytes "
+                 "that belong to no value.",
+             .options = {json},
+             .example = "kvr350 diff before.cpl after.cpl"},
+     .min_operands = 2,
+     .max_operands = 2,
+     .run = cmd_diff},
     // Codeplugs as text (text.cpp, fleet.cpp), with options of their own.
-    {{.name = "export",
-      .synopsis = "export FILE [-o OUT] [--json]",
-      .what = "an archive as a text to edit",
-      .man = "the codeplug of an archive file as a text to edit: a YAML document (JSON with "
-             "*--json*) of format *kvr350-codeplug/1*, the identity, systems 1 to 6 with their "
-             "general, failsoft, subfleet and emergency values in the screens' words, and the "
-             "softpots, with the allowed values beside each key.",
-      .options = {output, json}},
-     1,
-     1,
-     nullptr,
-     text::run_export},
-    {{.name = "import",
-      .synopsis = "import TEXT --onto BASE -o OUT [--softpots]",
-      .what = "a text onto an archive",
-      .man = "the values a text names applied to the archive {BASE}, checked with the screens' "
-             "own rules, the consistency checks and the model's features; every byte the text "
-             "does not name keeps the base's value, the softpots change only with "
-             "*--softpots*. {OUT} appears only when everything passed.",
-      .options = {{.name = "--onto",
-                   .value = "BASE",
-                   .help = "the archive the text is applied to",
-                   .completes = Completion::file},
-                  output,
-                  {.name = "--softpots", .help = "apply the text's softpots too"}}},
-     1,
-     1,
-     nullptr,
-     text::run_import},
-    {{.name = "apply",
-      .synopsis = "apply TEXT [--roster FILE] [--yes] [--next]",
-      .what = "a text into the radio, or radio after radio",
-      .man = "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
-             "its own identity and softpots), runs the checks before programming, programs it "
-             "with the backup and read-back of *program* (only the blocks the plan changes; a "
-             "radio that holds the plan already is left alone), and adds a line to *FLEET.LOG* "
-             "on the data drive; with *--next* it then waits for the next radio (another serial "
-             "number on the port), until Ctrl-C. With *--roster* each radio then gets its own "
-             "values from the roster {FILE}, a CSV file whose header is *serial* and key paths "
-             "of the text (*systems.1.general.individ_id*, ...), one row per radio; the roster "
-             "is checked whole before the first radio is read (known keys, values that pass, "
-             "serial numbers given once, no individual ID twice in a system of the same system "
-             "ID and fleet), and a radio it does not name is left untouched.",
-      .options = {{.name = "--roster",
-                   .value = "FILE",
-                   .help = "each radio's own values from a CSV roster",
-                   .completes = Completion::file},
-                  yes,
-                  {.name = "--next", .help = "then the next radio, until Ctrl-C"}}},
-     1,
-     1,
-     nullptr,
-     text::run_apply,
-     true,
-     true},
+    {.doc = {.name = "export",
+             .synopsis = "export FILE [-o OUT] [--json]",
+             .what = "an archive as a text to edit",
+             .man =
+                 "the codeplug of an archive file as a text to edit: a YAML document (JSON with "
+                 "*--json*) of format *kvr350-codeplug/1*, the identity, systems 1 to 6 with their "
+                 "general, failsoft, subfleet and emergency values in the screens' words, and the "
+                 "softpots, with the allowed values beside each key.",
+             .options = {output, json},
+             .example = "kvr350 export radio.cpl -o plan.yaml"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = text::run_export,
+     .data_drive = true},
+    {.doc = {.name = "import",
+             .synopsis = "import TEXT --onto BASE -o OUT [--softpots]",
+             .what = "a text onto an archive",
+             .man =
+                 "the values a text names applied to the archive {BASE}, checked with the screens' "
+                 "own rules, the consistency checks and the model's features; every byte the text "
+                 "does not name keeps the base's value, the softpots change only with "
+                 "*--softpots*. {OUT} appears only when everything passed.",
+             .options = {{.name = "--onto",
+                          .value = "BASE",
+                          .help = "the archive the text is applied to",
+                          .completes = Completion::file},
+                         output,
+                         {.name = "--softpots", .help = "apply the text's softpots too"}},
+             .example = "kvr350 import plan.yaml --onto radio.cpl -o new.cpl"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = text::run_import,
+     .data_drive = true},
+    {.doc =
+         {.name = "apply",
+          .synopsis = "apply TEXT [--roster FILE] [--yes] [--next]",
+          .what = "a text into the radio, or radio after radio",
+          .man =
+              "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
+              "its own identity and softpots), runs the checks before programming, programs it "
+              "with the backup and read-back of *program* (only the blocks the plan changes; a "
+              "radio that holds the plan already is left alone), and adds a line to *FLEET.LOG* "
+              "on the data drive; with *--next* it then waits for the next radio (another serial "
+              "number on the port), until Ctrl-C. With *--roster* each radio then gets its own "
+              "values from the roster {FILE}, a CSV file whose header is *serial* and key paths "
+              "of the text (*systems.1.general.individ_id*, ...), one row per radio; the roster "
+              "is checked whole before the first radio is read (known keys, values that pass, "
+              "serial numbers given once, no individual ID twice in a system of the same system "
+              "ID and fleet), and a radio it does not name is left untouched.",
+          .options = {{.name = "--roster",
+                       .value = "FILE",
+                       .help = "each radio's own values from a CSV roster",
+                       .completes = Completion::file},
+                      yes,
+                      {.name = "--next", .help = "then the next radio, until Ctrl-C"}},
+          .example = "kvr350 apply plan.yaml --roster roster.csv --yes --next"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = text::run_apply,
+     .uses_home = true,
+     .uses_store = true,
+     .data_drive = true},
     // The shop's records (records.cpp).
-    {{.name = "radios",
-      .synopsis = "radios [--json] [--model M] [--outcome TEXT] [--job STATE] "
-                  "[--seen-before DATE] [--sort serial|seen] [--no-header]",
-      .what = "the radios in the shop's records",
-      .man = "one line per radio in the shop's records (see *--db*): serial number, model, "
-             "software version, when it was last seen, its last event and that event's outcome, "
-             "and the state of its latest job. The filters keep the radios of model {M}, those "
-             "whose last outcome contains {TEXT} (in any case), those whose latest job is in "
-             "{STATE} (*none* for no job), and those last seen before {DATE} (ISO 8601: a day, "
-             "*2027-01-05*, taken as its midnight UTC, or a time with *Z* or an offset); "
-             "*--sort seen* lists the longest unseen first.",
-      .options = {json,
-                  {.name = "--model", .value = "M", .help = "only the radios of model M"},
-                  {.name = "--outcome",
-                   .value = "TEXT",
-                   .help = "only those whose last outcome contains TEXT"},
-                  {.name = "--job",
-                   .value = "STATE",
-                   .help = "only those whose latest job is in STATE (none: no job)",
-                   .completes = Completion::words,
-                   .words = "waiting running done failed none"},
-                  {.name = "--seen-before",
-                   .value = "DATE",
-                   .help = "only those last seen before DATE (ISO 8601)"},
-                  {.name = "--sort",
-                   .value = "KEY",
-                   .help = "serial (the default) or seen (longest unseen first)",
-                   .completes = Completion::words,
-                   .words = "serial seen"},
-                  {.name = "--no-header", .help = "no heading line (for scripts)"}},
-      .operand = Completion::none},
-     0,
-     0,
-     nullptr,
-     run_radios,
-     true,
-     true},
-    {{.name = "history",
-      .synopsis = "history SERIAL [--json] [--event N -o OUT] [--svg OUT]",
-      .what = "a radio's events and what each changed",
-      .man = "the events of the radio with serial number {SERIAL}, oldest first: number, time "
-             "(UTC), bench, user, kind and outcome, each with the values its programming "
-             "changed, as *diff* shows them. With *--event* {N} *-o* {OUT}, the radio's codeplug "
-             "after event {N} as the archive file {OUT}, which *program* puts back into the "
-             "radio; with *--svg* {OUT}, the radio's ten softpots across its events as a line "
-             "chart.",
-      .options = {json,
-                  {.name = "--event", .value = "N", .help = "the image after event N (with -o)"},
-                  output,
-                  {.name = "--svg",
-                   .value = "OUT",
-                   .help = "the softpots across the events as an SVG chart",
-                   .completes = Completion::file}},
-      .operand = Completion::serial},
-     1,
-     1,
-     nullptr,
-     run_history,
-     true,
-     true},
+    {.doc =
+         {.name = "radios",
+          .synopsis = "radios [--json] [--model M] [--outcome TEXT] [--job STATE] "
+                      "[--seen-before DATE] [--sort serial|seen] [--no-header]",
+          .what = "the radios in the shop's records",
+          .man =
+              "one line per radio in the shop's records (see *--db*): serial number, model, "
+              "software version, when it was last seen, its last event and that event's outcome, "
+              "and the state of its latest job. The filters keep the radios of model {M}, those "
+              "whose last outcome contains {TEXT} (in any case), those whose latest job is in "
+              "{STATE} (*none* for no job), and those last seen before {DATE} (ISO 8601: a day, "
+              "*2027-01-05*, taken as its midnight UTC, or a time with *Z* or an offset); "
+              "*--sort seen* lists the longest unseen first.",
+          .options = {json,
+                      {.name = "--model", .value = "M", .help = "only the radios of model M"},
+                      {.name = "--outcome",
+                       .value = "TEXT",
+                       .help = "only those whose last outcome contains TEXT"},
+                      {.name = "--job",
+                       .value = "STATE",
+                       .help = "only those whose latest job is in STATE (none: no job)",
+                       .completes = Completion::words,
+                       .words = "waiting running done failed none"},
+                      {.name = "--seen-before",
+                       .value = "DATE",
+                       .help = "only those last seen before DATE (ISO 8601)"},
+                      {.name = "--sort",
+                       .value = "KEY",
+                       .help = "serial (the default) or seen (longest unseen first)",
+                       .completes = Completion::words,
+                       .words = "serial seen"},
+                      {.name = "--no-header", .help = "no heading line (for scripts)"}},
+          .operand = Completion::none,
+          .example = "kvr350 radios --job failed --sort seen"},
+     .min_operands = 0,
+     .max_operands = 0,
+     .run = run_radios,
+     .uses_home = true,
+     .uses_store = true,
+     .data_drive = true},
+    {.doc =
+         {.name = "history",
+          .synopsis = "history SERIAL [--json] [--event N -o OUT] [--svg OUT]",
+          .what = "a radio's events and what each changed",
+          .man =
+              "the events of the radio with serial number {SERIAL}, oldest first: number, time "
+              "(UTC), bench, user, kind and outcome, each with the values its programming "
+              "changed, as *diff* shows them. With *--event* {N} *-o* {OUT}, the radio's codeplug "
+              "after event {N} as the archive file {OUT}, which *program* puts back into the "
+              "radio; with *--svg* {OUT}, the radio's ten softpots across its events as a line "
+              "chart.",
+          .options =
+              {json,
+               {.name = "--event", .value = "N", .help = "the image after event N (with -o)"},
+               output,
+               {.name = "--svg",
+                .value = "OUT",
+                .help = "the softpots across the events as an SVG chart",
+                .completes = Completion::file}},
+          .operand = Completion::serial,
+          .example = "kvr350 history 473CFR0815A001 --event 3 -o before.cpl"},
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = run_history,
+     .uses_home = true,
+     .uses_store = true,
+     .data_drive = true},
     // The shop's work (jobs.cpp, fleet.cpp).
-    {{.name = "jobs",
-      .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",
-      .what = "the shop's jobs: list, add, cancel, retry",
-      .man = "without a word, one line per job in the shop's records: its number, the radio's "
-             "serial number, its state (*waiting*, *running*, *done* or *failed*), the bench "
-             "that took it, when, and its outcome. *jobs add* {TEXT} *--roster* {FILE} adds one "
-             "waiting job per row of the roster, the plan's text and the row, after the plan "
-             "and the roster are checked whole as *apply* checks them (and no radio of the "
-             "roster has a job waiting or running); *jobs cancel* {SERIAL} fails the radio's "
-             "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
-             "failed job back to waiting (a bench stopped in the middle of a job leaves it "
-             "running).",
-      .options = {json,
-                  {.name = "--roster",
-                   .value = "FILE",
-                   .help = "the roster of the jobs to add",
-                   .completes = Completion::file}},
-      .verbs = {{"add", Completion::file},
-                {"cancel", Completion::serial},
-                {"retry", Completion::serial}}},
-     0,
-     0,
-     nullptr,
-     text::run_jobs,
-     true,
-     true},
-    {{.name = "bench",
-      .synopsis = "bench [--yes] [--name NAME]",
-      .what = "serve the shop's jobs, radio after radio",
-      .man = "a bench on the RIB port, or on port 1 and port 2 at once when a device is named "
-             "for port 2 (*--port2* {DEV}): waits, on each port, for a radio, reads its serial "
-             "number, takes the "
-             "radio's waiting job from the shop's records (no two benches ever take the same "
-             "job), runs it as *apply* does (checks, backup, programming of the blocks that "
-             "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
-             "or failed with its outcome, and waits for the next radio (another serial number "
-             "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
-             "with no job waiting is told and left alone; records that cannot be reached stop "
-             "the bench before the next radio.",
-      .options = {yes,
-                  {.name = "--name",
-                   .value = "NAME",
-                   .help = "the bench's name in the records (default: the host name)"}},
-      .operand = Completion::none},
-     0,
-     0,
-     nullptr,
-     text::run_bench,
-     true,
-     true},
+    {.doc =
+         {.name = "jobs",
+          .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",
+          .what = "the shop's jobs: list, add, cancel, retry",
+          .man =
+              "without a word, one line per job in the shop's records: its number, the radio's "
+              "serial number, its state (*waiting*, *running*, *done* or *failed*), the bench "
+              "that took it, when, and its outcome. *jobs add* {TEXT} *--roster* {FILE} adds one "
+              "waiting job per row of the roster, the plan's text and the row, after the plan "
+              "and the roster are checked whole as *apply* checks them (and no radio of the "
+              "roster has a job waiting or running); *jobs cancel* {SERIAL} fails the radio's "
+              "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
+              "failed job back to waiting (a bench stopped in the middle of a job leaves it "
+              "running).",
+          .options = {json,
+                      {.name = "--roster",
+                       .value = "FILE",
+                       .help = "the roster of the jobs to add",
+                       .completes = Completion::file}},
+          .verbs = {{"add", Completion::file},
+                    {"cancel", Completion::serial},
+                    {"retry", Completion::serial}},
+          .example = "kvr350 jobs add plan.yaml --roster roster.csv"},
+     .min_operands = 0,
+     .max_operands = 2,
+     .run = text::run_jobs,
+     .uses_home = true,
+     .uses_store = true,
+     .data_drive = true},
+    {.doc =
+         {.name = "bench",
+          .synopsis = "bench [--yes] [--name NAME]",
+          .what = "serve the shop's jobs, radio after radio",
+          .man =
+              "a bench on the RIB port, or on port 1 and port 2 at once when a device is named "
+              "for port 2 (*--port2* {DEV}): waits, on each port, for a radio, reads its serial "
+              "number, takes the "
+              "radio's waiting job from the shop's records (no two benches ever take the same "
+              "job), runs it as *apply* does (checks, backup, programming of the blocks that "
+              "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
+              "or failed with its outcome, and waits for the next radio (another serial number "
+              "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
+              "with no job waiting is told and left alone; records that cannot be reached stop "
+              "the bench before the next radio.",
+          .options = {yes,
+                      {.name = "--name",
+                       .value = "NAME",
+                       .help = "the bench's name in the records (default: the host name)"}},
+          .operand = Completion::none,
+          .example = "kvr350 --db postgresql:///kvr?host=/run/kvr bench --yes --name bench-1"},
+     .min_operands = 0,
+     .max_operands = 0,
+     .run = text::run_bench,
+     .uses_home = true,
+     .uses_store = true,
+     .data_drive = true},
+    {.doc = {.name = "help",
+             .synopsis = "help [COMMAND]",
+             .what = "a command's synopsis, options and an example",
+             .man = "the synopsis of {COMMAND}, what it does, its options and an example, as "
+                    "*kvr350* {COMMAND} *--help* prints them; without {COMMAND}, the program's "
+                    "options and commands.",
+             .operand = Completion::command,
+             .example = "kvr350 help history"},
+     .min_operands = 0,
+     .max_operands = 1,
+     .run = cmd_help},
 };
 
 const Command* find_command(std::string_view word) {
   for (const Command& c : commands)
     if (word == c.doc.name) return &c;
   return nullptr;
+}
+
+int cmd_help(App&, const Words& a, Io& io) {
+  if (a.operands.empty()) {
+    io.out << io.program_help;
+    return exit_ok;
+  }
+  const Command* c = find_command(a.operands[0]);
+  if (!c) return usage_error(io, "help: unknown command '" + a.operands[0] + "'");
+  io.out << command_help(c->doc);
+  return exit_ok;
 }
 
 }  // namespace
@@ -692,48 +738,36 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   if (alignment::keep_keyed_marker(app))
     io.err << "kvr350: an earlier run left the radio keyed; its first radio command will be "
               "the dekey\n";
-  Args a;
   if (args.empty()) return usage_error(io, "no command given");
-  a.command = find_command(args[0]);
-  if (!a.command) return usage_error(io, "unknown command '" + args[0] + "'");
-  const std::string& name = a.name = a.command->doc.name;
-  if (a.command->own) {
-    load_settings(app);
-    const StoreForCommand records(app, *a.command, io);
-    if (!records.opened) return exit_failed;
-    return output_checked(io, name, a.command->own(app, args, io));
+  const Command* command = find_command(args[0]);
+  if (!command) return usage_error(io, "unknown command '" + args[0] + "'");
+  const std::string& name = command->doc.name;
+  Words a;
+  std::string why;
+  if (!read_words(command->doc, {args.begin() + 1, args.end()}, a, why))
+    return usage_error(io, why);
+  if (a.help) {
+    io.out << command_help(command->doc);
+    return output_checked(io, name, exit_ok);
   }
-  bool operands_only = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    if (!operands_only && w == "--") {
-      operands_only = true;
-    } else if (!operands_only && w == "--json" && a.command->takes(w)) {
-      a.json = true;
-    } else if (!operands_only && w == "--yes" && a.command->takes(w)) {
-      a.yes = true;
-    } else if (!operands_only && w.size() > 1 && w[0] == '-') {
-      return usage_error(io, name + ": unknown option '" + w + "'");
-    } else {
-      a.files.push_back(w);
-    }
-  }
-  const int n = static_cast<int>(a.files.size());
-  if (n < a.command->min_files)
-    return usage_error(io, name + ": missing file (kvr350 " + a.command->doc.synopsis + ")");
-  if (a.command->max_files >= 0 && n > a.command->max_files)
-    return usage_error(io, name + ": too many arguments (kvr350 " + a.command->doc.synopsis + ")");
-
-  if (std::count(a.files.begin(), a.files.end(), "-") > 1)
+  const int n = static_cast<int>(a.operands.size());
+  const std::string missing =
+      command->doc.operand == platform::Completion::serial ? "serial number" : "file";
+  if (n < command->min_operands)
+    return usage_error(io,
+                       name + ": missing " + missing + " (kvr350 " + command->doc.synopsis + ")");
+  if (command->max_operands >= 0 && n > command->max_operands)
+    return usage_error(io, name + ": too many arguments (kvr350 " + command->doc.synopsis + ")");
+  if (std::count(a.operands.begin(), a.operands.end(), "-") > 1)
     return usage_error(io, name + ": standard input ('-') given twice");
 
   load_settings(app);
-  // The command line keeps its backups in BACKUP of the home, not on the
-  // data drive of the full-screen program.
-  app.settings.data_drive.clear();
-  const StoreForCommand records(app, *a.command, io);
+  // The command line keeps its backups in BACKUP of the home, not on the data drive of the
+  // full-screen program, unless it keeps FLEET.LOG there too.
+  if (!command->data_drive) app.settings.data_drive.clear();
+  const StoreForCommand records(app, *command, io);
   if (!records.opened) return exit_failed;
-  return output_checked(io, name, a.command->run(app, a, io));
+  return output_checked(io, name, command->run(app, a, io));
 }
 
 }  // namespace cli

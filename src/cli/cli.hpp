@@ -26,11 +26,12 @@ inline constexpr const char* binary_to_terminal =
 struct Io {
   std::ostream& out;
   std::ostream& err;
-  std::istream* in = nullptr;  // where a confirmation is answered
-  bool in_terminal = false;    // a confirmation may be asked
-  bool err_terminal = false;   // a progress bar is drawn
-  bool out_terminal = false;   // no binary codeplug is written to it
-  bool port2_named = false;    // a device was named for port 2: a bench serves it too
+  std::istream* in = nullptr;     // where a confirmation is answered
+  bool in_terminal = false;       // a confirmation may be asked
+  bool err_terminal = false;      // a progress bar is drawn
+  bool out_terminal = false;      // no binary codeplug is written to it
+  bool port2_named = false;       // a device was named for port 2: a bench serves it too
+  std::string program_help = {};  // what kvr350 --help prints, for the help command
 };
 
 bool is_command(std::string_view word);
@@ -50,7 +51,27 @@ struct CommandDoc {
     platform::Completion operand;
   };
   std::vector<Verb> verbs = {};
+  std::string example = {};  // a command line that uses it, for its help
 };
+
+// A command's words as its option rows read them: the one reader of every command's options.
+struct Words {
+  std::string command;                // its name
+  std::vector<std::string> operands;  // in order; "-" is one, and every word after "--"
+  // Each option given, by its row's name ("--output" for "-o"), with its value ("" for a flag),
+  // in the order given.
+  std::vector<std::pair<std::string, std::string>> given;
+  bool help = false;  // --help or -h: the command's help instead of the command
+  bool has(std::string_view option) const;
+  // The value given last, or `otherwise`.
+  std::string value(std::string_view option, std::string otherwise = {}) const;
+};
+// Reads the words after a command's name by its option rows; false with the usage error (the
+// command's name first).
+bool read_words(const CommandDoc& doc, const std::vector<std::string>& words, Words& out,
+                std::string& why);
+// `kvr350 COMMAND --help`: the synopsis, what it does, its options and an example.
+std::string command_help(const CommandDoc& doc);
 // The commands, one row each, in the order --help lists them.
 std::vector<CommandDoc> command_docs();
 

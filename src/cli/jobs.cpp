@@ -119,24 +119,12 @@ int change(App& app, store::Store& records, const std::string& what, const std::
 
 }  // namespace
 
-int run_jobs(App& app, const std::vector<std::string>& args, Io& io) {
-  bool as_json = false;
-  std::string roster;
-  std::vector<std::string> words;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    if (w == "--json") {
-      as_json = true;
-    } else if (w == "--roster") {
-      if (i + 1 >= args.size() || args[i + 1].empty())
-        return usage_error(io, "jobs: --roster needs a file name");
-      roster = args[++i];
-    } else if (!w.empty() && w[0] == '-') {
-      return usage_error(io, "jobs: unknown option '" + w + "'");
-    } else {
-      words.push_back(w);
-    }
-  }
+int run_jobs(App& app, const Words& args, Io& io) {
+  const bool as_json = args.has("--json");
+  const std::string roster = args.value("--roster");
+  if (args.has("--roster") && roster.empty())
+    return usage_error(io, "jobs: --roster needs a file name");
+  const std::vector<std::string>& words = args.operands;
   store::Store* records = app.recorder.store();
   if (!records) return failed(io, "the jobs are in the shop's records, and none are kept");
   const std::string what = words.empty() ? "" : words[0];
@@ -162,19 +150,12 @@ int run_jobs(App& app, const std::vector<std::string>& args, Io& io) {
   return change(app, *records, what, words[1], io);
 }
 
-int run_bench(App& app, const std::vector<std::string>& args, Io& io) {
-  bool yes = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    if (w == "--yes") {
-      yes = true;
-    } else if (w == "--name") {
-      if (i + 1 >= args.size() || platform::trim(args[i + 1]).empty())
-        return usage_error(io, "bench: --name needs a name");
-      app.recorder.bench = platform::trim(args[++i]);
-    } else {
-      return usage_error(io, "bench: unknown argument '" + w + "'");
-    }
+int run_bench(App& app, const Words& args, Io& io) {
+  const bool yes = args.has("--yes");
+  if (args.has("--name")) {
+    const std::string name(platform::trim(args.value("--name")));
+    if (name.empty()) return usage_error(io, "bench: --name needs a name");
+    app.recorder.bench = name;
   }
   return bench(app, yes, io.port2_named, io);
 }

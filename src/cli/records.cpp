@@ -18,7 +18,6 @@
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/report.hpp"
-#include "platform/args.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
 #include "transfer/safe_write.hpp"
@@ -53,50 +52,36 @@ struct RadiosArgs {
   bool by_seen = false;                    // oldest first, else by serial number
 };
 
-bool parse_radios(const std::vector<std::string>& args, RadiosArgs& a, std::string& why) {
-  platform::ArgReader r({args.begin() + 1, args.end()});
-  while (r.next()) {
-    const std::string& w = r.name();
-    std::string v;
-    auto value = [&]() { return r.value(v, why); };
-    if (w == "--json") {
-      a.json = true;
-    } else if (w == "--no-header") {
-      a.header = false;
-    } else if (w == "--model") {
-      if (!value()) return false;
-      a.model = platform::trim(v);
-    } else if (w == "--outcome") {
-      if (!value()) return false;
-      a.outcome = v;
-    } else if (w == "--job") {
-      if (!value()) return false;
-      a.job_given = true;
-      a.job = store::state_from_name(v);
-      if (!a.job && v != "none") {
-        why = "--job wants waiting, running, done, failed or none, not '" + shown(v) + "'";
-        return false;
-      }
-    } else if (w == "--seen-before") {
-      if (!value()) return false;
-      a.seen_before = store::utc_from_iso8601(v);
-      if (!a.seen_before) {
-        why = "--seen-before wants a date or time (2027-01-05, 2027-01-05T10:00:00Z), not '" +
-              shown(v) + "'";
-        return false;
-      }
-    } else if (w == "--sort") {
-      if (!value()) return false;
-      if (v != "serial" && v != "seen") {
-        why = "--sort wants serial or seen, not '" + shown(v) + "'";
-        return false;
-      }
-      a.by_seen = v == "seen";
-    } else {
-      why = "unknown argument '" + shown(w) + "'";
+bool parse_radios(const Words& w, RadiosArgs& a, std::string& why) {
+  a.json = w.has("--json");
+  a.header = !w.has("--no-header");
+  a.model = platform::trim(w.value("--model"));
+  a.outcome = w.value("--outcome");
+  if (w.has("--job")) {
+    const std::string v = w.value("--job");
+    a.job_given = true;
+    a.job = store::state_from_name(v);
+    if (!a.job && v != "none") {
+      why = "--job wants waiting, running, done, failed or none, not '" + shown(v) + "'";
       return false;
     }
-    if (!r.done(why)) return false;
+  }
+  if (w.has("--seen-before")) {
+    const std::string v = w.value("--seen-before");
+    a.seen_before = store::utc_from_iso8601(v);
+    if (!a.seen_before) {
+      why = "--seen-before wants a date or time (2027-01-05, 2027-01-05T10:00:00Z), not '" +
+            shown(v) + "'";
+      return false;
+    }
+  }
+  if (w.has("--sort")) {
+    const std::string v = w.value("--sort");
+    if (v != "serial" && v != "seen") {
+      why = "--sort wants serial or seen, not '" + shown(v) + "'";
+      return false;
+    }
+    a.by_seen = v == "seen";
   }
   return true;
 }
@@ -165,47 +150,20 @@ struct HistoryArgs {
   bool json = false;
 };
 
-bool parse_history(const std::vector<std::string>& args, HistoryArgs& a, std::string& why) {
-  std::vector<std::string> operands;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    auto value = [&](std::string& to) {
-      if (i + 1 >= args.size()) {
-        why = "history: " + w + " needs a value";
-        return false;
-      }
-      to = args[++i];
-      return true;
-    };
-    std::string v;
-    if (w == "--json") {
-      a.json = true;
-    } else if (w == "-o" || w == "--output") {
-      if (!value(a.out)) return false;
-    } else if (w == "--svg") {
-      if (!value(a.svg)) return false;
-    } else if (w == "--event") {
-      if (!value(v)) return false;
-      const std::optional<long> n = platform::parse_decimal(v);
-      if (!n || *n <= 0) {
-        why = "history: --event wants an event number, not '" + v + "'";
-        return false;
-      }
-      a.event = *n;
-    } else if (!w.empty() && w[0] == '-' && w != "-") {
-      why = "history: unknown option '" + w + "'";
+bool parse_history(const Words& w, HistoryArgs& a, std::string& why) {
+  a.json = w.has("--json");
+  a.out = w.value("-o");
+  a.svg = w.value("--svg");
+  if (w.has("--event")) {
+    const std::string v = w.value("--event");
+    const std::optional<long> n = platform::parse_decimal(v);
+    if (!n || *n <= 0) {
+      why = "history: --event wants an event number, not '" + v + "'";
       return false;
-    } else {
-      operands.push_back(w);
     }
+    a.event = *n;
   }
-  if (operands.size() != 1) {
-    why = std::string("history: ") +
-          (operands.empty() ? "missing serial number" : "too many arguments") +
-          " (kvr350 history SERIAL [--json] [--event N -o FILE] [--svg FILE])";
-    return false;
-  }
-  a.serial = operands[0];
+  a.serial = w.operands[0];
   if (a.event.has_value() != !a.out.empty()) {
     why = a.event ? "history: --event N needs -o FILE" : "history: -o FILE needs --event N";
     return false;
@@ -425,14 +383,14 @@ int history(App& app, const HistoryArgs& a, Io& io) {
 
 }  // namespace
 
-int run_radios(App& app, const std::vector<std::string>& args, Io& io) {
+int run_radios(App& app, const Words& args, Io& io) {
   RadiosArgs a;
   std::string why;
   if (!parse_radios(args, a, why)) return usage_error(io, "radios: " + why);
   return radios(app, a, io);
 }
 
-int run_history(App& app, const std::vector<std::string>& args, Io& io) {
+int run_history(App& app, const Words& args, Io& io) {
   HistoryArgs a;
   std::string why;
   if (!parse_history(args, a, why)) return usage_error(io, why);

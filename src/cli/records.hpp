@@ -15,8 +15,8 @@ struct App;
 
 namespace cli {
 
-int run_radios(App& app, const std::vector<std::string>& args, Io& io);
-int run_history(App& app, const std::vector<std::string>& args, Io& io);
+int run_radios(App& app, const Words& args, Io& io);
+int run_history(App& app, const Words& args, Io& io);
 
 // A plan's digest as the records keep it: SHA-256 of its text, in hexadecimal.
 std::string plan_digest(const std::string& text);

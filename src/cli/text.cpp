@@ -32,50 +32,24 @@ struct Args {
   bool json = false, yes = false, next = false, softpots = false;
 };
 
-// The options each command takes; false with a usage error.
-bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
-  a.command = args[0];
-  const bool is_export = a.command == "export", is_import = a.command == "import";
-  bool operands_only = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    auto value = [&](std::string& to) {
-      if (i + 1 >= args.size()) {
-        why = a.command + ": " + w + " needs a file name";
-        return false;
-      }
-      to = args[++i];
-      return true;
-    };
-    if (operands_only || w == "-" || w.empty() || w[0] != '-') {
-      a.files.push_back(w);
-    } else if (w == "--") {
-      operands_only = true;
-    } else if ((w == "-o" || w == "--output") && (is_export || is_import)) {
-      if (!value(a.out)) return false;
-    } else if (w == "--onto" && is_import) {
-      if (!value(a.onto)) return false;
-    } else if (w == "--json" && is_export) {
-      a.json = true;
-    } else if (w == "--softpots" && is_import) {
-      a.softpots = true;
-    } else if ((w == "--yes" || w == "--next") && a.command == "apply") {
-      (w == "--yes" ? a.yes : a.next) = true;
-    } else if (w == "--roster" && a.command == "apply") {
-      if (!value(a.roster)) return false;
-      if (a.roster.empty()) {
-        why = a.command + ": --roster needs a file name";
-        return false;
-      }
-    } else {
-      why = a.command + ": unknown option '" + w + "'";
+// The words each command takes, and what they need of one another; false with a usage error.
+bool parse(const Words& w, Args& a, std::string& why) {
+  a.command = w.command;
+  a.files = w.operands;
+  a.out = w.value("-o");
+  a.onto = w.value("--onto");
+  a.roster = w.value("--roster");
+  a.json = w.has("--json");
+  a.yes = w.has("--yes");
+  a.next = w.has("--next");
+  a.softpots = w.has("--softpots");
+  for (const auto& [option, value] : w.given)
+    if (option != "--json" && option != "--yes" && option != "--next" && option != "--softpots" &&
+        value.empty()) {
+      why = a.command + ": " + option + " needs a file name";
       return false;
     }
-  }
-  if (a.files.size() != 1) {
-    why = a.command + ": " + (a.files.empty() ? "missing file" : "too many arguments");
-    return false;
-  }
+  const bool is_import = a.command == "import";
   if (is_import && (a.onto.empty() || a.out.empty())) {
     why = a.command + ": " + (a.onto.empty() ? "--onto BASE" : "-o OUT") + " is needed";
     return false;
@@ -194,19 +168,19 @@ int cmd_import(App& app, const Args& a, Io& io) {
 
 }  // namespace
 
-int run_export(App& app, const std::vector<std::string>& args, Io& io) {
+int run_export(App& app, const Words& args, Io& io) {
   Args a;
   std::string why;
   return parse(args, a, why) ? cmd_export(app, a, io) : usage_error(io, why);
 }
 
-int run_import(App& app, const std::vector<std::string>& args, Io& io) {
+int run_import(App& app, const Words& args, Io& io) {
   Args a;
   std::string why;
   return parse(args, a, why) ? cmd_import(app, a, io) : usage_error(io, why);
 }
 
-int run_apply(App& app, const std::vector<std::string>& args, Io& io) {
+int run_apply(App& app, const Words& args, Io& io) {
   Args a;
   std::string why;
   if (!parse(args, a, why)) return usage_error(io, why);

@@ -12,12 +12,12 @@ namespace cli::text {
 
 // The commands with their words (args[0] is the command); app's settings
 // are loaded.
-int run_export(App& app, const std::vector<std::string>& args, Io& io);
-int run_import(App& app, const std::vector<std::string>& args, Io& io);
-int run_apply(App& app, const std::vector<std::string>& args, Io& io);
+int run_export(App& app, const Words& args, Io& io);
+int run_import(App& app, const Words& args, Io& io);
+int run_apply(App& app, const Words& args, Io& io);
 // jobs and bench (jobs.cpp): the shop's jobs, and a bench serving them.
-int run_jobs(App& app, const std::vector<std::string>& args, Io& io);
-int run_bench(App& app, const std::vector<std::string>& args, Io& io);
+int run_jobs(App& app, const Words& args, Io& io);
+int run_bench(App& app, const Words& args, Io& io);
 
 // The whole of a file, or of standard input for "-", as far as a text may be; false with the
 // reason.

@@ -6,6 +6,7 @@ namespace platform {
 
 bool ArgReader::next() {
   if (i_ >= args_.size()) return false;
+  i_word_ = i_;
   name_ = args_[i_++];
   inline_value_.reset();
   took_value_ = false;

@@ -18,6 +18,8 @@ class ArgReader {
   // "=VALUE" of a long option.
   bool next();
   const std::string& name() const { return name_; }
+  // The word as it was given, "=VALUE" and all.
+  const std::string& word() const { return args_[i_word_]; }
   // The option's value: after "=", else the next word; false with the
   // error when there is none.
   bool value(std::string& out, std::string& error);
@@ -29,15 +31,16 @@ class ArgReader {
 
  private:
   std::vector<std::string> args_;
-  std::size_t i_ = 0;  // the next word
+  std::size_t i_ = 0;       // the next word
+  std::size_t i_word_ = 0;  // the current one
   std::string name_;
   std::optional<std::string> inline_value_;
   bool took_value_ = false;
 };
 
 // What a shell completes an option's value or a command's operand with; serial: the serial
-// numbers of the radios in the shop's records.
-enum class Completion { none, file, directory, device, words, serial };
+// numbers of the radios in the shop's records; command: the program's command names.
+enum class Completion { none, file, directory, device, words, serial, command };
 
 // An option as the help, the manual page and the completions tell it.
 struct OptionDoc {
