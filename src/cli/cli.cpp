@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "alignment/keyed_marker.hpp"
+#include "alignment/softpots_packing.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
@@ -21,6 +23,7 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/rules.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/posix/shutdown.hpp"
@@ -55,7 +58,7 @@ struct Args {
   const Command* command = nullptr;
   std::string name;  // the command's
   std::vector<std::string> files;
-  bool json = false, yes = false;
+  bool json = false, yes = false, softpots = false;
 };
 
 int failed(Io& io, const Args& a, const std::string& why) { return cli::failed(io, a.name, why); }
@@ -174,6 +177,28 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
 int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
                  const transfer::ProgramOutcome& out);
 
+// What --softpots would write and the radio does not hold (its two softpot blocks against
+// ours), as "VCO bandsplit 1 12 -> 14, byte 0x1D0"; empty when the radio holds them.  The
+// codeplug in memory is left as it was.
+std::string softpots_differ(App& app, const codeplug::Image& radios, const codeplug::Image& ours) {
+  codeplug::Image would = radios;
+  for (const uint16_t at : transfer::softpot_block_at)
+    std::copy_n(ours.begin() + at, transfer::softpot_block_len, would.begin() + at);
+  if (would == radios) return {};
+  const codeplug::State kept = app.cp;
+  const Difference diff = compare(app, radios, would);
+  app.cp = kept;
+  std::string t;
+  const auto add = [&t](const std::string& item) { t += (t.empty() ? "" : ", ") + item; };
+  for (const Change& c : diff.changes)
+    add((c.where == "softpot" ? c.name : c.where + " " + c.name) + " " + c.a + " -> " + c.b);
+  std::ostringstream bytes;
+  write_diff_text(bytes, Difference{{}, diff.bytes});
+  std::istringstream lines(bytes.str());
+  for (std::string line; std::getline(lines, line);) add(line);
+  return t;
+}
+
 bool confirmed(Io& io, const std::string& file, const Decoded& d) {
   return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
                      " with " + file + "?");
@@ -205,18 +230,52 @@ int cmd_program(App& app, const Args& a, Io& io) {
     for (const auto& p : problems) io.err << "kvr350 program: " << consistency_text(p) << "\n";
     return failed(io, a, file + " is not consistent; nothing written");
   }
+  // Program Softpots' own refusal, before the radio is touched.
+  const bool spread_fits = codeplug::schema::softpots_rule(app.cp.cur_rab).accepted;
+  if (a.softpots && !spread_fits)
+    return failed(io, a,
+                  file +
+                      ": VCO modulation attenuations varied by more than 7 units from band to "
+                      "band; check the alignment; nothing written");
 
   RadioSession session(app);
   const transfer::RadioMatch match = transfer::radio_match(app);
   if (match.radio_code != 0)
     return failed(io, a, "checking the radio: " + radio_reason(app, match.radio_code));
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
+  // The radio's software version: for the record, and for the softpots' rule of the TX data.
+  const std::string version = radio::read_radio_sw_version(session.radio());
+  if (app.link.radio_result != 0)
+    return failed(io, a, "checking the radio: " + radio_reason(app, app.link.radio_result));
+  app.cp.radio_sw_version = version;
   if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
 
   if (!pack_for_programming(app))
     return failed(io, a, "no memory for the codeplug; nothing written");
+  // The softpot blocks as Program Softpots writes them.
+  codeplug::Image with_softpots = app.cp.codeplug_image;
+  codeplug::rab aligned = app.cp.cur_rab;
+  const bool keep_tx_data =
+      version == " 1.0 " &&
+      codeplug::has_feature(app.cp.model_text, codeplug::Feature::tx_data_apart);
+  if (spread_fits) alignment::pack_softpots(aligned, with_softpots, keep_tx_data);
+  if (a.softpots) {
+    app.cp.codeplug_image = with_softpots;
+    app.cp.cur_rab = aligned;
+  }
   transfer::ProgramOutcome out;
-  const int code = program_radio(app, io, "program", match.radios, out);
+  const int code =
+      program_radio(app, io, "program", match.radios, out, transfer::Blocks::differing, a.softpots);
+  // The softpots a pass without --softpots left as the radio holds them.
+  std::string softpots_note;
+  if (code == 0 && !a.softpots && out.before)
+    if (const std::string t = softpots_differ(app, *out.before, with_softpots); !t.empty())
+      softpots_note = "the softpots differ: " + t +
+                      (spread_fits ? "; `--softpots` writes them"
+                                   : "; their VCO attenuations vary by more than 7, so "
+                                     "`--softpots` refuses them");
+  if (out.unchanged && !softpots_note.empty())
+    out.unchanged_note = softpots_note + "; nothing written";
   if (code != 0)
     app.recorder.record(
         radio_event(app, store::EventKind::program,
@@ -227,6 +286,8 @@ int cmd_program(App& app, const Args& a, Io& io) {
       code != 0
           ? failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written")
           : tell_outcome(app, a, io, d, out);
+  if (!out.unchanged && !softpots_note.empty())
+    io.err << "kvr350 program: " << softpots_note << "\n";
   // A signal held by the write pass ends the program once its outcome is told.
   io.out.flush();
   io.err.flush();
@@ -246,13 +307,21 @@ int tell_outcome(App& app, const Args& a, Io& io, const Decoded& d,
   }
   if (out.unchanged) {
     io.out << shown(file) << ": " << trimmed(d.model) << " serial " << trimmed(d.serial)
-           << " already holds it; nothing written\n";
+           << (out.unchanged_note.empty() ? std::string(" ") + transfer::already_holds_text
+                                          : ": " + out.unchanged_note)
+           << "\n";
     return exit_ok;
   }
   if (out.complete()) {
+    std::string written = written_text(out.written);
+    if (a.softpots)
+      written = std::to_string(transfer::block_count(out.written)) + " of " +
+                std::to_string(transfer::program_block_count) + " blocks and " +
+                std::to_string(transfer::block_count_of_softpots(out.softpots_written)) + " of " +
+                std::to_string(transfer::softpot_block_count) + " softpot blocks written";
     io.out << shown(file) << ": programmed into " << trimmed(d.model) << " serial "
-           << trimmed(d.serial) << " and verified; backup " << shown(backup) << " ("
-           << written_text(out.written) << ")\n";
+           << trimmed(d.serial) << " and verified; backup " << shown(backup) << " (" << written
+           << ")\n";
     return exit_ok;
   }
   std::string reason = out.line1;
@@ -361,6 +430,8 @@ struct Command {
 using platform::Completion;
 const platform::OptionDoc yes{.name = "--yes", .help = "program without asking"};
 const platform::OptionDoc json{.name = "--json", .help = "JSON instead of text"};
+const platform::OptionDoc softpots{.name = "--softpots",
+                                   .help = "the softpots too, as Program Softpots writes them"};
 const platform::OptionDoc output{.name = "-o",
                                  .also = "--output",
                                  .value = "OUT",
@@ -380,15 +451,18 @@ const Command commands[] = {
      true,
      true},
     {{.name = "program",
-      .synopsis = "program FILE [--yes]",
+      .synopsis = "program FILE [--yes] [--softpots]",
       .what = "FILE into the radio: checks, backup, verify",
       .man = "the checks before programming (the archive's integrity, the trunking values, the "
              "radio's model and serial number against the archive's), then the radio's own "
              "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
              "verification of the 40-byte blocks in which the radio holds other bytes than the "
-             "archive; a radio that holds the archive already is told so and nothing is written. "
-             "Asks first on a terminal, needs *--yes* otherwise.",
-      .options = {yes}},
+             "archive; a radio that holds the archive already is told so and nothing is written "
+             "(a radio whose softpots alone differ is told which). With *--softpots* the two "
+             "softpot blocks go in the same pass, backed up and read back the same way, as "
+             "Program Softpots writes them (refused, nothing written, when the VCO attenuations "
+             "lie more than 7 apart). Asks first on a terminal, needs *--yes* otherwise.",
+      .options = {yes, softpots}},
      1,
      1,
      cmd_program,
@@ -490,16 +564,19 @@ const Command commands[] = {
      true,
      true},
     {{.name = "history",
-      .synopsis = "history SERIAL [--json] [--event N -o OUT] [--svg OUT]",
+      .synopsis = "history SERIAL [--json] [--event N -o OUT] [--at TIME -o OUT] [--svg OUT]",
       .what = "a radio's events and what each changed",
       .man = "the events of the radio with serial number {SERIAL}, oldest first: number, time "
              "(UTC), bench, user, kind and outcome, each with the values its programming "
              "changed, as *diff* shows them. With *--event* {N} *-o* {OUT}, the radio's codeplug "
              "after event {N} as the archive file {OUT}, which *program* puts back into the "
-             "radio; with *--svg* {OUT}, the radio's ten softpots across its events as a line "
-             "chart.",
+             "radio (*program --softpots* its alignment too); with *--at* {TIME} *-o* {OUT}, "
+             "the codeplug it held at {TIME} (ISO 8601 with Z or an offset, "
+             "2026-12-22T09:30:00Z): the image after the last event that ended by then; with "
+             "*--svg* {OUT}, the radio's ten softpots across its events as a line chart.",
       .options = {json,
                   {.name = "--event", .value = "N", .help = "the image after event N (with -o)"},
+                  {.name = "--at", .value = "TIME", .help = "the image held at TIME (with -o)"},
                   output,
                   {.name = "--svg",
                    .value = "OUT",
@@ -645,6 +722,8 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
       a.json = true;
     } else if (!operands_only && w == "--yes" && a.command->takes(w)) {
       a.yes = true;
+    } else if (!operands_only && w == "--softpots" && a.command->takes(w)) {
+      a.softpots = true;
     } else if (!operands_only && w.size() > 1 && w[0] == '-') {
       return usage_error(io, name + ": unknown option '" + w + "'");
     } else {

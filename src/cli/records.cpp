@@ -5,7 +5,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -78,8 +80,75 @@ int radios(App& app, bool as_json, Io& io) {
 struct HistoryArgs {
   std::string serial, out, svg;
   std::optional<int64_t> event;
+  std::string at;  // --at as a UTC text, "2026-12-22T09:30:00Z"
   bool json = false;
 };
+
+// Digits of a text at a place, as a number; nothing when they are not all digits.
+std::optional<int> digits_at(std::string_view t, std::size_t at, std::size_t n) {
+  if (at + n > t.size()) return std::nullopt;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+  }
+  return v;
+}
+
+// A time in ISO 8601 with its zone (Z or an offset: "2026-12-22T10:30:15+01:00",
+// "2026-12-22T09:30Z", fractions of a second dropped) as the records' UTC text; nothing for
+// another form or a date that does not exist.
+std::optional<std::string> utc_of(std::string_view t) {
+  const auto year = digits_at(t, 0, 4), month = digits_at(t, 5, 2), day = digits_at(t, 8, 2),
+             hour = digits_at(t, 11, 2), minute = digits_at(t, 14, 2);
+  if (!year || !month || !day || !hour || !minute || t[4] != '-' || t[7] != '-' ||
+      (t[10] != 'T' && t[10] != 't' && t[10] != ' ') || t[13] != ':')
+    return std::nullopt;
+  std::size_t at = 16;
+  int second = 0;
+  if (at < t.size() && t[at] == ':') {
+    const auto s = digits_at(t, at + 1, 2);
+    if (!s) return std::nullopt;
+    second = *s;
+    at += 3;
+    if (at < t.size() && (t[at] == '.' || t[at] == ',')) {
+      ++at;
+      const std::size_t first = at;
+      while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+      if (at == first) return std::nullopt;
+    }
+  }
+  long offset = 0;
+  if (at < t.size() && (t[at] == 'Z' || t[at] == 'z') && at + 1 == t.size()) {
+    // UTC
+  } else if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
+    const int sign = t[at] == '-' ? -1 : 1;
+    const auto oh = digits_at(t, at + 1, 2);
+    std::optional<int> om = 0;  // "+01" alone
+    if (at + 6 == t.size() && t[at + 3] == ':')
+      om = digits_at(t, at + 4, 2);
+    else if (at + 5 == t.size())
+      om = digits_at(t, at + 3, 2);
+    else if (at + 3 != t.size())
+      return std::nullopt;
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offset = sign * (*oh * 3600L + *om * 60L);
+  } else {
+    return std::nullopt;
+  }
+  if (*hour > 23 || *minute > 59 || second > 59) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = *year - 1900;
+  tm.tm_mon = *month - 1;
+  tm.tm_mday = *day;
+  tm.tm_hour = *hour;
+  tm.tm_min = *minute;
+  tm.tm_sec = second;
+  const std::time_t local = timegm(&tm);
+  // A day the month does not have comes back as another.
+  if (tm.tm_mday != *day || tm.tm_mon != *month - 1) return std::nullopt;
+  return store::utc_text(std::chrono::system_clock::from_time_t(local - offset));
+}
 
 bool parse_history(const std::vector<std::string>& args, HistoryArgs& a, std::string& why) {
   std::vector<std::string> operands;
@@ -108,6 +177,17 @@ bool parse_history(const std::vector<std::string>& args, HistoryArgs& a, std::st
         return false;
       }
       a.event = *n;
+    } else if (w == "--at") {
+      if (!value(v)) return false;
+      const std::optional<std::string> t = utc_of(v);
+      if (!t) {
+        why =
+            "history: --at wants a date and time in ISO 8601 with Z or an offset "
+            "(2026-12-22T09:30:00Z, 2026-12-22T10:30+01:00), not '" +
+            platform::escape_controls(v) + "'";
+        return false;
+      }
+      a.at = *t;
     } else if (!w.empty() && w[0] == '-' && w != "-") {
       why = "history: unknown option '" + w + "'";
       return false;
@@ -118,12 +198,19 @@ bool parse_history(const std::vector<std::string>& args, HistoryArgs& a, std::st
   if (operands.size() != 1) {
     why = std::string("history: ") +
           (operands.empty() ? "missing serial number" : "too many arguments") +
-          " (kvr350 history SERIAL [--json] [--event N -o FILE] [--svg FILE])";
+          " (kvr350 history SERIAL [--json] [--event N -o FILE] [--at TIME -o FILE] [--svg FILE])";
     return false;
   }
   a.serial = operands[0];
-  if (a.event.has_value() != !a.out.empty()) {
-    why = a.event ? "history: --event N needs -o FILE" : "history: -o FILE needs --event N";
+  if (a.event && !a.at.empty()) {
+    why = "history: --event N and --at TIME name one image each; give one";
+    return false;
+  }
+  const bool names_image = a.event || !a.at.empty();
+  if (names_image != !a.out.empty()) {
+    why = a.event       ? "history: --event N needs -o FILE"
+          : names_image ? "history: --at TIME needs -o FILE"
+                        : "history: -o FILE needs --event N or --at TIME";
     return false;
   }
   return true;
@@ -320,6 +407,29 @@ int history(App& app, const HistoryArgs& a, Io& io) {
           "no image of radio " + a.serial + " is known after event " + std::to_string(*a.event));
     if (const std::string why = write_output(io, a.out, **image); !why.empty())
       return failed(io, "history", why);
+    return exit_ok;
+  }
+  if (!a.at.empty()) {
+    if (const std::string why = unusable_output(a.out); !why.empty())
+      return failed(io, "history", "cannot write " + a.out + ": " + why);
+    // The last event ended at or before the time that tells what the radio held after it: its
+    // image after, or none when it began writing and no image after is known.
+    const store::Event* last = nullptr;
+    for (const store::Event& e : *events) {
+      if (e.time > a.at || !(e.after || e.before)) continue;
+      if (!last || e.time >= last->time) last = &e;
+    }
+    if (!last)
+      return failed(io, "history", "no image of radio " + a.serial + " is known at " + a.at);
+    if (!last->after)
+      return failed(io, "history",
+                    "what radio " + a.serial + " held at " + a.at + " is not known: event " +
+                        std::to_string(last->id) + " (" + last->time + ", " + last->outcome +
+                        ") may have changed it; no file written");
+    if (const std::string why = write_output(io, a.out, *last->after); !why.empty())
+      return failed(io, "history", why);
+    io.err << "kvr350 history: " << shown(a.out) << ": the image after event " << last->id << " ("
+           << shown(last->time) << ")\n";
     return exit_ok;
   }
   if (!a.svg.empty()) {
