@@ -505,6 +505,11 @@ void record_apply(App& app, const std::string& serial, const std::string& outcom
   if (pass) {
     e.before = pass->before;
     e.after = pass->after;
+  } else if (const auto& read = app.cp.radio_copy; read &&
+                                                   platform::trim(read->serial) == e.serial &&
+                                                   read->writes == app.link.memory_writes) {
+    // Read, then nothing written: the radio holds what was read.
+    e.before = e.after = read->image;
   }
   e.plan_name = plan_name;
   e.plan_digest = plan_digest(plan_text);
