@@ -2,6 +2,7 @@
 // dots, value), in JSON for scripts, and the comparison of two images.
 #include "cli/report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -326,11 +327,22 @@ Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b)
                               with_code(platform::trim(db.model), std::to_string(db.model_code))});
     tell(L::model_code_at, 0xFF);
   }
+  // The four VCO attenuations are one base and four offsets: one of them changed moves the
+  // base, and the offsets of the others with it.
+  const auto vco = [](const cs::RadioRow& r) {
+    return std::any_of(r.bits.begin(), r.bits.end(),
+                       [](const L::Field& f) { return f.offset == L::rcb::vco_base.offset; });
+  };
+  bool vco_told = false;
+  for (const cs::RadioRow& r : cs::radio_rows())
+    if (r.section == cs::RadioSection::softpots && vco(r))
+      vco_told |= told.count(change_key("softpot", "", r.name)) != 0;
   for (const cs::RadioRow& r : cs::radio_rows())
     if (r.section == cs::RadioSection::softpots)
       for (const L::Field& f : r.bits) {
         own(f.offset, mask_of(f));
-        if (told.count(change_key("softpot", "", r.name))) tell(f.offset, mask_of(f));
+        if (told.count(change_key("softpot", "", r.name)) || (vco_told && vco(r)))
+          tell(f.offset, mask_of(f));
       }
 
   // A checksum that follows the bytes it covers, or whose check tells its own change.

@@ -77,6 +77,20 @@ TEST(CliSoftpots, ARadioWhoseSoftpotsAloneDifferIsToldWhichAndLeftAlone) {
   EXPECT_TRUE(addresses(c, op_write, 40).empty());
   EXPECT_TRUE(addresses(c, op_write, 16).empty());
   EXPECT_FALSE(has_backup(c));
+
+  // With a trunking value changed too, that is programmed and the softpots are still told.
+  Image both =
+      cli_fixture::edited(realigned(old), [](codeplug::State& s) { s.rdb[1].timeout_timer = 90; });
+  c.write("both.cpl", both);
+  const Outcome p = c.run({"program", c.path("both.cpl"), "--yes"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_NE(p.out.find("programmed into"), std::string::npos) << p.out;
+  EXPECT_NE(p.err.find("kvr350 program: the softpots differ: " + vco + "; `--softpots` writes"),
+            std::string::npos)
+      << p.err;
+  EXPECT_TRUE(
+      std::equal(old.begin() + 0x020, old.begin() + 0x030, c.radio_memory().begin() + 0x020));
+  EXPECT_EQ(addresses(c, op_write, 16), std::vector<int>{});
 }
 
 // Each radio the way the Service menu's Program Softpots leaves it after the same alignment:
