@@ -487,8 +487,10 @@ const Command commands[] = {
     {{.name = "diff",
       .synopsis = "diff A B [--json]",
       .what = "what differs between two archive files",
-      .man = "what differs between two archive files, value by value, then the differing bytes "
-             "that belong to no value.",
+      .man = "what differs between two archive files, value by value (two codes that read as "
+             "one text with both codes), then the differing bytes that belong to no value and "
+             "the differing bits of a value's byte that no value holds: status 0 only when "
+             "every byte is equal.",
       .options = {json}},
      2,
      2,
