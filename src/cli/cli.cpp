@@ -199,9 +199,9 @@ std::string softpots_differ(App& app, const codeplug::Image& radios, const codep
   return t;
 }
 
-bool confirmed(Io& io, const std::string& file, const Decoded& d) {
+bool confirmed(Io& io, const std::string& file, const Decoded& d, bool softpots) {
   return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
-                     " with " + file + "?");
+                     " with " + file + (softpots ? " and its softpots" : "") + "?");
 }
 
 int cmd_program(App& app, const Args& a, Io& io) {
@@ -248,7 +248,8 @@ int cmd_program(App& app, const Args& a, Io& io) {
   if (app.link.radio_result != 0)
     return failed(io, a, "checking the radio: " + radio_reason(app, app.link.radio_result));
   app.cp.radio_sw_version = version;
-  if (!a.yes && !confirmed(io, file, d)) return failed(io, a, "not confirmed; nothing written");
+  if (!a.yes && !confirmed(io, file, d, a.softpots))
+    return failed(io, a, "not confirmed; nothing written");
 
   if (!pack_for_programming(app))
     return failed(io, a, "no memory for the codeplug; nothing written");
