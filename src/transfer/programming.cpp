@@ -399,6 +399,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   const std::string backup_file = backup.file;
   if (!backup.ok()) {
     out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());
+    out.after = backup.image;  // read but not kept: nothing was written
   } else if (unchanged) {
     out.unchanged = true;
     out.after = backup.image;  // what it was read to hold
