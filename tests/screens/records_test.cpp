@@ -437,8 +437,8 @@ TEST_P(RecordsOn, ARadioIsPutBackAsItWasAtATimeAlignmentIncluded) {
 }
 
 // An event that began writing and has no image after leaves what the radio held unknown.
-TEST(Records, AtATimeAfterAWriteWithoutAnImageAfterNothingIsGuessed) {
-  RecordsPc c;
+TEST_P(RecordsOn, AtATimeAfterAWriteWithoutAnImageAfterNothingIsGuessed) {
+  RecordsPc& c = *c_;
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
   c.pc.clock.advance_us(60LL * 1000000);
   store::Event cut = radio_event(*c.pc.app, store::EventKind::program, "writing");
