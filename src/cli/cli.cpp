@@ -8,9 +8,11 @@
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "alignment/keyed_marker.hpp"
+#include "alignment/softpots_packing.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
@@ -22,6 +24,7 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/rules.hpp"
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/posix/shutdown.hpp"
@@ -169,9 +172,31 @@ std::string mismatch_text(const transfer::RadioMatch& m) {
 int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
                  const transfer::ProgramOutcome& out);
 
-bool confirmed(Io& io, const std::string& file, const Decoded& d) {
+// What --softpots would write and the radio does not hold (its two softpot blocks against
+// ours), as "VCO bandsplit 1 12 -> 14, byte 0x1D0"; empty when the radio holds them.  The
+// codeplug in memory is left as it was.
+std::string softpots_differ(App& app, const codeplug::Image& radios, const codeplug::Image& ours) {
+  codeplug::Image would = radios;
+  for (const uint16_t at : transfer::softpot_block_at)
+    std::copy_n(ours.begin() + at, transfer::softpot_block_len, would.begin() + at);
+  if (would == radios) return {};
+  const codeplug::State kept = app.cp;
+  const Difference diff = compare(app, radios, would);
+  app.cp = kept;
+  std::string t;
+  const auto add = [&t](const std::string& item) { t += (t.empty() ? "" : ", ") + item; };
+  for (const Change& c : diff.changes)
+    add((c.where == "softpot" ? c.name : c.where + " " + c.name) + " " + c.a + " -> " + c.b);
+  std::ostringstream bytes;
+  write_diff_text(bytes, Difference{{}, diff.bytes});
+  std::istringstream lines(bytes.str());
+  for (std::string line; std::getline(lines, line);) add(line);
+  return t;
+}
+
+bool confirmed(Io& io, const std::string& file, const Decoded& d, bool softpots) {
   return ask(io, "Program the radio " + trimmed(d.model) + " serial " + trimmed(d.serial) +
-                     " with " + file + "?");
+                     " with " + file + (softpots ? " and its softpots" : "") + "?");
 }
 
 int cmd_program(App& app, const Words& a, Io& io) {
@@ -200,19 +225,53 @@ int cmd_program(App& app, const Words& a, Io& io) {
     for (const auto& p : problems) io.err << "kvr350 program: " << consistency_text(p) << "\n";
     return failed(io, a, file + " is not consistent; nothing written");
   }
+  // Program Softpots' own refusal, before the radio is touched.
+  const bool spread_fits = codeplug::schema::softpots_rule(app.cp.cur_rab).accepted;
+  if (a.has("--softpots") && !spread_fits)
+    return failed(io, a,
+                  file +
+                      ": VCO modulation attenuations varied by more than 7 units from band to "
+                      "band; check the alignment; nothing written");
 
   RadioSession session(app);
   const transfer::RadioMatch match = transfer::radio_match(app);
   if (match.radio_code != 0)
     return failed(io, a, "checking the radio: " + radio_reason(app, match.radio_code));
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
-  if (!a.has("--yes") && !confirmed(io, file, d))
+  // The radio's software version: for the record, and for the softpots' rule of the TX data.
+  const std::string version = radio::read_radio_sw_version(session.radio());
+  if (app.link.radio_result != 0)
+    return failed(io, a, "checking the radio: " + radio_reason(app, app.link.radio_result));
+  app.cp.radio_sw_version = version;
+  if (!a.has("--yes") && !confirmed(io, file, d, a.has("--softpots")))
     return failed(io, a, "not confirmed; nothing written");
 
   if (!pack_for_programming(app))
     return failed(io, a, "no memory for the codeplug; nothing written");
+  // The softpot blocks as Program Softpots writes them.
+  codeplug::Image with_softpots = app.cp.codeplug_image;
+  codeplug::rab aligned = app.cp.cur_rab;
+  const bool keep_tx_data =
+      version == " 1.0 " &&
+      codeplug::has_feature(app.cp.model_text, codeplug::Feature::tx_data_apart);
+  if (spread_fits) alignment::pack_softpots(aligned, with_softpots, keep_tx_data);
+  if (a.has("--softpots")) {
+    app.cp.codeplug_image = with_softpots;
+    app.cp.cur_rab = aligned;
+  }
   transfer::ProgramOutcome out;
-  const int code = program_radio(app, io, "program", match.radios, out);
+  const int code = program_radio(app, io, "program", match.radios, out, transfer::Blocks::differing,
+                                 a.has("--softpots"));
+  // The softpots a pass without --softpots left as the radio holds them.
+  std::string softpots_note;
+  if (code == 0 && !a.has("--softpots") && out.before)
+    if (const std::string t = softpots_differ(app, *out.before, with_softpots); !t.empty())
+      softpots_note = "the softpots differ: " + t +
+                      (spread_fits ? "; `--softpots` writes them"
+                                   : "; their VCO attenuations vary by more than 7, so "
+                                     "`--softpots` refuses them");
+  if (out.unchanged && !softpots_note.empty())
+    out.unchanged_note = softpots_note + "; nothing written";
   if (code != 0)
     app.recorder.record(
         radio_event(app, store::EventKind::program,
@@ -223,6 +282,8 @@ int cmd_program(App& app, const Words& a, Io& io) {
       code != 0
           ? failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written")
           : tell_outcome(app, a, io, d, out);
+  if (!out.unchanged && !softpots_note.empty())
+    io.err << "kvr350 program: " << softpots_note << "\n";
   // A signal held by the write pass ends the program once its outcome is told.
   io.out.flush();
   io.err.flush();
@@ -242,13 +303,21 @@ int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
   }
   if (out.unchanged) {
     io.out << shown(file) << ": " << trimmed(d.model) << " serial " << trimmed(d.serial)
-           << " already holds it; nothing written\n";
+           << (out.unchanged_note.empty() ? std::string(" ") + transfer::already_holds_text
+                                          : ": " + out.unchanged_note)
+           << "\n";
     return exit_ok;
   }
   if (out.complete()) {
+    std::string written = written_text(out.written);
+    if (a.has("--softpots"))
+      written = std::to_string(transfer::block_count(out.written)) + " of " +
+                std::to_string(transfer::program_block_count) + " blocks and " +
+                std::to_string(transfer::block_count_of_softpots(out.softpots_written)) + " of " +
+                std::to_string(transfer::softpot_block_count) + " softpot blocks written";
     io.out << shown(file) << ": programmed into " << trimmed(d.model) << " serial "
-           << trimmed(d.serial) << " and verified; backup " << shown(backup) << " ("
-           << written_text(out.written) << ")\n";
+           << trimmed(d.serial) << " and verified; backup " << shown(backup) << " (" << written
+           << ")\n";
     return exit_ok;
   }
   std::string reason = out.line1;
@@ -387,6 +456,8 @@ struct Command {
 using platform::Completion;
 const platform::OptionDoc yes{.name = "--yes", .help = "program without asking"};
 const platform::OptionDoc json{.name = "--json", .help = "JSON instead of text"};
+const platform::OptionDoc softpots{.name = "--softpots",
+                                   .help = "the softpots too, as Program Softpots writes them"};
 const platform::OptionDoc output{.name = "-o",
                                  .also = "--output",
                                  .value = "OUT",
@@ -411,16 +482,19 @@ const Command commands[] = {
      .uses_store = true},
     {.doc =
          {.name = "program",
-          .synopsis = "program FILE [--yes]",
+          .synopsis = "program FILE [--yes] [--softpots]",
           .what = "FILE into the radio: checks, backup, verify",
           .man =
               "the checks before programming (the archive's integrity, the trunking values, the "
               "radio's model and serial number against the archive's), then the radio's own "
               "codeplug kept in *BACKUP/* of the home, the programming and the read-back "
               "verification of the 40-byte blocks in which the radio holds other bytes than the "
-              "archive; a radio that holds the archive already is told so and nothing is written. "
-              "Asks first on a terminal, needs *--yes* otherwise.",
-          .options = {yes},
+              "archive; a radio that holds the archive already is told so and nothing is written "
+              "(a radio whose softpots alone differ is told which). With *--softpots* the two "
+              "softpot blocks go in the same pass, backed up and read back the same way, as "
+              "Program Softpots writes them (refused, nothing written, when the VCO attenuations "
+              "lie more than 7 apart). Asks first on a terminal, needs *--yes* otherwise.",
+          .options = {yes, softpots},
           .example = "kvr350 program radio.cpl --yes"},
      .min_operands = 1,
      .max_operands = 1,
@@ -454,8 +528,10 @@ const Command commands[] = {
              .synopsis = "diff A B [--json]",
              .what = "what differs between two archive files",
              .man =
-                 "what differs between two archive files, value by value, then the differing bytes "
-                 "that belong to no value.",
+                 "what differs between two archive files, value by value (two codes that read as "
+                 "one text with both codes), then the differing bytes that belong to no value and "
+                 "the differing bits of a value's byte that no value holds: status 0 only when "
+                 "every byte is equal.",
              .options = {json},
              .example = "kvr350 diff before.cpl after.cpl"},
      .min_operands = 2,
@@ -567,18 +643,21 @@ const Command commands[] = {
      .data_drive = true},
     {.doc =
          {.name = "history",
-          .synopsis = "history SERIAL [--json] [--event N -o OUT] [--svg OUT]",
+          .synopsis = "history SERIAL [--json] [--event N -o OUT] [--at TIME -o OUT] [--svg OUT]",
           .what = "a radio's events and what each changed",
           .man =
               "the events of the radio with serial number {SERIAL}, oldest first: number, time "
               "(UTC), bench, user, kind and outcome, each with the values its programming "
               "changed, as *diff* shows them. With *--event* {N} *-o* {OUT}, the radio's codeplug "
               "after event {N} as the archive file {OUT}, which *program* puts back into the "
-              "radio; with *--svg* {OUT}, the radio's ten softpots across its events as a line "
-              "chart.",
+              "radio (*program --softpots* its alignment too); with *--at* {TIME} *-o* {OUT}, "
+              "the codeplug it held at {TIME} (ISO 8601 with Z or an offset, "
+              "2026-12-22T09:30:00Z): the image after the last event that ended by then; with "
+              "*--svg* {OUT}, the radio's ten softpots across its events as a line chart.",
           .options =
               {json,
                {.name = "--event", .value = "N", .help = "the image after event N (with -o)"},
+               {.name = "--at", .value = "TIME", .help = "the image held at TIME (with -o)"},
                output,
                {.name = "--svg",
                 .value = "OUT",

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -147,6 +149,7 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
 struct HistoryArgs {
   std::string serial, out, svg;
   std::optional<int64_t> event;
+  std::string at;  // --at as a UTC text, "2026-12-22T09:30:00Z"
   bool json = false;
 };
 
@@ -163,9 +166,28 @@ bool parse_history(const Words& w, HistoryArgs& a, std::string& why) {
     }
     a.event = *n;
   }
+  if (w.has("--at")) {
+    const std::string v = w.value("--at");
+    const std::optional<std::string> t = store::utc_from_iso8601(v, true);
+    if (!t) {
+      why =
+          "history: --at wants a date and time in ISO 8601 with Z or an offset "
+          "(2026-12-22T09:30:00Z, 2026-12-22T10:30+01:00), not '" +
+          platform::escape_controls(v) + "'";
+      return false;
+    }
+    a.at = *t;
+  }
   a.serial = w.operands[0];
-  if (a.event.has_value() != !a.out.empty()) {
-    why = a.event ? "history: --event N needs -o FILE" : "history: -o FILE needs --event N";
+  if (a.event && !a.at.empty()) {
+    why = "history: --event N and --at TIME name one image each; give one";
+    return false;
+  }
+  const bool names_image = a.event || !a.at.empty();
+  if (names_image != !a.out.empty()) {
+    why = a.event       ? "history: --event N needs -o FILE"
+          : names_image ? "history: --at TIME needs -o FILE"
+                        : "history: -o FILE needs --event N or --at TIME";
     return false;
   }
   return true;
@@ -364,6 +386,29 @@ int history(App& app, const HistoryArgs& a, Io& io) {
       return failed(io, "history", why);
     return exit_ok;
   }
+  if (!a.at.empty()) {
+    if (const std::string why = unusable_output(a.out); !why.empty())
+      return failed(io, "history", "cannot write " + a.out + ": " + why);
+    // The last event ended at or before the time that tells what the radio held after it: its
+    // image after, or none when it began writing and no image after is known.
+    const store::Event* last = nullptr;
+    for (const store::Event& e : *events) {
+      if (e.time > a.at || !(e.after || e.before)) continue;
+      if (!last || e.time >= last->time) last = &e;
+    }
+    if (!last)
+      return failed(io, "history", "no image of radio " + a.serial + " is known at " + a.at);
+    if (!last->after)
+      return failed(io, "history",
+                    "what radio " + a.serial + " held at " + a.at + " is not known: event " +
+                        std::to_string(last->id) + " (" + last->time + ", " + last->outcome +
+                        ") may have changed it; no file written");
+    if (const std::string why = write_output(io, a.out, *last->after); !why.empty())
+      return failed(io, "history", why);
+    io.err << "kvr350 history: " << shown(a.out) << ": the image after event " << last->id << " ("
+           << shown(last->time) << ")\n";
+    return exit_ok;
+  }
   if (!a.svg.empty()) {
     const std::string svg = softpot_chart(app, a.serial, *events);
     if (const std::string why = unusable_output(a.svg); !why.empty())
@@ -433,6 +478,11 @@ void record_apply(App& app, const std::string& serial, const std::string& outcom
   if (pass) {
     e.before = pass->before;
     e.after = pass->after;
+  } else if (const auto& read = app.cp.radio_copy; read &&
+                                                   platform::trim(read->serial) == e.serial &&
+                                                   read->writes == app.link.memory_writes) {
+    // Read, then nothing written: the radio holds what was read.
+    e.before = e.after = read->image;
   }
   e.plan_name = plan_name;
   e.plan_digest = plan_digest(plan_text);

@@ -2,11 +2,16 @@
 // dots, value), in JSON for scripts, and the comparison of two images.
 #include "cli/report.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 
+#include "codeplug/layout.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
 
@@ -117,6 +122,21 @@ std::vector<Change> changes(const Decoded& a, const Decoded& b) {
   return out;
 }
 
+// " bits 4-1", " bit 7, bits 2-0": the bits of a mask, highest first; empty for none.
+std::string bits_text(int mask) {
+  std::string runs;
+  for (int k = 7; k >= 0; --k) {
+    if (!(mask & (1 << k))) continue;
+    int low = k;
+    while (low > 0 && (mask & (1 << (low - 1)))) --low;
+    runs += (runs.empty() ? " " : ", ") +
+            (low == k ? "bit " + std::to_string(k)
+                      : "bits " + std::to_string(k) + "-" + std::to_string(low));
+    k = low;
+  }
+  return runs;
+}
+
 std::string hex3(int v) {
   char b[8];
   std::snprintf(b, sizeof b, "0x%03X", v);
@@ -201,28 +221,157 @@ void write_show_json(std::ostream& out, const App& app, const std::string& file,
   write_json(out, doc);
 }
 
+namespace {
+
+namespace L = codeplug::layout;
+
+// The bits of a field, as a mask of its byte.
+uint8_t mask_of(const L::Field& f) {
+  return static_cast<uint8_t>(((1u << (f.hi - f.lo + 1)) - 1) << f.lo);
+}
+
+std::string screen_of(const std::string& title) {
+  return title.ends_with(hidden_suffix) ? title.substr(0, title.size() - std::strlen(hidden_suffix))
+                                        : title;
+}
+
+std::string change_key(const std::string& where, const std::string& screen,
+                       const std::string& name) {
+  return where + '\x1f' + screen_of(screen) + '\x1f' + name;
+}
+
+// The values a decoded system shows or hides, by row.
+std::map<const codeplug::schema::Row*, std::string> values_of(const DecodedSystem& s) {
+  std::map<const codeplug::schema::Row*, std::string> out;
+  for (const auto* list : {&s.screens, &s.hidden})
+    for (const auto& sec : *list)
+      for (const auto& f : sec.values) out.emplace(f.row, f.value);
+  return out;
+}
+
+// The codes of the record a row is made of, as a text ("11", "3/0").
+std::string codes_of(const codeplug::schema::Row& r, const codeplug::sys_rec& rec) {
+  std::string t;
+  for (const auto& k : r.kept)
+    if (k.get) t += (t.empty() ? "" : "/") + std::to_string(k.get(rec));
+  return t;
+}
+
+std::string with_code(const std::string& text, const std::string& code) {
+  return (text.empty() ? std::string() : text + " ") + "(code " + code + ")";
+}
+
+}  // namespace
+
 Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b) {
+  namespace cs = codeplug::schema;
   Difference diff;
   const Decoded da = decode(app, a, "", false);
+  const codeplug::State sa = app.cp;
   const Decoded db = decode(app, b, "", false);
+  const codeplug::State sb = app.cp;
   diff.changes = changes(da, db);
 
-  // A byte belongs to a known field when changing it alone changes a value
-  // or a check, in one image or the other.
-  auto known = [&](int i) {
-    codeplug::Image t = a;
-    t[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)];
-    if (!same(decode(app, t, "", false), da)) return true;
-    t = b;
-    t[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
-    return !same(decode(app, t, "", false), db);
+  // Every differing bit is told: by a value it changes, or as a bit of its byte.  open holds
+  // the bits not yet told.
+  std::array<uint8_t, codeplug::image_size> open{};
+  for (std::size_t i = 0; i < open.size(); ++i) open[i] = a[i] ^ b[i];
+  std::set<std::string> told;
+  for (const Change& c : diff.changes) told.insert(change_key(c.where, c.screen, c.name));
+  auto tell = [&](std::size_t at, uint8_t mask) { open[at] &= static_cast<uint8_t>(~mask); };
+  // The bits that belong to a value of either image.
+  std::array<uint8_t, codeplug::image_size> owned{};
+  auto own = [&](std::size_t at, uint8_t mask) { owned[at] |= mask; };
+
+  for (std::size_t i = 0; i < da.systems.size() && i < db.systems.size(); ++i) {
+    const DecodedSystem& xa = da.systems[i];
+    const DecodedSystem& xb = db.systems[i];
+    const std::string where = "system " + std::to_string(xa.n);
+    const std::size_t base = L::system_block_at(xa.n);
+    if (xa.in_use != xb.in_use) tell(base + L::sys::block_marker, 0xFF);
+    const auto va = values_of(xa), vb = values_of(xb);
+    std::set<const cs::Row*> rows;
+    for (const auto* m : {&va, &vb})
+      for (const auto& [r, v] : *m) rows.insert(r);
+    for (const cs::Row* r : rows) {
+      const std::string screen(cs::section_title(r->section));
+      bool explained = told.count(change_key(where, screen, r->name)) != 0;
+      // Two codes that read as the same text ("?" for either): both codes.
+      const auto ta = va.find(r), tb = vb.find(r);
+      if (!explained && ta != va.end() && tb != vb.end()) {
+        const std::string ca = codes_of(*r, sa.rdb[xa.n]), cb = codes_of(*r, sb.rdb[xb.n]);
+        if (ca != cb) {
+          diff.changes.push_back(
+              {where, screen, r->name, with_code(ta->second, ca), with_code(tb->second, cb)});
+          explained = true;
+        }
+      }
+      for (const L::Field& f : r->bits) {
+        own(base + f.offset, mask_of(f));
+        if (explained) tell(base + f.offset, mask_of(f));
+      }
+    }
+  }
+
+  // The identity and the softpots.
+  for (int k = 0; k < L::serial_len; ++k) {
+    own(L::serial_at + static_cast<std::size_t>(k), 0xFF);
+    if (told.count(change_key("identity", "", "serial")))
+      tell(L::serial_at + static_cast<std::size_t>(k), 0xFF);
+  }
+  own(L::model_code_at, 0xFF);
+  if (da.model_code != db.model_code) {
+    if (!told.count(change_key("identity", "", "model")))
+      diff.changes.push_back({"identity", "", "model",
+                              with_code(platform::trim(da.model), std::to_string(da.model_code)),
+                              with_code(platform::trim(db.model), std::to_string(db.model_code))});
+    tell(L::model_code_at, 0xFF);
+  }
+  // The four VCO attenuations are one base and four offsets: one of them changed moves the
+  // base, and the offsets of the others with it.
+  const auto vco = [](const cs::RadioRow& r) {
+    return std::any_of(r.bits.begin(), r.bits.end(),
+                       [](const L::Field& f) { return f.offset == L::rcb::vco_base.offset; });
   };
+  bool vco_told = false;
+  for (const cs::RadioRow& r : cs::radio_rows())
+    if (r.section == cs::RadioSection::softpots && vco(r))
+      vco_told |= told.count(change_key("softpot", "", r.name)) != 0;
+  for (const cs::RadioRow& r : cs::radio_rows())
+    if (r.section == cs::RadioSection::softpots)
+      for (const L::Field& f : r.bits) {
+        own(f.offset, mask_of(f));
+        if (told.count(change_key("softpot", "", r.name)) || (vco_told && vco(r)))
+          tell(f.offset, mask_of(f));
+      }
+
+  // A checksum that follows the bytes it covers, or whose check tells its own change.
+  auto checksum = [&](std::size_t base, L::Range range, const std::string& check) {
+    bool covered = told.count(change_key("check", "", check)) != 0;
+    for (std::size_t k = base + range.first; k <= base + range.last; ++k) covered |= a[k] != b[k];
+    if (covered) tell(base + range.checksum(), 0xFF);
+  };
+  checksum(0, L::radio_config, "radio configuration block checksum");
+  checksum(0, L::radio_switch, "");
+  checksum(0, L::model_option, "model option block checksum");
+  checksum(0, L::korb_table, "KORB mode table checksum");
+  for (int n = 1; n <= L::system_count; ++n) {
+    const std::string sys = "system " + std::to_string(n);
+    checksum(L::system_block_at(n), L::sys::part_a, sys + " part A checksum");
+    checksum(L::system_block_at(n), L::sys::part_b, sys + " part B checksum");
+    checksum(L::system_block_at(n), L::sys::part_c, "");
+  }
+
   for (int i = 0; i < codeplug::image_size; ++i) {
-    if (a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(i)] || known(i)) continue;
-    if (!diff.bytes.empty() && diff.bytes.back().last == i - 1)
+    const uint8_t bits = open[static_cast<std::size_t>(i)];
+    if (bits == 0) continue;
+    // A byte of a value: the bits that no value tells.
+    if (owned[static_cast<std::size_t>(i)] != 0)
+      diff.bytes.push_back({i, i, bits});
+    else if (!diff.bytes.empty() && diff.bytes.back().bits == 0 && diff.bytes.back().last == i - 1)
       diff.bytes.back().last = i;
     else
-      diff.bytes.push_back({i, i});
+      diff.bytes.push_back({i, i, 0});
   }
   return diff;
 }
@@ -234,7 +383,7 @@ void write_diff_text(std::ostream& out, const Difference& d) {
   }
   for (const ByteRange& r : d.bytes) {
     if (r.first == r.last)
-      out << "byte " << hex3(r.first) << "\n";
+      out << "byte " << hex3(r.first) << bits_text(r.bits) << "\n";
     else
       out << "bytes " << hex3(r.first) << "-" << hex3(r.last) << "\n";
   }
@@ -248,7 +397,15 @@ void write_diff_json(std::ostream& out, const Difference& d) {
     doc["changes"].push_back(
         {{"where", c.where}, {"screen", c.screen}, {"name", c.name}, {"a", c.a}, {"b", c.b}});
   doc["bytes"] = json::array();
-  for (const ByteRange& r : d.bytes) doc["bytes"].push_back({{"first", r.first}, {"last", r.last}});
+  for (const ByteRange& r : d.bytes) {
+    json o{{"first", r.first}, {"last", r.last}};
+    if (r.bits != 0) {
+      o["bits"] = json::array();
+      for (int k = 7; k >= 0; --k)
+        if (r.bits & (1 << k)) o["bits"].push_back(k);
+    }
+    doc["bytes"].push_back(std::move(o));
+  }
   write_json(out, doc);
 }
 

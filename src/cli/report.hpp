@@ -16,18 +16,22 @@ void write_show_json(std::ostream& out, const App& app, const std::string& file,
 struct Change {
   std::string where, screen, name, a, b;
 };
+// Differing bytes first to last that belong to no value; or one byte of a value whose bits
+// (a mask) differ and no value tells.
 struct ByteRange {
   int first, last;
+  int bits = 0;  // 0: the whole bytes
 };
 struct Difference {
   std::vector<Change> changes;
-  std::vector<ByteRange> bytes;  // differing bytes that change no value and no check
+  std::vector<ByteRange> bytes;  // the differing bits no value tells
   bool equal() const { return changes.empty() && bytes.empty(); }
 };
 
 // Decodes both images (damaged systems included) and compares them value by
-// value; a differing byte that alone changes nothing decoded, in either
-// direction, belongs to no known field.
+// value; every differing bit is told: by a value (two codes of one text as
+// both codes), by the check or the bytes a checksum covers, or as a byte.
+// Two images are equal only when every byte is.
 Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b);
 
 void write_diff_text(std::ostream& out, const Difference& d);

@@ -69,7 +69,7 @@ bool pack_for_programming(App& app) {
 }
 
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
-                  transfer::ProgramOutcome& out, transfer::Blocks which) {
+                  transfer::ProgramOutcome& out, transfer::Blocks which, bool softpots) {
   platform::WritePass writing(
       [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
   // A signal before the first write ends the program inside the pass (the pass closed on the
@@ -82,7 +82,7 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
   if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
   Progress bar(io);
   int block = 0;
-  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial, which);
+  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial, which, softpots);
   return 0;
 }
 

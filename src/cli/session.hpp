@@ -56,10 +56,11 @@ bool pack_for_programming(App& app);
 // the program there, saying so.  The result code of a failed prepare
 // (nothing written), or 0 with out filled.  command names the messages.
 // A request held by the pass is left for the caller to act on once the
-// outcome is told (platform::check_termination).
+// outcome is told (platform::check_termination).  With softpots the softpot blocks go in the
+// same pass.
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
                   transfer::ProgramOutcome& out,
-                  transfer::Blocks which = transfer::Blocks::differing);
+                  transfer::Blocks which = transfer::Blocks::differing, bool softpots = false);
 
 // The command line keeps the radio's codeplug before programming in BACKUP
 // of its home (the disk's working directory), where the programming pass

@@ -48,8 +48,8 @@ std::string utc_text(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
-std::optional<std::string> utc_from_iso8601(std::string_view text) {
-  // Fields at fixed places: YYYY-MM-DD[(T| )HH:MM[:SS][Z|(+|-)HH[:]MM]].
+std::optional<std::string> utc_from_iso8601(std::string_view text, bool zoned) {
+  // Fields at fixed places: YYYY-MM-DD[(T| )HH:MM[:SS[.fff]][Z|(+|-)HH[[:]MM]]].
   auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
     if (at + n > text.size()) return std::nullopt;
     int v = 0;
@@ -62,6 +62,7 @@ std::optional<std::string> utc_from_iso8601(std::string_view text) {
   const auto y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
   if (!y || !mo || !d || text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   int h = 0, mi = 0, sec = 0, offset_min = 0;
+  bool zone = false;
   std::size_t at = 10;
   if (at < text.size()) {
     if (text[at] != 'T' && text[at] != 't' && text[at] != ' ') return std::nullopt;
@@ -75,21 +76,35 @@ std::optional<std::string> utc_from_iso8601(std::string_view text) {
       if (!ss) return std::nullopt;
       sec = *ss;
       at += 3;
+      // Fractions of a second are dropped.
+      if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        const std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        if (at == first) return std::nullopt;
+      }
     }
     if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
       ++at;
+      zone = true;
     } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
       const int sign = text[at] == '-' ? -1 : 1;
       const auto oh = digits(at + 1, 2);
       std::size_t m_at = at + 3;
-      if (m_at < text.size() && text[m_at] == ':') ++m_at;
-      const auto om = digits(m_at, 2);
+      std::optional<int> om = 0;  // "+01" alone
+      if (m_at < text.size()) {
+        if (text[m_at] == ':') ++m_at;
+        om = digits(m_at, 2);
+        at = m_at + 2;
+      } else {
+        at = m_at;
+      }
       if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
       offset_min = sign * (*oh * 60 + *om);
-      at = m_at + 2;
+      zone = true;
     }
     if (at != text.size()) return std::nullopt;
   }
+  if (zoned && !zone) return std::nullopt;
   using namespace std::chrono;
   const year_month_day day{year(*y), month(static_cast<unsigned>(*mo)),
                            std::chrono::day(static_cast<unsigned>(*d))};

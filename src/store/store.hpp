@@ -67,9 +67,10 @@ std::optional<JobState> state_from_name(std::string_view name);
 // Times are UTC texts, "2026-12-22T09:30:00Z", so they sort as they happened.
 std::string utc_text(std::chrono::system_clock::time_point t);
 // An ISO 8601 date or time as the records' UTC text: "2027-01-05" (its midnight, UTC),
-// "2027-01-05T10:00" or with seconds, in UTC ("Z" or no zone) or with an offset ("+01:00").
-// None when it is no such time.
-std::optional<std::string> utc_from_iso8601(std::string_view text);
+// "2027-01-05T10:00", with seconds (fractions dropped), in UTC ("Z" or no zone) or with an
+// offset ("+01:00", "+0100", "+01"); `zoned`: only a time with its zone.  None when it is no
+// such time or a day the month does not have.
+std::optional<std::string> utc_from_iso8601(std::string_view text, bool zoned = false);
 
 struct Radio {
   std::string serial;

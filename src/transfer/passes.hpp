@@ -71,6 +71,15 @@ enum class Blocks { all, differing };
 // nothing when the radio's codeplug is not known without reading it.
 std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radio_serial);
 
+// The two 16-byte blocks that hold the softpots (the radio configuration block and the KORB
+// mode table), as Program Softpots writes them.
+inline constexpr int softpot_block_count = 2;
+inline constexpr uint16_t softpot_block_at[softpot_block_count] = {0x020, 0x1D0};
+inline constexpr int softpot_block_len = 16;
+// The softpot blocks in which the radio's image holds other bytes than ours.
+BlockMask differing_softpot_blocks(const codeplug::Image& radios, const codeplug::Image& ours);
+inline int block_count_of_softpots(BlockMask blocks) { return (blocks & 1) + ((blocks >> 1) & 1); }
+
 // How a programming pass ended: the radio result of the command that failed
 // (for its window), the status lines (none after a complete pass), the
 // backup file made before anything was written, and the blocks written and
@@ -84,9 +93,15 @@ struct ProgramOutcome {
   // written, once they were read back equal), where known: what the shop's records keep.
   std::optional<codeplug::Image> before, after;
   BlockMask written = 0;
+  // The softpot blocks written too (bit 0 the block at 0x020, bit 1 the one at 0x1D0).
+  BlockMask softpots_written = 0;
   bool unchanged = false;
+  // What the caller tells of a radio left unchanged, instead of already_holds_text (the
+  // softpots it did not write, ...); empty: that text.
+  std::string unchanged_note;
   bool complete() const { return line1.empty(); }
 };
+inline constexpr const char* already_holds_text = "already holds it; nothing written";
 inline constexpr const char* program_failed_text = "Program Codeplug Failed";
 inline constexpr const char* program_complete_text = "Program Codeplug Complete";
 
@@ -97,9 +112,13 @@ inline constexpr const char* program_complete_text = "Program Codeplug Complete"
 // closed whatever happened.  A failed backup read or backup file means
 // nothing is written.  When the codeplug in memory was read from this same
 // radio (radio_serial, as the radio match check read it) and nothing has
-// been written to a radio since, that image is the backup.
+// been written to a radio since, that image is the backup.  With softpots, the softpot blocks
+// of codeplug_image are written and read back too, after the others (those that differ, as
+// which says).  A radio that holds all the pass would write is left alone (unchanged), its
+// image before and after the one read.
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks,
-                                const std::string& radio_serial = {}, Blocks which = Blocks::all);
+                                const std::string& radio_serial = {}, Blocks which = Blocks::all,
+                                bool softpots = false);
 
 // A programming pass's event in the shop's records (state/recorder.hpp), with the images before
 // and after, of the radio with the serial number radio_serial (the codeplug's when empty);

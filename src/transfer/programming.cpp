@@ -218,20 +218,33 @@ std::vector<int> block_addresses(BlockMask blocks) {
   return out;
 }
 
+// A block of a pass: its radio address and length.
+struct PassBlock {
+  int at, len;
+};
+
+// The blocks of the masks: the programmed part's, then the softpot blocks.
+std::vector<PassBlock> pass_blocks(BlockMask blocks, BlockMask softpots = 0) {
+  std::vector<PassBlock> out;
+  for (int at : block_addresses(blocks)) out.push_back({at, program_block});
+  for (int b = 0; b < softpot_block_count; ++b)
+    if (softpots & (1u << b)) out.push_back({softpot_block_at[b], softpot_block_len});
+  return out;
+}
+
 // The writes of the blocks given; 0 or the radio result of the write that
 // failed.
-int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks) {
+int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots = 0) {
   radio::Link& link = app.link;
   const radio::Radio r{link, app.m};
   if (hooks.begin) hooks.begin(Stage::programming);
-  const std::vector<int> addresses = block_addresses(blocks);
-  const int n = static_cast<int>(addresses.size());
+  const std::vector<PassBlock> all = pass_blocks(blocks, softpots);
+  const int n = static_cast<int>(all.size());
   for (int k = 0; k < n; ++k) {
-    const int address = addresses[static_cast<std::size_t>(k)];
+    const PassBlock b = all[static_cast<std::size_t>(k)];
     if (hooks.before) hooks.before(Stage::programming, k + 1, n);
-    std::copy_n(app.cp.codeplug_image.begin() + address, program_block, link.radio_buf.begin() + 1);
-    if (const int code = radio::write_memory(r, static_cast<uint16_t>(address), program_block);
-        code != 0)
+    std::copy_n(app.cp.codeplug_image.begin() + b.at, b.len, link.radio_buf.begin() + 1);
+    if (const int code = radio::write_memory(r, static_cast<uint16_t>(b.at), b.len); code != 0)
       return code;
     if (hooks.done) hooks.done(Stage::programming, k + 1, n);
   }
@@ -239,16 +252,16 @@ int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks) {
 }
 
 // The written blocks read back and compared with the image.
-Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks) {
+Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots = 0) {
   if (hooks.begin) hooks.begin(Stage::verifying);
-  const std::vector<int> addresses = block_addresses(blocks);
-  const int n = static_cast<int>(addresses.size());
+  const std::vector<PassBlock> all = pass_blocks(blocks, softpots);
+  const int n = static_cast<int>(all.size());
   for (int k = 0; k < n; ++k) {
-    const int address = addresses[static_cast<std::size_t>(k)];
+    const PassBlock b = all[static_cast<std::size_t>(k)];
     if (hooks.before) hooks.before(Stage::verifying, k + 1, n);
     const ReadBack back =
-        read_back(app, static_cast<uint16_t>(address),
-                  std::span<const uint8_t>(app.cp.codeplug_image).subspan(address, program_block));
+        read_back(app, static_cast<uint16_t>(b.at),
+                  std::span<const uint8_t>(app.cp.codeplug_image).subspan(b.at, b.len));
     if (back.radio_code != 0)
       return outcome(back.radio_code, failed_text, "Could Not Read Back to Verify");
     if (back.differs_at >= 0) return outcome(0, failed_text, verify_failed_text(back.differs_at));
@@ -297,6 +310,17 @@ std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radi
 }
 
 int block_count(BlockMask blocks) { return static_cast<int>(block_addresses(blocks).size()); }
+
+BlockMask differing_softpot_blocks(const codeplug::Image& radios, const codeplug::Image& ours) {
+  BlockMask out = 0;
+  for (int b = 0; b < softpot_block_count; ++b) {
+    const auto at = softpot_block_at[b];
+    if (!std::equal(radios.begin() + at, radios.begin() + at + softpot_block_len,
+                    ours.begin() + at))
+      out = static_cast<BlockMask>(out | (1u << b));
+  }
+  return out;
+}
 
 namespace {
 
@@ -354,7 +378,7 @@ void keep_verified_write(App& app, const RadioBackup& backup,
 }
 
 ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::string& radio_serial,
-                                Blocks which) {
+                                Blocks which, bool softpots) {
   radio::OpenPass open(radio::Radio{app.link, app.m});
   Outcome out;
 
@@ -363,28 +387,42 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   codeplug::WorkingImage radios(app.m.memory);
   RadioBackup backup = take_backup(app, radio_serial, hooks, radios);
   BlockMask blocks = all_program_blocks;
-  if (backup.ok() && which == Blocks::differing)
+  BlockMask softpot_blocks = softpots ? (1u << softpot_block_count) - 1 : 0;
+  if (backup.ok() && which == Blocks::differing) {
     blocks = differing_blocks(*radios, app.cp.codeplug_image);
+    if (softpots) softpot_blocks = differing_softpot_blocks(*radios, app.cp.codeplug_image);
+  }
   // A radio that holds every byte already needs neither a backup nor a write.
-  const bool unchanged = backup.ok() && blocks == 0;
+  const bool unchanged = backup.ok() && blocks == 0 && softpot_blocks == 0;
   if (backup.ok() && !unchanged) keep_backup(app, radio_serial, *radios, backup);
   nothing_written.end();
   const std::string backup_file = backup.file;
   if (!backup.ok()) {
     out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());
+    out.after = backup.image;  // read but not kept: nothing was written
   } else if (unchanged) {
     out.unchanged = true;
+    out.after = backup.image;  // what it was read to hold
   } else {
     if (hooks.backup_kept) hooks.backup_kept(backup_file);
-    if (int code = write_blocks(app, hooks, blocks); code != 0)
+    if (int code = write_blocks(app, hooks, blocks, softpot_blocks); code != 0)
       out = outcome(code, failed_text, "");
     else
-      out = verify_blocks(app, hooks, blocks);
+      out = verify_blocks(app, hooks, blocks, softpot_blocks);
     // The blocks not written already held these bytes: the whole part stands.
     if (out.line1.empty()) {
-      keep_verified_write(app, backup, {{program_start, program_bytes}});
-      out.after = image_after_write(app, backup, {{program_start, program_bytes}});
+      if (softpots) {
+        const WrittenBytes part[] = {{program_start, program_bytes},
+                                     {softpot_block_at[0], softpot_block_len},
+                                     {softpot_block_at[1], softpot_block_len}};
+        keep_verified_write(app, backup, {part[0], part[1], part[2]});
+        out.after = image_after_write(app, backup, {part[0], part[1], part[2]});
+      } else {
+        keep_verified_write(app, backup, {{program_start, program_bytes}});
+        out.after = image_after_write(app, backup, {{program_start, program_bytes}});
+      }
       out.written = blocks;
+      out.softpots_written = softpot_blocks;
     }
   }
 
@@ -507,10 +545,12 @@ PassHooks screen_hooks(App& app) {
 bool record_programming(App& app, store::EventKind kind, const std::string& radio_serial,
                         const ProgramOutcome& out, const std::string& plan_name,
                         const std::string& plan_digest) {
-  store::Event e =
-      radio_event(app, kind,
-                  out.complete() ? std::string("programmed and verified")
-                                 : out.line1 + (out.line2.empty() ? "" : ": " + out.line2));
+  store::Event e = radio_event(
+      app, kind,
+      out.unchanged
+          ? (out.unchanged_note.empty() ? std::string(already_holds_text) : out.unchanged_note)
+      : out.complete() ? std::string("programmed and verified")
+                       : out.line1 + (out.line2.empty() ? "" : ": " + out.line2));
   if (!radio_serial.empty()) e.serial = platform::trim(radio_serial);
   e.before = out.before;
   e.after = out.after;

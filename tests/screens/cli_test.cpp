@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "cli/report.hpp"
 #include "cli_fixture.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/layout.hpp"
@@ -770,6 +771,93 @@ TEST(CliDiff, SoftpotsAndBytesOutsideEveryField) {
   const Outcome same = c.run({"diff", c.path("a"), c.path("a")});
   EXPECT_EQ(same.status, 0);
   EXPECT_EQ(same.out, "");
+}
+
+// Bytes no value holds, unused bits of value bytes and two codes of one text, each with its
+// checksums made right, so that no check tells the difference either.
+TEST(CliDiff, EveryDifferingByteIsNamed) {
+  CliPc c;
+  const codeplug::Image a = sim::default_codeplug(5);
+  c.write("a", a);
+  const int s1 = L::system_block_at(1);
+  using Edit = std::function<void(codeplug::Image&)>;
+  const auto size_code = [s1](int code) {
+    return [s1, code](codeplug::Image& i) {
+      i[s1 + 0x04] = static_cast<uint8_t>((i[s1 + 0x04] & 0xE0) | code);
+    };
+  };
+  struct Case {
+    const char* what;
+    Edit from, to;
+    std::string out;
+  };
+  const Edit as_made = [](codeplug::Image&) {};
+  const std::vector<Case> cases = {
+      {"the KORB mode table", as_made, [](codeplug::Image& b) { b[0x1D0] ^= 0x01; },
+       "byte 0x1D0\n"},
+      {"radio-wide bytes", as_made, [](codeplug::Image& b) { b[0x021] ^= 0x80, b[0x02D] ^= 0x01; },
+       "byte 0x021\nbyte 0x02D\n"},
+      {"the length byte and byte 0x07 of a system in use", as_made,
+       [s1](codeplug::Image& b) { b[s1 + 0x01] ^= 0x04, b[s1 + 0x07] ^= 0x10; },
+       "byte 0x041\nbyte 0x047\n"},
+      {"kept bits beside values", as_made, [s1](codeplug::Image& b) { b[s1 + 0x09] ^= 0x06; },
+       "byte 0x049 bits 2-1\n"},
+      {"two size codes that read as ?", size_code(11), size_code(13),
+       "system 1  SIZE CODE  ? (code 11) -> ? (code 13)\n"},
+      {"two model codes the program does not know", [](codeplug::Image& i) { i[0x1CE] = 9; },
+       [](codeplug::Image& i) { i[0x1CE] = 10; },
+       "identity  model  ???????????? (code 9) -> ???????????? (code 10)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    codeplug::Image from = a;
+    k.from(from);
+    codeplug::compute_checksums(from);
+    codeplug::Image to = from;
+    k.to(to);
+    codeplug::compute_checksums(to);
+    c.write("a", from);
+    c.write("b", to);
+    const Outcome r = c.run({"diff", c.path("a"), c.path("b")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, k.out);
+    const Outcome j = c.run({"diff", "--json", c.path("a"), c.path("b")});
+    EXPECT_EQ(j.status, 1);
+    EXPECT_NE(j.out.find("\"equal\": false"), std::string::npos) << j.out;
+  }
+  // The bits of a value byte in the JSON form.
+  codeplug::Image b = a;
+  b[s1 + 0x09] ^= 0x04;
+  c.write("a", a);
+  c.write("b", b);
+  const Json doc = JsonReader(c.run({"diff", "--json", c.path("a"), c.path("b")}).out).document();
+  ASSERT_EQ(doc["bytes"].items.size(), 1u);
+  EXPECT_EQ(doc["bytes"].items[0]["first"].n, s1 + 0x09);
+  ASSERT_EQ(doc["bytes"].items[0]["bits"].items.size(), 1u);
+  EXPECT_EQ(doc["bytes"].items[0]["bits"].items[0].n, 2);
+}
+
+// Every single bit changed in a factory codeplug with its checksums made right (so that no
+// check fails): the two images are never equal, and a difference no value tells names the byte.
+TEST(CliDiff, NoSingleBitChangeGoesUnseen) {
+  VirtualPc pc;
+  const codeplug::Image a = sim::default_codeplug(5);
+  int unseen = 0;
+  for (int at = 0; at < codeplug::image_size; ++at)
+    for (int bit = 0; bit < 8; ++bit) {
+      codeplug::Image b = a;
+      b[static_cast<std::size_t>(at)] ^= static_cast<uint8_t>(1 << bit);
+      codeplug::compute_checksums(b);
+      if (b == a) continue;  // a checksum byte, made right again
+      const cli::Difference d = cli::compare(*pc.app, a, b);
+      const bool named = std::any_of(d.bytes.begin(), d.bytes.end(), [at](const cli::ByteRange& r) {
+        return r.first <= at && at <= r.last;
+      });
+      if (d.equal() || (d.changes.empty() && !named)) {
+        if (++unseen <= 5) ADD_FAILURE() << "byte " << at << " bit " << bit << " unseen";
+      }
+    }
+  EXPECT_EQ(unseen, 0);
 }
 
 // ---- usage -----------------------------------------------------------------

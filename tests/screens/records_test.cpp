@@ -341,6 +341,120 @@ TEST_P(RecordsOn, ApplyWithARosterIsRecordedWithItsRowAndRadiosShowsItsJob) {
   EXPECT_EQ(rj[1]["last_outcome"], "not in the roster; left untouched");
 }
 
+// A program or an apply that wrote nothing says so, with the image it read and the radio's
+// software version, so that the image can be had back from it.
+TEST_P(RecordsOn, ARunThatWroteNothingIsRecordedWithTheImageItRead) {
+  RecordsPc& c = *c_;
+  const Image held = c.radio_memory();
+  c.write("same.bin", held);
+  ASSERT_EQ(c.run({"program", "--yes", c.path("same.bin")}).status, 0);
+  Image realigned = held;
+  realigned[0x025] ^= 0x01;  // the volume softpot
+  codeplug::compute_checksums(realigned);
+  c.write("softpots.bin", realigned);
+  const auto told = c.run({"program", "--yes", c.path("softpots.bin")});
+  ASSERT_EQ(told.status, 0) << told.err;
+  c.write("plan.cpl", held);
+  ASSERT_EQ(c.run({"export", c.path("plan.cpl"), "-o", c.path("plan.yaml")}).status, 0);
+  ASSERT_EQ(c.run({"apply", c.path("plan.yaml"), "--yes"}).status, 0);
+  ASSERT_EQ(c.radio_memory(), held);
+
+  const auto events = events_of(c.pc);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].outcome, "already holds it; nothing written");
+  EXPECT_EQ(events[1].outcome.rfind("the softpots differ: volume ", 0), 0u) << events[1].outcome;
+  EXPECT_TRUE(events[1].outcome.ends_with("; `--softpots` writes them; nothing written"))
+      << events[1].outcome;
+  EXPECT_EQ(events[2].kind, store::EventKind::apply);
+  EXPECT_EQ(events[2].outcome, "already holds the plan; nothing written");
+  for (const store::Event& e : events) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(e.software, "2.0");
+    EXPECT_EQ(e.before, held);
+    EXPECT_EQ(e.after, held);
+    const std::string out = c.path("e" + std::to_string(e.id) + ".bin");
+    ASSERT_EQ(c.run({"history", serial, "--event", std::to_string(e.id), "-o", out}).status, 0);
+    EXPECT_EQ(c.read("e" + std::to_string(e.id) + ".bin"), held);
+  }
+}
+
+// A radio put back as it was at a time: the image --at finds, programmed with its softpots.
+TEST_P(RecordsOn, ARadioIsPutBackAsItWasAtATimeAlignmentIncluded) {
+  RecordsPc& c = *c_;
+  const Image first = c.radio_memory();
+  ASSERT_EQ(c.run({"read", c.path("first.bin")}).status, 0);  // 2026-12-22T09:30:0xZ
+  const std::string read_at = events_of(c.pc).back().time;
+  c.pc.clock.advance_us(3600LL * 1000000);  // an hour later
+  Image changed = edited(first);
+  changed[0x025] ^= 0x10;  // the volume softpot too
+  codeplug::compute_checksums(changed);
+  c.write("changed.bin", changed);
+  ASSERT_EQ(c.run({"program", "--yes", "--softpots", c.path("changed.bin")}).status, 0);
+  ASSERT_EQ(c.radio_memory(), changed);
+  const std::string programmed_at = events_of(c.pc).back().time;
+  ASSERT_GT(programmed_at.substr(0, 13), read_at.substr(0, 13));
+
+  // Half an hour after the read, in UTC and as the same instant an hour east of it.
+  const std::string half = read_at.substr(0, 14) + "59:59";
+  for (const std::string& at :
+       {half + "Z", half.substr(0, 11) + "10" + half.substr(13) + "+01:00"}) {
+    SCOPED_TRACE(at);
+    const auto back = c.run({"history", serial, "--at", at, "-o", c.path("back.bin")});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.err.find("the image after event 1 (" + read_at + ")"), std::string::npos)
+        << back.err;
+    EXPECT_EQ(c.read("back.bin"), first);
+  }
+  // At the very second the program ended, its image.
+  ASSERT_EQ(c.run({"history", serial, "--at", programmed_at, "-o", c.path("then.bin")}).status, 0);
+  EXPECT_EQ(c.read("then.bin"), changed);
+
+  const auto put_back = c.run({"program", "--yes", "--softpots", c.path("back.bin")});
+  ASSERT_EQ(put_back.status, 0) << put_back.err;
+  EXPECT_EQ(c.radio_memory(), first);
+
+  // Before the first event nothing is known; a time without its zone is no time.
+  const auto before =
+      c.run({"history", serial, "--at", "2026-12-22T08:00:00Z", "-o", c.path("none.bin")});
+  EXPECT_EQ(before.status, 1);
+  EXPECT_NE(before.err.find("no image of radio " + std::string(serial) +
+                            " is known at 2026-12-22T08:00:00Z"),
+            std::string::npos)
+      << before.err;
+  EXPECT_FALSE(fs::exists(c.path("none.bin")));
+  const std::string s = serial;
+  const std::vector<std::vector<std::string>> wrong = {
+      {"history", s, "--at", "2026-12-22T08:00:00", "-o", "x.bin"},  // no zone
+      {"history", s, "--at", "2026-02-30T08:00Z", "-o", "x.bin"},    // no such day
+      {"history", s, "--at", "yesterday", "-o", "x.bin"},
+      {"history", s, "--at", "2026-12-22T08:00Z"},
+      {"history", s, "--at", "2026-12-22T08:00Z", "--event", "1", "-o", "x.bin"},
+  };
+  for (const auto& line : wrong) {
+    const auto r = c.run(line);
+    EXPECT_EQ(r.status, 2) << line[3] << r.err;
+  }
+}
+
+// An event that began writing and has no image after leaves what the radio held unknown.
+TEST_P(RecordsOn, AtATimeAfterAWriteWithoutAnImageAfterNothingIsGuessed) {
+  RecordsPc& c = *c_;
+  ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
+  c.pc.clock.advance_us(60LL * 1000000);
+  store::Event cut = radio_event(*c.pc.app, store::EventKind::program, "writing");
+  cut.serial = serial;
+  cut.before = c.radio_memory();
+  cut.time = "2026-12-22T09:45:00Z";
+  ASSERT_TRUE(c.pc.app->recorder.store()->record(cut));
+  const auto r =
+      c.run({"history", serial, "--at", "2026-12-22T10:00:00Z", "-o", c.path("out.bin")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("event 2 (2026-12-22T09:45:00Z, writing) may have changed it"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(c.path("out.bin")));
+}
+
 TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
   RecordsPc c;
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
