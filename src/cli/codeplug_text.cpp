@@ -474,7 +474,9 @@ class Reader {
       if (it == groups.end()) continue;
       const std::string gpath = path + "." + key;
       if (!codeplug::system_in_use(cp_, n)) {
-        refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
+        // A whole export with only in_use: false edited still holds the system's values.
+        if (!as_exported(rows_of(section), n, it->second))
+          refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
         continue;
       }
       lines_[gpath] = line_of(it->second);
@@ -494,6 +496,22 @@ class Reader {
       }
     }
     if (codeplug::system_in_use(cp_, n)) cs::settle_call_alert(cp_, n, before);
+  }
+
+  // The group's map says what the export of the base says of a system the base has in use:
+  // each member a value of the group, "?" or the base's text.
+  bool as_exported(const std::vector<const cs::Row*>& rows, int n, const YAML::Node& map) const {
+    if (!codeplug::system_in_use(base_cp_, n) || !map.IsMap()) return false;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      if (!it->first.IsScalar() || !it->second.IsScalar()) return false;
+      const auto row = std::find_if(rows.begin(), rows.end(), [&it](const cs::Row* r) {
+        return r->key == it->first.Scalar();
+      });
+      if (row == rows.end()) return false;
+      const std::string t = platform::trim(it->second.Scalar());
+      if (!all_of(t, "?") && cs::typed_text(t) != text_of(**row, base_cp_, n)) return false;
+    }
+    return true;
   }
 
   void in_use(int n, const std::string& path, const YAML::Node& value) {

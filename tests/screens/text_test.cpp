@@ -225,6 +225,36 @@ TEST(TextImport, SystemsGoOutOfUseAndIntoUseWithTheValuesOfANewSystem) {
   EXPECT_EQ(cp.rdb[2], before.rdb[2]);
 }
 
+// A whole export with only in_use: false edited is that one edit, as the minimal text is; a
+// value changed in the system it puts out of use is still refused.
+TEST(TextImport, AWholeExportEditedOnlyInInUseFalseIsThatOneEdit) {
+  TextPc c;
+  c.write("base.cpl", factory(5));
+  const std::string text = c.exported("base.cpl");
+  const std::string off = replaced(text, "  2:\n    in_use: true", "  2:\n    in_use: false");
+  c.write_text("whole.yaml", off);
+  const Outcome whole =
+      c.run({"import", c.path("whole.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("a.cpl")});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  c.input = "format: kvr350-codeplug/1\nsystems:\n  2: {in_use: false}\n";
+  ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("b.cpl")}).status, 0);
+  EXPECT_EQ(c.read("a.cpl"), c.read("b.cpl"));
+  codeplug::State cp;
+  codeplug_fixture::load(cp, c.read("a.cpl"));
+  EXPECT_FALSE(codeplug::system_in_use(cp, 2));
+
+  const std::size_t sys2 = off.find("  2:\n");
+  c.write_text("edited.yaml",
+               off.substr(0, sys2) + with_value(off.substr(sys2), "timeout_timer", "7"));
+  const Outcome refused =
+      c.run({"import", c.path("edited.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("c.cpl")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("systems.2.general (line "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("THIS SYSTEM IS INVALID!"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("systems.2.failsoft"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(c.path("c.cpl")));
+}
+
 // The line (from 1) of the first key KEY in an exported text.
 int line_of_key(const std::string& text, const std::string& key) {
   std::istringstream in(text);
