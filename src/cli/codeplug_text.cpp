@@ -595,11 +595,26 @@ class Reader {
       refuse("softpots", node, joined(v));
   }
 
-  // Whatever F8 would still refuse.
+  // Whatever F7 and F8 would still refuse, one refusal per window they show, in its words, at
+  // the value the screen's cursor goes to (the size code of the address).
   void fleet_maps() {
-    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_))
-      refusals.push_back({"systems." + std::to_string(p.system), 0,
-                          "not consistent: the checks before programming refuse it"});
+    using Fault = transfer::ConsistencyFault;
+    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_)) {
+      const bool general = p.fault == Fault::general || p.fault == Fault::general_size_code;
+      const std::string system = "systems." + std::to_string(p.system);
+      const std::string group = system + (general ? ".general" : ".emergency");
+      const std::string path = group + (general ? ".size_code" : ".emrg_default_size_code");
+      int line = 0;
+      for (const std::string& at : {path, group, system})
+        if (const auto it = lines_.find(at); it != lines_.end()) {
+          line = it->second;
+          break;
+        }
+      std::string why, word;
+      for (const std::string& l : transfer::consistency_window_text(p.fault, p.system).lines)
+        for (std::istringstream words(l); words >> word;) why += (why.empty() ? "" : " ") + word;
+      refusals.push_back({path, line, why});
+    }
   }
 
   // Whether the screen shows a system's value now; the softpots are always shown.

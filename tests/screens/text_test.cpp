@@ -255,6 +255,60 @@ TEST(TextImport, AWholeExportEditedOnlyInInUseFalseIsThatOneEdit) {
   EXPECT_FALSE(fs::exists(c.path("c.cpl")));
 }
 
+// A base the checks before programming refuse: one refusal per failing check, in its
+// window's words, at the size code the check concerns (with its line where the text has it).
+TEST(TextImport, ABaseFailingTheChecksBeforeProgrammingIsRefusedOncePerCheck) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, factory(5));
+  cp.rdb[2].size_code = 11;      // L: no fleet map
+  cp.rdb[2].emg_size_code = 13;  // N, nor for the emergency address
+  codeplug::Image img;
+  codeplug::pack(cp, img);
+  codeplug::compute_checksums(img);
+  TextPc c;
+  c.write("base.cpl", img);
+  const std::string general =
+      "systems.2.general.size_code: Invalid Size code in codeplug for SYSTEM # 2 Change it to a "
+      "valid value.";
+  const std::string emergency =
+      "systems.2.emergency.emrg_default_size_code: Invalid Emrg. Size code in codeplug for "
+      "SYSTEM # 2 Change it to a valid value.";
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+
+  c.input = "format: kvr350-codeplug/1\nsystems:\n  1:\n    general: {timeout_timer: 7}\n";
+  const Outcome minimal = c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("a")});
+  EXPECT_EQ(minimal.status, 1);
+  EXPECT_EQ(count(minimal.err, "kvr350 import: "), 3u) << minimal.err;  // two, then the end
+  EXPECT_EQ(count(minimal.err, ": " + general + "\n"), 1u) << minimal.err;
+  EXPECT_EQ(count(minimal.err, ": " + emergency + "\n"), 1u) << minimal.err;
+
+  const std::string whole = c.exported("base.cpl");
+  c.write_text("whole.yaml", whole);
+  const Outcome named =
+      c.run({"import", c.path("whole.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("b")});
+  EXPECT_EQ(named.status, 1);
+  const std::size_t sys2 = whole.find("\n  2:\n");
+  const auto line_after = [&](const std::string& key) {
+    return 1 + std::count(whole.begin(), whole.begin() + whole.find(key, sys2), '\n');
+  };
+  const std::string at_general =
+      "systems.2.general.size_code (line " + std::to_string(line_after(" size_code: ")) + "): ";
+  const std::string at_emergency = "systems.2.emergency.emrg_default_size_code (line " +
+                                   std::to_string(line_after(" emrg_default_size_code: ")) + "): ";
+  EXPECT_NE(named.err.find(at_general + general.substr(general.find(": ") + 2)), std::string::npos)
+      << named.err;
+  EXPECT_NE(named.err.find(at_emergency + emergency.substr(emergency.find(": ") + 2)),
+            std::string::npos)
+      << named.err;
+  EXPECT_FALSE(fs::exists(c.path("a")));
+  EXPECT_FALSE(fs::exists(c.path("b")));
+}
+
 // The line (from 1) of the first key KEY in an exported text.
 int line_of_key(const std::string& text, const std::string& key) {
   std::istringstream in(text);
