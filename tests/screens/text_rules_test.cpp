@@ -207,6 +207,11 @@ TEST(TextRules, TheScreensAndImportGiveTheSameVerdictAndKeepTheSameRecord) {
        {{"emrg_default_indiv_id", "7ff"}},
        "Emrg Size code,Fleet id,Indiv id",
        "Subflt not consistent"},
+      {"a default subfleet the unit ID word cannot hold",
+       5,
+       {{"emrg_default_subfleet", "DISABLED"}},
+       "Emrg Default Subfleet DISABLED",
+       "cannot be stored: choose another"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
