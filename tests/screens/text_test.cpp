@@ -19,6 +19,7 @@
 #include "cli_fixture.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/fleetmap.hpp"
+#include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
 #include "codeplug_fixture.hpp"
@@ -307,6 +308,33 @@ TEST(TextImport, ABaseFailingTheChecksBeforeProgrammingIsRefusedOncePerCheck) {
       << named.err;
   EXPECT_FALSE(fs::exists(c.path("a")));
   EXPECT_FALSE(fs::exists(c.path("b")));
+}
+
+// "?" keeps the stored code, but a subfleet switch entry's "?" has no place in the image: it
+// is written back switched off and reads back as DISABLED (DYNAMIC with dynamic regrouping).
+TEST(TextImport, ASubfleetEntryShownAsQuestionMarksReadsBackSwitchedOff) {
+  codeplug::Image img = factory(5);
+  const std::size_t b = codeplug::layout::system_block_at(1);
+  img[b + 0x0C] = 0x3F;  // every slot enabled, each holding 12: above size code B's 7
+  img[b + 0x0D] = img[b + 0x0E] = img[b + 0x0F] = 0xCC;
+  codeplug::compute_checksums(img);
+  TextPc c;
+  c.write("base.cpl", img);
+  const std::string text = c.exported("base.cpl");
+  ASSERT_NE(text.find("subfleet_a: ?????????"), std::string::npos) << text;
+  for (const std::string dyn : {"N", "Y"}) {
+    SCOPED_TRACE("dynamic_regroup " + dyn);
+    c.write_text("t.yaml", with_value(text, "dynamic_regroup", "\"" + dyn + "\""));
+    ASSERT_EQ(
+        c.run({"import", c.path("t.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("o.cpl")})
+            .status,
+        0);
+    const std::string again = c.exported("o.cpl");
+    EXPECT_NE(again.find(dyn == "Y" ? "subfleet_a: DYNAMIC" : "subfleet_a: DISABLED"),
+              std::string::npos)
+        << again;
+    fs::remove(c.path("o.cpl"));
+  }
 }
 
 // The line (from 1) of the first key KEY in an exported text.
