@@ -113,14 +113,14 @@ TEST(Scrambler, KeysNeverStickAndConsecutiveKeysDiffer) {
 }
 
 TEST(IdentityTexts, ModelCodes) {
-  // The radio's codes 0 to 7 as written here; a model added to the table is checked by its
-  // own row, so this list never runs past its end.
+  // Written out by hand on purpose: a new model asks for its row here, and the list is
+  // never read past its end.
   const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
                         "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
+  ASSERT_EQ(std::size(want), static_cast<std::size_t>(codeplug::model_count) + 1)
+      << "a row here for each model of the table";
   for (int code = 0; code < static_cast<int>(std::size(want)); ++code)
     EXPECT_EQ(codeplug::model_text_of_code(code), want[code]) << code;
-  for (const codeplug::Model& m : codeplug::models)
-    EXPECT_EQ(codeplug::model_text_of_code(m.code), m.number) << m.code;
   EXPECT_EQ(codeplug::model_text_of_code(codeplug::model_count + 1), "????????????");
   EXPECT_EQ(codeplug::model_text_of_code(0xFF), "????????????");
 }
