@@ -168,7 +168,9 @@ void emergency_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       return list_rule(emergency_subfleet_choices(emg_limit(v)), t);
     };
-    r.note = [](const SysRef&) { return std::string("DISABLED cannot be stored"); };
+    r.note = [](const SysRef&) {
+      return std::string("DISABLED is refused: the codeplug cannot hold it");
+    };
     add(std::move(r), true, 7, [](const SysRef& v) {
       const int16_t s = v.rec().emg_subfleet;
       if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
