@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const codeplug::State base = cp;
   const Identity id = identity_of(cp);
 
-  const auto refusals = apply_text(codeplug_schema(), text, cp, id, ImportRules{});
+  const auto refusals = apply_text(text, cp, id, ImportRules{});
   for (const Refusal& r : refusals) fuzz_require(!r.why.empty());
   if (!refusals.empty()) return 0;
   fuzz_require(cp.model_text == base.model_text && cp.codeplug_serial == base.codeplug_serial);

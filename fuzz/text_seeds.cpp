@@ -18,9 +18,8 @@ std::vector<std::vector<uint8_t>> fuzz_seeds(int count) {
     std::copy_n(mem.begin(), img.size(), img.begin());
     codeplug::State cp;
     codeplug_fixture::load(cp, img);
-    texts.push_back(to_yaml(codeplug_schema(), cp, identity_of(cp), "seed") +
-                    static_cast<char>(model - 1));
-    texts.push_back(to_json(codeplug_schema(), cp, identity_of(cp)) + static_cast<char>(model - 1));
+    texts.push_back(to_yaml(cp, identity_of(cp), "seed") + static_cast<char>(model - 1));
+    texts.push_back(to_json(cp, identity_of(cp)) + static_cast<char>(model - 1));
   }
   const std::vector<std::string> values = {"Y",  "N", "?",        "FFF",     "0",  "999",
                                            "A",  "L", "851.0125", "1E10",    "",   "[1, 2]",

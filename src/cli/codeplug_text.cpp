@@ -16,6 +16,7 @@
 #include "codeplug/layout.hpp"
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
+#include "codeplug/rules.hpp"
 #include "codeplug/schema.hpp"
 #include "platform/text.hpp"
 #include "transfer/passes.hpp"
@@ -46,10 +47,73 @@ void scalar(YAML::Emitter& out, const std::string& v, bool quoted = false) {
     out << v;
 }
 
+namespace cs = codeplug::schema;
+
+// The rows read the system through a SysRef, which points at a state the
+// text form only reads.
+cs::SysRef ref(const codeplug::State& cp, int n) { return {const_cast<codeplug::State*>(&cp), n}; }
+
+// The screen shows the value of system n as the other values now stand (a
+// failsoft channel only with failsoft BY FLEET, ...).
+bool shown(const cs::Row& r, const codeplug::State& cp, int n) {
+  return !r.shown || r.shown(ref(cp, n));
+}
+
 // Every value the model has is written: one its screen hides as the other
 // values stand with a comment saying when it applies.
-bool written(const Value& v, const codeplug::State& cp, int n) {
-  return v.on_model(cp) && (!v.shown_when.empty() || v.shown(cp, n));
+bool written(const cs::Row& r, const codeplug::State& cp, int n) {
+  return r.on_model(cp) && (!r.shown_when.empty() || shown(r, cp, n));
+}
+
+// The text's rows of a section, in the schema's order.
+std::vector<const cs::Row*> rows_of(cs::Section section) {
+  std::vector<const cs::Row*> out;
+  for (const cs::Row& r : cs::system_rows())
+    if (r.section == section && in_text(r)) out.push_back(&r);
+  return out;
+}
+
+std::vector<const cs::RadioRow*> softpot_rows() {
+  std::vector<const cs::RadioRow*> out;
+  for (const cs::RadioRow& r : cs::radio_rows())
+    if (r.section == cs::RadioSection::softpots) out.push_back(&r);
+  return out;
+}
+
+// The comment beside a value: its values or range for system n.
+std::string allowed(const cs::Row& r, const codeplug::State& cp, int n) {
+  return r.allowed(ref(cp, n));
+}
+std::string allowed(const cs::RadioRow& r, const codeplug::State&, int) {
+  return std::to_string(r.lo) + " .. " + std::to_string(r.hi);
+}
+
+std::string text_of(const cs::Row& r, const codeplug::State& cp, int n) {
+  return value_text(r, cp, n);
+}
+std::string text_of(const cs::RadioRow& r, const codeplug::State& cp, int) {
+  return platform::trim(r.text(cp));
+}
+
+// A new text for system n, checked with the screen's rules and stored.
+Verdict put(const cs::Row& r, codeplug::State& cp, int n, const std::string& t) {
+  const cs::SysRef s = ref(cp, n);
+  if (r.codec == cs::Codec::derived) {
+    // Taken only as the value it is derived as.
+    const Verdict ok = cs::check_call_alert(cp.rdb[n], t);
+    if (ok.accepted) r.store(s, t);
+    return ok;
+  }
+  const Verdict ok = r.take(s, t);
+  if (!ok.accepted) return ok;
+  r.store(s, ok.text);
+  return Verdict::accept(platform::trim(ok.text));
+}
+Verdict put(const cs::RadioRow& r, codeplug::State& cp, int, const std::string& t) {
+  const Verdict ok = r.check(t);
+  if (!ok.accepted) return ok;
+  r.store(cp, ok.text);
+  return Verdict::accept(ok.text);
 }
 
 bool in_model_systems(const codeplug::State& cp, int n) {
@@ -59,6 +123,27 @@ bool in_model_systems(const codeplug::State& cp, int n) {
 
 }  // namespace
 
+bool in_text(const cs::Row& r) { return !r.label.empty() && r.key != "valid_system"; }
+
+const cs::Row* row_of_path(const std::string& path) {
+  const std::string prefix = "systems.";
+  if (!path.starts_with(prefix) || path.size() < prefix.size() + 2) return nullptr;
+  const char n = path[prefix.size()];
+  if (n < '1' || n > '0' + L::system_count || path[prefix.size() + 1] != '.') return nullptr;
+  const std::string rest = path.substr(prefix.size() + 2);
+  for (cs::Section section : cs::sections) {
+    const std::string key(cs::section_key(section));
+    if (!rest.starts_with(key + ".")) continue;
+    for (const cs::Row* r : rows_of(section))
+      if (rest.substr(key.size() + 1) == r->key) return r;
+  }
+  return nullptr;
+}
+
+std::string value_text(const cs::Row& r, const codeplug::State& cp, int n) {
+  return platform::trim(r.text(ref(cp, n)));
+}
+
 Identity identity_of(const codeplug::State& cp) {
   Identity id;
   id.model = platform::trim(cp.model_text);
@@ -67,8 +152,7 @@ Identity identity_of(const codeplug::State& cp) {
   return id;
 }
 
-std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Identity& id,
-                    const std::string& source) {
+std::string to_yaml(const codeplug::State& cp, const Identity& id, const std::string& source) {
   YAML::Emitter out;
   out.SetIndent(2);
   // A file name is any bytes; in a comment it must not end the line.
@@ -102,16 +186,17 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
     const bool in_use = codeplug::system_in_use(cp, n);
     out << YAML::Key << "in_use" << YAML::Value << in_use;
     if (n == 1) out << YAML::Comment("true or false");
-    for (const Group& g : schema.system) {
+    for (cs::Section section : cs::sections) {
       if (!in_use) break;
-      if (!g.present(cp)) continue;
-      out << YAML::Key << g.key << YAML::Value << YAML::BeginMap;
-      for (const Value& v : g.values) {
-        if (!written(v, cp, n)) continue;
-        out << YAML::Key << v.key << YAML::Value;
-        scalar(out, v.text(cp, n), v.quoted);
-        std::string a = v.allowed(cp, n);
-        if (!v.shown_when.empty()) a += (a.empty() ? "" : "; ") + ("applies " + v.shown_when);
+      if (!cs::section_present(section, cp)) continue;
+      out << YAML::Key << std::string(cs::section_key(section)) << YAML::Value << YAML::BeginMap;
+      for (const cs::Row* v : rows_of(section)) {
+        if (!written(*v, cp, n)) continue;
+        out << YAML::Key << v->key << YAML::Value;
+        // Hexadecimal digits in quotes, so that no reader takes them for a number.
+        scalar(out, text_of(*v, cp, n), v->codec == cs::Codec::hex);
+        std::string a = allowed(*v, cp, n);
+        if (!v->shown_when.empty()) a += (a.empty() ? "" : "; ") + ("applies " + v->shown_when);
         if (!a.empty()) out << YAML::Comment(a);
       }
       out << YAML::EndMap;
@@ -121,11 +206,11 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
   out << YAML::EndMap;
 
   out << YAML::Key << "softpots" << YAML::Value << YAML::BeginMap;
-  for (const Value& v : schema.softpots) {
-    if (!v.on_model(cp)) continue;
-    out << YAML::Key << v.key << YAML::Value;
-    scalar(out, v.text(cp, 0));
-    const std::string a = v.allowed(cp, 0);
+  for (const cs::RadioRow* v : softpot_rows()) {
+    if (!v->on_model(cp)) continue;
+    out << YAML::Key << v->key << YAML::Value;
+    scalar(out, text_of(*v, cp, 0));
+    const std::string a = allowed(*v, cp, 0);
     out << YAML::Comment(a + (a.empty() ? "" : "; ") + "changed only with --softpots");
   }
   out << YAML::EndMap;
@@ -133,7 +218,7 @@ std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Ident
   return std::string(out.c_str()) + "\n";
 }
 
-std::string to_json(const Schema& schema, const codeplug::State& cp, const Identity& id) {
+std::string to_json(const codeplug::State& cp, const Identity& id) {
   using json = nlohmann::ordered_json;
   json doc;
   doc["format"] = format_name;
@@ -145,19 +230,19 @@ std::string to_json(const Schema& schema, const codeplug::State& cp, const Ident
     json s;
     s["in_use"] = codeplug::system_in_use(cp, n);
     if (s["in_use"])
-      for (const Group& g : schema.system) {
-        if (!g.present(cp)) continue;
+      for (cs::Section section : cs::sections) {
+        if (!cs::section_present(section, cp)) continue;
         json values = json::object();
-        for (const Value& v : g.values)
-          if (written(v, cp, n)) values[v.key] = v.text(cp, n);
-        s[g.key] = std::move(values);
+        for (const cs::Row* v : rows_of(section))
+          if (written(*v, cp, n)) values[v->key] = text_of(*v, cp, n);
+        s[std::string(cs::section_key(section))] = std::move(values);
       }
     systems[std::to_string(n)] = std::move(s);
   }
   doc["systems"] = std::move(systems);
   json pots = json::object();
-  for (const Value& v : schema.softpots)
-    if (v.on_model(cp)) pots[v.key] = v.text(cp, 0);
+  for (const cs::RadioRow* v : softpot_rows())
+    if (v->on_model(cp)) pots[v->key] = text_of(*v, cp, 0);
   doc["softpots"] = std::move(pots);
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -233,11 +318,23 @@ std::string joined(const Verdict& v) {
   return b.empty() ? a : a + " " + b;
 }
 
+// The rule of a section's screen, left on the texts it would hold: those
+// named (by key, as accepted) over those of loaded, the codeplug as the
+// screen found it.
+std::optional<cs::Inconsistency> leaving(const codeplug::State& loaded, int n, cs::Section section,
+                                         const std::map<std::string, std::string>& named) {
+  if (!cs::section_present(section, loaded)) return std::nullopt;
+  return cs::leaving_rule(section, [&](std::string_view key) {
+    if (const auto it = named.find(std::string(key)); it != named.end()) return it->second;
+    return platform::trim(cs::row(key).text(ref(loaded, n)));
+  });
+}
+
 // The walk over one text, gathering refusals.
 class Reader {
  public:
-  Reader(const Schema& schema, codeplug::State& cp, const Identity& base, const ImportRules& rules)
-      : schema_(schema), cp_(cp), base_(base), rules_(rules), base_cp_(cp) {}
+  Reader(codeplug::State& cp, const Identity& base, const ImportRules& rules)
+      : cp_(cp), base_(base), rules_(rules), base_cp_(cp) {}
 
   void document(const YAML::Node& root) {
     if (!root.IsMap()) {
@@ -361,9 +458,9 @@ class Reader {
         in_use(n, path + ".in_use", m.value);
         continue;
       }
-      const auto g = std::find_if(schema_.system.begin(), schema_.system.end(),
-                                  [&m](const Group& x) { return x.key == m.key; });
-      if (g == schema_.system.end())
+      const auto g = std::find_if(std::begin(cs::sections), std::end(cs::sections),
+                                  [&m](cs::Section x) { return cs::section_key(x) == m.key; });
+      if (g == std::end(cs::sections))
         unknown(path + "." + m.key, m.value);
       else
         groups[m.key] = m.value;
@@ -371,12 +468,15 @@ class Reader {
     // In the schema's order: a value that decides what another one means
     // (channel type, failsoft type, size code) goes first.
     const codeplug::sys_rec before = cp_.rdb[n];
-    for (const Group& g : schema_.system) {
-      const auto it = groups.find(g.key);
+    for (cs::Section section : cs::sections) {
+      const std::string key(cs::section_key(section));
+      const auto it = groups.find(key);
       if (it == groups.end()) continue;
-      const std::string gpath = path + "." + g.key;
+      const std::string gpath = path + "." + key;
       if (!codeplug::system_in_use(cp_, n)) {
-        refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
+        // A whole export with only in_use: false edited still holds the system's values.
+        if (!as_exported(rows_of(section), n, it->second))
+          refuse(gpath, it->second, "THIS SYSTEM IS INVALID! (in_use: true puts it into use)");
         continue;
       }
       lines_[gpath] = line_of(it->second);
@@ -385,16 +485,33 @@ class Reader {
       const codeplug::State loaded = cp_;
       const std::size_t refused_before = refusals.size();
       const std::map<std::string, std::string> named =
-          values(gpath, g.values, n, it->second, false);
+          values(gpath, rows_of(section), n, it->second, false);
       if (refusals.size() != refused_before || named.empty()) continue;
-      if (const auto bad = schema_.leaving(loaded, n, g, named)) {
+      if (const auto bad = leaving(loaded, n, section, named)) {
         std::string at = gpath + "." + bad->key;
         auto line = lines_.find(at);
         if (line == lines_.end()) line = lines_.find(at = gpath);
-        refusals.push_back({at, line == lines_.end() ? 0 : line->second, joined(bad->why)});
+        refusals.push_back({at, line == lines_.end() ? 0 : line->second,
+                            joined(Verdict::reject(bad->why1, bad->why2))});
       }
     }
-    if (codeplug::system_in_use(cp_, n)) schema_.settle(cp_, n, before);
+    if (codeplug::system_in_use(cp_, n)) cs::settle_call_alert(cp_, n, before);
+  }
+
+  // The group's map says what the export of the base says of a system the base has in use:
+  // each member a value of the group, "?" or the base's text.
+  bool as_exported(const std::vector<const cs::Row*>& rows, int n, const YAML::Node& map) const {
+    if (!codeplug::system_in_use(base_cp_, n) || !map.IsMap()) return false;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      if (!it->first.IsScalar() || !it->second.IsScalar()) return false;
+      const auto row = std::find_if(rows.begin(), rows.end(), [&it](const cs::Row* r) {
+        return r->key == it->first.Scalar();
+      });
+      if (row == rows.end()) return false;
+      const std::string t = platform::trim(it->second.Scalar());
+      if (!all_of(t, "?") && cs::typed_text(t) != text_of(**row, base_cp_, n)) return false;
+    }
+    return true;
   }
 
   void in_use(int n, const std::string& path, const YAML::Node& value) {
@@ -405,7 +522,7 @@ class Reader {
     }
     if (want == codeplug::system_in_use(cp_, n)) return;
     if (!want) {
-      schema_.put_out_of_use(cp_, n);
+      cs::put_out_of_use(cp_, n);
       return;
     }
     if (!in_model_systems(cp_, n)) {
@@ -415,11 +532,7 @@ class Reader {
                  std::to_string(m ? m->systems : 6));
       return;
     }
-    const Verdict v = schema_.put_in_use(cp_, n);
-    if (!v.accepted) {
-      refuse(path, value, joined(v));
-      return;
-    }
+    cs::put_in_use(cp_, n);
     // What the text then gives is compared with the new system's values.
     base_cp_.rdb[n] = cp_.rdb[n];
     codeplug::mark_in_use(base_cp_, n);
@@ -429,11 +542,14 @@ class Reader {
   // that change something, as accepted.  A value equal to what the export
   // of the base says is taken as not named, so that a whole export edited
   // in one place is that one edit.
-  std::map<std::string, std::string> values(const std::string& path, const std::vector<Value>& rows,
-                                            int n, const YAML::Node& map, bool softpots) {
+  template <class Row>
+  std::map<std::string, std::string> values(const std::string& path,
+                                            const std::vector<const Row*>& rows, int n,
+                                            const YAML::Node& map, bool softpots) {
     std::map<std::string, std::string> named;
     const std::vector<Member> given = members(path, map);
-    for (const Value& row : rows) {
+    for (const Row* r : rows) {
+      const Row& row = *r;
       const auto it = std::find_if(given.begin(), given.end(),
                                    [&row](const Member& m) { return m.key == row.key; });
       if (it == given.end()) continue;
@@ -446,26 +562,24 @@ class Reader {
         continue;
       }
       // "?" keeps a code outside the list; the base's text is no change.
-      if (all_of(t, "?") || codeplug::schema::typed_text(t) == row.text(base_cp_, n)) continue;
+      if (all_of(t, "?") || cs::typed_text(t) == text_of(row, base_cp_, n)) continue;
       if (softpots && !rules_.softpots) {
         refuse(vpath, it->value,
                "the softpots change only with --softpots (the radio's alignment)");
         continue;
       }
-      if (!softpots && !row.shown(cp_, n)) {
-        refuse(vpath, it->value,
-               "not on the screen with the values above" +
-                   (row.shown_when.empty() ? std::string() : ": it applies " + row.shown_when));
+      if (!softpots && !shown_now(row, n)) {
+        refuse(vpath, it->value, "not on the screen with the values above" + shown_when_of(row));
         continue;
       }
-      const Verdict v = row.put(cp_, n, t);
+      const Verdict v = put(row, cp_, n, t);
       if (!v.accepted)
         refuse(vpath, it->value, joined(v));
       else
         named[row.key] = v.text;
     }
     for (const Member& m : given)
-      if (std::none_of(rows.begin(), rows.end(), [&m](const Value& r) { return r.key == m.key; }))
+      if (std::none_of(rows.begin(), rows.end(), [&m](const Row* r) { return r->key == m.key; }))
         unknown(path + "." + m.key, m.value);
     return named;
   }
@@ -475,20 +589,42 @@ class Reader {
     // A radio of the fleet keeps its own alignment.
     if (rules_.keep_radio_own) return;
     const std::size_t before = refusals.size();
-    values("softpots", schema_.softpots, 0, node, true);
+    values("softpots", softpot_rows(), 0, node, true);
     if (refusals.size() != before) return;
-    if (const Verdict v = schema_.softpots_rule(cp_); !v.accepted)
+    if (const Verdict v = cs::softpots_rule(cp_.cur_rab); !v.accepted)
       refuse("softpots", node, joined(v));
   }
 
-  // Whatever F8 would still refuse.
+  // Whatever F7 and F8 would still refuse, one refusal per window they show, in its words, at
+  // the value the screen's cursor goes to (the size code of the address).
   void fleet_maps() {
-    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_))
-      refusals.push_back({"systems." + std::to_string(p.system), 0,
-                          "not consistent: the checks before programming refuse it"});
+    using Fault = transfer::ConsistencyFault;
+    for (const transfer::ConsistencyProblem& p : transfer::consistency_problems(cp_)) {
+      const bool general = p.fault == Fault::general || p.fault == Fault::general_size_code;
+      const std::string system = "systems." + std::to_string(p.system);
+      const std::string group = system + (general ? ".general" : ".emergency");
+      const std::string path = group + (general ? ".size_code" : ".emrg_default_size_code");
+      int line = 0;
+      for (const std::string& at : {path, group, system})
+        if (const auto it = lines_.find(at); it != lines_.end()) {
+          line = it->second;
+          break;
+        }
+      std::string why, word;
+      for (const std::string& l : transfer::consistency_window_text(p.fault, p.system).lines)
+        for (std::istringstream words(l); words >> word;) why += (why.empty() ? "" : " ") + word;
+      refusals.push_back({path, line, why});
+    }
   }
 
-  const Schema& schema_;
+  // Whether the screen shows a system's value now; the softpots are always shown.
+  bool shown_now(const cs::Row& r, int n) const { return shown(r, cp_, n); }
+  bool shown_now(const cs::RadioRow&, int) const { return true; }
+  static std::string shown_when_of(const cs::Row& r) {
+    return r.shown_when.empty() ? std::string() : ": it applies " + r.shown_when;
+  }
+  static std::string shown_when_of(const cs::RadioRow&) { return {}; }
+
   codeplug::State& cp_;
   const Identity& base_;
   const ImportRules& rules_;
@@ -497,10 +633,9 @@ class Reader {
 };
 
 // The walk over a document's nodes; the refusals in the order of their lines.
-std::vector<Refusal> read_document(const Schema& schema, const YAML::Node& root,
-                                   codeplug::State& cp, const Identity& base,
-                                   const ImportRules& rules) {
-  Reader r(schema, cp, base, rules);
+std::vector<Refusal> read_document(const YAML::Node& root, codeplug::State& cp,
+                                   const Identity& base, const ImportRules& rules) {
+  Reader r(cp, base, rules);
   try {
     r.document(root);
   } catch (const YAML::Exception& e) {
@@ -513,8 +648,8 @@ std::vector<Refusal> read_document(const Schema& schema, const YAML::Node& root,
 
 }  // namespace
 
-std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
-                                const Identity& base, const ImportRules& rules) {
+std::vector<Refusal> apply_text(const std::string& text, codeplug::State& cp, const Identity& base,
+                                const ImportRules& rules) {
   if (text.size() > max_text_bytes)
     return {{"", 0,
              "larger than " + std::to_string(max_text_bytes >> 20) +
@@ -538,12 +673,11 @@ std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, c
   } catch (const YAML::ParserException& e) {
     return {{"", e.mark.line >= 0 ? e.mark.line + 1 : 0, "not YAML: " + e.msg}};
   }
-  return read_document(schema, root, cp, base, rules);
+  return read_document(root, cp, base, rules);
 }
 
-std::vector<Refusal> apply_values(const Schema& schema, const KeyedValues& values,
-                                  codeplug::State& cp, const Identity& base,
-                                  const ImportRules& rules) {
+std::vector<Refusal> apply_values(const KeyedValues& values, codeplug::State& cp,
+                                  const Identity& base, const ImportRules& rules) {
   // The document such a text would be, built as nodes: no text to quote or parse.
   YAML::Node root(YAML::NodeType::Map);
   root["format"] = format_name;
@@ -560,7 +694,7 @@ std::vector<Refusal> apply_values(const Schema& schema, const KeyedValues& value
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) chain.push_back(chain.back()[keys[i]]);
     chain.back()[keys.back()] = text;
   }
-  return read_document(schema, root, cp, base, rules);
+  return read_document(root, cp, base, rules);
 }
 
 }  // namespace cli::text

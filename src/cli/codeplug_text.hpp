@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/text_schema.hpp"
+#include "codeplug/schema.hpp"
 #include "codeplug/state.hpp"
+#include "platform/verdict.hpp"
 
 namespace cli::text {
+
+using platform::Verdict;
 
 inline constexpr const char* format_name = "kvr350-codeplug/1";
 
@@ -29,11 +32,19 @@ struct Identity {
 };
 Identity identity_of(const codeplug::State& cp);
 
+// The text's values are the schema's rows, read as they stand at each use: a system's rows
+// with a label by section (its screen), VALID SYSTEM aside (the text's in_use), and the
+// softpots of the radio's rows.
+bool in_text(const codeplug::schema::Row& r);
+// The row of a key path systems.N.SECTION.KEY, or nullptr.
+const codeplug::schema::Row* row_of_path(const std::string& path);
+// A value of system n as the text writes it: the screen's text, trimmed.
+std::string value_text(const codeplug::schema::Row& r, const codeplug::State& cp, int n);
+
 // The codeplug in memory (unpacked) as a document; source names where it
 // came from, for the heading comment.
-std::string to_yaml(const Schema& schema, const codeplug::State& cp, const Identity& id,
-                    const std::string& source);
-std::string to_json(const Schema& schema, const codeplug::State& cp, const Identity& id);
+std::string to_yaml(const codeplug::State& cp, const Identity& id, const std::string& source);
+std::string to_json(const codeplug::State& cp, const Identity& id);
 
 struct Refusal {
   std::string path;          // "systems.1.general.fleet"; empty for the whole text
@@ -55,14 +66,13 @@ struct ImportRules {
 // throughout.  Values the text does not name keep the base's, and a run of
 // "?" keeps the stored code.  Nothing is refused: cp holds the result.
 // Otherwise cp is in an undefined state.
-std::vector<Refusal> apply_text(const Schema& schema, const std::string& text, codeplug::State& cp,
-                                const Identity& base, const ImportRules& rules);
+std::vector<Refusal> apply_text(const std::string& text, codeplug::State& cp, const Identity& base,
+                                const ImportRules& rules);
 
 // The same for values given by key path ("systems.1.general.individ_id") and text: applied as
 // a text naming only them would be.
 using KeyedValues = std::vector<std::pair<std::string, std::string>>;
-std::vector<Refusal> apply_values(const Schema& schema, const KeyedValues& values,
-                                  codeplug::State& cp, const Identity& base,
-                                  const ImportRules& rules);
+std::vector<Refusal> apply_values(const KeyedValues& values, codeplug::State& cp,
+                                  const Identity& base, const ImportRules& rules);
 
 }  // namespace cli::text

@@ -143,7 +143,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   if (!read_radio(app, io, roster, o)) return o;
   ImportRules rules;
   rules.keep_radio_own = true;
-  const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);
+  const auto refusals = apply_text(a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     tell(io, a.text_file, refusals, a.command);
     o.text = "refused: " + refusals.front().text() + "; nothing written";
@@ -151,8 +151,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   }
   // Then the radio's own values, onto the plan.
   if (o.roster_row) {
-    const auto own = apply_roster_row(codeplug_schema(), *roster, *o.roster_row, app.cp,
-                                      identity_of(app.cp), rules);
+    const auto own = apply_roster_row(*roster, *o.roster_row, app.cp, identity_of(app.cp), rules);
     tell(io, a.roster_file, own, a.command);
     if (!own.empty()) {
       o.text = "refused: roster " + own.front().text() + "; nothing written";
@@ -248,8 +247,7 @@ std::vector<Refusal> form_refusals(const std::string& text) {
   codeplug::State blank;
   ImportRules rules;
   rules.keep_radio_own = true;
-  std::vector<Refusal> found =
-      apply_text(codeplug_schema(), text, blank, identity_of(blank), rules);
+  std::vector<Refusal> found = apply_text(text, blank, identity_of(blank), rules);
   std::erase_if(found, [](const Refusal& r) { return !r.path.empty() && r.path != "format"; });
   return found;
 }
@@ -307,8 +305,8 @@ bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster
   // The roster whole, before the first radio: each row its own radio, its values passing.
   roster.file = a.roster_file;
   if (a.roster_file.empty()) return true;
-  std::vector<RosterRefusal> refusals = read_roster(codeplug_schema(), a.roster, roster);
-  if (refusals.empty()) refusals = check_roster(codeplug_schema(), roster, a.text);
+  std::vector<RosterRefusal> refusals = read_roster(a.roster, roster);
+  if (refusals.empty()) refusals = check_roster(roster, a.text);
   if (refusals.empty()) return true;
   tell(io, a.roster_file, refusals, command);
   io.err << "kvr350 " << command << ": " << platform::escape_controls(a.roster_file)

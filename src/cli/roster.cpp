@@ -53,21 +53,6 @@ bool parse_csv(const std::string& bytes, Records& rec, RosterRefusal& bad) {
   return read;
 }
 
-// The schema's value of a key path systems.N.GROUP.KEY, or nullptr.
-const Value* value_of(const Schema& schema, const std::string& path) {
-  const std::string prefix = "systems.";
-  if (!path.starts_with(prefix) || path.size() < prefix.size() + 2) return nullptr;
-  const char n = path[prefix.size()];
-  if (n < '1' || n > '0' + codeplug::layout::system_count || path[prefix.size() + 1] != '.')
-    return nullptr;
-  const std::string rest = path.substr(prefix.size() + 2);
-  for (const Group& g : schema.system)
-    if (rest.starts_with(g.key + "."))
-      for (const Value& v : g.values)
-        if (rest.substr(g.key.size() + 1) == v.key) return &v;
-  return nullptr;
-}
-
 // The column a refusal of the text path belongs to: its own key, else the row's first value of
 // the same group or system, else the row's first value.
 int column_of(const Roster& roster, const RosterRow& row, const std::string& path) {
@@ -83,21 +68,17 @@ int column_of(const Roster& roster, const RosterRow& row, const std::string& pat
 }
 
 // The plan on a codeplug of no model: what can be told of the rows without a radio.
-codeplug::State plan_without_radio(const Schema& schema, const std::string& plan) {
+codeplug::State plan_without_radio(const std::string& plan) {
   codeplug::State cp;
   ImportRules rules;
   rules.keep_radio_own = true;
   // Values a model decides are refused here and checked on each radio.
-  (void)apply_text(schema, plan, cp, identity_of(cp), rules);
+  (void)apply_text(plan, cp, identity_of(cp), rules);
   return cp;
 }
 
-std::string value_text(const Schema& schema, const codeplug::State& cp, int n,
-                       const std::string& key) {
-  for (const Group& g : schema.system)
-    for (const Value& v : g.values)
-      if (v.key == key) return v.text(cp, n);
-  return {};
+std::string value_text(const codeplug::State& cp, int n, const std::string& key) {
+  return cli::text::value_text(codeplug::schema::row(key), cp, n);
 }
 
 // A refusal of the text path as a roster's refusal tells it: the key path, unless it is the
@@ -122,8 +103,7 @@ std::string RosterRefusal::text() const {
   return s + ": " + why;
 }
 
-std::vector<RosterRefusal> read_roster(const Schema& schema, const std::string& bytes,
-                                       Roster& out) {
+std::vector<RosterRefusal> read_roster(const std::string& bytes, Roster& out) {
   out.keys.clear();
   out.rows.clear();
   if (bytes.size() > max_text_bytes)
@@ -150,7 +130,7 @@ std::vector<RosterRefusal> read_roster(const Schema& schema, const std::string& 
     const std::string& key = names[c];
     if (const auto [it, fresh] = seen.emplace(key, column); !fresh)
       found.push_back({1, column, key, "given twice (column " + std::to_string(it->second) + ")"});
-    else if (!value_of(schema, key))
+    else if (!row_of_path(key))
       found.push_back({1, column, key, std::string("unknown key: ") + keys_hint});
     out.keys.push_back(key);
   }
@@ -187,11 +167,11 @@ std::vector<RosterRefusal> read_roster(const Schema& schema, const std::string& 
   return found;
 }
 
-std::vector<RosterRefusal> apply_roster_row(const Schema& schema, const Roster& roster,
-                                            const RosterRow& row, codeplug::State& cp,
-                                            const Identity& base, const ImportRules& rules) {
+std::vector<RosterRefusal> apply_roster_row(const Roster& roster, const RosterRow& row,
+                                            codeplug::State& cp, const Identity& base,
+                                            const ImportRules& rules) {
   std::vector<RosterRefusal> found;
-  for (const Refusal& r : apply_values(schema, row.values, cp, base, rules)) {
+  for (const Refusal& r : apply_values(row.values, cp, base, rules)) {
     const int column = column_of(roster, row, r.path);
     const std::string name = column == 1 ? "serial" : roster.keys[column - 2];
     found.push_back({row.row, column, name, told(r, name)});
@@ -199,9 +179,8 @@ std::vector<RosterRefusal> apply_roster_row(const Schema& schema, const Roster& 
   return found;
 }
 
-std::vector<RosterRefusal> check_roster(const Schema& schema, const Roster& roster,
-                                        const std::string& plan) {
-  const codeplug::State planned = plan_without_radio(schema, plan);
+std::vector<RosterRefusal> check_roster(const Roster& roster, const std::string& plan) {
+  const codeplug::State planned = plan_without_radio(plan);
   ImportRules rules;
   rules.keep_radio_own = true;
   const Identity base = identity_of(planned);
@@ -209,7 +188,7 @@ std::vector<RosterRefusal> check_roster(const Schema& schema, const Roster& rost
   std::set<std::string> plan_own;
   {
     codeplug::State cp = planned;
-    for (const Refusal& r : apply_values(schema, {}, cp, base, rules))
+    for (const Refusal& r : apply_values({}, cp, base, rules))
       plan_own.insert(r.path + ": " + r.why);
   }
 
@@ -222,9 +201,9 @@ std::vector<RosterRefusal> check_roster(const Schema& schema, const Roster& rost
   for (const RosterRow& row : roster.rows) {
     RosterRow neutral = row;
     std::erase_if(neutral.values,
-                  [&](const auto& kv) { return !value_of(schema, kv.first)->on_model(planned); });
+                  [&](const auto& kv) { return !row_of_path(kv.first)->on_model(planned); });
     codeplug::State cp = planned;
-    std::vector<RosterRefusal> own = apply_roster_row(schema, roster, neutral, cp, base, rules);
+    std::vector<RosterRefusal> own = apply_roster_row(roster, neutral, cp, base, rules);
     std::erase_if(own, [&](const RosterRefusal& r) {
       return plan_own.count(r.why) != 0 || plan_own.count(r.name + ": " + r.why) != 0;
     });
@@ -234,9 +213,9 @@ std::vector<RosterRefusal> check_roster(const Schema& schema, const Roster& rost
     }
     for (int n = 1; n <= codeplug::layout::system_count; ++n) {
       if (!codeplug::system_in_use(cp, n)) continue;
-      const std::string system_id = value_text(schema, cp, n, "system_id"),
-                        fleet = value_text(schema, cp, n, "fleet"),
-                        individ = value_text(schema, cp, n, "individ_id");
+      const std::string system_id = value_text(cp, n, "system_id"),
+                        fleet = value_text(cp, n, "fleet"),
+                        individ = value_text(cp, n, "individ_id");
       const std::string path = "systems." + std::to_string(n) + ".general.individ_id";
       const auto [it, fresh] =
           ids.emplace(system_id + "/" + fleet + "/" + individ, Holder{row.row, path});

@@ -36,19 +36,18 @@ struct RosterRefusal {
 
 // The CSV (RFC 4180) read into rows: the header's keys known to the schema, every row as long
 // as the header, its serial given and given once.  Refusals in the file's order.
-std::vector<RosterRefusal> read_roster(const Schema& schema, const std::string& bytes, Roster& out);
+std::vector<RosterRefusal> read_roster(const std::string& bytes, Roster& out);
 
 // The roster against the plan without a radio: each row's values put onto the plan applied on
 // a codeplug of no model, with the screens' rules (a value the model decides is checked on
 // each radio), and no two rows sharing an individual ID in a system of the same system ID and
 // fleet.
-std::vector<RosterRefusal> check_roster(const Schema& schema, const Roster& roster,
-                                        const std::string& plan);
+std::vector<RosterRefusal> check_roster(const Roster& roster, const std::string& plan);
 
 // One row's values onto cp (the plan already applied), as a text naming only them would be;
 // each refusal named by its row and column.
-std::vector<RosterRefusal> apply_roster_row(const Schema& schema, const Roster& roster,
-                                            const RosterRow& row, codeplug::State& cp,
-                                            const Identity& base, const ImportRules& rules);
+std::vector<RosterRefusal> apply_roster_row(const Roster& roster, const RosterRow& row,
+                                            codeplug::State& cp, const Identity& base,
+                                            const ImportRules& rules);
 
 }  // namespace cli::text

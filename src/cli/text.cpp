@@ -132,10 +132,8 @@ int cmd_export(App& app, const Args& a, Io& io) {
     return failed(io, a.command, "cannot write " + out + ": " + why);
   std::string why;
   if (!load_base(app, io, file, why)) return failed(io, a.command, why);
-  const Schema& schema = codeplug_schema();
   const Identity id = identity_of(app.cp);
-  const std::string doc =
-      a.json ? to_json(schema, app.cp, id) : to_yaml(schema, app.cp, id, shown_name(file));
+  const std::string doc = a.json ? to_json(app.cp, id) : to_yaml(app.cp, id, shown_name(file));
   why = write_output(io, out, {reinterpret_cast<const uint8_t*>(doc.data()), doc.size()});
   return why.empty() ? exit_ok : failed(io, a.command, why);
 }
@@ -151,7 +149,7 @@ int cmd_import(App& app, const Args& a, Io& io) {
   if (!load_base(app, io, a.onto, why)) return failed(io, a.command, why);
   ImportRules rules;
   rules.softpots = a.softpots;
-  const auto refusals = apply_text(codeplug_schema(), text, app.cp, identity_of(app.cp), rules);
+  const auto refusals = apply_text(text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     for (const Refusal& r : refusals)
       io.err << "kvr350 import: " << platform::escape_controls(shown_name(file) + ": " + r.text())

@@ -67,7 +67,11 @@ const Row* row_of(char size_letter) {
 }
 
 std::string char_text(const Char& c) {
-  if (!c.at_most) return "one of " + std::string(c.of);
+  if (!c.at_most) {
+    std::string out;
+    for (char x : c.of) out += (out.empty() ? "" : ", ") + std::string(1, x);
+    return out;
+  }
   return c.at_most == '0' ? std::string("0") : std::string("0 .. ") + c.at_most;
 }
 

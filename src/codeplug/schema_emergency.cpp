@@ -168,6 +168,9 @@ void emergency_rows(std::vector<Row>& rows) {
     r.check = [](const SysRef& v, const std::string& t) {
       return list_rule(emergency_subfleet_choices(emg_limit(v)), t);
     };
+    r.note = [](const SysRef&) {
+      return std::string("DISABLED is refused: the codeplug cannot hold it");
+    };
     add(std::move(r), true, 7, [](const SysRef& v) {
       const int16_t s = v.rec().emg_subfleet;
       if (s == 0) return one("Emergency Default Subfleet......... Fleetwide");
@@ -222,6 +225,15 @@ std::optional<Inconsistency> emergency_rule(const EmergencyTexts& t) {
   const bool map_ok = check_fleet_map(t.fleet, trim(t.size)[0], i ? static_cast<int>(*i) : -1) ==
                       FleetMap::consistent;
   const std::string sub = trim(t.subfleet);
+  // The unit ID word has no code for a disabled default subfleet: refused
+  // rather than stored as another.
+  if (sub == "DISABLED")
+    return Inconsistency{
+        "Emrg Default Subfleet DISABLED",
+        "cannot be stored: choose another",
+        false,
+        {"  Emrg Default Subfleet DISABLED cannot be", "  stored in the codeplug. ", tail2},
+        "emrg_default_subfleet"};
   const auto n = parse_decimal(sub);
   const bool sub_ok = !sub.starts_with("?") && (!n || *n <= max_subfleet(*size));
   if (map_ok && sub_ok) return std::nullopt;

@@ -42,6 +42,12 @@ struct ConsistencyProblem {
   int system;
 };
 std::vector<ConsistencyProblem> consistency_problems(const codeplug::State& cp);
+// The text of a problem's warning window: its lines, from the window's row first_row.
+struct ConsistencyWindowText {
+  int first_row;
+  std::vector<std::string> lines;
+};
+ConsistencyWindowText consistency_window_text(ConsistencyFault fault, int system);
 
 // The radio on the bus against the codeplug in memory: its software version
 // (for a codeplug read from a radio), model and serial number.

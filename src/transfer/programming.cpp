@@ -66,35 +66,40 @@ const std::string failed_text = program_failed_text;
 
 using Consistency = ConsistencyFault;
 
-void consistency_window(App& app, Consistency type, int n) {
-  ui::Ui& u = app.ui;
+}  // namespace
+
+ConsistencyWindowText consistency_window_text(Consistency type, int n) {
   const std::string sys = ui::encint(n, 2, ' ');
-  int first_row = 4;
-  std::vector<std::string> lines;
   switch (type) {
     case Consistency::general:
-      lines = {"       Size code, Fleet id and Indiv id not ",
-               "       consistent with one another in",
-               "       General Sys Screen for SYSTEM #" + sys,
-               "       You cannot program codeplug without", "       making them consistent."};
-      break;
+      return {
+          4,
+          {"       Size code, Fleet id and Indiv id not ", "       consistent with one another in",
+           "       General Sys Screen for SYSTEM #" + sys,
+           "       You cannot program codeplug without", "       making them consistent."}};
     case Consistency::general_size_code:
-      first_row = 5;
-      lines = {"         Invalid Size code in codeplug for", "                  SYSTEM # " + sys,
-               "         Change it to a valid value."};
-      break;
+      return {5,
+              {"         Invalid Size code in codeplug for", "                  SYSTEM # " + sys,
+               "         Change it to a valid value."}};
     case Consistency::emergency:
-      lines = {"        Size code, Fleet id, Subfleet id and ",
+      return {4,
+              {"        Size code, Fleet id, Subfleet id and ",
                "        Indiv id not consistent with one another in ",
                "        Emergency Options Screen for SYSTEM #" + sys,
-               "        You cannot program codeplug without", "        making them consistent."};
-      break;
+               "        You cannot program codeplug without", "        making them consistent."}};
     case Consistency::emergency_size_code:
-      first_row = 5;
-      lines = {"       Invalid Emrg. Size code in codeplug for", "             SYSTEM # " + sys,
-               "       Change it to a valid value."};
       break;
   }
+  return {5,
+          {"       Invalid Emrg. Size code in codeplug for", "             SYSTEM # " + sys,
+           "       Change it to a valid value."}};
+}
+
+namespace {
+
+void consistency_window(App& app, Consistency type, int n) {
+  ui::Ui& u = app.ui;
+  const auto [first_row, lines] = consistency_window_text(type, n);
   ui::show_notice(u, ui::warning({.body_row = first_row,
                                   .body = lines,
                                   .footer_col = 13,

@@ -71,7 +71,10 @@ Consistency consistency(Screen& s, bool leaving) {
     s.beep();
     s.status(bad->why1, bad->why2);
   }
-  return {false, bad->key == "emrg_type" ? f_type : f_size_code, bad->warning, true};
+  const int at = bad->key == "emrg_type"               ? f_type
+                 : bad->key == "emrg_default_subfleet" ? f_subfleet
+                                                       : f_size_code;
+  return {false, at, bad->warning, true};
 }
 
 void apply_validity(Screen& s) {

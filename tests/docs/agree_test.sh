@@ -10,10 +10,23 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 command -v fish > /dev/null || { echo "fish not found: install it (make test does)" >&2; exit 1; }
 
 help_options() { "$1" --help | grep -oE -- '^  (-[a-zA-Z], )?--[a-z][a-z0-9-]*' | grep -oE -- '-[-a-zA-Z0-9]+'; }
+# The options of a command's synopsis line of --help: only its synopsis (up to the two blanks
+# before the description), only words that begin an option (after a blank, "[" or "|").
+synopsis_options() {
+  sed -E 's/^  //; s/  .*//' <<< "$1" | grep -oE -- '(^|[][ |])--?[a-z][a-z0-9-]*' | grep -oE -- '--?[a-z][a-z0-9-]*'
+}
+# The commands that begin with a prefix, one a line, sorted.
+commands_from() { grep -e "^$1" <<< "$commands" | sort; }
 opts=$(help_options "$BIN") sim_opts=$(help_options "$SIM")
 commands=$("$BIN" --help | grep -oE '^  kvr350 [a-z]+' | awk '{print $2}')
 [ "$(echo "$opts" | wc -l)" -ge 10 ] || fail "--help lists few options: $opts"
 [ "$(echo "$commands" | wc -l)" -ge 5 ] || fail "--help lists few commands: $commands"
+# The readers themselves: a hyphen inside a word or in the description is no option, a digit
+# is part of one, and commands may share their first letters.
+got=$(synopsis_options "  kvr350 x FILE-A [--port2 DEV] [-o OUT|--json]  the read-back of x" | tr '\n' ' ')
+[ "$got" = "--port2 -o --json " ] || fail "synopsis_options reads: $got"
+got=$(commands="$(printf 'diff\ndrift\nread\n')" commands_from d | tr '\n' ' ')
+[ "$got" = "diff drift " ] || fail "commands_from reads: $got"
 man_text=$(sed 's/\\-/-/g' "$MAN") sim_man_text=$(sed 's/\\-/-/g' "$DOCS/kvr350-radiosim.1")
 # The heads of the manual page's entries, in a section (of kvr350's page, or the one given).
 man_heads() {
@@ -49,10 +62,11 @@ done
 fish_commands=$(fish_offers "kvr350 ")
 for c in $commands; do
   grep -qe "^\.BI $c\b" <<< "$man_commands" || fail "manual page lacks $c"
-  [ "$(bash_offers kvr350 --sim "${c:0:2}")" = "$c" ] || fail "bash completion of ${c:0:2}"
+  [ "$(bash_offers kvr350 --sim "${c:0:2}" | sort)" = "$(commands_from "${c:0:2}")" ] ||
+    fail "bash completion of ${c:0:2}: $(bash_offers kvr350 --sim "${c:0:2}" | tr '\n' ' ')"
   grep -qe "'$c:" "$ZSH_FILE" || fail "zsh completion lacks $c"
   grep -qxe "$c" <<< "$fish_commands" || fail "fish completion lacks $c"
-  for o in $("$BIN" --help | grep -E "^  kvr350 $c " | grep -oE -- '\[?--?[a-z][a-z-]*' | tr -d '['); do
+  for o in $(synopsis_options "$("$BIN" --help | grep -E "^  kvr350 $c( |$)")"); do
     bash_offers kvr350 "$c" "${o:0:2}" | grep -qxe "$o" || fail "bash completion lacks $c $o"
     fish_offers "kvr350 $c -" | grep -qxe "$o" || fail "fish completion lacks $c $o"
     grep -qe "^\.BI $c\b.*$o" <<< "$man_commands" || fail "manual page lacks $c $o"

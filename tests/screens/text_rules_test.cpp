@@ -137,8 +137,7 @@ void edit_on_screen(TrunkPc& t, const Case& c, const codeplug::State& base, Verd
 
 // A whole export of base with the edits of system 1 written into it.
 std::string edited_export(const codeplug::State& base, const Case& c) {
-  const auto& schema = cli::text::codeplug_schema();
-  std::string text = cli::text::to_yaml(schema, base, cli::text::identity_of(base), "");
+  std::string text = cli::text::to_yaml(base, cli::text::identity_of(base), "");
   for (const Edit& e : c.edits) {
     const std::size_t at = text.find("\n      " + e.key + ": ", text.find("\n  1:"));
     EXPECT_NE(at, std::string::npos) << e.key;
@@ -208,6 +207,11 @@ TEST(TextRules, TheScreensAndImportGiveTheSameVerdictAndKeepTheSameRecord) {
        {{"emrg_default_indiv_id", "7ff"}},
        "Emrg Size code,Fleet id,Indiv id",
        "Subflt not consistent"},
+      {"a default subfleet the unit ID word cannot hold",
+       5,
+       {{"emrg_default_subfleet", "DISABLED"}},
+       "Emrg Default Subfleet DISABLED",
+       "cannot be stored: choose another"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,8 +226,7 @@ TEST(TextRules, TheScreensAndImportGiveTheSameVerdictAndKeepTheSameRecord) {
     const codeplug::State& base = screen.before;
     codeplug::State imported = base;
     const auto refusals =
-        cli::text::apply_text(cli::text::codeplug_schema(), edited_export(base, c), imported,
-                              cli::text::identity_of(base), {});
+        cli::text::apply_text(edited_export(base, c), imported, cli::text::identity_of(base), {});
     if (c.why1.empty()) {
       EXPECT_FALSE(verdict.refused) << verdict.why1;
       EXPECT_TRUE(refusals.empty()) << refusals.front().text();

@@ -19,6 +19,7 @@
 #include "cli_fixture.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/fleetmap.hpp"
+#include "codeplug/layout.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
 #include "codeplug_fixture.hpp"
@@ -223,6 +224,117 @@ TEST(TextImport, SystemsGoOutOfUseAndIntoUseWithTheValuesOfANewSystem) {
   EXPECT_EQ(cp.rdb[6].talk_permit, 2);  // a new system's SILENT
   EXPECT_EQ(cp.rdb[6].fast_access, 1);
   EXPECT_EQ(cp.rdb[2], before.rdb[2]);
+}
+
+// A whole export with only in_use: false edited is that one edit, as the minimal text is; a
+// value changed in the system it puts out of use is still refused.
+TEST(TextImport, AWholeExportEditedOnlyInInUseFalseIsThatOneEdit) {
+  TextPc c;
+  c.write("base.cpl", factory(5));
+  const std::string text = c.exported("base.cpl");
+  const std::string off = replaced(text, "  2:\n    in_use: true", "  2:\n    in_use: false");
+  c.write_text("whole.yaml", off);
+  const Outcome whole =
+      c.run({"import", c.path("whole.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("a.cpl")});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  c.input = "format: kvr350-codeplug/1\nsystems:\n  2: {in_use: false}\n";
+  ASSERT_EQ(c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("b.cpl")}).status, 0);
+  EXPECT_EQ(c.read("a.cpl"), c.read("b.cpl"));
+  codeplug::State cp;
+  codeplug_fixture::load(cp, c.read("a.cpl"));
+  EXPECT_FALSE(codeplug::system_in_use(cp, 2));
+
+  const std::size_t sys2 = off.find("  2:\n");
+  c.write_text("edited.yaml",
+               off.substr(0, sys2) + with_value(off.substr(sys2), "timeout_timer", "7"));
+  const Outcome refused =
+      c.run({"import", c.path("edited.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("c.cpl")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("systems.2.general (line "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("THIS SYSTEM IS INVALID!"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("systems.2.failsoft"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(c.path("c.cpl")));
+}
+
+// A base the checks before programming refuse: one refusal per failing check, in its
+// window's words, at the size code the check concerns (with its line where the text has it).
+TEST(TextImport, ABaseFailingTheChecksBeforeProgrammingIsRefusedOncePerCheck) {
+  codeplug::State cp;
+  codeplug_fixture::load(cp, factory(5));
+  cp.rdb[2].size_code = 11;      // L: no fleet map
+  cp.rdb[2].emg_size_code = 13;  // N, nor for the emergency address
+  codeplug::Image img;
+  codeplug::pack(cp, img);
+  codeplug::compute_checksums(img);
+  TextPc c;
+  c.write("base.cpl", img);
+  const std::string general =
+      "systems.2.general.size_code: Invalid Size code in codeplug for SYSTEM # 2 Change it to a "
+      "valid value.";
+  const std::string emergency =
+      "systems.2.emergency.emrg_default_size_code: Invalid Emrg. Size code in codeplug for "
+      "SYSTEM # 2 Change it to a valid value.";
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+
+  c.input = "format: kvr350-codeplug/1\nsystems:\n  1:\n    general: {timeout_timer: 7}\n";
+  const Outcome minimal = c.run({"import", "-", "--onto", c.path("base.cpl"), "-o", c.path("a")});
+  EXPECT_EQ(minimal.status, 1);
+  EXPECT_EQ(count(minimal.err, "kvr350 import: "), 3u) << minimal.err;  // two, then the end
+  EXPECT_EQ(count(minimal.err, ": " + general + "\n"), 1u) << minimal.err;
+  EXPECT_EQ(count(minimal.err, ": " + emergency + "\n"), 1u) << minimal.err;
+
+  const std::string whole = c.exported("base.cpl");
+  c.write_text("whole.yaml", whole);
+  const Outcome named =
+      c.run({"import", c.path("whole.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("b")});
+  EXPECT_EQ(named.status, 1);
+  const std::size_t sys2 = whole.find("\n  2:\n");
+  const auto line_after = [&](const std::string& key) {
+    return 1 + std::count(whole.begin(), whole.begin() + whole.find(key, sys2), '\n');
+  };
+  const std::string at_general =
+      "systems.2.general.size_code (line " + std::to_string(line_after(" size_code: ")) + "): ";
+  const std::string at_emergency = "systems.2.emergency.emrg_default_size_code (line " +
+                                   std::to_string(line_after(" emrg_default_size_code: ")) + "): ";
+  EXPECT_NE(named.err.find(at_general + general.substr(general.find(": ") + 2)), std::string::npos)
+      << named.err;
+  EXPECT_NE(named.err.find(at_emergency + emergency.substr(emergency.find(": ") + 2)),
+            std::string::npos)
+      << named.err;
+  EXPECT_FALSE(fs::exists(c.path("a")));
+  EXPECT_FALSE(fs::exists(c.path("b")));
+}
+
+// "?" keeps the stored code, but a subfleet switch entry's "?" has no place in the image: it
+// is written back switched off and reads back as DISABLED (DYNAMIC with dynamic regrouping).
+TEST(TextImport, ASubfleetEntryShownAsQuestionMarksReadsBackSwitchedOff) {
+  codeplug::Image img = factory(5);
+  const std::size_t b = codeplug::layout::system_block_at(1);
+  img[b + 0x0C] = 0x3F;  // every slot enabled, each holding 12: above size code B's 7
+  img[b + 0x0D] = img[b + 0x0E] = img[b + 0x0F] = 0xCC;
+  codeplug::compute_checksums(img);
+  TextPc c;
+  c.write("base.cpl", img);
+  const std::string text = c.exported("base.cpl");
+  ASSERT_NE(text.find("subfleet_a: ?????????"), std::string::npos) << text;
+  for (const std::string dyn : {"N", "Y"}) {
+    SCOPED_TRACE("dynamic_regroup " + dyn);
+    c.write_text("t.yaml", with_value(text, "dynamic_regroup", "\"" + dyn + "\""));
+    ASSERT_EQ(
+        c.run({"import", c.path("t.yaml"), "--onto", c.path("base.cpl"), "-o", c.path("o.cpl")})
+            .status,
+        0);
+    const std::string again = c.exported("o.cpl");
+    EXPECT_NE(again.find(dyn == "Y" ? "subfleet_a: DYNAMIC" : "subfleet_a: DISABLED"),
+              std::string::npos)
+        << again;
+    fs::remove(c.path("o.cpl"));
+  }
 }
 
 // The line (from 1) of the first key KEY in an exported text.

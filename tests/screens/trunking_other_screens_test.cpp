@@ -232,6 +232,34 @@ TEST(TrunkingEmergency, SizeCodeLimitsTheDefaultSubfleet) {
   t.pc.run();
 }
 
+// The unit ID word has no code for a disabled default subfleet: F10 refuses it with the
+// cursor on DEFAULT SUBFLEET, so the next Up steps that field.
+TEST(TrunkingEmergency, ADisabledDefaultSubfleetIsRefusedAsNotStorable) {
+  TrunkPc t(codeplug_fixture::make_image(5), [](codeplug::State& cp) {
+    cp.rdb[1].emg_size_code = 1;  // B
+    cp.rdb[1].emg_subfleet = 5;
+    cp.rdb[1].emg_fleet_id = 0;
+    cp.rdb[1].emg_indiv_id = 1;
+  });
+  t.keys().fn(5);
+  for (int i = 0; i < 9; ++i) t.keys().tab();  // to DEFAULT SUBFLEET
+  t.up().up().up();                            // 5 -> 6 -> 7 -> DISABLED
+  t.check([&] { EXPECT_EQ(t.value(38, 8, "EMRG DEFAULT SUBFLEET...", 9), "DISABLED "); })
+      .keys()
+      .fn(10);
+  t.check([&] {
+    EXPECT_EQ(t.status1(), "Emrg Default Subfleet DISABLED");
+    EXPECT_EQ(t.status2(), "cannot be stored: choose another");
+  });
+  t.up();  // DISABLED -> FLEETWIDE
+  t.check([&] { EXPECT_EQ(t.value(38, 8, "EMRG DEFAULT SUBFLEET...", 9), "FLEETWIDE"); })
+      .keys()
+      .fn(10)
+      .keys("Y");
+  t.check([&] { EXPECT_EQ(t.rec(1).emg_subfleet, 0); });
+  t.pc.run();
+}
+
 // Codes outside a field's list show their "?" text (not the text of the
 // system shown before) and are written back unchanged.
 TEST(TrunkingConversions, UnknownCodesShowQuestionMarksAndSurviveWriteBack) {

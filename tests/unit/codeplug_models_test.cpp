@@ -1,6 +1,8 @@
 // The model table and the fleet map rule.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "codeplug/fleetmap.hpp"
 #include "codeplug/models.hpp"
 
@@ -125,4 +127,16 @@ TEST(FleetMap, DatabaseValuesAsTheRuleReadsThem) {
   EXPECT_EQ(size_code_letter(16), 'Q');
   EXPECT_EQ(size_code_letter(17), '?');
   EXPECT_EQ(size_code_letter(-1), '?');
+}
+
+// The words of the export's comments: each digit's values as a technician reads them.
+TEST(FleetMap, DigitsInWords) {
+  const std::pair<char, const char*> cases[] = {
+      {'B', "1st 0 .. 7, 2nd 0, 3rd 0 .. F"},
+      {'M', "1st 0, 2, 4, 6, 2nd 0, 3rd 0"},
+      {'O', "1st 0, 4, 2nd 0, 3rd 0"},
+      {'Q', "1st 0, 2nd 0, 3rd 0"},
+      {'L', ""},
+  };
+  for (const auto& [letter, words] : cases) EXPECT_EQ(fleet_digits_text(letter), words) << letter;
 }

@@ -1,6 +1,7 @@
 // The wire format, the scrambler and the identity texts.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,10 +113,14 @@ TEST(Scrambler, KeysNeverStickAndConsecutiveKeysDiffer) {
 }
 
 TEST(IdentityTexts, ModelCodes) {
+  // Written out by hand on purpose: a new model asks for its row here, and the list is
+  // never read past its end.
   const char* want[] = {"????????????", "R40TLG2260_V", "R40TSH2260_V", "R40TNG2260_V",
                         "R40TNE2260_V", "R40TSE2260_V", "R40TSY2260_V", "R40TNR2260_V"};
-  for (int code = 0; code <= codeplug::model_count; ++code)
-    EXPECT_EQ(codeplug::model_text_of_code(code), want[code]);
+  ASSERT_EQ(std::size(want), static_cast<std::size_t>(codeplug::model_count) + 1)
+      << "a row here for each model of the table";
+  for (int code = 0; code < static_cast<int>(std::size(want)); ++code)
+    EXPECT_EQ(codeplug::model_text_of_code(code), want[code]) << code;
   EXPECT_EQ(codeplug::model_text_of_code(codeplug::model_count + 1), "????????????");
   EXPECT_EQ(codeplug::model_text_of_code(0xFF), "????????????");
 }

@@ -137,8 +137,9 @@ int append(const fs::path& path, const void* data, std::size_t n) {
       // line was to be its first.
       if (e != 0 && made && st.st_size == 0)
         ::unlink(path.c_str());
-      else if (e != 0)
-        (void)::ftruncate(fd, st.st_size);
+      else if (e != 0 && ::ftruncate(fd, st.st_size) != 0) {
+        // Not cut back: the part stays, and the write's own error is the one told.
+      }
     }
     if (e == 0 && ::fsync(fd) != 0) e = errno;
     ::close(fd);  // the lock with it
