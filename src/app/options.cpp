@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <exception>
+#include <string_view>
 
 #include "cli/cli.hpp"
 #include "sim/setup.hpp"
@@ -222,8 +223,11 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   platform::ArgReader r(args);
   while (r.next()) {
     const std::string& a = r.name();
-    if (const auto taken = platform::take_option(r, option_table(), o, error)) {
+    const Row* row = nullptr;
+    std::string value;
+    if (const auto taken = platform::take_option(r, option_table(), o, error, &row, &value)) {
       if (!*taken) return false;
+      o.named[row->doc.name.substr(2)] = value;
     } else if (a == "--") {
       // The end of the options: the command sees it when it has begun.
       if (!o.command.empty()) o.command.push_back(a);
@@ -253,6 +257,9 @@ void resolve_paths(Options& o, const std::filesystem::path& start) {
     if (d) from_start(*d);
   if (o.printer_given && o.printer.kind == platform::PrinterChoice::Kind::dir)
     from_start(o.printer.where);
+  if (const std::string_view file = "sqlite:";
+      o.db && o.db->starts_with(file) && o.db->size() > file.size() && (*o.db)[file.size()] != '/')
+    *o.db = std::string(file) + (start / o.db->substr(file.size())).lexically_normal().string();
 }
 
 }  // namespace app

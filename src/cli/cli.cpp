@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "alignment/keyed_marker.hpp"
+#include "cli/config.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
@@ -558,6 +559,21 @@ const Command commands[] = {
      text::run_bench,
      true,
      true},
+    {{.name = "config",
+      .synopsis = "config [--json]",
+      .what = "the settings in force and where each came from",
+      .man = "each setting in force (*home*, *db*, *port1*, *port2*, *bus-latency*, *printer*, "
+             "*no-beep*, *mono* and a bench's *name*) and where it came from: a settings file "
+             "and its line, a variable, an option or the default (see *FILES*); a password in "
+             "the store's URL is shown as ***. *KVR350_NAME*={NAME} shows the settings of the "
+             "bench of that name.",
+      .options = {json}},
+     0,
+     0,
+     nullptr,
+     run_config,
+     false,
+     false},
 };
 
 const Command* find_command(std::string_view word) {

@@ -79,14 +79,18 @@ std::vector<OptionDoc> docs_of(const std::vector<Option<T>>& table) {
 }
 
 // The current word of r as an option of table: nullopt when it is none;
-// otherwise whether its value was taken and good (error set when not).
+// otherwise whether its value was taken and good (error set when not).  The
+// row taken and its value are put in taken and value when they are given.
 template <class T>
 std::optional<bool> take_option(ArgReader& r, const std::vector<Option<T>>& table, T& to,
-                                std::string& error) {
+                                std::string& error, const Option<T>** taken = nullptr,
+                                std::string* value = nullptr) {
   for (const Option<T>& o : table) {
     if (!o.doc.spelt(r.name())) continue;
     std::string v;
     if (!o.doc.value.empty() && !r.value(v, error)) return false;
+    if (taken) *taken = &o;
+    if (value) *value = v;
     return o.set(to, r.name(), v, error);
   }
   return std::nullopt;
