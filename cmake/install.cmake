@@ -47,7 +47,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # A bench as a systemd service (its maintainer scripts make the user it runs as).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350-bench@.service
-        DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
+        DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${KVR_DOCS_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
