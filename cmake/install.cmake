@@ -48,6 +48,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.desktop
 # A bench as a systemd service (its maintainer scripts make the user it runs as).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350-bench@.service
         DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kvr350.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${KVR_DOCS_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
