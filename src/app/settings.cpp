@@ -192,8 +192,14 @@ struct Settler {
 }  // namespace
 
 const std::vector<std::string>& setting_keys() {
-  static const std::vector<std::string> keys = {
-      "home", "db", "port1", "port2", "bus-latency", "printer", "no-beep", "mono", "name"};
+  // The options' rows that are settings, and the bench's name (an option of bench's own).
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> k;
+    for (const Row& row : option_table())
+      if (row.doc.setting) k.push_back(row.doc.name.substr(2));
+    k.push_back("name");
+    return k;
+  }();
   return keys;
 }
 

@@ -25,7 +25,8 @@ struct Origin {
   std::string value;
 };
 
-// The keys of a settings file, in the order `config` shows them.
+// The keys of a settings file, in the order `config` shows them: the option rows marked as
+// settings (`platform::OptionDoc::setting`), then "name".
 const std::vector<std::string>& setting_keys();
 // The variable of a key: KVR350_ and the key in capitals, '-' as '_' (KVR350_BUS_LATENCY).
 std::string setting_variable(const std::string& key);

@@ -49,6 +49,7 @@ struct OptionDoc {
   Completion completes = Completion::none;
   std::string words = {};  // with Completion::words, the values; a value ending in ':' or '=' is a
                            // beginning
+  bool setting = false;    // also a key of the settings files: the name without its dashes
   bool spelt(std::string_view word) const;
 };
 

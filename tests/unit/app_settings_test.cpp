@@ -252,13 +252,13 @@ TEST(SettingsShown, EachKeyItsValueInForceAndOrigin) {
             (v.line ? ":" + std::to_string(v.line) : "") + "\n";
   EXPECT_EQ(text,
             "home=/srv/home variable KVR350_HOME\n"
-            "db=postgresql://kvr:***@server/shop?password=*** file /etc/kvr350/kvr350.conf:1\n"
+            "no-beep=true option --no-beep\n"
+            "mono=false default \n"
             "port1=/dev/ttyS0 default \n"
             "port2=/dev/ttyS1 default \n"
             "bus-latency= default \n"
             "printer=dir:PRINT default \n"
-            "no-beep=true option --no-beep\n"
-            "mono=false default \n"
+            "db=postgresql://kvr:***@server/shop?password=*** file /etc/kvr350/kvr350.conf:1\n"
             "name=host-1 default \n");
 }
 
