@@ -41,4 +41,10 @@ grep -qF "$conf:1: bus-latency: --bus-latency wants milliseconds from 0 to 1000,
   fail "refusal: $(cat bad.out)"
 K --help > help.out 2>&1 || fail "--help with a bad settings file: $(cat help.out)"
 grep -q "kvr350 config" help.out || fail "--help lacks config: $(cat help.out)"
+# Without settings: the defaults, the store in the home that would be made (config makes none).
+: > "$conf"
+K config > config.out 2>&1 || fail "config: $(cat config.out)"
+grep -qxF "default	db = sqlite:$HOME/.local/share/kvr350/kvr350.db" config.out ||
+  fail "config without settings: $(cat config.out)"
+[ -e "$HOME/.local/share/kvr350" ] && fail "config made a home"
 echo PASS
