@@ -63,10 +63,9 @@ int run_command(const app::Options& opt, const std::map<std::string, app::Origin
   app.link.trace = trace;
   app.recorder.url = store_url;
   app.recorder.program_version = KVR_VERSION;
-  const std::vector<cli::SettingShown> settings =
-      app::settings_shown(opt, origins, home_in_force,
-                          opt.db ? store_url : store::store_url({}, nullptr, home_in_force),
-                          app.recorder.bench);
+  const std::vector<cli::SettingShown> settings = app::settings_shown(
+      opt, origins, home_in_force,
+      opt.db ? store_url : store::store_url({}, nullptr, home_in_force), app.recorder.bench);
   if (opt.bench_name) app.recorder.bench = *opt.bench_name;
   cli::Io io{std::cout,
              std::cerr,
