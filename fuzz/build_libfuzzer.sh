@@ -36,5 +36,5 @@ curses=$(pkg-config --libs ncursesw 2>/dev/null || echo "-lncursesw -ltinfo")
 for name in "$@"; do
   # shellcheck disable=SC2086
   "$cxx" $flags -fsanitize=fuzzer "$src/fuzz/${name}_fuzz.cpp" "$work/libkvr.a" \
-    $curses -lyaml-cpp -lsqlite3 -lpq -lcrypto -o "$work/${name}_fuzz"
+    $curses -lyaml-cpp -lsqlite3 -lpq -lcrypto -lcsv -linih -o "$work/${name}_fuzz"
 done

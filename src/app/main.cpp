@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 
 #include "app/home.hpp"
 #include "app/options.hpp"
+#include "app/settings.hpp"
 #include "built_from.hpp"
 #include "cli/cli.hpp"
 #include "platform/posix/printer_posix.hpp"
@@ -43,9 +45,10 @@ int runtime_code(const std::exception& e) {
 }
 
 // A subcommand: the same machine without a screen or a keyboard.
-int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk& disk,
-                platform::Memory& memory, std::array<platform::SerialPort*, 2> ports,
-                std::ostream* trace, const std::string& store_url) {
+int run_command(const app::Options& opt, const std::map<std::string, app::Origin>& origins,
+                platform::Clock& clock, platform::Disk& disk, platform::Memory& memory,
+                std::array<platform::SerialPort*, 2> ports, std::ostream* trace,
+                const std::string& store_url, const std::string& home_in_force) {
   platform::NullDisplay display;
   cli::NoKeyboard keyboard;
   platform::SilentSpeaker speaker;
@@ -60,6 +63,10 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
   app.link.trace = trace;
   app.recorder.url = store_url;
   app.recorder.program_version = KVR_VERSION;
+  const std::vector<cli::SettingShown> settings = app::settings_shown(
+      opt, origins, home_in_force,
+      opt.db ? store_url : store::store_url({}, nullptr, home_in_force), app.recorder.bench);
+  if (opt.bench_name) app.recorder.bench = *opt.bench_name;
   cli::Io io{std::cout,
              std::cerr,
              &std::cin,
@@ -67,7 +74,8 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
              isatty(STDERR_FILENO) != 0,
              isatty(STDOUT_FILENO) != 0,
              opt.port2_given,
-             app::usage()};
+             app::usage(),
+             &settings};
   try {
     return cli::run(app, opt.command, io);
   } catch (const std::exception& e) {
@@ -97,11 +105,23 @@ int print(const std::string& text) {
 int main(int argc, char** argv) {
   app::Options opt;
   std::string error;
-  if (!app::parse_options({argv + 1, argv + argc}, opt, error)) return refuse(error);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!app::parse_options(args, opt, error)) return refuse(error);
   if (opt.help) return print(app::usage());
   if (opt.version)
     return print(std::string("kvr350 ") + KVR_VERSION + " (program version R01.00.01)\n" +
                  KVR_VERSION_NOTES);
+  // The settings files and the environment under the command line.
+  std::vector<app::SettingsFile> files;
+  if (!app::read_settings_files(app::settings_paths(::getenv), files, error)) return refuse(error);
+  std::map<std::string, app::Origin> origins;
+  std::vector<std::string> refusals;
+  opt = app::Options{};
+  if (!app::settle_options(args, files, ::getenv, opt, origins, refusals)) {
+    for (const std::string& r : refusals) std::cerr << "kvr350: " << r << "\n";
+    std::cerr << app::try_help() << "\n";
+    return 2;
+  }
   namespace fs = std::filesystem;
   std::error_code ec;
   // Every relative path of the command line is the caller's: taken from the
@@ -112,11 +132,15 @@ int main(int argc, char** argv) {
   // A command's files are named from where it was given, so only the
   // full-screen program moves into its home.
   const bool command = !opt.command.empty();
-  const bool home_given = !opt.home.empty();
+  // A home named by an option or a settings file must be there; the environment's is made.
+  const auto home_from = origins.find("home");
+  const bool home_given =
+      home_from != origins.end() && home_from->second.kind != app::Origin::Kind::variable;
   // The commands that read and write only the files they are given need no
   // home and make none.
   const bool homeless = command && !cli::uses_home(opt.command.front());
   opt.home = app::user_home(opt.home, start, ::getenv).string();
+  const std::string home_in_force = opt.home;  // config shows it, made or not
   if (homeless && !home_given && !fs::is_directory(opt.home, ec)) opt.home.clear();
   if (opt.home.empty() && !homeless)
     return refuse("no home directory: give --home DIR or set KVR350_HOME");
@@ -214,8 +238,8 @@ int main(int argc, char** argv) {
       disk.map_drive(static_cast<char>('A' + i), *opt.drives[static_cast<std::size_t>(i)]);
   platform::Memory memory;
   if (command) {
-    const int status = run_command(opt, clock, disk, memory, {port1.get(), port2.get()},
-                                   trace.is_open() ? &trace : nullptr, store_url);
+    const int status = run_command(opt, origins, clock, disk, memory, {port1.get(), port2.get()},
+                                   trace.is_open() ? &trace : nullptr, store_url, home_in_force);
     platform::run_shutdown();
     return status;
   }

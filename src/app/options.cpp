@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <exception>
+#include <string_view>
 
 #include "cli/cli.hpp"
 #include "sim/setup.hpp"
@@ -42,7 +43,8 @@ const std::vector<Row>& option_table() {
         .help = "work in DIR (installation file, legend file, HELP/, drives)",
         .man = "work in {DIR}: the installation file, the drives, *PRINT/*, *BACKUP/* and "
                "*ALIGN/* live here (see *FILES*).",
-        .completes = Completion::directory},
+        .completes = Completion::directory,
+        .setting = true},
        [](Options& o, const std::string&, const std::string& v, std::string&) {
          o.home = v;
          return true;
@@ -66,16 +68,21 @@ const std::vector<Row>& option_table() {
        }},
       {{.name = "--no-beep",
         .help = "silence the speaker",
-        .man = "silence the speaker (the terminal bell)."},
+        .man = "silence the speaker (the terminal bell).",
+        .setting = true},
        platform::set_flag(&Options::no_beep)},
-      {{.name = "--mono", .help = "monochrome display", .man = "monochrome display."},
+      {{.name = "--mono",
+        .help = "monochrome display",
+        .man = "monochrome display.",
+        .setting = true},
        platform::set_flag(&Options::mono)},
       {{.name = "--port1",
         .value = "DEV",
         .help = "serial device of port 1 (default /dev/ttyS0)",
         .man = "the serial device of port 1 (default */dev/ttyS0*); the setup screen's RIB port "
                "chooses between the two ports.",
-        .completes = Completion::device},
+        .completes = Completion::device,
+        .setting = true},
        [](Options& o, const std::string& name, const std::string& v, std::string& error) {
          return set_port(o.port1, o.port1_given, name, v, error);
        }},
@@ -85,7 +92,8 @@ const std::vector<Row>& option_table() {
                 "named, a bench serves port 2 too",
         .man = "the serial device of port 2 (default */dev/ttyS1*); when it is named, *bench* "
                "serves port 2 at the same time as port 1.",
-        .completes = Completion::device},
+        .completes = Completion::device,
+        .setting = true},
        [](Options& o, const std::string& name, const std::string& v, std::string& error) {
          return set_port(o.port2, o.port2_given, name, v, error);
        }},
@@ -137,7 +145,8 @@ const std::vector<Row>& option_table() {
                 "20 on USB serial adapters and pseudo-terminals, else 0)",
         .man = "extra time (0 to 1000 ms) allowed for each echo and between response "
                "characters (default 20 on a USB serial adapter or a pseudo-terminal, 0 on a "
-               "port on the board)."},
+               "port on the board).",
+        .setting = true},
        [](Options& o, const std::string&, const std::string& v, std::string& error) {
          double ms = 0;
          if (!sim::parse_number(v, 0, 1000, ms)) {
@@ -169,7 +178,8 @@ const std::vector<Row>& option_table() {
                "*dir:PRINT*), *lp* or *lp:*{DEST} (the system's *lp*(1)), *dev:*{PATH} (a "
                "printer device such as */dev/usb/lp0*).",
         .completes = Completion::words,
-        .words = "dir: lp lp: dev:"},
+        .words = "dir: lp lp: dev:",
+        .setting = true},
        [](Options& o, const std::string&, const std::string& v, std::string& error) {
          if (!platform::parse_printer_choice(v, o.printer, error)) return false;
          o.printer_given = true;
@@ -182,7 +192,8 @@ const std::vector<Row>& option_table() {
         .man = "the shop's records of every radio read or programmed: *sqlite:*{PATH} (a file) "
                "or a PostgreSQL URI such as *postgresql://*{user}*@*{host}*/*{db} or "
                "*postgresql:///*{db}*?host=*{/run/dir} (a server that several benches share); "
-               "default *$KVR350_DB*, else the file *kvr350.db* in the home."},
+               "default *$KVR350_DB*, else the file *kvr350.db* in the home.",
+        .setting = true},
        [](Options& o, const std::string&, const std::string& v, std::string& error) {
          if (v.empty()) {
            error = "--db wants a store URL (sqlite:PATH or postgresql://...)";
@@ -227,8 +238,11 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       o.command.push_back(r.word());
       continue;
     }
-    if (const auto taken = platform::take_option(r, option_table(), o, error)) {
+    const Row* row = nullptr;
+    std::string value;
+    if (const auto taken = platform::take_option(r, option_table(), o, error, &row, &value)) {
       if (!*taken) return false;
+      o.named[row->doc.name.substr(2)] = value;
     } else if (a == "--") {
       // The end of the options: the command sees it when it has begun.
       if (!o.command.empty()) o.command.push_back(a);
@@ -260,6 +274,9 @@ void resolve_paths(Options& o, const std::filesystem::path& start) {
     if (d) from_start(*d);
   if (o.printer_given && o.printer.kind == platform::PrinterChoice::Kind::dir)
     from_start(o.printer.where);
+  if (const std::string_view file = "sqlite:";
+      o.db && o.db->starts_with(file) && o.db->size() > file.size() && (*o.db)[file.size()] != '/')
+    *o.db = std::string(file) + (start / o.db->substr(file.size())).lexically_normal().string();
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // app/options.hpp: the command line of the program.
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ struct Options {
   platform::PrinterChoice printer;  // --printer; files in PRINT/ of the home by default
   bool printer_given = false;
 
+  std::optional<std::string> bench_name;  // the name setting: a bench's, when bench has no --name
+
+  // The options named on the command line, by name without dashes ("db"), with their values
+  // as given ("" for a flag).
+  std::map<std::string, std::string> named;
+
   // A subcommand and its own arguments, in order: the first word that is
   // not an option, and every word after it that is not one of the options
   // above.
@@ -49,8 +56,8 @@ std::string usage();
 // The line that follows an error message.
 std::string try_help();
 // Relative paths of the command line (home, drives, trace, codeplug file, a
-// printer directory) are taken from start, the directory the program was
-// started in.
+// printer directory, a SQLite store) are taken from start, the directory the
+// program was started in.
 void resolve_paths(Options& o, const std::filesystem::path& start);
 
 }  // namespace app

@@ -13,6 +13,7 @@
 
 #include "alignment/keyed_marker.hpp"
 #include "alignment/softpots_packing.hpp"
+#include "cli/config.hpp"
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
@@ -728,6 +729,20 @@ const Command commands[] = {
      .uses_home = true,
      .uses_store = true,
      .data_drive = true},
+    {.doc = {.name = "config",
+             .synopsis = "config [--json]",
+             .what = "the settings in force and where each came from",
+             .man = "each setting in force (*home*, *db*, *port1*, *port2*, *bus-latency*, "
+                    "*printer*, *no-beep*, *mono* and a bench's *name*) and where it came from: a "
+                    "settings file and its line, a variable, an option or the default (see "
+                    "*FILES*); a password in the store's URL is shown as ***. *KVR350_NAME*={NAME} "
+                    "shows the settings of the bench of that name.",
+             .options = {json},
+             .operand = Completion::none,
+             .example = "kvr350 config --json"},
+     .min_operands = 0,
+     .max_operands = 0,
+     .run = run_config},
     {.doc = {.name = "help",
              .synopsis = "help [COMMAND]",
              .what = "a command's synopsis, options and an example",

@@ -23,6 +23,14 @@ inline constexpr const char* try_help = "Try 'kvr350 --help'.";
 inline constexpr const char* binary_to_terminal =
     "refusing to write a binary codeplug to the terminal; name a file or redirect the output";
 
+// A setting in force as `config` shows it.
+struct SettingShown {
+  std::string key, value;
+  std::string origin;  // "default", "file", "variable" or "option"
+  std::string where;   // the file, the variable or the option
+  int line = 0;        // of the file
+};
+
 struct Io {
   std::ostream& out;
   std::ostream& err;
@@ -32,6 +40,7 @@ struct Io {
   bool out_terminal = false;      // no binary codeplug is written to it
   bool port2_named = false;       // a device was named for port 2: a bench serves it too
   std::string program_help = {};  // what kvr350 --help prints, for the help command
+  const std::vector<SettingShown>* settings = nullptr;  // the settings in force, for config
 };
 
 bool is_command(std::string_view word);

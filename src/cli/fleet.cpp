@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "cli/codeplug_text.hpp"
+#include "cli/log_lines.hpp"
 #include "cli/records.hpp"
 #include "cli/roster.hpp"
 #include "cli/session.hpp"
@@ -422,6 +424,14 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
 
 int bench(App& app, bool yes, bool two_ports, Io& io) {
   if (refused_without_terminal("bench", yes, io)) return exit_usage;
+  // Unattended (a service's journal, a file), each line tells when and on which port: each
+  // process of a port has its port as its RIB port.
+  std::optional<LogLines> log_lines;
+  if (!io.err_terminal)
+    log_lines.emplace(io.err, [&app] {
+      return platform::date_time_text(app.m.clock.wall()) + " port " +
+             std::to_string(app.settings.rib_port) + ": ";
+    });
   // Two radios are never asked about on one terminal at once.
   if (two_ports && !yes) {
     io.err << "kvr350: bench: two ports at once take --yes (no question is asked for either)\n"

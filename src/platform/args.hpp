@@ -53,6 +53,7 @@ struct OptionDoc {
   Completion completes = Completion::none;
   std::string words = {};  // with Completion::words, the values; a value ending in ':' or '=' is a
                            // beginning
+  bool setting = false;    // also a key of the settings files: the name without its dashes
   bool spelt(std::string_view word) const;
 };
 
@@ -83,14 +84,18 @@ std::vector<OptionDoc> docs_of(const std::vector<Option<T>>& table) {
 }
 
 // The current word of r as an option of table: nullopt when it is none;
-// otherwise whether its value was taken and good (error set when not).
+// otherwise whether its value was taken and good (error set when not).  The
+// row taken and its value are put in taken and value when they are given.
 template <class T>
 std::optional<bool> take_option(ArgReader& r, const std::vector<Option<T>>& table, T& to,
-                                std::string& error) {
+                                std::string& error, const Option<T>** taken = nullptr,
+                                std::string* value = nullptr) {
   for (const Option<T>& o : table) {
     if (!o.doc.spelt(r.name())) continue;
     std::string v;
     if (!o.doc.value.empty() && !r.value(v, error)) return false;
+    if (taken) *taken = &o;
+    if (value) *value = v;
     return o.set(to, r.name(), v, error);
   }
   return std::nullopt;

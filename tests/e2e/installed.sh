@@ -19,25 +19,26 @@ try_installed() {
     [ -z "$o" ] || fail "man $f: $o"
   done
 
-  # Every option of --help is in the manual page and is completed.
-  local opts
-  opts=$("$BIN" --help | grep -oE -- '(^ +|, |\[)--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z0-9-]+' | sort -u)
+  # Every option of --help, and of each command's own help, is in the manual page and is
+  # completed (a command's own after it).
+  local opts c o
+  opts=$("$BIN" --help | grep -oE -- '^  (-[a-zA-Z], )?--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z0-9-]+' | sort -u)
   [ -n "$opts" ] || fail "--help lists no options"
   # shellcheck disable=SC1090,SC1091
   . "$prefix/share/bash-completion/completions/kvr350"
+  offered() {
+    COMP_WORDS=(kvr350 "$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _kvr350
+    printf '%s\n' "${COMPREPLY[@]}" | grep -qxe "${*: -1}"
+  }
   for o in $opts; do
     grep -qe "$o\b" <<< "$page" || fail "manual page lacks $o"
-    case $o in  # a command's own options after it
-      --yes) COMP_WORDS=(kvr350 program "$o") ;;
-      --json) COMP_WORDS=(kvr350 show "$o") ;;
-      --next | --roster) COMP_WORDS=(kvr350 apply "$o") ;;
-      --onto | --softpots) COMP_WORDS=(kvr350 import "$o") ;;
-      --event | --svg) COMP_WORDS=(kvr350 history "$o") ;;
-      --name) COMP_WORDS=(kvr350 bench "$o") ;;
-      *) COMP_WORDS=(kvr350 "$o") ;;
-    esac
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _kvr350
-    printf '%s\n' "${COMPREPLY[@]}" | grep -qxe "$o" || fail "completion lacks $o"
+    offered "$o" || fail "completion lacks $o"
+  done
+  for c in $("$BIN" --help | grep -oE '^  kvr350 [a-z]+' | awk '{print $2}'); do
+    for o in $("$BIN" help "$c" | sed -n '/^Options:/,/^$/p' | grep -oE -- '^  (-[a-z], )?--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z0-9-]+'); do
+      grep -qe "$o\b" <<< "$page" || fail "manual page lacks $c $o"
+      offered "$c" "$o" || fail "completion lacks $c $o"
+    done
   done
   for c in read program check show diff export import apply radios history jobs bench; do
     grep -q "^\.BI $c\b" <<< "$page" || fail "manual page lacks $c"

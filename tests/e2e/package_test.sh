@@ -3,7 +3,8 @@
 # distribution ships (compressed manual pages, copyright, changelog, the
 # three completions, a valid desktop entry), its dependencies and copyright
 # cover the libraries linked in, and its contents unpacked into a scratch
-# root are tried there, the completions in the shells themselves.
+# root are tried there, the completions in the shells themselves; its postinst
+# makes the benches' user once.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/installed.sh"
 BUILD=$(dirname "$BIN")
@@ -24,7 +25,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in bin/kvr350 bin/kvr350-radiosim share/man/man1/kvr350.1.gz share/man/man1/kvr350-radiosim.1.gz \
          share/doc/kvr350/copyright share/doc/kvr350/changelog.gz \
          share/bash-completion/completions/kvr350 share/zsh/vendor-completions/_kvr350 \
-         share/fish/vendor_completions.d/kvr350.fish share/applications/kvr350.desktop; do
+         share/fish/vendor_completions.d/kvr350.fish share/applications/kvr350.desktop \
+         lib/systemd/system/kvr350-bench@.service share/doc/kvr350/examples/kvr350.conf; do
   grep -qx "\./usr/$f" <<< "$contents" || fail "the package lacks /usr/$f: $contents"
 done
 grep -q '\.1$' <<< "$contents" && fail "an uncompressed manual page: $contents"
@@ -58,6 +60,31 @@ for program in "$usr/bin/kvr350" "$usr/bin/kvr350-radiosim"; do
 done
 grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   "$usr/share/doc/kvr350/copyright" || fail "copyright not machine-readable"
+
+# The maintainer scripts make the benches' user once, in the serial ports' group, with the
+# system's own tools (here stand-ins that note how they were called).
+dpkg-deb -e "$deb" "$WORK/control"
+mkdir -p "$WORK/tools"
+for tool in adduser systemctl; do
+  printf '#!/bin/sh\necho "%s $*" >> "$WORK/calls"\n' "$tool" > "$WORK/tools/$tool"
+done
+# getent: the user is there once $WORK/user-made is; the group dialout always.
+printf '#!/bin/sh\ncase "$1 $2" in "group dialout") exit 0 ;; "passwd kvr350") [ -e "$WORK/user-made" ] ;; *) exit 2 ;; esac\n' \
+  > "$WORK/tools/getent"
+chmod +x "$WORK/tools/"*
+for run in first again; do
+  : > "$WORK/calls"
+  WORK="$WORK" PATH="$WORK/tools:$PATH" sh "$WORK/control/postinst" configure ||
+    fail "postinst ($run): status $?"
+  made=$(grep -c '^adduser --system --group .* kvr350$' "$WORK/calls")
+  [ "$made" = "$([ $run = first ] && echo 1 || echo 0)" ] || fail "postinst ($run): $(cat "$WORK/calls")"
+  grep -qx 'adduser --quiet kvr350 dialout' "$WORK/calls" || fail "postinst ($run): $(cat "$WORK/calls")"
+  touch "$WORK/user-made"
+done
+for script in postinst prerm postrm; do
+  [ -x "$WORK/control/$script" ] || fail "the package's $script is not executable"
+  sh -n "$WORK/control/$script" || fail "$script: not a shell script"
+done
 
 # A value's word after "=" is completed as a directory in bash and zsh, typed
 # at the shell (fish: tests/docs): --home=s<Tab> gives the one directory, not

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct BenchPc : cli_fixture::CommandPc {
                "systems.3.general.individ_id\n" +
                    std::string(radio_a) + ",012,130,00A\n" + radio_b + ",013,131,00B\n");
   }
+  bool err_terminal = false;  // standard error a terminal: progress bars, no log lines
   ~BenchPc() { pc.clock.on_sleep = nullptr; }
   Outcome add() { return run({"jobs", "add", path("plan.yaml"), "--roster", path("roster.csv")}); }
   json jobs() {
@@ -61,7 +63,7 @@ struct BenchPc : cli_fixture::CommandPc {
     // What the bench told before Ctrl-C ended it, as a shell would have seen it.
     std::ostringstream out, err;
     std::istringstream in;
-    cli::Io io{out, err, &in, false, false};
+    cli::Io io{out, err, &in, false, err_terminal};
     int status = 0;
     try {
       status = cli::run(*pc.app, args, io);
@@ -174,6 +176,49 @@ TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
   const json after = c.jobs();
   EXPECT_EQ(after[0]["state"], "done") << after.dump();
   EXPECT_EQ(after[1]["state"], "waiting");
+}
+
+TEST(Bench, SigtermWhileWritingFinishesTheRadioThenEnds) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  c.pc.radio->set_serial(radio_a);
+  bool asked = false;
+  c.pc.radio->on_event([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write && !asked) {
+      asked = true;
+      platform::request_termination(SIGTERM);
+    }
+  });
+  const Outcome r = c.bench({[] { FAIL() << "waited for another radio after SIGTERM"; }});
+  c.pc.radio->on_event(nullptr);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x012);
+  EXPECT_EQ(c.jobs()[0]["state"], "done");
+}
+
+TEST(Bench, UnattendedEachLineHasItsTimeAndPortAndNoProgressBar) {
+  const std::regex log_line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d port 1: kvr350 bench: [^\r]*)");
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "unattended");
+    BenchPc c;
+    c.err_terminal = terminal;
+    ASSERT_EQ(c.add().status, 0);
+    c.pc.radio->set_serial(stranger);  // told and left alone
+    const Outcome r = c.bench({c.put_on(radio_a), BenchPc::ctrl_c});
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(c.jobs()[0]["state"], "done");
+    std::istringstream lines(r.err);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+      if (terminal)
+        EXPECT_FALSE(std::regex_match(line, log_line)) << line;
+      else
+        EXPECT_TRUE(std::regex_match(line, log_line)) << line;
+    }
+    EXPECT_GE(n, 3) << r.err;  // waiting, the stranger, waiting for the next
+    EXPECT_EQ(r.err.find('\r') != std::string::npos, terminal) << r.err;  // a bar is redrawn
+  }
 }
 
 TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
