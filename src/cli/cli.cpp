@@ -11,7 +11,9 @@
 
 #include "alignment/keyed_marker.hpp"
 #include "cli/decoded.hpp"
+#include "cli/drift.hpp"
 #include "cli/files.hpp"
+#include "cli/html_report.hpp"
 #include "cli/messages.hpp"
 #include "cli/records.hpp"
 #include "cli/report.hpp"
@@ -450,7 +452,7 @@ const Command commands[] = {
      nullptr,
      text::run_import},
     {{.name = "apply",
-      .synopsis = "apply TEXT [--roster FILE] [--yes] [--next]",
+      .synopsis = "apply TEXT [--roster FILE] [--fleet NAME] [--yes] [--next]",
       .what = "a text into the radio, or radio after radio",
       .man = "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
              "its own identity and softpots), runs the checks before programming, programs it "
@@ -462,11 +464,16 @@ const Command commands[] = {
              "of the text (*systems.1.general.individ_id*, ...), one row per radio; the roster "
              "is checked whole before the first radio is read (known keys, values that pass, "
              "serial numbers given once, no individual ID twice in a system of the same system "
-             "ID and fleet), and a radio it does not name is left untouched.",
+             "ID and fleet), and a radio it does not name is left untouched. With *--fleet* {NAME} "
+             "each radio read (of the roster, when one is given) is given to the fleet {NAME}, "
+             "a customer's, in the shop's records: a radio keeps the fleet it was last given.",
       .options = {{.name = "--roster",
                    .value = "FILE",
                    .help = "each radio's own values from a CSV roster",
                    .completes = Completion::file},
+                  {.name = "--fleet",
+                   .value = "NAME",
+                   .help = "give each radio to the fleet NAME in the records"},
                   yes,
                   {.name = "--next", .help = "then the next radio, until Ctrl-C"}}},
      1,
@@ -477,12 +484,15 @@ const Command commands[] = {
      true},
     // The shop's records (records.cpp).
     {{.name = "radios",
-      .synopsis = "radios [--json]",
+      .synopsis = "radios [--json] [--fleet NAME]",
       .what = "the radios in the shop's records",
       .man = "one line per radio in the shop's records (see *--db*): serial number, model, "
              "software version, when it was last seen, its last event and that event's outcome, "
-             "and the state of its latest job.",
-      .options = {json}},
+             "the state of its latest job, and its fleet. With *--fleet* {NAME}, only the radios "
+             "of that fleet.",
+      .options =
+          {json,
+           {.name = "--fleet", .value = "NAME", .help = "only the radios of the fleet NAME"}}},
      0,
      0,
      nullptr,
@@ -511,16 +521,59 @@ const Command commands[] = {
      run_history,
      true,
      true},
+    {{.name = "drift",
+      .synopsis = "drift [--threshold N] [--json]",
+      .what = "the radios whose alignment moved",
+      .man = "the radios whose softpot moved by {N} steps or more since its first record "
+             "(default 4) or whose VCO bandsplits spread by 6 or more (the limit Program "
+             "Softpots enforces is 7), worst first, each with why; *--json* gives every "
+             "softpot's first and last value, its move since the first record and since the "
+             "last alignment (Program Softpots or a restore).",
+      .options = {{.name = "--threshold", .value = "N", .help = "the steps that count as drift"},
+                  json}},
+     0,
+     0,
+     nullptr,
+     run_drift,
+     true,
+     true},
+    {{.name = "report",
+      .synopsis = "report DIR [--fleet NAME] [--csv FILE]",
+      .what = "the records as pages to open in a browser",
+      .man = "a static report of the shop's records in the folder {DIR} (a new or empty one, or "
+             "a report made before, which it replaces whole): *index.html*, the fleet table "
+             "(serial, fleet, model, software, last seen, last event and outcome, job state, "
+             "drift), sortable and filterable, the drifted radios on top; a page per radio with "
+             "its softpots' drift and chart, its events (what each changed, the codeplug after "
+             "it as an archive file beside the page) and its jobs; *jobs.html*, the jobs by "
+             "plan. Nothing in it is fetched from elsewhere. With *--fleet* {NAME}, only that "
+             "fleet's radios, events and jobs; with *--csv* {FILE}, the fleet table as CSV too "
+             "(or alone, without {DIR}).",
+      .options = {{.name = "--fleet",
+                   .value = "NAME",
+                   .help = "only the radios, events and jobs of the fleet NAME"},
+                  {.name = "--csv",
+                   .value = "FILE",
+                   .help = "the fleet table as CSV",
+                   .completes = Completion::file}}},
+     0,
+     0,
+     nullptr,
+     run_report,
+     true,
+     true},
     // The shop's work (jobs.cpp, fleet.cpp).
     {{.name = "jobs",
-      .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",
+      .synopsis =
+          "jobs [--json] [add TEXT --roster FILE [--fleet NAME] | cancel SERIAL | retry SERIAL]",
       .what = "the shop's jobs: list, add, cancel, retry",
       .man = "without a word, one line per job in the shop's records: its number, the radio's "
              "serial number, its state (*waiting*, *running*, *done* or *failed*), the bench "
              "that took it, when, and its outcome. *jobs add* {TEXT} *--roster* {FILE} adds one "
              "waiting job per row of the roster, the plan's text and the row, after the plan "
              "and the roster are checked whole as *apply* checks them (and no radio of the "
-             "roster has a job waiting or running); *jobs cancel* {SERIAL} fails the radio's "
+             "roster has a job waiting or running), with *--fleet* {NAME} each radio given to "
+             "that fleet; *jobs cancel* {SERIAL} fails the radio's "
              "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
              "failed job back to waiting (a bench stopped in the middle of a job leaves it "
              "running).",
@@ -528,7 +581,10 @@ const Command commands[] = {
                   {.name = "--roster",
                    .value = "FILE",
                    .help = "the roster of the jobs to add",
-                   .completes = Completion::file}}},
+                   .completes = Completion::file},
+                  {.name = "--fleet",
+                   .value = "NAME",
+                   .help = "give the roster's radios to the fleet NAME"}}},
      0,
      0,
      nullptr,

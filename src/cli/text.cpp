@@ -13,6 +13,7 @@
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
+#include "cli/records.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "platform/posix/shutdown.hpp"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 struct Args {
   std::string command;
   std::vector<std::string> files;
-  std::string out, onto, roster;
+  std::string out, onto, roster, fleet;
   bool json = false, yes = false, next = false, softpots = false;
 };
 
@@ -61,6 +62,10 @@ bool parse(const std::vector<std::string>& args, Args& a, std::string& why) {
       a.softpots = true;
     } else if ((w == "--yes" || w == "--next") && a.command == "apply") {
       (w == "--yes" ? a.yes : a.next) = true;
+    } else if (w == "--fleet" && a.command == "apply") {
+      const auto name = fleet_name(args, i, a.command, why);
+      if (!name) return false;
+      a.fleet = *name;
     } else if (w == "--roster" && a.command == "apply") {
       if (!value(a.roster)) return false;
       if (a.roster.empty()) {
@@ -218,6 +223,7 @@ int run_apply(App& app, const std::vector<std::string>& args, Io& io) {
   apply_args.text_file = a.files[0];
   apply_args.yes = a.yes;
   apply_args.next = a.next;
+  apply_args.fleet = a.fleet;
   if (!read_input(io, a.files[0], apply_args.text, why)) return failed(io, a.command, why);
   apply_args.roster_file = a.roster;
   if (!a.roster.empty() && !read_input(io, a.roster, apply_args.roster, why))

@@ -95,6 +95,12 @@ class BrokenStore : public store::Store {
     return {place_ + ": database or disk is full"};
   }
   store::Result<std::vector<store::Job>> jobs() override { return fail<std::vector<store::Job>>(); }
+  store::Status set_fleet(std::string_view, std::string_view) override {
+    return {place_ + ": database or disk is full"};
+  }
+  store::Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
+    return fail<std::vector<std::pair<std::string, std::string>>>();
+  }
 
  private:
   template <class T>
