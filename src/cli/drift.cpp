@@ -279,7 +279,7 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
   std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << " " << height << "\" role=\"img\" aria-label=\""
-      << xml_text(title) << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
+      << xml_text(title) << "\" style=\"font-family: sans-serif; font-size: 11px\">\n"
       << "<title>" << xml_text(title) << "</title>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << "<text x=\"" << margin << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">"

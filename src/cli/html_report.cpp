@@ -133,6 +133,9 @@ constexpr const char* script =
     shown.textContent = n + ' of ' + body.rows.length + ' radios shown';
   }
   filter.addEventListener('input', update);
+  // index.html#filter=WORDS opens the page filtered, so a filtered view can be linked.
+  var asked = /^#filter=(.*)$/.exec(window.location.hash);
+  if (asked) { filter.value = decodeURIComponent(asked[1]); }
   var heads = table.tHead.rows[0].cells;
   Array.prototype.forEach.call(heads, function (th, col) {
     var button = th.querySelector('button');
