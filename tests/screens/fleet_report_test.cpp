@@ -1,7 +1,6 @@
 // The fleet as a manager sees it: drift found from the records, fleets kept apart, the softpot
 // chart on real dates, and the report opened in a browser, checked and timed on a large store.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -522,19 +521,20 @@ TEST(ReportSize, TwoThousandRadiosAndFortyThousandEventsInUnder30sAnd200MB) {
   ASSERT_TRUE(sql.commit());
 
   const fs::path out = c.pc.home() / "big";
-  // The program as a user runs it, measured as a child: its time and its largest resident size.
-  // The sanitizers' quarantine of freed memory is kept small, so that what is measured is the
-  // program's own memory, not the checker's.
-  const std::string cmd = "ASAN_OPTIONS=quarantine_size_mb=8 " + std::string(KVR_PROGRAM) +
-                          " --home " + shq(c.pc.home()) + " --db " + shq(c.url) + " report " +
-                          shq(out) + " >/dev/null 2>" + shq(c.pc.home() / "err");
+  // The program as a user runs it, its time and its largest resident size measured by time(1)
+  // (a fork of this test before its exec would count this test's own memory).  The sanitizers'
+  // quarantine of freed memory is turned off, so that what is measured is the program's own
+  // memory, not the checker's store of freed blocks.
+  const fs::path peak = c.pc.home() / "peak";
+  const std::string cmd = "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f %M -o " + shq(peak) +
+                          " " + std::string(KVR_PROGRAM) + " --home " + shq(c.pc.home()) +
+                          " --db " + shq(c.url) + " report " + shq(out) + " >/dev/null 2>" +
+                          shq(c.pc.home() / "err");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << c.file("err");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const double megabytes = std::stod(c.file("peak")) / 1024.0;
   std::printf("report of 2000 radios, 40000 events: %.1f s, %.0f MB\n", seconds, megabytes);
   EXPECT_LT(seconds, 30.0);
   EXPECT_LT(megabytes, 200.0);
