@@ -146,17 +146,22 @@ std::vector<SoftpotPoint> softpot_points(const std::vector<store::Event>& events
   for (const auto& r : codeplug::schema::radio_rows())
     if (r.section == codeplug::schema::RadioSection::softpots) rows.push_back(&r);
   std::vector<SoftpotPoint> out;
-  for (const store::Event& e : events) {
-    if (!e.after) continue;
+  auto add = [&](const store::Event& e, const codeplug::Image& image, bool before) {
     SoftpotPoint p;
     p.event = e.id;
     p.time = e.time;
     p.seconds = utc_seconds(e.time).value_or(out.empty() ? 0 : out.back().seconds);
     p.kind = e.kind;
-    codeplug::rab values = codeplug::decode_softpots(*e.after);
+    p.before = before;
+    codeplug::rab values = codeplug::decode_softpots(image);
     for (const auto* r : rows) p.values.push_back(r->softpot(values));
     p.changed = !out.empty() && out.back().values != p.values;
     out.push_back(std::move(p));
+  };
+  for (const store::Event& e : events) {
+    if (!e.after) continue;
+    if (out.empty() && e.before) add(e, *e.before, true);
+    add(e, *e.after, false);
   }
   return out;
 }
@@ -177,7 +182,7 @@ RadioDrift drift_of(const std::string& serial, const std::vector<SoftpotPoint>& 
   const SoftpotPoint& last = points.back();
   const SoftpotPoint* aligned = nullptr;
   for (const SoftpotPoint& p : points)
-    if (is_alignment(p.kind)) aligned = &p;
+    if (is_alignment(p.kind) && !p.before) aligned = &p;
   int vco_low = 1 << 30, vco_high = -(1 << 30);
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     SoftpotDrift s;

@@ -25,7 +25,8 @@ struct SoftpotRange {
 };
 const std::vector<SoftpotRange>& softpot_ranges();
 
-// The softpots after an event that left a known image.
+// The softpots after each event that left a known image, after the radio's image before the
+// first of them when that is known (the radio as it came in).
 struct SoftpotPoint {
   int64_t event = 0;
   std::string time;
@@ -33,6 +34,7 @@ struct SoftpotPoint {
   store::EventKind kind = store::EventKind::read;
   std::vector<int> values;  // in the order of softpot_ranges()
   bool changed = false;     // differs from the point before: the alignment moved here
+  bool before = false;      // the radio as it was before its first event with a known image
 };
 std::vector<SoftpotPoint> softpot_points(const std::vector<store::Event>& events);
 

@@ -49,7 +49,10 @@ done
 fish_commands=$(fish_offers "kvr350 ")
 for c in $commands; do
   grep -qe "^\.BI $c\b" <<< "$man_commands" || fail "manual page lacks $c"
-  [ "$(bash_offers kvr350 --sim "${c:0:2}")" = "$c" ] || fail "bash completion of ${c:0:2}"
+  # The shortest start of the command that no other command has (re: read and report).
+  n=2
+  while [ "$(grep -c "^${c:0:$n}" <<< "$(tr ' ' '\n' <<< "$commands")")" -gt 1 ]; do n=$((n + 1)); done
+  [ "$(bash_offers kvr350 --sim "${c:0:$n}")" = "$c" ] || fail "bash completion of ${c:0:$n}"
   grep -qe "'$c:" "$ZSH_FILE" || fail "zsh completion lacks $c"
   grep -qxe "$c" <<< "$fish_commands" || fail "fish completion lacks $c"
   for o in $("$BIN" --help | grep -E "^  kvr350 $c " | grep -oE -- '\[?--?[a-z][a-z-]*' | tr -d '['); do

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "alignment_fixture.hpp"
 #include "cli/drift.hpp"
 #include "cli/html_report.hpp"
 #include "cli_fixture.hpp"
@@ -147,6 +148,53 @@ TEST(Drift, ListsTheRadiosThatMovedOrNearTheVcoLimitWorstFirst) {
 
   EXPECT_EQ(c.run({"drift", "--threshold", "0"}).status, 2);
   EXPECT_EQ(c.run({"drift", "--threshold"}).status, 2);
+}
+
+// As a new user would find it: the simulated radio realigned twice through Program Softpots,
+// two other radios read; drift and the report show it first.
+TEST(Drift, ARadioRealignedTwiceThroughProgramSoftpotsIsFoundFirst) {
+  ReportPc c;
+  {
+    codeplug::Image img{};
+    std::copy_n(c.pc.radio->memory().begin(), img.size(), img.begin());
+    codeplug::rab r = codeplug::decode_softpots(img);
+    r.vco[1] = 15;
+    r.vco[2] = 16;
+    r.vco[3] = r.vco[4] = 15;
+    codeplug::encode_softpots(img, r);
+    codeplug::compute_checksums(img);
+    std::copy(img.begin(), img.end(), c.pc.radio->memory().begin());
+  }
+  align_fixture::to_service(c.pc, " 2.0 ", [](codeplug::State& cp) { cp.cur_rab.vco[1] += 3; })
+      .fn(8)
+      .checkpoint([&c] {
+        c.pc.app->cp.cur_rab.vco[1] += 3;
+        c.pc.app->cp.cur_rab.vco[2] = 14;
+      })
+      .fn(8)
+      .checkpoint([] {});
+  c.pc.run();
+  ASSERT_TRUE(c.pc.keys.script_done()) << c.pc.dump();
+  const std::string serial = "473CFR0815A001";
+  c.record(steady, "2026-01-05T10:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, steady));
+  c.record(volume_moved, "2026-01-05T10:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, volume_moved));
+
+  const json j = json::parse(c.run({"drift", "--json"}).out);
+  ASSERT_EQ(j.size(), 1u) << j.dump(2);
+  EXPECT_EQ(j[0]["serial"], serial);
+  EXPECT_EQ(j[0]["vco_spread"], 7);
+  EXPECT_EQ(j[0]["softpots"][0]["first"], 15);  // the radio as it came in
+  EXPECT_EQ(j[0]["softpots"][0]["last"], 21);
+  EXPECT_EQ(j[0]["softpots"][0]["since_alignment"], 0);
+  ASSERT_EQ(c.run({"report", c.path("out")}).status, 0);
+  const std::string index = c.file("out/index.html");
+  const std::size_t table = index.find("<tbody>");
+  EXPECT_LT(index.find(serial, table), index.find(steady, table));
+  EXPECT_LT(index.find(serial, table), index.find(volume_moved, table));
+  const std::string page = c.file("out/" + cli::radio_file_stem(serial) + ".html");
+  EXPECT_EQ(count(page, "changed the alignment</title>"), 20);  // both realignments, each panel
 }
 
 TEST(Drift, ARadioWithoutAKnownImageOrWithOneRecordHasNoDrift) {
