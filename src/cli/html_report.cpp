@@ -83,14 +83,18 @@ tr.drifted td { background: #fff4ef; }
 .controls input { font: inherit; padding: 4px 8px; min-width: 16em; }
 .summary { border-left: 4px solid var(--warn); background: #fff4ef; padding: 8px 12px; }
 .summary ol { margin: 4px 0 0; padding-left: 1.4em; }
+.summary h2 { margin-top: 4px; }
 ul.changes { margin: 0; padding-left: 1.1em; }
 figure { margin: 10px 0; }
 figure svg { max-width: 100%; height: auto; }
 figcaption { color: var(--muted); }
-.bar { display: flex; height: 14px; min-width: 12em; border: 1px solid var(--ink); }
-.bar span { display: block; height: 100%; }
-.bar .done { background: #2f5f8f; }
-.bar .failed { background: repeating-linear-gradient(45deg, #8a1c00 0 3px, #d9a08f 3px 6px); }
+.bar { display: flex; height: 16px; min-width: 12em; max-width: 40em; border: 1px solid var(--ink);
+  margin-bottom: 10px; }
+.bar span { display: block; height: 100%; overflow: hidden; font-size: 11px; line-height: 14px;
+  text-align: center; font-weight: bold; }
+.bar .done { background: #2f5f8f; color: #fff; }
+.bar .failed { background: repeating-linear-gradient(45deg, #8a1c00 0 3px, #b4533a 3px 6px);
+  color: #fff; }
 .bar .running { background: #9fb3c8; }
 .bar .waiting { background: #fff; }
 @media (max-width: 700px) {
@@ -175,24 +179,39 @@ std::string drift_text(const RadioDrift& d) {
   return out;
 }
 
-// The fleet table's columns, the same in the page and in the CSV.
-std::vector<std::string> columns(const RadioLine& r) {
+// The drift as the fleet table's mark: the VCO spread near its limit, the largest move.
+std::string drift_mark(const RadioDrift& d) {
+  if (!d.drifted) return "";
+  std::string out;
+  if (d.vco_spread >= vco_spread_warning())
+    out = "VCO spread " + std::to_string(d.vco_spread) + "/" +
+          std::to_string(codeplug::schema::max_vco_spread);
+  if (d.largest_move != 0)
+    out += (out.empty() ? "" : ", ") + d.largest_name + " " + (d.largest_move > 0 ? "+" : "") +
+           std::to_string(d.largest_move);
+  return out;
+}
+
+// The fleet table's columns, the same in the page and in the CSV (whose drift is in full).
+std::vector<std::string> columns(const RadioLine& r, bool full) {
   const store::RadioSummary& s = r.summary;
   return {s.radio.serial,
+          full ? drift_text(r.drift) : drift_mark(r.drift),
           r.fleet,
           s.radio.model,
           s.radio.software,
           s.radio.last_seen,
           s.last ? std::string(store::kind_name(s.last->kind)) : "",
           s.last ? s.last->outcome : "",
-          s.job ? std::string(store::state_name(*s.job)) : "",
-          drift_text(r.drift)};
+          s.job ? std::string(store::state_name(*s.job)) : ""};
 }
 const std::vector<std::string> column_names = {
-    "serial", "fleet", "model", "software", "last_seen", "last_event", "outcome", "job", "drift"};
-const std::vector<std::string> column_heads = {
-    "Serial",     "Fleet",   "Model", "Software", "Last seen (UTC)",
-    "Last event", "Outcome", "Job",   "Drift"};
+    "serial", "drift", "fleet", "model", "software", "last_seen", "last_event", "outcome", "job"};
+const std::vector<std::string> column_heads = {"Serial",     "Drift",    "Fleet",
+                                               "Model",      "Software", "Last seen (UTC)",
+                                               "Last event", "Outcome",  "Job"};
+// Columns a narrow screen leaves out.
+bool wide_only(std::size_t i) { return i == 3 || i == 4 || i == 5; }
 
 std::string csv_of(const std::vector<RadioLine>& lines) {
   std::string out;
@@ -201,7 +220,7 @@ std::string csv_of(const std::vector<RadioLine>& lines) {
     out += "\r\n";
   };
   record(column_names);
-  for (const RadioLine& r : lines) record(columns(r));
+  for (const RadioLine& r : lines) record(columns(r, true));
   return out;
 }
 
@@ -245,20 +264,19 @@ std::string index_body(const std::vector<RadioLine>& lines) {
     << "<div class=\"table-wrap\">\n<table id=\"fleet\" aria-labelledby=\"fleet-head\">\n"
     << "<thead><tr>";
   for (std::size_t i = 0; i < column_heads.size(); ++i)
-    b << "<th scope=\"col\" aria-sort=\"none\""
-      << (i == 2 || i == 3 || i == 4 ? " class=\"wide\"" : "") << "><button type=\"button\">"
-      << h(column_heads[i]) << "</button></th>";
+    b << "<th scope=\"col\" aria-sort=\"none\"" << (wide_only(i) ? " class=\"wide\"" : "")
+      << "><button type=\"button\">" << h(column_heads[i]) << "</button></th>";
   b << "</tr></thead>\n<tbody>\n";
   int rank = 0;
   for (const RadioLine& r : lines) {
-    const std::vector<std::string> c = columns(r);
+    const std::vector<std::string> c = columns(r, false);
     char key[16];
     std::snprintf(key, sizeof key, "%06d", r.drift.drifted ? rank++ : 999999);
     b << "<tr" << (r.drift.drifted ? " class=\"drifted\"" : "") << "><th scope=\"row\"><a href=\""
       << radio_file_stem(r.summary.radio.serial) << ".html\">" << h(c[0]) << "</a></th>";
     for (std::size_t i = 1; i < c.size(); ++i) {
-      const bool wide = i == 2 || i == 3 || i == 4;
-      if (i == c.size() - 1)
+      const bool wide = wide_only(i);
+      if (i == 1)
         b << "<td data-key=\"" << key << "\">"
           << (c[i].empty() ? "<span class=\"none\">none</span>"
                            : "<span class=\"drift\">" + h(c[i]) + "</span>")
@@ -417,7 +435,7 @@ std::string jobs_body(const std::vector<const store::Job*>& jobs) {
          {std::pair{"done", done}, {"failed", failed_}, {"running", running}, {"waiting", waiting}})
       if (count > 0)
         b << "<span class=\"" << state << "\" style=\"width:" << (100.0 * count / total)
-          << "%\" title=\"" << count << " " << state << "\"></span>";
+          << "%\" title=\"" << count << " " << state << "\">" << count << "</span>";
     b << "</div>\n" << jobs_table(p.jobs, true) << "</section>\n";
   }
   return b.str();

@@ -357,6 +357,7 @@ TEST(Report, TheIndexPagesAndCsvTellTheFleetWithTheDriftedRadiosOnTop) {
   EXPECT_TRUE(a < b && b < s) << index;  // drifted on top, worst first, then the rest
   EXPECT_EQ(count(index, "<tr class=\"drifted\">"), 2);
   EXPECT_NE(index.find("<th scope=\"col\" aria-sort=\"none\">"), std::string::npos);
+  EXPECT_NE(index.find(">VCO spread 7/7, VCO bandsplit 1 +6<"), std::string::npos);
 
   const std::string radio = c.file("out/" + cli::radio_file_stem(drifted) + ".html");
   EXPECT_NE(radio.find("<svg xmlns"), std::string::npos);
@@ -373,12 +374,14 @@ TEST(Report, TheIndexPagesAndCsvTellTheFleetWithTheDriftedRadiosOnTop) {
 
   // The CSV: a header and the same columns, fields quoted as RFC 4180 has them.
   const std::string csv = c.file("fleet.csv");
-  EXPECT_EQ(csv.rfind("serial,fleet,model,software,last_seen,last_event,outcome,job,drift\r\n", 0),
+  EXPECT_EQ(csv.rfind("serial,drift,fleet,model,software,last_seen,last_event,outcome,job\r\n", 0),
             0u)
       << csv;
   EXPECT_EQ(count(csv, "\r\n"), 4);
   EXPECT_NE(csv.find(",\"read, with a comma, and \"\"quotes\"\"\","), std::string::npos) << csv;
-  EXPECT_NE(csv.find(std::string(drifted) + ",,R40TSE2260_V,2.0,2026-08-20T09:00:00Z,softpots,"),
+  EXPECT_NE(csv.find(std::string(drifted) +
+                     ",VCO bandsplit 1 moved +6 since its first record; VCO spread 7 of the limit "
+                     "7,,R40TSE2260_V,2.0,2026-08-20T09:00:00Z,softpots,done,\r\n"),
             std::string::npos)
       << csv;
 
@@ -472,6 +475,21 @@ TEST(ReportInBrowser, PagesLoadFromFilesAloneLinkInsideAndFilter) {
     GTEST_SKIP() << "chromium and tidy are installed by scripts/install-deps.sh test";
   ReportPc c;
   three_radios(c);
+  // Jobs of one plan in each state but running, for the bars of the jobs page.
+  for (const char* serial : {drifted, steady, volume_moved}) {
+    store::Job job;
+    job.serial = serial;
+    job.plan_name = "north-taxis.yaml";
+    job.plan_text = "format: kvr350-codeplug/1\n";
+    ASSERT_TRUE(c.records().add_job(job));
+  }
+  for (const bool done : {true, false}) {
+    auto taken = c.records().take_job("bench1", "2026-09-01T09:00:00Z", std::nullopt);
+    ASSERT_TRUE(taken && *taken);
+    ASSERT_TRUE(c.records().finish_job((**taken).id, done,
+                                       done ? "programmed and verified" : "not read: no answer",
+                                       "2026-09-01T09:05:00Z"));
+  }
   ASSERT_EQ(c.run({"report", c.path("out")}).status, 0);
   const fs::path dir = fs::canonical(c.path("out"));
   const fs::path work = c.pc.home() / "browser";
