@@ -306,6 +306,8 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
              plot_h * (std::clamp<double>(v, v_lo, v_hi) - v_lo) / (v_hi - v_lo);
     };
     std::string summary;
+    // A softpot whose last value is not its first: its panel framed in the ink.
+    const bool moved = !points.empty() && points.front().values[k] != points.back().values[k];
     if (!points.empty()) {
       const int a = points.front().values[k], b = points.back().values[k];
       summary = std::to_string(a) + " to " + std::to_string(b) + " (" +
@@ -315,7 +317,8 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
         << "<title>" << xml_text(r.name) << ": allowed " << r.lo << " to " << r.hi
         << (summary.empty() ? "" : ", first to last " + summary) << "</title>\n"
         << "<rect x=\"" << plot_left << "\" y=\"" << plot_top << "\" width=\"" << plot_w
-        << "\" height=\"" << plot_h << "\" fill=\"none\" stroke=\"#999\"/>\n"
+        << "\" height=\"" << plot_h << "\" fill=\"none\" "
+        << (moved ? "stroke=\"#1d3f6e\" stroke-width=\"2\"" : "stroke=\"#999\"") << "/>\n"
         << "<rect x=\"" << plot_left << "\" y=\"" << fixed(y_of(r.hi)) << "\" width=\"" << plot_w
         << "\" height=\"" << fixed(y_of(r.lo) - y_of(r.hi))
         << "\" fill=\"#dde5ee\" stroke=\"#8aa0b8\" stroke-dasharray=\"2 2\"/>\n"

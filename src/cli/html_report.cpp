@@ -332,7 +332,14 @@ std::string radio_body(App& app, const RadioLine& r, const std::vector<store::Ev
   if (r.drift.softpots.empty()) {
     b << "<p>No event of this radio left a known codeplug.</p>\n";
   } else {
-    b << "<div class=\"table-wrap\">\n<table aria-labelledby=\"softpots-head\">\n"
+    b << "<p>VCO spread " << r.drift.vco_spread << " of the limit "
+      << codeplug::schema::max_vco_spread << " (Program Softpots refuses more).</p>\n"
+      << "<figure>\n"
+      << softpot_chart_svg(radio.serial, points)
+      << "<figcaption>One panel per softpot, each on its allowed range (shaded), over the "
+         "dates of the events; the table below gives the same values.</figcaption>\n"
+         "</figure>\n"
+      << "<div class=\"table-wrap\">\n<table aria-labelledby=\"softpots-head\">\n"
       << "<thead><tr><th scope=\"col\">Softpot</th><th scope=\"col\">Allowed</th>"
       << "<th scope=\"col\">First</th><th scope=\"col\">Last</th>"
       << "<th scope=\"col\">Since first</th><th scope=\"col\">Since last alignment</th>"
@@ -347,13 +354,7 @@ std::string radio_body(App& app, const RadioLine& r, const std::vector<store::Ev
         << (s.since_alignment ? steps_text(*s.since_alignment) : std::string("no alignment"))
         << "</td></tr>\n";
     }
-    b << "</tbody>\n</table>\n</div>\n<p>VCO spread " << r.drift.vco_spread << " of the limit "
-      << codeplug::schema::max_vco_spread << " (Program Softpots refuses more).</p>\n"
-      << "<figure>\n"
-      << softpot_chart_svg(radio.serial, points)
-      << "<figcaption>One panel per softpot, each on its allowed range (shaded), over the "
-         "dates of the events; the table above gives the same values.</figcaption>\n"
-         "</figure>\n";
+    b << "</tbody>\n</table>\n</div>\n";
   }
   // The events.
   const std::vector<Step> all = steps(app, events);
