@@ -487,7 +487,9 @@ int report(App& app, const ReportArgs& a, Io& io) {
   fs::path dir, work;
   std::error_code ec;
   if (!a.dir.empty()) {
-    dir = fs::path(a.dir);
+    // "out/" is the folder out: the new one is made beside it, not in it.
+    dir = fs::path(a.dir).lexically_normal();
+    if (dir.filename().empty()) dir = dir.parent_path();
     if (fs::exists(dir, ec)) {
       if (!fs::is_directory(dir, ec))
         return failed(io, "report", a.dir + " is not a folder; nothing written");

@@ -385,6 +385,14 @@ TEST(Report, TheIndexPagesAndCsvTellTheFleetWithTheDriftedRadiosOnTop) {
             std::string::npos)
       << csv;
 
+  // Made again through "out/": in its place, nothing left beside or in it.
+  ASSERT_EQ(c.run({"report", c.path("out") + "/"}).status, 0);
+  for (const auto& f : fs::directory_iterator(c.pc.home()))
+    EXPECT_EQ(f.path().filename().string().find("out."), std::string::npos) << f.path();
+  for (const auto& f : fs::directory_iterator(c.path("out")))
+    EXPECT_EQ(f.path().filename().string().find(".new-"), std::string::npos) << f.path();
+  EXPECT_EQ(c.file("out/index.html").find(drifted) != std::string::npos, true);
+
   // The CSV alone; a folder of other files is refused, untouched.
   ASSERT_EQ(c.run({"report", "--csv", c.path("only.csv")}).status, 0);
   EXPECT_EQ(c.file("only.csv"), csv);
