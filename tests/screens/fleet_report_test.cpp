@@ -439,7 +439,7 @@ Browsed browse(const fs::path& work, const std::string& url, const std::string& 
   const fs::path out = work / ("out-" + std::to_string(runs));
   fs::create_directories(profile);
   std::string cmd =
-      "chromium --headless --disable-gpu --no-first-run "
+      "timeout 120 chromium --headless --disable-gpu --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync "
       "--user-data-dir=" +
       shq(profile) + (::geteuid() == 0 ? " --no-sandbox" : "") +
