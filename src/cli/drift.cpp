@@ -251,7 +251,8 @@ std::string xml_text(std::string_view s) {
 // Small multiples: two columns of panels, one per softpot, each on its own scale (the allowed
 // range, drawn as a band, with a margin so a value outside it shows outside it), all on one time
 // axis.  One dark ink and shapes, so the chart reads in grey as in colour.
-std::string softpot_chart_svg(const std::string& serial, const std::vector<SoftpotPoint>& points) {
+std::string softpot_chart_svg(const std::string& serial, const std::vector<SoftpotPoint>& points,
+                              bool separate) {
   const std::vector<SoftpotRange>& ranges = softpot_ranges();
   constexpr double panel_w = 460, panel_h = 150, gap_x = 30, gap_y = 14, margin = 16, head = 44;
   constexpr double plot_left = 44, plot_right = 52, plot_top = 22, plot_bottom = 34;
@@ -282,23 +283,26 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
                             (points.size() == 1 ? " record" : " records") +
                             ", each on its allowed range";
   std::ostringstream svg;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-      << "\" viewBox=\"0 0 " << width << " " << height << "\" role=\"img\" aria-label=\""
-      << xml_text(title) << "\" style=\"font-family: sans-serif; font-size: 11px\">\n"
-      << "<title>" << xml_text(title) << "</title>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << margin << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">"
-      << "Softpots of radio " << xml_text(serial) << "</text>\n"
-      << "<text x=\"" << margin << "\" y=\"38\" fill=\"#333\">Shaded: the allowed range. "
-      << "Dashed line and triangle: an event that changed the alignment. Time in UTC.</text>\n";
-  if (points.empty())
-    svg << "<text x=\"" << margin << "\" y=\"" << head + 20
-        << "\">No event of this radio left a known codeplug.</text>\n";
-
+  if (separate) {
+    svg << "<div class=\"panels\">\n";
+  } else {
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\" role=\"img\" aria-label=\""
+        << xml_text(title) << "\" style=\"font-family: sans-serif; font-size: 11px\">\n"
+        << "<title>" << xml_text(title) << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"" << margin << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">"
+        << "Softpots of radio " << xml_text(serial) << "</text>\n"
+        << "<text x=\"" << margin << "\" y=\"38\" fill=\"#333\">Shaded: the allowed range. "
+        << "Dashed line and triangle: an event that changed the alignment. Time in UTC.</text>\n";
+    if (points.empty())
+      svg << "<text x=\"" << margin << "\" y=\"" << head + 20
+          << "\">No event of this radio left a known codeplug.</text>\n";
+  }
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     const SoftpotRange& r = ranges[k];
-    const double px = margin + static_cast<double>(k % columns) * (panel_w + gap_x);
-    const double py = head + static_cast<double>(k / columns) * (panel_h + gap_y);
+    const double px = separate ? 0 : margin + static_cast<double>(k % columns) * (panel_w + gap_x);
+    const double py = separate ? 0 : head + static_cast<double>(k / columns) * (panel_h + gap_y);
     const double pad = std::max(1.0, (r.hi - r.lo) * 0.08);
     const double v_lo = r.lo - pad, v_hi = r.hi + pad;
     auto y_of = [&](int v) {
@@ -313,9 +317,17 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
       summary = std::to_string(a) + " to " + std::to_string(b) + " (" +
                 (b == a ? std::string("no change") : signed_steps(b - a)) + ")";
     }
+    const std::string panel_title = r.name + ": allowed " + std::to_string(r.lo) + " to " +
+                                    std::to_string(r.hi) +
+                                    (summary.empty() ? "" : ", first to last " + summary);
+    // Apart, each panel is a picture of its own, so that the panels flow with the page.
+    if (separate)
+      svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << panel_w << "\" height=\""
+          << panel_h << "\" viewBox=\"0 0 " << panel_w << " " << panel_h
+          << "\" role=\"img\" aria-label=\"" << xml_text(panel_title)
+          << "\" style=\"font-family: sans-serif; font-size: 11px\">\n";
     svg << "<g transform=\"translate(" << px << "," << py << ")\">\n"
-        << "<title>" << xml_text(r.name) << ": allowed " << r.lo << " to " << r.hi
-        << (summary.empty() ? "" : ", first to last " + summary) << "</title>\n"
+        << "<title>" << xml_text(panel_title) << "</title>\n"
         << "<rect x=\"" << plot_left << "\" y=\"" << plot_top << "\" width=\"" << plot_w
         << "\" height=\"" << plot_h << "\" fill=\"none\" "
         << (moved ? "stroke=\"#1d3f6e\" stroke-width=\"2\"" : "stroke=\"#999\"") << "/>\n"
@@ -368,6 +380,11 @@ std::string softpot_chart_svg(const std::string& serial, const std::vector<Softp
             << "</text>\n";
     }
     svg << "</g>\n";
+    if (separate) svg << "</svg>\n";
+  }
+  if (separate) {
+    svg << "</div>\n";
+    return svg.str();
   }
   svg << "<text x=\"" << width / 2 << "\" y=\"" << height - 10
       << "\" text-anchor=\"middle\">date of the event (UTC), at its place in time</text>\n"

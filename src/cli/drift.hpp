@@ -64,8 +64,11 @@ RadioDrift drift_of(const std::string& serial, const std::vector<SoftpotPoint>& 
 // Worst first: the larger VCO spread past the warning, then the larger move, then the serial.
 bool worse(const RadioDrift& a, const RadioDrift& b);
 
-// The softpot chart as an <svg> element (no XML declaration): one panel per softpot.
-std::string softpot_chart_svg(const std::string& serial, const std::vector<SoftpotPoint>& points);
+// The softpot chart as an <svg> element (no XML declaration): one panel per softpot.  With
+// `separate`, for a page: each panel an <svg> of its own in a <div class="panels">, so that the
+// panels flow with the page's width.
+std::string softpot_chart_svg(const std::string& serial, const std::vector<SoftpotPoint>& points,
+                              bool separate = false);
 // A text for XML and HTML: the markup characters escaped, controls shown as escapes.
 std::string xml_text(std::string_view s);
 

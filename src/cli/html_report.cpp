@@ -86,7 +86,8 @@ tr.drifted td { background: #fff4ef; }
 .summary h2 { margin-top: 4px; }
 ul.changes { margin: 0; padding-left: 1.1em; }
 figure { margin: 10px 0; }
-figure svg { max-width: 100%; height: auto; }
+.panels { display: flex; flex-wrap: wrap; gap: 6px 24px; }
+.panels svg { max-width: 100%; height: auto; }
 figcaption { color: var(--muted); }
 .bar { display: flex; height: 16px; min-width: 12em; max-width: 40em; border: 1px solid var(--ink);
   margin-bottom: 10px; }
@@ -335,9 +336,11 @@ std::string radio_body(App& app, const RadioLine& r, const std::vector<store::Ev
     b << "<p>VCO spread " << r.drift.vco_spread << " of the limit "
       << codeplug::schema::max_vco_spread << " (Program Softpots refuses more).</p>\n"
       << "<figure>\n"
-      << softpot_chart_svg(radio.serial, points)
+      << softpot_chart_svg(radio.serial, points, true)
       << "<figcaption>One panel per softpot, each on its allowed range (shaded), over the "
-         "dates of the events; the table below gives the same values.</figcaption>\n"
+         "dates of the events (UTC); a dashed line and a triangle mark an event that changed "
+         "the alignment, a dark frame a softpot that moved. The table below gives the same "
+         "values.</figcaption>\n"
          "</figure>\n"
       << "<div class=\"table-wrap\">\n<table aria-labelledby=\"softpots-head\">\n"
       << "<thead><tr><th scope=\"col\">Softpot</th><th scope=\"col\">Allowed</th>"

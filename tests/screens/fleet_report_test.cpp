@@ -360,8 +360,12 @@ TEST(Report, TheIndexPagesAndCsvTellTheFleetWithTheDriftedRadiosOnTop) {
   EXPECT_NE(index.find(">VCO spread 7/7, VCO bandsplit 1 +6<"), std::string::npos);
 
   const std::string radio = c.file("out/" + cli::radio_file_stem(drifted) + ".html");
-  EXPECT_NE(radio.find("<svg xmlns"), std::string::npos);
-  EXPECT_NE(radio.find("role=\"img\" aria-label=\"Softpots of radio"), std::string::npos);
+  // The chart's panels, each a picture of its own with its words for a screen reader.
+  EXPECT_EQ(count(radio, "<svg xmlns"), 10);
+  EXPECT_EQ(count(radio,
+                  "role=\"img\" aria-label=\"VCO bandsplit 1: allowed 0 to 31, first to "
+                  "last 15 to 21 (+6)\""),
+            1);
   EXPECT_NE(radio.find("softpot VCO bandsplit 1  18 -&gt; 21"), std::string::npos) << radio;
   // Each event's archive file is the image after it.
   const std::string archive = c.file("out/" + cli::radio_file_stem(drifted) + "-event-3.cpl");
