@@ -8,7 +8,7 @@
 set -e
 run_pkgs="cmake ninja-build g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libcsv-dev libssl-dev libinih-dev pkg-config"
 package_pkgs="dpkg-dev"
-test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format zsh fish postgresql libxml2-utils"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev clang-format zsh fish postgresql libxml2-utils chromium tidy time"
 case "${1:-test}" in
   run) pkgs="$run_pkgs" ;;
   package) pkgs="$run_pkgs $package_pkgs" ;;

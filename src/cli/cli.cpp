@@ -15,7 +15,9 @@
 #include "alignment/softpots_packing.hpp"
 #include "cli/config.hpp"
 #include "cli/decoded.hpp"
+#include "cli/drift.hpp"
 #include "cli/files.hpp"
+#include "cli/html_report.hpp"
 #include "cli/messages.hpp"
 #include "cli/records.hpp"
 #include "cli/report.hpp"
@@ -574,7 +576,7 @@ const Command commands[] = {
      .data_drive = true},
     {.doc =
          {.name = "apply",
-          .synopsis = "apply TEXT [--roster FILE] [--yes] [--next]",
+          .synopsis = "apply TEXT [--roster FILE] [--fleet NAME] [--yes] [--next]",
           .what = "a text into the radio, or radio after radio",
           .man =
               "for a fleet: reads the radio, imports {TEXT} onto its codeplug (the radio keeps "
@@ -587,11 +589,17 @@ const Command commands[] = {
               "of the text (*systems.1.general.individ_id*, ...), one row per radio; the roster "
               "is checked whole before the first radio is read (known keys, values that pass, "
               "serial numbers given once, no individual ID twice in a system of the same system "
-              "ID and fleet), and a radio it does not name is left untouched.",
+              "ID and fleet), and a radio it does not name is left untouched. With *--fleet* "
+              "{NAME} "
+              "each radio read (of the roster, when one is given) is given to the fleet {NAME}, "
+              "a customer's, in the shop's records: a radio keeps the fleet it was last given.",
           .options = {{.name = "--roster",
                        .value = "FILE",
                        .help = "each radio's own values from a CSV roster",
                        .completes = Completion::file},
+                      {.name = "--fleet",
+                       .value = "NAME",
+                       .help = "give each radio to the fleet NAME in the records"},
                       yes,
                       {.name = "--next", .help = "then the next radio, until Ctrl-C"}},
           .example = "kvr350 apply plan.yaml --roster roster.csv --yes --next"},
@@ -604,7 +612,7 @@ const Command commands[] = {
     // The shop's records (records.cpp).
     {.doc =
          {.name = "radios",
-          .synopsis = "radios [--json] [--model M] [--outcome TEXT] [--job STATE] "
+          .synopsis = "radios [--json] [--fleet NAME] [--model M] [--outcome TEXT] [--job STATE] "
                       "[--seen-before DATE] [--sort serial|seen] [--no-header]",
           .what = "the radios in the shop's records",
           .man =
@@ -614,26 +622,29 @@ const Command commands[] = {
               "whose last outcome contains {TEXT} (in any case), those whose latest job is in "
               "{STATE} (*none* for no job), and those last seen before {DATE} (ISO 8601: a day, "
               "*2027-01-05*, taken as its midnight UTC, or a time with *Z* or an offset); "
-              "*--sort seen* lists the longest unseen first.",
-          .options = {json,
-                      {.name = "--model", .value = "M", .help = "only the radios of model M"},
-                      {.name = "--outcome",
-                       .value = "TEXT",
-                       .help = "only those whose last outcome contains TEXT"},
-                      {.name = "--job",
-                       .value = "STATE",
-                       .help = "only those whose latest job is in STATE (none: no job)",
-                       .completes = Completion::words,
-                       .words = "waiting running done failed none"},
-                      {.name = "--seen-before",
-                       .value = "DATE",
-                       .help = "only those last seen before DATE (ISO 8601)"},
-                      {.name = "--sort",
-                       .value = "KEY",
-                       .help = "serial (the default) or seen (longest unseen first)",
-                       .completes = Completion::words,
-                       .words = "serial seen"},
-                      {.name = "--no-header", .help = "no heading line (for scripts)"}},
+              "*--sort seen* lists the longest unseen first; *--fleet* {NAME} keeps the radios of "
+              "that fleet (a customer's, given by *apply* or *jobs add*).",
+          .options =
+              {json,
+               {.name = "--fleet", .value = "NAME", .help = "only the radios of the fleet NAME"},
+               {.name = "--model", .value = "M", .help = "only the radios of model M"},
+               {.name = "--outcome",
+                .value = "TEXT",
+                .help = "only those whose last outcome contains TEXT"},
+               {.name = "--job",
+                .value = "STATE",
+                .help = "only those whose latest job is in STATE (none: no job)",
+                .completes = Completion::words,
+                .words = "waiting running done failed none"},
+               {.name = "--seen-before",
+                .value = "DATE",
+                .help = "only those last seen before DATE (ISO 8601)"},
+               {.name = "--sort",
+                .value = "KEY",
+                .help = "serial (the default) or seen (longest unseen first)",
+                .completes = Completion::words,
+                .words = "serial seen"},
+               {.name = "--no-header", .help = "no heading line (for scripts)"}},
           .operand = Completion::none,
           .example = "kvr350 radios --job failed --sort seen"},
      .min_operands = 0,
@@ -672,10 +683,57 @@ const Command commands[] = {
      .uses_home = true,
      .uses_store = true,
      .data_drive = true},
+    {.doc = {.name = "drift",
+             .synopsis = "drift [--threshold N] [--json]",
+             .what = "the radios whose alignment moved",
+             .man = "the radios whose softpot moved by {N} steps or more since its first record "
+                    "(default 4) or whose VCO bandsplits spread by 6 or more (the limit Program "
+                    "Softpots enforces is 7), worst first, each with why; *--json* gives every "
+                    "softpot's first and last value, its move since the first record and since the "
+                    "last alignment (Program Softpots or a restore).",
+             .options =
+                 {{.name = "--threshold", .value = "N", .help = "the steps that count as drift"},
+                  json},
+             .operand = Completion::none,
+             .example = "kvr350 drift --threshold 3 --json"},
+     .min_operands = 0,
+     .max_operands = 0,
+     .run = run_drift,
+     .uses_home = true,
+     .uses_store = true},
+    {.doc =
+         {.name = "report",
+          .synopsis = "report DIR [--fleet NAME] [--csv FILE]",
+          .what = "the records as pages to open in a browser",
+          .man =
+              "a static report of the shop's records in the folder {DIR} (a new or empty one, or "
+              "a report made before, which it replaces whole): *index.html*, the fleet table "
+              "(serial, fleet, model, software, last seen, last event and outcome, job state, "
+              "drift), sortable and filterable, the drifted radios on top; a page per radio with "
+              "its softpots' drift and chart, its events (what each changed, the codeplug after "
+              "it as an archive file beside the page) and its jobs; *jobs.html*, the jobs by "
+              "plan. Nothing in it is fetched from elsewhere. With *--fleet* {NAME}, only that "
+              "fleet's radios, events and jobs; with *--csv* {FILE}, the fleet table as CSV too "
+              "(or alone, without {DIR}).",
+          .options = {{.name = "--fleet",
+                       .value = "NAME",
+                       .help = "only the radios, events and jobs of the fleet NAME"},
+                      {.name = "--csv",
+                       .value = "FILE",
+                       .help = "the fleet table as CSV",
+                       .completes = Completion::file}},
+          .operand = Completion::directory,
+          .example = "kvr350 report out --fleet ACME --csv fleet.csv"},
+     .min_operands = 0,
+     .max_operands = 1,
+     .run = run_report,
+     .uses_home = true,
+     .uses_store = true},
     // The shop's work (jobs.cpp, fleet.cpp).
     {.doc =
          {.name = "jobs",
-          .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",
+          .synopsis = "jobs [--json] [add TEXT --roster FILE [--fleet NAME] | cancel SERIAL | "
+                      "retry SERIAL]",
           .what = "the shop's jobs: list, add, cancel, retry",
           .man =
               "without a word, one line per job in the shop's records: its number, the radio's "
@@ -683,7 +741,8 @@ const Command commands[] = {
               "that took it, when, and its outcome. *jobs add* {TEXT} *--roster* {FILE} adds one "
               "waiting job per row of the roster, the plan's text and the row, after the plan "
               "and the roster are checked whole as *apply* checks them (and no radio of the "
-              "roster has a job waiting or running); *jobs cancel* {SERIAL} fails the radio's "
+              "roster has a job waiting or running), with *--fleet* {NAME} each radio given to "
+              "that fleet; *jobs cancel* {SERIAL} fails the radio's "
               "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
               "failed job back to waiting (a bench stopped in the middle of a job leaves it "
               "running).",
@@ -691,7 +750,10 @@ const Command commands[] = {
                       {.name = "--roster",
                        .value = "FILE",
                        .help = "the roster of the jobs to add",
-                       .completes = Completion::file}},
+                       .completes = Completion::file},
+                      {.name = "--fleet",
+                       .value = "NAME",
+                       .help = "give the roster's radios to the fleet NAME"}},
           .verbs = {{"add", Completion::file},
                     {"cancel", Completion::serial},
                     {"retry", Completion::serial}},

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/records.hpp"
 #include "cli/roster.hpp"
 #include "cli/text.hpp"
 #include "platform/text.hpp"
@@ -61,7 +62,8 @@ int list(store::Store& records, bool as_json, Io& io) {
 
 // One job per roster row, after the plan and the whole roster pass; none while a radio of the
 // roster has a job waiting or running, so no radio is given two.
-int add(store::Store& records, const std::string& plan, const std::string& roster_file, Io& io) {
+int add(store::Store& records, const std::string& plan, const std::string& roster_file,
+        const std::string& fleet, Io& io) {
   ApplyArgs a;
   a.text_file = plan;
   a.roster_file = roster_file;
@@ -94,6 +96,12 @@ int add(store::Store& records, const std::string& plan, const std::string& roste
       return failed(io, made.error() + "; " + std::to_string(added) + " of " +
                             std::to_string(roster.rows.size()) + " jobs added");
     ++added;
+    // A radio keeps the fleet it was last given, seen by the store or not yet.
+    if (!fleet.empty())
+      if (const store::Status given = records.set_fleet(row.serial, fleet); !given)
+        return failed(io, given.error + "; " + std::to_string(added) + " of " +
+                              std::to_string(roster.rows.size()) +
+                              " jobs added, the last without its fleet");
     io.out << "job " << *made << ": radio " << platform::escape_controls(row.serial)
            << ", roster row " << row.row << "\n";
   }
@@ -125,11 +133,14 @@ int run_jobs(App& app, const Words& args, Io& io) {
   if (args.has("--roster") && roster.empty())
     return usage_error(io, "jobs: --roster needs a file name");
   const std::vector<std::string>& words = args.operands;
+  std::optional<std::string> fleet;
+  if (std::string why; !fleet_name(args, fleet, why)) return usage_error(io, "jobs: " + why);
   store::Store* records = app.recorder.store();
   if (!records) return failed(io, "the jobs are in the shop's records, and none are kept");
   const std::string what = words.empty() ? "" : words[0];
   if (what.empty()) {
     if (!roster.empty()) return usage_error(io, "jobs: --roster is for jobs add");
+    if (fleet) return usage_error(io, "jobs: --fleet is for jobs add");
     return list(*records, as_json, io);
   }
   if (what != "add" && what != "cancel" && what != "retry")
@@ -144,9 +155,10 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (roster.empty()) return usage_error(io, "jobs add: --roster FILE is needed");
     if (words[1] == "-" || roster == "-")
       return usage_error(io, "jobs add: the plan and the roster are files, not '-'");
-    return add(*records, words[1], roster, io);
+    return add(*records, words[1], roster, fleet.value_or(""), io);
   }
-  if (!roster.empty()) return usage_error(io, "jobs " + what + ": --roster is for jobs add");
+  if (!roster.empty() || fleet)
+    return usage_error(io, "jobs " + what + ": --roster and --fleet are for jobs add");
   return change(app, *records, what, words[1], io);
 }
 

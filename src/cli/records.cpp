@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "cli/decoded.hpp"
+#include "cli/drift.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/report.hpp"
@@ -52,6 +53,7 @@ struct RadiosArgs {
   std::optional<store::JobState> job;      //
   std::optional<std::string> seen_before;  // the records' UTC text
   bool by_seen = false;                    // oldest first, else by serial number
+  std::optional<std::string> fleet;        // only this fleet's radios
 };
 
 bool parse_radios(const Words& w, RadiosArgs& a, std::string& why) {
@@ -59,6 +61,7 @@ bool parse_radios(const Words& w, RadiosArgs& a, std::string& why) {
   a.header = !w.has("--no-header");
   a.model = platform::trim(w.value("--model"));
   a.outcome = w.value("--outcome");
+  if (!fleet_name(w, a.fleet, why)) return false;
   if (w.has("--job")) {
     const std::string v = w.value("--job");
     a.job_given = true;
@@ -114,7 +117,17 @@ std::vector<store::RadioSummary> chosen(std::vector<store::RadioSummary> all, co
 int radios(App& app, const RadiosArgs& a, Io& io) {
   auto got = app.recorder.store()->radios();
   if (!got) return failed(io, "radios", got.error());
-  const std::vector<store::RadioSummary> all = chosen(std::move(*got), a);
+  auto fleets = app.recorder.store()->fleets();
+  if (!fleets) return failed(io, "radios", fleets.error());
+  const std::map<std::string, std::string> fleet_of(fleets->begin(), fleets->end());
+  const auto fleet_text = [&fleet_of](const std::string& serial) {
+    const auto f = fleet_of.find(serial);
+    return f == fleet_of.end() ? std::string() : f->second;
+  };
+  std::vector<store::RadioSummary> all = chosen(std::move(*got), a);
+  if (a.fleet)
+    std::erase_if(
+        all, [&](const store::RadioSummary& r) { return fleet_text(r.radio.serial) != *a.fleet; });
   if (a.json) {
     json doc = json::array();
     for (const store::RadioSummary& r : all) {
@@ -127,6 +140,8 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
       o["last_kind"] = r.last ? json(store::kind_name(r.last->kind)) : json(nullptr);
       o["last_outcome"] = r.last ? json(r.last->outcome) : json(nullptr);
       o["job"] = r.job ? json(store::state_name(*r.job)) : json(nullptr);
+      const std::string f = fleet_text(r.radio.serial);
+      o["fleet"] = f.empty() ? json(nullptr) : json(f);
       doc.push_back(std::move(o));
     }
     write_json(io.out, doc);
@@ -134,13 +149,16 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
   }
   if (a.header)
     io.out << column("SERIAL", 15) << column("MODEL", 13) << column("SOFTWARE", 9)
-           << column("LAST SEEN", 21) << column("EVENT", 9) << column("JOB", 8) << "OUTCOME\n";
-  for (const store::RadioSummary& r : all)
+           << column("LAST SEEN", 21) << column("EVENT", 9) << column("JOB", 8)
+           << column("FLEET", 13) << "OUTCOME\n";
+  for (const store::RadioSummary& r : all) {
+    const std::string f = fleet_text(r.radio.serial);
     io.out << column(r.radio.serial, 15) << column(r.radio.model, 13) << column(r.radio.software, 9)
            << column(r.radio.last_seen, 21)
            << column(r.last ? std::string(store::kind_name(r.last->kind)) : "-", 9)
            << column(r.job ? std::string(store::state_name(*r.job)) : "-", 8)
-           << (r.last ? shown(r.last->outcome) : "-") << "\n";
+           << column(f.empty() ? "-" : f, 13) << (r.last ? shown(r.last->outcome) : "-") << "\n";
+  }
   return exit_ok;
 }
 
@@ -193,25 +211,6 @@ bool parse_history(const Words& w, HistoryArgs& a, std::string& why) {
   return true;
 }
 
-// Each event with what its image after changed from the radio's image before it.
-struct Step {
-  const store::Event* event;
-  std::optional<Difference> diff;  // none when no image before or after is known
-};
-
-std::vector<Step> steps(App& app, const std::vector<store::Event>& events) {
-  std::vector<Step> out;
-  std::optional<codeplug::Image> known;
-  for (const store::Event& e : events) {
-    Step s{&e, std::nullopt};
-    const std::optional<codeplug::Image>& before = known ? known : e.before;
-    if (before && e.after) s.diff = compare(app, *before, *e.after);
-    if (e.after) known = e.after;
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
 void history_text(std::ostream& out, const std::vector<Step>& all) {
   for (const Step& s : all) {
     const store::Event& e = *s.event;
@@ -257,117 +256,6 @@ void history_json(std::ostream& out, const std::vector<Step>& all) {
   write_json(out, doc);
 }
 
-// ---- the softpots chart ----------------------------------------------------
-
-std::string xml_text(std::string_view s) {
-  std::string out;
-  for (const char c : platform::escape_controls(s)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string number(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f", v);
-  return b;
-}
-
-// The ten softpots of each image after an event, one line per softpot over the events' dates.
-std::string softpot_chart(App& app, const std::string& serial,
-                          const std::vector<store::Event>& events) {
-  struct Point {
-    std::string time;
-    std::vector<Softpot> softpots;
-  };
-  std::vector<Point> points;
-  for (const store::Event& e : events)
-    if (e.after) points.push_back({e.time, decode(app, *e.after, "", false).softpots});
-  constexpr double width = 900, height = 480, left = 60, right = 220, top = 50, bottom = 70;
-  constexpr double plot_w = width - left - right, plot_h = height - top - bottom;
-  // The scale from 0 to the largest value, in at most ten steps of 5, 10, 20, 25 or 50.
-  int largest = 1;
-  for (const Point& p : points)
-    for (const Softpot& sp : p.softpots) largest = std::max(largest, sp.current);
-  int step = 5;
-  for (int s : {5, 10, 20, 25, 50}) {
-    step = s;
-    if ((largest + s - 1) / s <= 10) break;
-  }
-  const int max_value = (largest + step - 1) / step * step;
-  const char* colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
-                           "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
-  const std::size_t n = points.size();
-  auto x_of = [&](std::size_t i) { return left + (n > 1 ? plot_w * i / (n - 1) : plot_w / 2); };
-  auto y_of = [&](int v) {
-    return top + plot_h - plot_h * std::clamp(v, 0, max_value) / max_value;
-  };
-
-  std::ostringstream svg;
-  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-      << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" "
-      << "font-size=\"12\">\n"
-      << "<title>Softpots of radio " << xml_text(serial) << "</title>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << left << "\" y=\"25\" font-size=\"16\">Softpots of radio "
-      << xml_text(serial) << "</text>\n";
-  // The axes, the value scale and the dates.
-  svg << "<g stroke=\"black\" fill=\"none\"><path d=\"M" << left << " " << top << " V"
-      << top + plot_h << " H" << left + plot_w << "\"/></g>\n";
-  for (int v = 0; v <= max_value; v += step)
-    svg << "<text x=\"" << left - 8 << "\" y=\"" << number(y_of(v) + 4) << "\" text-anchor=\"end\">"
-        << v << "</text>\n";
-  // A date under its first event, where it does not run into the one before.
-  std::string dated;
-  double dated_at = -1e9;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string day = points[i].time.substr(0, 10);
-    if (day == dated || x_of(i) - dated_at < 70) continue;
-    dated = day;
-    dated_at = x_of(i);
-    svg << "<text x=\"" << number(x_of(i)) << "\" y=\"" << top + plot_h + 18
-        << "\" text-anchor=\"middle\" font-size=\"10\">" << xml_text(day) << "</text>\n";
-  }
-  svg << "<text x=\"" << left + plot_w / 2 << "\" y=\"" << height - 15
-      << "\" text-anchor=\"middle\">date of the event</text>\n";
-  // One line per softpot, labelled at its right end.
-  const std::size_t lines = n ? points.front().softpots.size() : 0;
-  for (std::size_t k = 0; k < lines; ++k) {
-    const char* colour = colours[k % std::size(colours)];
-    svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\" points=\"";
-    for (std::size_t i = 0; i < n; ++i)
-      svg << (i ? " " : "") << number(x_of(i)) << ","
-          << number(y_of(points[i].softpots[k].current));
-    svg << "\"/>\n";
-    // A mark at each event: one event alone is a point, not an empty line.
-    for (std::size_t i = 0; i < n; ++i)
-      svg << "<circle r=\"3\" fill=\"" << colour << "\" cx=\"" << number(x_of(i)) << "\" cy=\""
-          << number(y_of(points[i].softpots[k].current)) << "\"/>\n";
-    const Softpot& last = points.back().softpots[k];
-    svg << "<text x=\"" << left + plot_w + 10 << "\" y=\"" << number(top + 14 + 16.0 * k)
-        << "\" fill=\"" << colour << "\">" << xml_text(last.name) << ": " << last.current
-        << "</text>\n";
-  }
-  svg << "</svg>\n";
-  return svg.str();
-}
-
 int history(App& app, const HistoryArgs& a, Io& io) {
   auto events = app.recorder.store()->events(a.serial);
   if (!events) return failed(io, "history", events.error());
@@ -410,7 +298,8 @@ int history(App& app, const HistoryArgs& a, Io& io) {
     return exit_ok;
   }
   if (!a.svg.empty()) {
-    const std::string svg = softpot_chart(app, a.serial, *events);
+    const std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                            softpot_chart_svg(a.serial, softpot_points(*events));
     if (const std::string why = unusable_output(a.svg); !why.empty())
       return failed(io, "history", "cannot write " + a.svg + ": " + why);
     const std::string why = write_output(
@@ -428,6 +317,21 @@ int history(App& app, const HistoryArgs& a, Io& io) {
 
 }  // namespace
 
+std::vector<Step> steps(App& app, const std::vector<store::Event>& events) {
+  std::vector<Step> out;
+  std::optional<codeplug::Image> known;
+  for (const store::Event& e : events) {
+    Step s{&e, std::nullopt};
+    const std::optional<codeplug::Image>& before = known ? known : e.before;
+    // The same image twice changed nothing: no need to decode it.
+    if (before && e.after)
+      s.diff = *before == *e.after ? Difference{} : compare(app, *before, *e.after);
+    if (e.after) known = e.after;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 int run_radios(App& app, const Words& args, Io& io) {
   RadiosArgs a;
   std::string why;
@@ -440,6 +344,21 @@ int run_history(App& app, const Words& args, Io& io) {
   std::string why;
   if (!parse_history(args, a, why)) return usage_error(io, why);
   return history(app, a, io);
+}
+
+bool fleet_name(const Words& w, std::optional<std::string>& fleet, std::string& why) {
+  if (!w.has("--fleet")) return true;
+  const std::string name(platform::trim(w.value("--fleet")));
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (name.empty() || !plain || name.size() > max_fleet_name) {
+    why = "--fleet needs a name (at most " + std::to_string(max_fleet_name) +
+          " characters, no control characters)";
+    return false;
+  }
+  fleet = name;
+  return true;
 }
 
 std::string plan_digest(const std::string& text) {
@@ -466,6 +385,13 @@ std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
     return std::nullopt;
   }
   return *id;
+}
+
+void give_fleet(App& app, const std::string& serial, const std::string& fleet) {
+  store::Store* s = app.recorder.store();
+  if (!s) return;
+  if (const store::Status done = s->set_fleet(serial, fleet); !done && app.recorder.tell)
+    app.recorder.tell(done.error);
 }
 
 void record_apply(App& app, const std::string& serial, const std::string& outcome,

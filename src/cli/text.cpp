@@ -13,6 +13,7 @@
 #include "cli/decoded.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
+#include "cli/records.hpp"
 #include "codeplug/checksum.hpp"
 #include "codeplug/packer.hpp"
 #include "platform/posix/shutdown.hpp"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 struct Args {
   std::string command;
   std::vector<std::string> files;
-  std::string out, onto, roster;
+  std::string out, onto, roster, fleet;
   bool json = false, yes = false, next = false, softpots = false;
 };
 
@@ -43,9 +44,15 @@ bool parse(const Words& w, Args& a, std::string& why) {
   a.yes = w.has("--yes");
   a.next = w.has("--next");
   a.softpots = w.has("--softpots");
+  std::optional<std::string> fleet;
+  if (!fleet_name(w, fleet, why)) {
+    why = a.command + ": " + why;
+    return false;
+  }
+  a.fleet = fleet.value_or("");
   for (const auto& [option, value] : w.given)
     if (option != "--json" && option != "--yes" && option != "--next" && option != "--softpots" &&
-        value.empty()) {
+        option != "--fleet" && value.empty()) {
       why = a.command + ": " + option + " needs a file name";
       return false;
     }
@@ -190,6 +197,7 @@ int run_apply(App& app, const Words& args, Io& io) {
   apply_args.text_file = a.files[0];
   apply_args.yes = a.yes;
   apply_args.next = a.next;
+  apply_args.fleet = a.fleet;
   if (!read_input(io, a.files[0], apply_args.text, why)) return failed(io, a.command, why);
   apply_args.roster_file = a.roster;
   if (!a.roster.empty() && !read_input(io, a.roster, apply_args.roster, why))

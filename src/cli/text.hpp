@@ -29,6 +29,7 @@ struct ApplyArgs {
   // The roster's name and bytes; no name: every radio gets the plan alone.
   std::string roster_file, roster;
   bool yes = false, next = false;
+  std::string fleet;              // the customer the radios are given to; empty: none named
   std::string command = "apply";  // who tells the messages
   bool names_row = true;          // the outcome names the roster's row (a job names itself)
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 
 #include "store/engines.hpp"
 #include "store/sql.hpp"
@@ -42,6 +43,24 @@ constexpr const char* tables[] = {
     " outcome TEXT NOT NULL)",
     "CREATE INDEX jobs_by_state ON jobs (state, id)",
     "CREATE INDEX jobs_by_radio ON jobs (serial, id)",
+};
+
+// Version 1 to version 2: each radio's fleet, the customer it was last given to, by serial
+// number (a radio gets one before its first event when a job is added for it).
+constexpr const char* to_version_2[] = {
+    "CREATE TABLE radio_fleets (serial TEXT PRIMARY KEY, fleet TEXT NOT NULL)",
+    "CREATE INDEX radio_fleets_by_fleet ON radio_fleets (fleet, serial)",
+};
+
+// The steps from each version to the next, from version 1 on: a new store is made at version 1
+// and taken through them, as an old one is.
+struct Step {
+  int to;
+  const char* const* begin;
+  const char* const* end;
+};
+constexpr Step steps[] = {
+    {2, std::begin(to_version_2), std::end(to_version_2)},
 };
 
 std::string table_text(std::string text, Engine engine) {
@@ -96,22 +115,32 @@ class SqlStore final : public Store {
       if (!made) return {made.error()};
       auto version = run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
       if (!version) return {version.error()};
+      int found = 1;
       if (version->empty()) {
         for (const char* t : tables)
           if (auto r = run(table_text(t, db_->engine()), {}); !r) return {r.error()};
-        auto r = run("INSERT INTO store_meta (name, value) VALUES ($1, $2)",
-                     {"schema_version", std::to_string(schema_version)});
-        return r ? Status{} : Status{r.error()};
+        auto r =
+            run("INSERT INTO store_meta (name, value) VALUES ($1, $2)", {"schema_version", "1"});
+        if (!r) return {r.error()};
+      } else {
+        const std::string text = version->front().text(0);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
+        if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
+          return {place_ + ": not a store of this program (schema version \"" + text + "\")"};
+        if (found > schema_version)
+          return {place_ + ": the store has schema version " + std::to_string(found) +
+                  ", newer than this program's " + std::to_string(schema_version) +
+                  "; use a newer kvr350"};
       }
-      const std::string text = version->front().text(0);
-      int found = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
-      if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
-        return {place_ + ": not a store of this program (schema version \"" + text + "\")"};
-      if (found > schema_version)
-        return {place_ + ": the store has schema version " + std::to_string(found) +
-                ", newer than this program's " + std::to_string(schema_version) +
-                "; use a newer kvr350"};
+      for (const Step& step : steps) {
+        if (step.to <= found) continue;
+        for (const char* const* t = step.begin; t != step.end; ++t)
+          if (auto r = run(table_text(*t, db_->engine()), {}); !r) return {r.error()};
+        auto r = run("UPDATE store_meta SET value = $1 WHERE name = $2",
+                     {std::to_string(step.to), "schema_version"});
+        if (!r) return {r.error()};
+        found = step.to;
+      }
       return {};
     });
   }
@@ -311,6 +340,26 @@ class SqlStore final : public Store {
     if (!rows) return R::failure(rows.error());
     std::vector<Job> out;
     for (const Row& row : *rows) out.push_back(job_from(row));
+    return out;
+  }
+
+  Status set_fleet(std::string_view serial, std::string_view fleet) override {
+    if (serial.empty()) return {place_ + ": a fleet is given to a serial number"};
+    return change([&]() -> Status {
+      auto r =
+          run("INSERT INTO radio_fleets (serial, fleet) VALUES ($1, $2)"
+              " ON CONFLICT (serial) DO UPDATE SET fleet = excluded.fleet",
+              {std::string(serial), std::string(fleet)});
+      return r ? Status{} : Status{r.error()};
+    });
+  }
+
+  Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
+    using R = Result<std::vector<std::pair<std::string, std::string>>>;
+    auto rows = run("SELECT serial, fleet FROM radio_fleets ORDER BY serial", {});
+    if (!rows) return R::failure(rows.error());
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Row& row : *rows) out.emplace_back(row.text(0), row.text(1));
     return out;
   }
 

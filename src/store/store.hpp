@@ -17,7 +17,7 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 1;
+inline constexpr int schema_version = 2;
 
 // A value or the reason there is none.
 template <class T>
@@ -170,6 +170,12 @@ class Store {
   // A waiting job failed with the outcome "cancelled"; an error when it is not waiting.
   virtual Status cancel_job(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<Job>> jobs() = 0;
+
+  // The fleet (a customer's name) a radio was last given, kept by serial number: a radio may
+  // be given one before the store has seen it (a job added for it).
+  virtual Status set_fleet(std::string_view serial, std::string_view fleet) = 0;
+  // Every radio given a fleet, by serial number: (serial, fleet).
+  virtual Result<std::vector<std::pair<std::string, std::string>>> fleets() = 0;
 };
 
 // Opens (and on first use creates) the store at `url`: "sqlite:PATH" or a PostgreSQL URI

@@ -40,10 +40,13 @@ try_installed() {
       offered "$c" "$o" || fail "completion lacks $c $o"
     done
   done
-  for c in read program check show diff export import apply radios history jobs bench; do
+  for c in read program check show diff export import apply radios history drift report jobs bench; do
     grep -q "^\.BI $c\b" <<< "$page" || fail "manual page lacks $c"
-    COMP_WORDS=(kvr350 --sim "${c:0:2}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
-    [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:2}: ${COMPREPLY[*]}"
+    # The shortest start that no other command has (re: read and report).
+    local n=2
+    case $c in read | report) n=3 ;; esac
+    COMP_WORDS=(kvr350 --sim "${c:0:$n}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
+    [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:$n}: ${COMPREPLY[*]}"
   done
 
   # A command from another directory: the home is made under the empty HOME.

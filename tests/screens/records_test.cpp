@@ -95,6 +95,12 @@ class BrokenStore : public store::Store {
     return {place_ + ": database or disk is full"};
   }
   store::Result<std::vector<store::Job>> jobs() override { return fail<std::vector<store::Job>>(); }
+  store::Status set_fleet(std::string_view, std::string_view) override {
+    return {place_ + ": database or disk is full"};
+  }
+  store::Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
+    return fail<std::vector<std::pair<std::string, std::string>>>();
+  }
 
  private:
   template <class T>
@@ -230,7 +236,8 @@ TEST_P(RecordsOn, CommandsRecordAndHistoryShowsWhatEachChanged) {
   const auto radios = c.run({"radios"});
   ASSERT_EQ(radios.status, 0) << radios.err;
   EXPECT_NE(radios.out.find(serial), std::string::npos) << radios.out;
-  EXPECT_NE(radios.out.find("program  -       programmed and verified"), std::string::npos)
+  EXPECT_NE(radios.out.find("program  -       -            programmed and verified"),
+            std::string::npos)
       << radios.out;
   const json rj = json::parse(c.run({"radios", "--json"}).out);
   ASSERT_EQ(rj.size(), 1u);
@@ -455,7 +462,7 @@ TEST_P(RecordsOn, AtATimeAfterAWriteWithoutAnImageAfterNothingIsGuessed) {
   EXPECT_FALSE(fs::exists(c.path("out.bin")));
 }
 
-TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
+TEST(Records, TheSoftpotsChartIsWellFormedSvgWithAPanelEach) {
   RecordsPc c;
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
   ASSERT_EQ(c.run({"read", c.path("a2.bin")}).status, 0);
@@ -467,11 +474,10 @@ TEST(Records, TheSoftpotsChartIsWellFormedSvgWithALabelledLineEach) {
     for (std::size_t at = 0; (at = svg.find(what, at)) != std::string::npos; ++at) ++n;
     return n;
   };
-  EXPECT_EQ(count("<polyline"), 10);
-  EXPECT_EQ(count("<circle"), 20);  // each event marked, so one alone shows too
-  EXPECT_NE(svg.find(">VCO bandsplit 1: "), std::string::npos) << svg;
-  EXPECT_EQ(count(">2026-12-22<"), 1);                 // both reads' day, told once
-  EXPECT_LE(count("text-anchor=\"end\""), 11) << svg;  // the value scale: at most ten steps
+  EXPECT_EQ(count("<g transform="), 10);  // a panel per softpot
+  EXPECT_EQ(count("<circle"), 20);        // each event marked, so one alone shows too
+  EXPECT_NE(svg.find(">VCO bandsplit 1</text>"), std::string::npos) << svg;
+  EXPECT_EQ(count("changed the alignment</title>"), 0);  // two reads of the same softpots
   const std::string check = "xmllint --noout '" + c.path("s.svg") + "'";
   EXPECT_EQ(std::system(check.c_str()), 0) << svg;
 }

@@ -264,6 +264,34 @@ TEST_P(StoreTest, SchemaIsMadeOnFirstUseAndANewerOneIsRefused) {
   EXPECT_NE(refused.error().find("not a store of this program"), std::string::npos);
 }
 
+TEST_P(StoreTest, AVersionOneStoreIsTakenToTheFleetsStepAndAFleetIsTheLastGiven) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->record(event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::read)));
+  }
+  // The store as a program of version 1 left it.
+  auto db = raw();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->run("DROP TABLE radio_fleets", {}));
+  ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"1", "schema_version"}));
+  auto s = open();
+  ASSERT_TRUE(s);
+  auto version = db->run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
+  ASSERT_TRUE(version) << version.error();
+  EXPECT_EQ(version->front().text(0), "2");
+  ASSERT_EQ(s->radios()->size(), 1u);  // the records kept
+
+  ASSERT_TRUE(s->set_fleet("471ABC0001", "North Taxis"));
+  ASSERT_TRUE(s->set_fleet("471NEVERSEEN", "South Buses"));  // a radio not seen yet
+  ASSERT_TRUE(s->set_fleet("471ABC0001", "South Buses"));    // given again: the last holds
+  auto fleets = s->fleets();
+  ASSERT_TRUE(fleets) << fleets.error();
+  EXPECT_EQ(*fleets, (std::vector<std::pair<std::string, std::string>>{
+                         {"471ABC0001", "South Buses"}, {"471NEVERSEEN", "South Buses"}}));
+  EXPECT_FALSE(s->set_fleet("", "x"));
+}
+
 TEST_P(StoreTest, AChangeThatFailsLeavesNothingBehind) {
   auto s = open();
   ASSERT_TRUE(s);

@@ -1,0 +1,620 @@
+// The fleet as a manager sees it: drift found from the records, fleets kept apart, the softpot
+// chart on real dates, and the report opened in a browser, checked and timed on a large store.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "alignment_fixture.hpp"
+#include "cli/drift.hpp"
+#include "cli/html_report.hpp"
+#include "cli_fixture.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
+#include "sim/default_codeplug.hpp"
+#include "store/sql.hpp"
+#include "store/store.hpp"
+
+using codeplug::Image;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The factory codeplug of a radio with the softpots given (VCO bandsplits 1 and 2, volume).
+Image with_softpots(int vco1, int vco2, int volume = 128,
+                    const std::string& serial = "473TESTIMAGE00") {
+  const auto mem = sim::default_codeplug(5, serial);
+  Image img{};
+  std::copy_n(mem.begin(), img.size(), img.begin());
+  codeplug::rab r = codeplug::decode_softpots(img);
+  r.vco[1] = static_cast<int16_t>(vco1);
+  r.vco[2] = static_cast<int16_t>(vco2);
+  r.vco[3] = 15;
+  r.vco[4] = 15;
+  r.volume = static_cast<int16_t>(volume);
+  codeplug::encode_softpots(img, r);
+  codeplug::compute_checksums(img);
+  return img;
+}
+
+struct ReportPc : cli_fixture::CommandPc {
+  std::string url;
+  ReportPc() {
+    url = "sqlite:" + (pc.home() / "kvr350.db").string();
+    pc.app->recorder.url = url;
+    EXPECT_EQ(pc.app->recorder.open(), "");
+  }
+  store::Store& records() { return *pc.app->recorder.store(); }
+  void record(const std::string& serial, const std::string& time, store::EventKind kind,
+              const Image& after, const std::string& outcome = "done") {
+    store::Event e;
+    e.serial = serial;
+    e.model = "R40TSE2260_V";
+    e.software = "2.0";
+    e.time = time;
+    e.bench = "bench1";
+    e.user = "tech";
+    e.kind = kind;
+    e.outcome = outcome;
+    e.after = after;
+    ASSERT_TRUE(records().record(e));
+  }
+  std::string file(const std::string& name) const { return pc.read_file(path(name)); }
+};
+
+constexpr const char* drifted = "473DRIFT000001";
+constexpr const char* steady = "473STEADY00002";
+constexpr const char* volume_moved = "473VOLUME00003";
+
+// Three radios: one realigned twice (VCO bandsplit 1 from 15 by +3, then +3 again, bandsplit 2
+// from 16 to 14: a spread of 7), one that moved 3 steps, one whose volume moved 4.
+void three_radios(ReportPc& c) {
+  c.record(drifted, "2026-01-05T09:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, drifted));
+  c.record(drifted, "2026-01-06T09:00:00Z", store::EventKind::softpots,
+           with_softpots(18, 16, 128, drifted));
+  c.record(drifted, "2026-08-20T09:00:00Z", store::EventKind::softpots,
+           with_softpots(21, 14, 128, drifted));
+  c.record(steady, "2026-01-05T10:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, steady));
+  c.record(steady, "2026-03-01T10:00:00Z", store::EventKind::softpots,
+           with_softpots(18, 16, 128, steady));
+  c.record(volume_moved, "2026-01-05T11:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, volume_moved));
+  c.record(volume_moved, "2026-02-05T11:00:00Z", store::EventKind::softpots,
+           with_softpots(15, 16, 125, volume_moved));
+  // Read at another shop's bench after the alignment: moved since the last alignment.
+  c.record(volume_moved, "2026-04-05T11:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 124, volume_moved), "read, with a comma, and \"quotes\"");
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+std::string shq(const std::string& p) { return "'" + p + "'"; }
+std::string shq(const fs::path& p) { return shq(p.string()); }
+
+}  // namespace
+
+// ---- drift ----------------------------------------------------------------------
+
+TEST(Drift, ListsTheRadiosThatMovedOrNearTheVcoLimitWorstFirst) {
+  ReportPc c;
+  three_radios(c);
+  const auto text = c.run({"drift"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::size_t first = text.out.find(drifted), volume = text.out.find(volume_moved);
+  ASSERT_NE(first, std::string::npos) << text.out;
+  ASSERT_NE(volume, std::string::npos) << text.out;
+  EXPECT_LT(first, volume) << text.out;  // the VCO spread at its limit is worse
+  EXPECT_EQ(text.out.find(steady), std::string::npos) << text.out;  // 3 < the default 4
+  EXPECT_NE(text.out.find("VCO spread 7 of 7"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("VCO bandsplit 1 moved +6 since its first record"), std::string::npos)
+      << text.out;
+
+  const json j = json::parse(c.run({"drift", "--json", "--threshold", "3"}).out);
+  ASSERT_EQ(j.size(), 3u) << j.dump(2);  // the 3-step radio counts at 3
+  EXPECT_EQ(j[0]["serial"], drifted);
+  EXPECT_EQ(j[0]["vco_spread"], 7);
+  EXPECT_EQ(j[0]["vco_spread_limit"], 7);
+  const auto pot = [&j](std::size_t radio, const std::string& key) {
+    for (const json& p : j[radio]["softpots"])
+      if (p["key"] == key) return p;
+    return json();
+  };
+  EXPECT_EQ(pot(0, "vco_bandsplit_1")["first"], 15);
+  EXPECT_EQ(pot(0, "vco_bandsplit_1")["last"], 21);
+  EXPECT_EQ(pot(0, "vco_bandsplit_1")["since_first"], 6);
+  EXPECT_EQ(pot(0, "vco_bandsplit_1")["since_alignment"], 0);
+  EXPECT_EQ(pot(0, "vco_bandsplit_2")["since_first"], -2);
+  EXPECT_EQ(j[1]["serial"], volume_moved);
+  EXPECT_EQ(pot(1, "volume")["since_first"], -4);
+  EXPECT_EQ(pot(1, "volume")["since_alignment"], -1);  // 125 aligned, 124 read since
+  EXPECT_EQ(j[2]["serial"], steady);
+
+  EXPECT_EQ(c.run({"drift", "--threshold", "0"}).status, 2);
+  EXPECT_EQ(c.run({"drift", "--threshold"}).status, 2);
+}
+
+// As a new user would find it: the simulated radio realigned twice through Program Softpots,
+// two other radios read; drift and the report show it first.
+TEST(Drift, ARadioRealignedTwiceThroughProgramSoftpotsIsFoundFirst) {
+  ReportPc c;
+  {
+    codeplug::Image img{};
+    std::copy_n(c.pc.radio->memory().begin(), img.size(), img.begin());
+    codeplug::rab r = codeplug::decode_softpots(img);
+    r.vco[1] = 15;
+    r.vco[2] = 16;
+    r.vco[3] = r.vco[4] = 15;
+    codeplug::encode_softpots(img, r);
+    codeplug::compute_checksums(img);
+    std::copy(img.begin(), img.end(), c.pc.radio->memory().begin());
+  }
+  align_fixture::to_service(c.pc, " 2.0 ", [](codeplug::State& cp) { cp.cur_rab.vco[1] += 3; })
+      .fn(8)
+      .checkpoint([&c] {
+        c.pc.app->cp.cur_rab.vco[1] += 3;
+        c.pc.app->cp.cur_rab.vco[2] = 14;
+      })
+      .fn(8)
+      .checkpoint([] {});
+  c.pc.run();
+  ASSERT_TRUE(c.pc.keys.script_done()) << c.pc.dump();
+  const std::string serial = "473CFR0815A001";
+  c.record(steady, "2026-01-05T10:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, steady));
+  c.record(volume_moved, "2026-01-05T10:00:00Z", store::EventKind::read,
+           with_softpots(15, 16, 128, volume_moved));
+
+  const json j = json::parse(c.run({"drift", "--json"}).out);
+  ASSERT_EQ(j.size(), 1u) << j.dump(2);
+  EXPECT_EQ(j[0]["serial"], serial);
+  EXPECT_EQ(j[0]["vco_spread"], 7);
+  EXPECT_EQ(j[0]["softpots"][0]["first"], 15);  // the radio as it came in
+  EXPECT_EQ(j[0]["softpots"][0]["last"], 21);
+  EXPECT_EQ(j[0]["softpots"][0]["since_alignment"], 0);
+  ASSERT_EQ(c.run({"report", c.path("out")}).status, 0);
+  const std::string index = c.file("out/index.html");
+  const std::size_t table = index.find("<tbody>");
+  EXPECT_LT(index.find(serial, table), index.find(steady, table));
+  EXPECT_LT(index.find(serial, table), index.find(volume_moved, table));
+  const std::string page = c.file("out/" + cli::radio_file_stem(serial) + ".html");
+  EXPECT_EQ(count(page, "changed the alignment</title>"), 20);  // both realignments, each panel
+}
+
+TEST(Drift, ARadioWithoutAKnownImageOrWithOneRecordHasNoDrift) {
+  const cli::RadioDrift none = cli::drift_of("X", {}, 4);
+  EXPECT_FALSE(none.drifted);
+  EXPECT_TRUE(none.softpots.empty());
+  store::Event e;
+  e.id = 1;
+  e.time = "2026-01-05T09:00:00Z";
+  e.after = with_softpots(10, 16);  // a spread of 6 at its first record: one step from refused
+  const cli::RadioDrift one = cli::drift_of("X", cli::softpot_points({e}), 4);
+  EXPECT_TRUE(one.drifted);
+  EXPECT_EQ(one.vco_spread, 6);
+  EXPECT_EQ(one.largest_move, 0);
+}
+
+// ---- the chart --------------------------------------------------------------------
+
+TEST(SoftpotChart, OnePanelPerSoftpotOnItsRangeAlongRealDates) {
+  ReportPc c;
+  three_radios(c);
+  const auto r = c.run({"history", drifted, "--svg", c.path("s.svg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = c.file("s.svg");
+  EXPECT_EQ(std::system(("xmllint --noout " + shq(c.path("s.svg"))).c_str()), 0) << svg;
+
+  // A panel per softpot, named for a screen reader, its allowed range drawn.
+  for (const cli::SoftpotRange& p : cli::softpot_ranges()) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(count(svg, "<title>" + p.name + ": allowed " + std::to_string(p.lo) + " to " +
+                             std::to_string(p.hi)),
+              1);
+  }
+  EXPECT_EQ(count(svg, "<g transform="), 10);
+  EXPECT_EQ(count(svg, "fill=\"#dde5ee\""), 10);  // the bands
+  // The first and last values labelled; both alignments marked in every panel.
+  EXPECT_NE(svg.find("VCO bandsplit 1: allowed 0 to 31, first to last 15 to 21 (+6)"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">15</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">21</text>"), std::string::npos);
+  EXPECT_EQ(count(svg, "changed the alignment</title>"), 20);
+
+  // Events at their dates: a day after the first, then seven months on.
+  std::vector<double> xs;
+  const std::regex circle("<circle r=\"3\" fill=\"[^\"]+\" cx=\"([0-9.]+)\"");
+  const std::size_t panel_end = svg.find("</g>");
+  for (auto it =
+           std::sregex_iterator(svg.begin(), svg.begin() + static_cast<long>(panel_end), circle);
+       it != std::sregex_iterator(); ++it)
+    xs.push_back(std::stod((*it)[1]));
+  ASSERT_EQ(xs.size(), 3u) << svg;
+  const double day = xs[1] - xs[0], months = xs[2] - xs[1];
+  EXPECT_NEAR(months / day, 226.0, 3.0);  // 2026-01-06 to 2026-08-20
+  // Months labelled on that span, not every event's date.
+  EXPECT_NE(svg.find(">Mar 2026<"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find(">2026-01-06<"), std::string::npos);
+}
+
+TEST(SoftpotChart, TimeAxisLabelsSuitTheSpan) {
+  struct Case {
+    std::string from, to, label;
+  };
+  const Case cases[] = {
+      {"2026-01-05T09:00:00Z", "2026-01-05T15:00:00Z", ">12:00<"},       // hours
+      {"2026-01-05T09:00:00Z", "2026-01-09T09:00:00Z", ">7 Jan 2026<"},  // days
+      {"2026-01-05T09:00:00Z", "2026-09-01T09:00:00Z", ">Jul 2026<"},    // months
+      {"2021-01-05T09:00:00Z", "2026-09-01T09:00:00Z", ">2024<"},        // years
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.to);
+    std::vector<store::Event> events(2);
+    events[0].time = k.from;
+    events[1].time = k.to;
+    events[0].after = events[1].after = with_softpots(15, 16);
+    const std::string svg = cli::softpot_chart_svg("X", cli::softpot_points(events));
+    EXPECT_NE(svg.find(k.label), std::string::npos) << svg;
+  }
+  EXPECT_FALSE(cli::utc_seconds("2026-13-01T00:00:00Z"));
+  EXPECT_EQ(cli::utc_seconds("1970-01-02T00:00:01Z"), 86401);
+}
+
+// ---- fleets -----------------------------------------------------------------------
+
+TEST(Fleets, ARadioKeepsTheFleetItWasLastGivenAndAReportHoldsOnlyItsFleet) {
+  ReportPc c;
+  three_radios(c);
+  // apply --fleet gives the radio on the port (the simulated one) its fleet.
+  const auto mem = sim::default_codeplug(5);
+  Image plan{};
+  std::copy_n(mem.begin(), plan.size(), plan.begin());
+  c.write("plan.cpl", plan);
+  ASSERT_EQ(c.run({"export", c.path("plan.cpl"), "-o", c.path("plan.yaml")}).status, 0);
+  const auto applied = c.run({"apply", c.path("plan.yaml"), "--fleet", "North Taxis", "--yes"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  const std::string on_port = "473CFR0815A001";
+  // jobs add --fleet: the roster's radios, seen before or not.
+  for (const char* serial : {drifted, steady}) {
+    c.write_text("roster.csv",
+                 "serial,systems.1.general.individ_id\n" + std::string(serial) + ",012\n");
+    const auto added = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("roster.csv"),
+                              "--fleet", "South Buses"});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  ASSERT_TRUE(c.records().set_fleet(volume_moved, "North Taxis"));
+  ASSERT_TRUE(c.records().set_fleet(steady, "North Taxis"));  // given again: the last one holds
+
+  const json north = json::parse(c.run({"radios", "--json", "--fleet", "North Taxis"}).out);
+  std::set<std::string> serials;
+  for (const json& r : north) serials.insert(r["serial"].get<std::string>());
+  EXPECT_EQ(serials, (std::set<std::string>{on_port, steady, volume_moved}));
+  EXPECT_NE(c.run({"radios"}).out.find("South Buses"), std::string::npos);
+
+  // The report of one fleet: no serial number of another in any file.
+  const auto made = c.run({"report", c.path("south"), "--fleet", "South Buses"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(c.path("south"))) {
+    ++files;
+    std::ifstream in(f.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (const std::string& other : {on_port, std::string(steady), std::string(volume_moved)})
+      EXPECT_EQ(bytes.find(other), std::string::npos) << f.path() << " holds " << other;
+  }
+  EXPECT_GT(files, 5);
+  EXPECT_NE(c.file("south/index.html").find(drifted), std::string::npos);
+  EXPECT_NE(c.file("south/jobs.html").find(drifted), std::string::npos);
+  EXPECT_TRUE(fs::exists(c.path("south/" + cli::radio_file_stem(drifted) + ".html")));
+
+  // Made again for the other fleet in the same folder: the first one's pages are gone.
+  ASSERT_EQ(c.run({"report", c.path("south"), "--fleet", "North Taxis"}).status, 0);
+  EXPECT_FALSE(fs::exists(c.path("south/" + cli::radio_file_stem(drifted) + ".html")));
+  EXPECT_EQ(c.file("south/index.html").find(drifted), std::string::npos);
+
+  const auto unknown = c.run({"report", c.path("x"), "--fleet", "Nobody"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("no radio was given the fleet 'Nobody'"), std::string::npos);
+  EXPECT_FALSE(fs::exists(c.path("x")));
+  EXPECT_EQ(c.run({"radios", "--fleet", ""}).status, 2);
+  EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--fleet"}).status, 2);
+}
+
+// ---- the report -------------------------------------------------------------------
+
+TEST(Report, TheIndexPagesAndCsvTellTheFleetWithTheDriftedRadiosOnTop) {
+  ReportPc c;
+  three_radios(c);
+  store::Job job;
+  job.serial = steady;
+  job.plan_name = "plan.yaml";
+  job.plan_text = "format: kvr350-codeplug/1\n";
+  ASSERT_TRUE(c.records().add_job(job));
+  const auto made = c.run({"report", c.path("out"), "--csv", c.path("fleet.csv")});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  const std::string index = c.file("out/index.html");
+  const std::size_t table = index.find("<table id=\"fleet\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::size_t a = index.find(drifted, table), b = index.find(volume_moved, table),
+                    s = index.find(steady, table);
+  EXPECT_TRUE(a < b && b < s) << index;  // drifted on top, worst first, then the rest
+  EXPECT_EQ(count(index, "<tr class=\"drifted\">"), 2);
+  EXPECT_NE(index.find("<th scope=\"col\" aria-sort=\"none\">"), std::string::npos);
+  EXPECT_NE(index.find(">VCO spread 7/7, VCO bandsplit 1 +6<"), std::string::npos);
+
+  const std::string radio = c.file("out/" + cli::radio_file_stem(drifted) + ".html");
+  // The chart's panels, each a picture of its own with its words for a screen reader.
+  EXPECT_EQ(count(radio, "<svg xmlns"), 10);
+  EXPECT_EQ(count(radio,
+                  "role=\"img\" aria-label=\"VCO bandsplit 1: allowed 0 to 31, first to "
+                  "last 15 to 21 (+6)\""),
+            1);
+  EXPECT_NE(radio.find("softpot VCO bandsplit 1  18 -&gt; 21"), std::string::npos) << radio;
+  // Each event's archive file is the image after it.
+  const std::string archive = c.file("out/" + cli::radio_file_stem(drifted) + "-event-3.cpl");
+  const Image last = with_softpots(21, 14, 128, drifted);
+  EXPECT_EQ(archive, std::string(last.begin(), last.end()));
+  EXPECT_NE(c.file("out/report.css").find("@media print"), std::string::npos);
+  const std::string jobs = c.file("out/jobs.html");
+  EXPECT_NE(jobs.find("Plan plan.yaml"), std::string::npos) << jobs;
+  EXPECT_NE(jobs.find("0 done, 0 failed, 0 running, 1 waiting, of 1"), std::string::npos);
+
+  // The CSV: a header and the same columns, fields quoted as RFC 4180 has them.
+  const std::string csv = c.file("fleet.csv");
+  EXPECT_EQ(csv.rfind("serial,drift,fleet,model,software,last_seen,last_event,outcome,job\r\n", 0),
+            0u)
+      << csv;
+  EXPECT_EQ(count(csv, "\r\n"), 4);
+  EXPECT_NE(csv.find(",\"read, with a comma, and \"\"quotes\"\"\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(std::string(drifted) +
+                     ",VCO bandsplit 1 moved +6 since its first record; VCO spread 7 of the limit "
+                     "7,,R40TSE2260_V,2.0,2026-08-20T09:00:00Z,softpots,done,\r\n"),
+            std::string::npos)
+      << csv;
+
+  // Made again through "out/": in its place, nothing left beside or in it.
+  ASSERT_EQ(c.run({"report", c.path("out") + "/"}).status, 0);
+  for (const auto& f : fs::directory_iterator(c.pc.home()))
+    EXPECT_EQ(f.path().filename().string().find("out."), std::string::npos) << f.path();
+  for (const auto& f : fs::directory_iterator(c.path("out")))
+    EXPECT_EQ(f.path().filename().string().find(".new-"), std::string::npos) << f.path();
+  EXPECT_EQ(c.file("out/index.html").find(drifted) != std::string::npos, true);
+
+  // The CSV alone; a folder of other files is refused, untouched.
+  ASSERT_EQ(c.run({"report", "--csv", c.path("only.csv")}).status, 0);
+  EXPECT_EQ(c.file("only.csv"), csv);
+  fs::create_directories(c.path("mine"));
+  c.write_text("mine/notes.txt", "mine");
+  const auto refused = c.run({"report", c.path("mine")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("holds other files than a report"), std::string::npos);
+  EXPECT_EQ(c.file("mine/notes.txt"), "mine");
+  EXPECT_EQ(c.run({"report"}).status, 2);
+}
+
+TEST(Report, FileNamesOfSerialsStayInTheFolder) {
+  EXPECT_EQ(cli::radio_file_stem("473ABC-01"), "radio-473ABC-01");
+  EXPECT_EQ(cli::radio_file_stem("../x y"), "radio-_2E_2E_2Fx_20y");
+  EXPECT_EQ(cli::csv_field("plain"), "plain");
+  EXPECT_EQ(cli::csv_field("a\nb"), "\"a\nb\"");
+}
+
+// ---- in a browser -------------------------------------------------------------------
+
+namespace {
+
+// Where the screenshots are kept, in the build tree.
+fs::path artifacts() {
+  const fs::path dir = fs::path(KVR_BINARY_DIR) / "test-artifacts" / "report";
+  fs::create_directories(dir);
+  return dir;
+}
+
+struct Browsed {
+  int status = -1;
+  std::string out, log;
+  std::vector<std::string> urls;  // every URL the page asked for through the network
+};
+
+// A page of the report in headless Chromium: its DOM (or a screenshot), its console and
+// everything it asked the network for.
+Browsed browse(const fs::path& work, const std::string& url, const std::string& what) {
+  static int runs = 0;
+  const fs::path profile = work / ("profile-" + std::to_string(++runs));
+  const fs::path log = work / ("log-" + std::to_string(runs));
+  const fs::path net = work / ("net-" + std::to_string(runs) + ".json");
+  const fs::path out = work / ("out-" + std::to_string(runs));
+  fs::create_directories(profile);
+  std::string cmd =
+      "timeout 120 chromium --headless --disable-gpu --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir=" +
+      shq(profile) + (::geteuid() == 0 ? " --no-sandbox" : "") +
+      " --enable-logging=stderr --v=0 --log-net-log=" + shq(net) + " " + what + " '" + url + "' >" +
+      shq(out) + " 2>" + shq(log);
+  Browsed b;
+  b.status = std::system(cmd.c_str());
+  const auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  b.out = slurp(out);
+  b.log = slurp(log);
+  // The requests the page made: those of an origin (a file's is "null"); the browser's own
+  // service requests come from "not an origin".
+  const json netlog = json::parse(slurp(net), nullptr, false);
+  if (netlog.is_discarded()) {
+    b.urls.push_back("(the network log cannot be read)");
+    return b;
+  }
+  const int start_job = netlog["constants"]["logEventTypes"].value("URL_REQUEST_START_JOB", -1);
+  for (const json& e : netlog["events"])
+    if (e.value("type", -2) == start_job && e.contains("params") && e["params"].contains("url") &&
+        e["params"].value("initiator", "") != "not an origin")
+      b.urls.push_back(e["params"].value("url", ""));
+  return b;
+}
+
+std::vector<std::string> console_lines(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(":CONSOLE") != std::string::npos) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+TEST(ReportInBrowser, PagesLoadFromFilesAloneLinkInsideAndFilter) {
+  if (std::system("command -v chromium >/dev/null && command -v tidy >/dev/null") != 0)
+    GTEST_SKIP() << "chromium and tidy are installed by scripts/install-deps.sh test";
+  ReportPc c;
+  three_radios(c);
+  // Jobs of one plan in each state but running, for the bars of the jobs page.
+  for (const char* serial : {drifted, steady, volume_moved}) {
+    store::Job job;
+    job.serial = serial;
+    job.plan_name = "north-taxis.yaml";
+    job.plan_text = "format: kvr350-codeplug/1\n";
+    ASSERT_TRUE(c.records().add_job(job));
+  }
+  for (const bool done : {true, false}) {
+    auto taken = c.records().take_job("bench1", "2026-09-01T09:00:00Z", std::nullopt);
+    ASSERT_TRUE(taken && *taken);
+    ASSERT_TRUE(c.records().finish_job((**taken).id, done,
+                                       done ? "programmed and verified" : "not read: no answer",
+                                       "2026-09-01T09:05:00Z"));
+  }
+  ASSERT_EQ(c.run({"report", c.path("out")}).status, 0);
+  const fs::path dir = fs::canonical(c.path("out"));
+  const fs::path work = c.pc.home() / "browser";
+  fs::create_directories(work);
+  const std::string radio_page = cli::radio_file_stem(drifted) + ".html";
+
+  for (const std::string& page :
+       {std::string("index.html"), radio_page, std::string("jobs.html")}) {
+    SCOPED_TRACE(page);
+    const std::string html = c.file("out/" + page);
+    // An HTML checker passes it, warnings and all.
+    EXPECT_EQ(std::system(
+                  ("tidy -q -e " + shq(dir / page) + " >" + shq(work / "tidy") + " 2>&1").c_str()),
+              0)
+        << c.file("browser/tidy");
+    // Every link and source is a file of the folder.
+    const std::regex ref("(?:href|src)=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), ref);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = (*it)[1];
+      EXPECT_EQ(target.find(':'), std::string::npos) << target;  // no scheme: nothing from outside
+      EXPECT_EQ(target.find(".."), std::string::npos) << target;
+      EXPECT_TRUE(fs::is_regular_file(dir / target.substr(0, target.find('#')))) << target;
+    }
+    // Loaded as a browser does: no console message, no request outside the folder.
+    for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+      const std::string shot =
+          (artifacts() / (page.substr(0, page.size() - 5) + "-" + std::to_string(w) + "x" +
+                          std::to_string(h) + ".png"))
+              .string();
+      fs::remove(shot);
+      const Browsed b = browse(work, "file://" + (dir / page).string(),
+                               "--hide-scrollbars --window-size=" + std::to_string(w) + "," +
+                                   std::to_string(h) + " --screenshot=" + shq(shot));
+      EXPECT_EQ(b.status, 0) << b.log;
+      EXPECT_TRUE(fs::is_regular_file(shot)) << b.log;
+      EXPECT_TRUE(console_lines(b.log).empty()) << b.log;
+      for (const std::string& u : b.urls)
+        EXPECT_EQ(u.rfind("file://" + dir.string() + "/", 0), 0u) << u;
+    }
+  }
+
+  // The filter narrows the table (index.html#filter=WORDS fills it in).
+  const auto rows_shown = [](const std::string& dom) {
+    int shown = 0;
+    const std::size_t end = dom.find("</tbody>");
+    for (std::size_t at = dom.find("<tbody>"); (at = dom.find("<tr", at + 1)) < end;)
+      if (dom.substr(at, dom.find('>', at) - at).find("hidden") == std::string::npos) ++shown;
+    return shown;
+  };
+  const Browsed all = browse(work, "file://" + (dir / "index.html").string(), "--dump-dom");
+  ASSERT_EQ(all.status, 0) << all.log;
+  EXPECT_EQ(rows_shown(all.out), 3) << all.out;
+  EXPECT_NE(all.out.find("3 of 3 radios shown"), std::string::npos) << all.out;
+  const Browsed one =
+      browse(work, "file://" + (dir / "index.html").string() + "#filter=volume", "--dump-dom");
+  ASSERT_EQ(one.status, 0) << one.log;
+  EXPECT_EQ(rows_shown(one.out), 1) << one.out;
+  EXPECT_NE(one.out.find("1 of 3 radios shown"), std::string::npos) << one.out;
+  EXPECT_TRUE(console_lines(one.log).empty()) << one.log;
+}
+
+// ---- size ---------------------------------------------------------------------------
+
+TEST(ReportSize, TwoThousandRadiosAndFortyThousandEventsInUnder30sAnd200MB) {
+  ReportPc c;
+  const auto db = store::sql::connect(c.url);
+  ASSERT_TRUE(db) << db.error();
+  store::sql::Connection& sql = **db;
+  ASSERT_TRUE(sql.begin());
+  for (int r = 0; r < 2000; ++r) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "473SIZE%07d", r);
+    ASSERT_TRUE(
+        sql.run("INSERT INTO radios (serial, model, software, first_seen, last_seen)"
+                " VALUES ($1, 'R40TSE2260_V', '2.0', '2026-01-01T08:00:00Z',"
+                " '2026-12-01T08:00:00Z')",
+                {std::string(serial)}));
+    for (int e = 0; e < 20; ++e) {
+      // Reads, and every fifth event an alignment that moves VCO bandsplit 1 a step.
+      const bool aligned = e % 5 == 4;
+      const Image img = with_softpots(12 + e / 5, 16, 128 + r % 3);
+      char time[32];
+      std::snprintf(time, sizeof time, "2026-%02d-%02dT08:%02d:00Z", 1 + e / 2, 1 + e % 2 * 10,
+                    r % 60);
+      ASSERT_TRUE(sql.run(
+          "INSERT INTO events (serial, model, software, event_time, bench, user_name,"
+          " program_version, kind, outcome, image_before, image_after, plan_name, plan_digest)"
+          " VALUES ($1, 'R40TSE2260_V', '2.0', $2, 'bench1', 'tech', 'test', $3, 'done', NULL,"
+          " $4, '', '')",
+          {std::string(serial), std::string(time), std::string(aligned ? "softpots" : "read"),
+           store::sql::Blob(img.begin(), img.end())}));
+    }
+  }
+  ASSERT_TRUE(sql.commit());
+
+  const fs::path out = c.pc.home() / "big";
+  // The program as a user runs it, its time and its largest resident size measured by time(1)
+  // (a fork of this test before its exec would count this test's own memory).  The sanitizers'
+  // quarantine of freed memory is turned off, so that what is measured is the program's own
+  // memory, not the checker's store of freed blocks.
+  const fs::path peak = c.pc.home() / "peak";
+  const std::string cmd = "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f %M -o " + shq(peak) +
+                          " " + std::string(KVR_PROGRAM) + " --home " + shq(c.pc.home()) +
+                          " --db " + shq(c.url) + " report " + shq(out) + " >/dev/null 2>" +
+                          shq(c.pc.home() / "err");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << c.file("err");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double megabytes = std::stod(c.file("peak")) / 1024.0;
+  std::printf("report of 2000 radios, 40000 events: %.1f s, %.0f MB\n", seconds, megabytes);
+  EXPECT_LT(seconds, 30.0);
+  EXPECT_LT(megabytes, 200.0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2000 + 40000 + 5);
+}
