@@ -436,8 +436,8 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   auto all = s->jobs();
   ASSERT_TRUE(all) << all.error();
   EXPECT_EQ((*all)[0],
-            (store::Job{ids[0], "A", "plan.yaml", "text", *row, JobState::done, "bench-1",
-                        "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
+            (store::Job{ids[0], "A", "plan.yaml", "", "", *row, std::nullopt, JobState::done,
+                        "bench-1", "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
   EXPECT_EQ((*all)[1].state, JobState::failed);
   EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
   // A failed or running job back to waiting, cleared; a waiting one cancelled; neither twice.
@@ -446,8 +446,8 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
             url_ + ": job " + std::to_string(ids[1]) + " is not running and has not failed");
   EXPECT_EQ(s->retry_job(ids[0]).error,
             url_ + ": job " + std::to_string(ids[0]) + " is not running and has not failed");
-  EXPECT_EQ((*s->jobs())[1], (store::Job{ids[1], "B", "plan.yaml", "text", *row, JobState::waiting,
-                                         "", "", "", ""}));
+  EXPECT_EQ((*s->jobs())[1], (store::Job{ids[1], "B", "plan.yaml", "", "", *row, std::nullopt,
+                                         JobState::waiting, "", "", "", ""}));
   EXPECT_TRUE(s->cancel_job(ids[1], "2026-12-22T09:34:00Z"));
   EXPECT_EQ(s->cancel_job(ids[1], "2026-12-22T09:34:00Z").error,
             url_ + ": job " + std::to_string(ids[1]) + " is not waiting");
