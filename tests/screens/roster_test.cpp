@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
@@ -149,4 +150,72 @@ TEST(RosterApply, ARosterWithoutAFileIsAUsageError) {
   EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--yes", "--roster"}).status, 2);
   EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--roster", "", "--yes"}).status, 2);
   EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+// A plan naming one value: each radio keeps its own size code, fleet and the IDs the roster
+// does not give, and a row is held against its radio's own fleet map there.
+TEST(RosterApply, APartialPlanLeavesEachRadioItsOwnAndARowNotFittingRefusesOnlyItsRadio) {
+  RosterPc c;
+  const std::string plan =
+      "format: kvr350-codeplug/1\nsystems:\n  1:\n    general:\n      timeout_timer: 90\n";
+  const std::string roster =
+      "serial,systems.1.general.individ_id\n473CFR0815A001,021\n473CFR0815B002,041\n"
+      "473CFR0815C003,032\n";
+  const codeplug::State factory = c.radio_state();
+  const auto apply = [&](const char* serial) {
+    c.pc.radio->set_serial(serial);
+    c.pc.radio->clear_log();
+    c.write_text("plan.yaml", plan);
+    return c.apply(roster);
+  };
+  for (const auto& [serial, id, row] :
+       {std::tuple{"473CFR0815A001", 0x021, 2}, std::tuple{"473CFR0815C003", 0x032, 4}}) {
+    SCOPED_TRACE(serial);
+    const Outcome r = apply(serial);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("programmed and verified; roster row " + std::to_string(row)),
+              std::string::npos)
+        << r.out;
+    const codeplug::State cp = c.radio_state();
+    EXPECT_EQ(cp.rdb[1].timeout_timer, 90);
+    EXPECT_EQ(cp.rdb[1].indiv_id, id);
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(cp.rdb[n].size_code, factory.rdb[n].size_code) << n;
+      EXPECT_EQ(cp.rdb[n].fleet_id, factory.rdb[n].fleet_id) << n;
+      if (n > 1) {
+        EXPECT_EQ(cp.rdb[n].indiv_id, factory.rdb[n].indiv_id) << n;
+      }
+    }
+  }
+  // 041 does not fit size code B (000 to 03F): that radio is refused untouched.
+  c.pc.radio->set_serial("473CFR0815B002");
+  const auto before = c.radio_memory();
+  const Outcome r = apply("473CFR0815B002");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("serial 473CFR0815B002: refused: roster row 3, column 2 "
+                       "(systems.1.general.individ_id): systems.1.general: Size code,Fleet id and "
+                       "Indiv id not consistent with one another; nothing written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(c.radio_memory(), before);
+  for (const sim::Command& command : c.pc.radio->commands()) EXPECT_NE(command.opcode, 0x59);
+
+  // What can be told without a radio still refuses the roster before any radio is read.
+  const struct {
+    std::string roster, told;
+  } cases[] = {
+      {"serial,systems.1.general.individ_id\nA1,02a\nB2,02A\n",
+       "row 3, column 2 (systems.1.general.individ_id): individual ID 02A in system 1 is row 2's "
+       "too"},
+      {"serial,systems.1.general.individ_id\nA1,02x\n",
+       "row 2, column 2 (systems.1.general.individ_id): FIELD SHOULD BE A 3 DIGIT HEX NUMBER"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.told);
+    c.pc.radio->clear_log();
+    const Outcome refused = c.apply(k.roster);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(k.told), std::string::npos) << refused.err;
+    EXPECT_TRUE(c.pc.radio->commands().empty());
+  }
 }
