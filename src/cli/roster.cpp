@@ -207,11 +207,30 @@ std::vector<RosterRefusal> read_roster(const Schema& schema, const std::string& 
                            std::to_string(names.size())});
       continue;
     }
+    // A cell the records could not keep as it is (a NUL, bytes that are no UTF-8 text).
+    bool stored = true;
+    for (std::size_t c = 0; c < fields.size() && stored; ++c) {
+      const std::string& f = fields[c];
+      if (f.find('\0') == std::string::npos && platform::is_utf8(f)) continue;
+      found.push_back({row, static_cast<int>(c) + 1, names[c],
+                       f.find('\0') != std::string::npos
+                           ? "holds a NUL character, which no value has"
+                           : "is not UTF-8 text (save the roster as UTF-8)"});
+      stored = false;
+    }
+    if (!stored) continue;
     RosterRow line;
     line.row = row;
     line.serial = platform::trim(fields[0]);
     if (line.serial.empty()) {
       found.push_back({row, 1, "serial", "empty: each row names its radio's serial number"});
+      continue;
+    }
+    if (!platform::is_serial_number(line.serial)) {
+      found.push_back({row, 1, "serial",
+                       line.serial + " is no serial number a radio holds: at most " +
+                           std::to_string(platform::max_serial_length) +
+                           " letters, digits or ASCII signs, no blank"});
       continue;
     }
     if (const auto [it, fresh] = serials.emplace(line.serial, row); !fresh) {

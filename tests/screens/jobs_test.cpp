@@ -240,6 +240,41 @@ TEST(Jobs, NothingIsAddedForARefusedPlanOrRosterOrARadioWithAJobAlready) {
   EXPECT_TRUE(c.pc.radio->commands().empty());
 }
 
+// What a radio cannot hold as its serial number, and a cell the records cannot keep, refuse the
+// roster by row and column before any job is added.
+TEST(Jobs, ASerialOrACellThatCannotBeStoredRefusesTheRosterByRowAndColumn) {
+  BenchPc c;
+  const std::string header = "serial,systems.1.general.individ_id\n";
+  const struct {
+    std::string rows, told;
+  } cases[] = {
+      {"473CFR0815A0010,012\n", "row 2, column 1 (serial): 473CFR0815A0010 is no serial number"},
+      {"\"473 A001\",012\n", "row 2, column 1 (serial): 473 A001 is no serial number"},
+      {"473\xC3\xA9"
+       "A001,012\n",
+       "row 2, column 1 (serial): 473\xC3\xA9"
+       "A001 is no serial number"},
+      {std::string("A1,012\nB2,0\0"
+                   "13\n",
+                   15),
+       "row 3, column 2 (systems.1.general.individ_id): holds a NUL character"},
+      {"A1,012\nB2,\xFF\xFE\n", "row 3, column 2 (systems.1.general.individ_id): is not UTF-8"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.told);
+    c.write_text("bad.csv", header + k.rows);
+    const Outcome r = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("bad.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.path("bad.csv") + ": " + k.told), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.csv is refused; no job was added"), std::string::npos) << r.err;
+    EXPECT_TRUE(c.jobs().empty());
+  }
+  // Fourteen characters, every printable sign among them, is a serial number.
+  c.write_text("ok.csv", header + "!~#$%&'()*+-./,012\n");
+  const Outcome ok = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("ok.csv")});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
 TEST(Jobs, UsageErrors) {
   BenchPc c;
   const std::vector<std::vector<std::string>> cases = {

@@ -467,6 +467,55 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   EXPECT_EQ(radios->at(1).job, JobState::failed);
 }
 
+TEST_P(StoreTest, JobsOfARosterAreAddedAllOrNoneWithThePlanKeptOnce) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  store::Job plan = new_job("", std::string(20000, 'p'));
+  plan.plan_digest = "d1";
+  const auto row = [](std::string serial, int64_t file_row) {
+    return store::RosterRow{
+        0, "r.csv", std::move(serial), {{"systems.1.general.individ_id", "5"}}, file_row};
+  };
+  auto ids = s->add_jobs(plan, {row("A", 2), row("B", 3)});
+  ASSERT_TRUE(ids) << ids.error();
+  ASSERT_EQ(ids->size(), 2u);
+  // B has a job waiting: C's row, before it, is not added either.
+  auto refused = s->add_jobs(plan, {row("C", 2), row("B", 3)});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            url_ + ": row 3: radio B has job " + std::to_string((*ids)[1]) + " waiting already");
+  ASSERT_TRUE(s->add_jobs(plan, {row("D", 7)}));
+  // An older job keeps its plan inline; both kinds are taken with their text.
+  ASSERT_TRUE(s->add_job(new_job("E", "inline plan")));
+
+  auto all = s->jobs();
+  ASSERT_TRUE(all) << all.error();
+  std::vector<std::string> serials;
+  for (const store::Job& j : *all) {
+    serials.push_back(j.serial);
+    EXPECT_EQ(j.plan_text, "") << j.serial;  // a list carries no plan
+  }
+  EXPECT_EQ(serials, (std::vector<std::string>{"A", "B", "D", "E"}));
+  EXPECT_EQ((*all)[1].roster_file_row, 3);
+  EXPECT_EQ((*all)[2].roster_file_row, 7);
+  EXPECT_EQ((*all)[3].roster_file_row, std::nullopt);
+  auto plans = raw()->run("SELECT count(*) FROM plans", {});
+  ASSERT_TRUE(plans) << plans.error();
+  EXPECT_EQ(plans->front().integer(0), 1);
+
+  auto taken = s->take_job("bench-1", "2026-12-22T09:30:00Z", "D");
+  ASSERT_TRUE(taken && *taken) << taken.error();
+  EXPECT_EQ((**taken).plan_text, plan.plan_text);
+  EXPECT_EQ((**taken).roster_file_row, 7);
+  taken = s->take_job("bench-1", "2026-12-22T09:30:00Z", "E");
+  ASSERT_TRUE(taken && *taken) << taken.error();
+  EXPECT_EQ((**taken).plan_text, "inline plan");
+  auto latest = s->latest_job("D");
+  ASSERT_TRUE(latest && *latest) << latest.error();
+  EXPECT_EQ((**latest).state, JobState::running);
+  EXPECT_EQ(*s->latest_job("Z"), std::nullopt);
+}
+
 TEST(StoreOpen, ASqliteFileIsKeptInWalMode) {
   const fs::path dir = fs::temp_directory_path() / ("kvr-store-wal-" + std::to_string(getpid()));
   fs::create_directories(dir);
