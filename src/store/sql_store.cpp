@@ -176,7 +176,7 @@ class SqlStore final : public Store {
       id = event->front().integer(0);
       return {};
     });
-    if (!s) return R::failure(s.error);
+    if (!s) return R::failure(doing("recording an event", s.error));
     return id;
   }
 
