@@ -439,7 +439,10 @@ class SqlStore final : public Store {
   Result<int> version() {
     using R = Result<int>;
     auto table = run(db_->engine() == Engine::postgresql
-                         ? "SELECT CASE WHEN to_regclass('store_meta') IS NULL THEN 0 ELSE 1 END"
+                         // The catalogue read as a table (not the session's cache of it), so a
+                         // store another program made while this one waited for the lock is seen.
+                         ? "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename ="
+                           " 'store_meta' AND schemaname = current_schema()"
                          : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                            " AND name = 'store_meta'",
                      {});
