@@ -361,14 +361,19 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
     return exit_failed;
   };
-  // A process of a port opens its own connection (a connection is never shared by two).
+  // A process of a port opens its own connection (a connection is never shared by two), and
+  // holds it only while a radio is on the bench: a shop's benches waiting for radios keep no
+  // connection of the server's.  The first is opened at once, so a store that cannot be
+  // reached stops the bench before it waits.
   if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
-  store::Store* records = app.recorder.store();
   std::string last;
   for (;;) {
+    app.recorder.use(nullptr);
     const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
     if (!serial) return exit_failed;
     last = *serial;
+    if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
+    store::Store* records = app.recorder.store();
     auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
     if (!taken) return stops(taken.error());
     if (!*taken) {

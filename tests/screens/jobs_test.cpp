@@ -12,9 +12,11 @@
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
+#include "pg_server.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "sim/default_codeplug.hpp"
 #include "state/app.hpp"
+#include "store/sql.hpp"
 
 using nlohmann::json;
 
@@ -174,6 +176,44 @@ TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
   const json after = c.jobs();
   EXPECT_EQ(after[0]["state"], "done") << after.dump();
   EXPECT_EQ(after[1]["state"], "waiting");
+}
+
+// A bench holds a connection to the server only while a radio is on it: none while it waits.
+TEST(Bench, HoldsOneConnectionOnlyWhileARadioIsOnThePort) {
+  BenchPc c;
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  c.pc.app->recorder.use(nullptr);
+  c.pc.app->recorder.url = db.url;
+  ASSERT_EQ(c.add().status, 0);
+  auto watcher = store::sql::connect(db.url);
+  ASSERT_TRUE(watcher) << watcher.error();
+  // The program's other connections to this database (the watcher's is its own).
+  const auto connections = [&]() -> int64_t {
+    auto rows = (*watcher)->run(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid()",
+        {});
+    EXPECT_TRUE(rows) << rows.error();
+    return rows ? rows->front().integer(0) : -1;
+  };
+  c.pc.app->recorder.use(nullptr);
+  std::vector<int64_t> while_waiting, while_working;
+  c.pc.radio->on_event([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write) while_working.push_back(connections());
+  });
+  c.pc.radio->set_serial(radio_a);
+  const Outcome r = c.bench({[&] {
+                               while_waiting.push_back(connections());
+                               c.pc.radio->set_serial(radio_b);
+                             },
+                             [&] { while_waiting.push_back(connections()); }, BenchPc::ctrl_c});
+  c.pc.radio->on_event(nullptr);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(while_waiting, (std::vector<int64_t>{0, 0}));
+  ASSERT_FALSE(while_working.empty());
+  for (const int64_t n : while_working) EXPECT_EQ(n, 1);
+  EXPECT_EQ(c.jobs()[1]["state"], "done");
 }
 
 TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
