@@ -103,6 +103,9 @@ TEST(Bench, EachRadioTakesItsOwnJobAndARadioWithoutOneIsLeftAlone) {
   EXPECT_EQ(before[0]["serial"], radio_a);
   EXPECT_EQ(before[0]["state"], "waiting");
   EXPECT_EQ(before[0]["bench"], "");
+  // The rows as the file numbers them (the header is row 1), not the store's own numbers.
+  EXPECT_EQ(before[0]["roster_row"], 2);
+  EXPECT_EQ(before[1]["roster_row"], 3);
 
   int ids_seen = 0;  // system 1's individual ID of each radio as it leaves the bench
   c.pc.radio->set_serial(radio_a);
@@ -152,9 +155,15 @@ TEST(Bench, EachRadioTakesItsOwnJobAndARadioWithoutOneIsLeftAlone) {
       << r.err;
   const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
   EXPECT_NE(log.find(std::string("\t") + radio_b + "\tR40TSE2260_V\t" + c.path("plan.yaml") +
-                     "\tprogrammed and verified"),
+                     "\tprogrammed and verified; roster row 3"),
             std::string::npos)
       << log;
+  EXPECT_NE(r.out.find(std::string("serial ") + radio_b +
+                       ": job 2: programmed and verified; roster row 3"),
+            std::string::npos)
+      << r.out;
+  const json history = json::parse(c.run({"history", radio_b, "--json"}).out);
+  EXPECT_EQ(history.back()["roster_row"], 3) << history.dump(2);
 }
 
 TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
