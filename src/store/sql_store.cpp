@@ -114,7 +114,7 @@ class SqlStore final : public Store {
     if (!found) return {found.error()};
     if (*found == schema_version) return {};
     if (*found > schema_version) return newer(*found);
-    return change([&]() -> Status {
+    Status made = change([&]() -> Status {
       if (db_->engine() == Engine::postgresql) {
         // Two programs opening a new store at once: one creates it, the other waits.
         if (auto r = run("SELECT pg_advisory_xact_lock(7350350)", {}); !r) return {r.error()};
@@ -143,6 +143,13 @@ class SqlStore final : public Store {
                    {"schema_version", std::to_string(schema_version)});
       return r ? Status{} : Status{r.error()};
     });
+    if (!made)
+      made.error = doing(*found == 0 ? std::string("making the store")
+                                     : "bringing the store from version " + std::to_string(*found) +
+                                           " to " + std::to_string(schema_version) +
+                                           " (the first command of its owner does it)",
+                         made.error);
+    return made;
   }
 
   Result<int64_t> record(const Event& e) override {
