@@ -48,6 +48,8 @@ GRANT INSERT ON roster_rows, roster_values TO kvr350_bench;
 -- The office adds jobs, each with its plan (kept once) and its roster row.
 GRANT INSERT ON plans, jobs TO kvr350_office;
 
+-- The jobs table answers only these roles' members (the owner aside): rights on it are given by
+-- membership, not by a GRANT of its own.
 -- A bench changes a job as a bench does (takes it, finishes it, puts back one it took whose
 -- radio was not written); cancelling one is the office's.  The store's owner is not held by
 -- these rules.
