@@ -61,10 +61,11 @@ int list(store::Store& records, bool as_json, Io& io) {
     io.out << (all->empty() ? "\n" : "\n]\n");
     return exit_ok;
   }
-  io.out << column("JOB", 6) << column("SERIAL", 15) << column("STATE", 8) << column("BENCH", 13)
-         << column("STARTED", 21) << "OUTCOME\n";
+  io.out << column("JOB", 6) << column("SERIAL", 15) << column("ROW", 5) << column("STATE", 8)
+         << column("BENCH", 13) << column("STARTED", 21) << "OUTCOME\n";
   for (const store::Job& j : *all)
     io.out << column(std::to_string(j.id), 6) << column(j.serial, 15)
+           << column(file_row(j).is_null() ? "-" : std::to_string(*j.roster_file_row), 5)
            << column(std::string(store::state_name(j.state)), 8) << column(j.bench, 13)
            << column(j.started.empty() ? "-" : j.started, 21)
            << (j.outcome.empty() ? "-" : platform::escape_controls(j.outcome)) << "\n";

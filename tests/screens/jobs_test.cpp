@@ -233,7 +233,7 @@ TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
   auto taken = c.pc.app->recorder.store()->take_job("gone", "2026-12-22T09:00:00Z", radio_a);
   ASSERT_TRUE(taken && *taken) << taken.error();
   const Outcome listed = c.run({"jobs"});
-  EXPECT_NE(listed.out.find(std::string("1     ") + radio_a + " running gone         " +
+  EXPECT_NE(listed.out.find(std::string("1     ") + radio_a + " 2    running gone         " +
                             "2026-12-22T09:00:00Z -"),
             std::string::npos)
       << listed.out;
