@@ -3,12 +3,14 @@
 // radio is read.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <tuple>
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "sim/default_codeplug.hpp"
 
@@ -187,18 +189,56 @@ TEST(RosterApply, APartialPlanLeavesEachRadioItsOwnAndARowNotFittingRefusesOnlyI
       }
     }
   }
-  // 041 does not fit size code B (000 to 03F): that radio is refused untouched.
+  // 041 does not fit size code B (000 to 03F): in one run with --next, that radio is refused
+  // untouched and the next one goes on.
   c.pc.radio->set_serial("473CFR0815B002");
   const auto before = c.radio_memory();
-  const Outcome r = apply("473CFR0815B002");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("serial 473CFR0815B002: refused: roster row 3, column 2 "
-                       "(systems.1.general.individ_id): systems.1.general: Size code,Fleet id and "
-                       "Indiv id not consistent with one another; nothing written"),
+  c.pc.radio->clear_log();
+  bool b_untouched = false;
+  int waits = 0;
+  c.pc.clock.on_sleep = [&](int64_t slept) {
+    if (slept < 2'000'000) return;  // the bus's own waits
+    if (++waits == 1) {
+      b_untouched = c.radio_memory() == before;
+      for (const sim::Command& command : c.pc.radio->commands())
+        b_untouched = b_untouched && command.opcode != 0x59;
+      c.pc.radio->set_serial("473CFR0815C003");
+    } else {
+      platform::request_termination(SIGINT);
+    }
+  };
+  c.write_text("plan.yaml", plan);
+  c.write_text("roster.csv",
+               "serial,systems.1.general.individ_id\n473CFR0815B002,041\n"
+               "473CFR0815C003,033\n");
+  Outcome r{};
+  try {
+    r = c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes", "--next"});
+  } catch (const testing_support::ProgramEnded& e) {
+    r.status = e.status;
+  }
+  platform::clear_termination();
+  c.pc.clock.on_sleep = nullptr;
+  EXPECT_TRUE(b_untouched);
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x033);  // the next radio, programmed
+  const std::string log = c.fleet_log();
+  EXPECT_NE(log.find("\t473CFR0815B002\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\trefused: roster row 2, column 2 (systems.1.general.individ_id): "
+                     "systems.1.general: Size code,Fleet id and Indiv id not consistent with one "
+                     "another; nothing written"),
             std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\t473CFR0815C003\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\tprogrammed and verified; roster row 3"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(r.status, 130);  // Ctrl-C ended the run
+  // A run whose radio was refused ends with status 1, the refusal on standard error.
+  c.pc.radio->set_serial("473CFR0815B002");
+  r = c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("serial 473CFR0815B002: refused: roster row 2, column 2"), std::string::npos)
       << r.err;
-  EXPECT_EQ(c.radio_memory(), before);
-  for (const sim::Command& command : c.pc.radio->commands()) EXPECT_NE(command.opcode, 0x59);
 
   // What can be told without a radio still refuses the roster before any radio is read.
   const struct {
