@@ -32,7 +32,8 @@ endforeach()
 add_custom_target(kvr350_compressed ALL DEPENDS ${KVR_COMPRESSED})
 
 install(TARGETS kvr350 kvr350-radiosim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/data/flines.dta DESTINATION ${CMAKE_INSTALL_DATADIR}/kvr350)
+install(FILES ${CMAKE_SOURCE_DIR}/data/flines.dta ${CMAKE_SOURCE_DIR}/data/roles.sql
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kvr350)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/HELP DESTINATION ${CMAKE_INSTALL_DATADIR}/kvr350)
 install(FILES ${KVR_DOCS_DIR}/kvr350.1.gz ${KVR_DOCS_DIR}/kvr350-radiosim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -279,11 +279,13 @@ std::string fleet_log_place(App& app, const std::string& command, Io& io) {
   return {};
 }
 
-// A job's roster row as apply's roster of one row, numbered as in the records.
+// A job's roster row as apply's roster of one row, numbered as in its file (a row kept before
+// the records knew that number goes by its number in the records).
 Roster job_roster(const store::RosterRow& stored, const std::string& name) {
   Roster roster;
   roster.file = name;
-  RosterRow row{static_cast<int>(stored.id), stored.serial, stored.values};
+  RosterRow row{static_cast<int>(stored.file_row > 0 ? stored.file_row : stored.id), stored.serial,
+                stored.values};
   for (const auto& kv : stored.values) roster.keys.push_back(kv.first);
   roster.rows.push_back(std::move(row));
   return roster;
@@ -363,14 +365,19 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
     return exit_failed;
   };
-  // A process of a port opens its own connection (a connection is never shared by two).
+  // A process of a port opens its own connection (a connection is never shared by two), and
+  // holds it only while a radio is on the bench: a shop's benches waiting for radios keep no
+  // connection of the server's.  The first is opened at once, so a store that cannot be
+  // reached stops the bench before it waits.
   if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
-  store::Store* records = app.recorder.store();
   std::string last;
   for (;;) {
+    app.recorder.use(nullptr);
     const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
     if (!serial) return exit_failed;
     last = *serial;
+    if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
+    store::Store* records = app.recorder.store();
     auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
     if (!taken) return stops(taken.error());
     if (!*taken) {
@@ -392,12 +399,12 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     a.text = job.plan_text;
     a.yes = yes;
     a.command = who;
-    a.names_row = false;  // its row in the file is the job's, which the outcome names
     std::optional<Roster> roster;
     if (job.roster_row) {
       auto row = records->roster_row(*job.roster_row);
       if (!row) return stops(row.error());
-      a.roster_file = "job " + std::to_string(job.id);
+      a.roster_file =
+          *row && !(*row)->roster.empty() ? (*row)->roster : "job " + std::to_string(job.id);
       if (*row) roster = job_roster(**row, a.roster_file);
     }
     Outcome o;

@@ -32,36 +32,49 @@ std::string column(const std::string& s, std::size_t width) {
   return t.size() >= width ? t + " " : t + std::string(width - t.size(), ' ');
 }
 
+// The roster row as its file numbers it (the header is row 1), or null when not known.
+json file_row(const store::Job& j) {
+  return j.roster_file_row && *j.roster_file_row > 0 ? json(*j.roster_file_row) : json(nullptr);
+}
+
 int list(store::Store& records, bool as_json, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
   if (as_json) {
-    json doc = json::array();
-    for (const store::Job& j : *all)
-      doc.push_back({{"job", j.id},
-                     {"serial", j.serial},
-                     {"state", store::state_name(j.state)},
-                     {"bench", j.bench},
-                     {"started", j.started},
-                     {"finished", j.finished},
-                     {"outcome", j.outcome},
-                     {"plan", j.plan_name},
-                     {"roster_row", j.roster_row ? json(*j.roster_row) : json(nullptr)}});
-    io.out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    // One job at a time, as one array would print: ten thousand jobs never are one document.
+    io.out << (all->empty() ? "[]" : "[");
+    bool first = true;
+    for (const store::Job& j : *all) {
+      const json o{
+          {"job", j.id},          {"serial", j.serial},   {"state", store::state_name(j.state)},
+          {"bench", j.bench},     {"started", j.started}, {"finished", j.finished},
+          {"outcome", j.outcome}, {"plan", j.plan_name},  {"roster_row", file_row(j)}};
+      std::string text = o.dump(2, ' ', false, json::error_handler_t::replace);
+      std::string indented = "  ";
+      for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += "  ";
+      }
+      io.out << (first ? "\n" : ",\n") << indented;
+      first = false;
+    }
+    io.out << (all->empty() ? "\n" : "\n]\n");
     return exit_ok;
   }
-  io.out << column("JOB", 6) << column("SERIAL", 15) << column("STATE", 8) << column("BENCH", 13)
-         << column("STARTED", 21) << "OUTCOME\n";
+  io.out << column("JOB", 6) << column("SERIAL", 15) << column("ROW", 5) << column("STATE", 8)
+         << column("BENCH", 13) << column("STARTED", 21) << "OUTCOME\n";
   for (const store::Job& j : *all)
     io.out << column(std::to_string(j.id), 6) << column(j.serial, 15)
+           << column(file_row(j).is_null() ? "-" : std::to_string(*j.roster_file_row), 5)
            << column(std::string(store::state_name(j.state)), 8) << column(j.bench, 13)
            << column(j.started.empty() ? "-" : j.started, 21)
            << (j.outcome.empty() ? "-" : platform::escape_controls(j.outcome)) << "\n";
   return exit_ok;
 }
 
-// One job per roster row, after the plan and the whole roster pass; none while a radio of the
-// roster has a job waiting or running, so no radio is given two.
+// One job per roster row, after the plan and the whole roster pass, all in one transaction (and,
+// with a fleet, each radio given to it): none while a radio of the roster has a job waiting or
+// running, so no radio is given two.  The plan is kept once, by its digest.
 int add(store::Store& records, const std::string& plan, const std::string& roster_file,
         const std::string& fleet, Io& io) {
   ApplyArgs a;
@@ -72,55 +85,33 @@ int add(store::Store& records, const std::string& plan, const std::string& roste
     return failed(io, why);
   Roster roster;
   if (!plan_and_roster_pass("jobs", a, roster, io, "no job was added")) return exit_failed;
-  auto all = records.jobs();
-  if (!all) return failed(io, all.error());
+  store::Job job;
+  job.plan_name = plan;
+  job.plan_text = a.text;
+  job.plan_digest = plan_digest(a.text);
+  std::vector<store::RosterRow> rows;
+  rows.reserve(roster.rows.size());
   for (const RosterRow& row : roster.rows)
-    for (const store::Job& j : *all)
-      if (j.serial == row.serial &&
-          (j.state == store::JobState::waiting || j.state == store::JobState::running))
-        return failed(io, roster_file + ": row " + std::to_string(row.row) + ": radio " +
-                              row.serial + " has job " + std::to_string(j.id) + " " +
-                              std::string(store::state_name(j.state)) +
-                              " already; no job was added");
-  int added = 0;
-  for (const RosterRow& row : roster.rows) {
-    store::RosterRow stored{0, roster_file, row.serial, row.values};
-    auto id = records.add_roster_row(stored);
-    store::Job job;
-    job.serial = row.serial;
-    job.plan_name = plan;
-    job.plan_text = a.text;
-    if (id) job.roster_row = *id;
-    auto made = id ? records.add_job(job) : store::Result<int64_t>::failure(id.error());
-    if (!made)
-      return failed(io, made.error() + "; " + std::to_string(added) + " of " +
-                            std::to_string(roster.rows.size()) + " jobs added");
-    ++added;
-    // A radio keeps the fleet it was last given, seen by the store or not yet.
-    if (!fleet.empty())
-      if (const store::Status given = records.set_fleet(row.serial, fleet); !given)
-        return failed(io, given.error + "; " + std::to_string(added) + " of " +
-                              std::to_string(roster.rows.size()) +
-                              " jobs added, the last without its fleet");
-    io.out << "job " << *made << ": radio " << platform::escape_controls(row.serial)
-           << ", roster row " << row.row << "\n";
-  }
+    rows.push_back({0, roster_file, row.serial, row.values, row.row});
+  auto made = records.add_jobs(job, rows, fleet);
+  if (!made) return failed(io, made.error() + "; no job was added");
+  for (std::size_t i = 0; i < made->size(); ++i)
+    io.out << "job " << (*made)[i] << ": radio " << platform::escape_controls(roster.rows[i].serial)
+           << ", roster row " << roster.rows[i].row << "\n";
   return exit_ok;
 }
 
 // The latest job of the radio, to cancel (waiting) or to retry (running or failed).
 int change(App& app, store::Store& records, const std::string& what, const std::string& serial,
            Io& io) {
-  auto all = records.jobs();
-  if (!all) return failed(io, all.error());
-  const store::Job* latest = nullptr;
-  for (const store::Job& j : *all)
-    if (j.serial == serial) latest = &j;
-  if (!latest) return failed(io, "no job of the radio with serial number " + serial);
-  const store::Status s = what == "cancel" ? records.cancel_job(latest->id, record_time(app))
-                                           : records.retry_job(latest->id);
+  auto latest = records.latest_job(serial);
+  if (!latest) return failed(io, latest.error());
+  if (!*latest) return failed(io, "no job of the radio with serial number " + serial);
+  const int64_t id = (*latest)->id;
+  const store::Status s =
+      what == "cancel" ? records.cancel_job(id, record_time(app)) : records.retry_job(id);
   if (!s) return failed(io, s.error);
-  io.out << "job " << latest->id << ": radio " << platform::escape_controls(serial) << ": "
+  io.out << "job " << id << ": radio " << platform::escape_controls(serial) << ": "
          << (what == "cancel" ? "cancelled" : "waiting") << "\n";
   return exit_ok;
 }

@@ -226,7 +226,10 @@ void history_text(std::ostream& out, const std::vector<Step>& all) {
   }
 }
 
-void history_json(std::ostream& out, const std::vector<Step>& all) {
+// The roster row of each event as its file numbers it, by the row's number in the records.
+using FileRows = std::map<int64_t, int64_t>;
+
+void history_json(std::ostream& out, const std::vector<Step>& all, const FileRows& file_rows) {
   json doc = json::array();
   for (const Step& s : all) {
     const store::Event& e = *s.event;
@@ -250,7 +253,10 @@ void history_json(std::ostream& out, const std::vector<Step>& all) {
       o["plan_name"] = e.plan_name;
       o["plan_digest"] = e.plan_digest;
     }
-    if (e.roster_row) o["roster_row"] = *e.roster_row;
+    if (e.roster_row) {
+      const auto it = file_rows.find(*e.roster_row);
+      o["roster_row"] = it != file_rows.end() ? json(it->second) : json(nullptr);
+    }
     doc.push_back(std::move(o));
   }
   write_json(out, doc);
@@ -308,10 +314,18 @@ int history(App& app, const HistoryArgs& a, Io& io) {
     return why.empty() ? exit_ok : failed(io, "history", why);
   }
   const std::vector<Step> all = steps(app, *events);
-  if (a.json)
-    history_json(io.out, all);
-  else
+  if (a.json) {
+    FileRows file_rows;
+    for (const store::Event& e : *events) {
+      if (!e.roster_row || file_rows.count(*e.roster_row)) continue;
+      auto row = app.recorder.store()->roster_row(*e.roster_row);
+      if (!row) return failed(io, "history", row.error());
+      if (*row && (*row)->file_row > 0) file_rows[*e.roster_row] = (*row)->file_row;
+    }
+    history_json(io.out, all, file_rows);
+  } else {
     history_text(io.out, all);
+  }
   return exit_ok;
 }
 
@@ -379,6 +393,7 @@ std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
   r.roster = roster_file;
   r.serial = row.serial;
   r.values = row.values;
+  r.file_row = row.row;
   auto id = s->add_roster_row(r);
   if (!id) {
     if (app.recorder.tell) app.recorder.tell(id.error());

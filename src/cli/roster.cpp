@@ -2,8 +2,10 @@
 #include "cli/roster.hpp"
 
 #include <csv.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -87,6 +89,44 @@ std::string told(const Refusal& r, const std::string& column) {
   return (r.path.empty() || r.path == column ? "" : r.path + ": ") + r.why;
 }
 
+// The systems whose fleet map the plan decides for every radio: it names the system out of use,
+// or in use with its system ID, size code and fleet.  In any other system those come from each
+// radio, so a row's values there are checked, before a radio, only each by its own form.
+std::set<int> systems_the_plan_decides(const std::string& plan) {
+  std::set<int> decided;
+  try {
+    const YAML::Node systems = YAML::Load(plan)["systems"];
+    if (!systems.IsMap()) return decided;
+    for (int n = 1; n <= codeplug::layout::system_count; ++n) {
+      const YAML::Node system = systems[std::to_string(n)];
+      if (!system.IsMap()) continue;
+      const YAML::Node in_use = system["in_use"], general = system["general"];
+      if (!in_use.IsScalar()) continue;
+      if (in_use.as<std::string>() != "true" ||
+          (general.IsMap() && general["system_id"].IsScalar() && general["size_code"].IsScalar() &&
+           general["fleet"].IsScalar()))
+        decided.insert(n);
+    }
+  } catch (const YAML::Exception&) {
+    // A plan that does not read decides nothing; its own refusal is told elsewhere.
+  }
+  return decided;
+}
+
+// The system number of a key path systems.N...., or 0.
+int system_of(const std::string& path) {
+  const std::string prefix = "systems.";
+  if (!path.starts_with(prefix) || path.size() <= prefix.size()) return 0;
+  const char n = path[prefix.size()];
+  return n >= '1' && n <= '0' + codeplug::layout::system_count ? n - '0' : 0;
+}
+
+RosterRefusal as_roster_refusal(const Roster& roster, const RosterRow& row, const Refusal& r) {
+  const int column = column_of(roster, row, r.path);
+  const std::string name = column == 1 ? "serial" : roster.keys[column - 2];
+  return {row.row, column, name, told(r, name)};
+}
+
 }  // namespace
 
 const RosterRow* Roster::find(std::string_view serial) const {
@@ -147,11 +187,30 @@ std::vector<RosterRefusal> read_roster(const std::string& bytes, Roster& out) {
                            std::to_string(names.size())});
       continue;
     }
+    // A cell the records could not keep as it is (a NUL, bytes that are no UTF-8 text).
+    bool stored = true;
+    for (std::size_t c = 0; c < fields.size() && stored; ++c) {
+      const std::string& f = fields[c];
+      if (f.find('\0') == std::string::npos && platform::is_utf8(f)) continue;
+      found.push_back({row, static_cast<int>(c) + 1, names[c],
+                       f.find('\0') != std::string::npos
+                           ? "holds a NUL character, which no value has"
+                           : "is not UTF-8 text (save the roster as UTF-8)"});
+      stored = false;
+    }
+    if (!stored) continue;
     RosterRow line;
     line.row = row;
     line.serial = platform::trim(fields[0]);
     if (line.serial.empty()) {
       found.push_back({row, 1, "serial", "empty: each row names its radio's serial number"});
+      continue;
+    }
+    if (!platform::is_serial_number(line.serial)) {
+      found.push_back({row, 1, "serial",
+                       line.serial + " is no serial number a radio holds: at most " +
+                           std::to_string(platform::max_serial_length) +
+                           " letters, digits or ASCII signs, no blank"});
       continue;
     }
     if (const auto [it, fresh] = serials.emplace(line.serial, row); !fresh) {
@@ -171,16 +230,14 @@ std::vector<RosterRefusal> apply_roster_row(const Roster& roster, const RosterRo
                                             codeplug::State& cp, const Identity& base,
                                             const ImportRules& rules) {
   std::vector<RosterRefusal> found;
-  for (const Refusal& r : apply_values(row.values, cp, base, rules)) {
-    const int column = column_of(roster, row, r.path);
-    const std::string name = column == 1 ? "serial" : roster.keys[column - 2];
-    found.push_back({row.row, column, name, told(r, name)});
-  }
+  for (const Refusal& r : apply_values(row.values, cp, base, rules))
+    found.push_back(as_roster_refusal(roster, row, r));
   return found;
 }
 
 std::vector<RosterRefusal> check_roster(const Roster& roster, const std::string& plan) {
   const codeplug::State planned = plan_without_radio(plan);
+  const std::set<int> decided = systems_the_plan_decides(plan);
   ImportRules rules;
   rules.keep_radio_own = true;
   const Identity base = identity_of(planned);
@@ -196,36 +253,59 @@ std::vector<RosterRefusal> check_roster(const Roster& roster, const std::string&
     int row;
     std::string path;
   };
-  std::map<std::string, Holder> ids;  // system ID, fleet and individual ID: the first row
+  std::map<std::string, Holder> ids;  // the system and individual ID: the first row
   std::vector<RosterRefusal> found;
   for (const RosterRow& row : roster.rows) {
     RosterRow neutral = row;
     std::erase_if(neutral.values,
                   [&](const auto& kv) { return !row_of_path(kv.first)->on_model(planned); });
     codeplug::State cp = planned;
-    std::vector<RosterRefusal> own = apply_roster_row(roster, neutral, cp, base, rules);
-    std::erase_if(own, [&](const RosterRefusal& r) {
-      return plan_own.count(r.why) != 0 || plan_own.count(r.name + ": " + r.why) != 0;
-    });
+    std::vector<RosterRefusal> own;
+    for (const Refusal& r : apply_values(neutral.values, cp, base, rules)) {
+      // In a system each radio decides, only a value's own form is known before the radio.
+      const int n = system_of(r.path);
+      if (n != 0 && !decided.count(n) &&
+          std::none_of(neutral.values.begin(), neutral.values.end(),
+                       [&r](const auto& kv) { return kv.first == r.path; }))
+        continue;
+      RosterRefusal told_so = as_roster_refusal(roster, neutral, r);
+      if (plan_own.count(told_so.why) == 0 &&
+          plan_own.count(told_so.name + ": " + told_so.why) == 0)
+        own.push_back(std::move(told_so));
+    }
     if (!own.empty()) {
       found.insert(found.end(), own.begin(), own.end());
       continue;
     }
     for (int n = 1; n <= codeplug::layout::system_count; ++n) {
-      if (!codeplug::system_in_use(cp, n)) continue;
-      const std::string system_id = value_text(cp, n, "system_id"),
-                        fleet = value_text(cp, n, "fleet"),
-                        individ = value_text(cp, n, "individ_id");
       const std::string path = "systems." + std::to_string(n) + ".general.individ_id";
-      const auto [it, fresh] =
-          ids.emplace(system_id + "/" + fleet + "/" + individ, Holder{row.row, path});
+      std::string where, individ;  // the system as the message names it, and the ID
+      if (decided.count(n)) {
+        if (!codeplug::system_in_use(cp, n)) continue;
+        where =
+            "system ID " + value_text(cp, n, "system_id") + ", fleet " + value_text(cp, n, "fleet");
+        individ = value_text(cp, n, "individ_id");
+      } else {
+        // The system ID and fleet are each radio's own: two rows giving one ID in this system
+        // clash on radios of one fleet, as a shop's radios of one system are.
+        const auto given = std::find_if(row.values.begin(), row.values.end(),
+                                        [&path](const auto& kv) { return kv.first == path; });
+        if (given == row.values.end()) continue;
+        std::string upper = given->second;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::optional<long> id = platform::parse_hex(upper);
+        if (!id) continue;
+        where = "system " + std::to_string(n);
+        individ = platform::hex_text(*id, 3);
+      }
+      const auto [it, fresh] = ids.emplace(where + "/" + individ, Holder{row.row, path});
       if (fresh || it->second.row == row.row) continue;
       const auto key = std::find(roster.keys.begin(), roster.keys.end(), path);
       found.push_back(
           {row.row, key == roster.keys.end() ? 0 : static_cast<int>(key - roster.keys.begin()) + 2,
            path,
-           "individual ID " + individ + " in system ID " + system_id + ", fleet " + fleet +
-               " is row " + std::to_string(it->second.row) + "'s too" +
+           "individual ID " + individ + " in " + where + " is row " +
+               std::to_string(it->second.row) + "'s too" +
                (it->second.path == path ? std::string() : " (" + it->second.path + ")") +
                (key == roster.keys.end() ? "; give each radio its own in a column " + path
                                          : std::string())});

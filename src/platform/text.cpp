@@ -1,5 +1,6 @@
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -142,6 +143,24 @@ std::string escape_controls(std::string_view s) {
     }
   }
   return out;
+}
+
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else if (const std::size_t n = utf8_length(s.substr(i)); n != 0) {
+      i += n;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_serial_number(std::string_view s) {
+  return !s.empty() && s.size() <= max_serial_length &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '!' && c <= '~'; });
 }
 
 }  // namespace platform

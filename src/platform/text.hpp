@@ -37,4 +37,12 @@ std::string zero_filled(long v, int width);
 // of a log; the rest as it is.
 std::string escape_controls(std::string_view s);
 
+// Whether every byte of s is part of a UTF-8 character.
+bool is_utf8(std::string_view s);
+
+// What a radio holds as its serial number: 1 to max_serial_length printable ASCII characters,
+// no blank (the simulated radio's option and a roster's serial column alike).
+inline constexpr std::size_t max_serial_length = 14;
+bool is_serial_number(std::string_view s);
+
 }  // namespace platform

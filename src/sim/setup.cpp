@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/files.hpp"
+#include "platform/text.hpp"
 
 namespace sim {
 
@@ -251,7 +252,7 @@ bool set_radio_value(Setup& s, RadioValue what, const std::string& name, const s
       return parse_sw_version(v, s.sw_version) ||
              refuse("1 to 5 characters, letters, digits, blanks or ASCII signs");
     case RadioValue::serial:
-      if (v.size() > 14 || !ascii_from(v, '!'))
+      if (!v.empty() && !platform::is_serial_number(v))
         return refuse("at most 14 letters, digits or ASCII signs, no blank");
       s.serial = v;
       return true;

@@ -73,7 +73,7 @@ class PgConnection final : public Connection {
     if (!res) return Result<Rows>::failure(one_line(PQerrorMessage(conn_)));
     const ExecStatusType st = PQresultStatus(res.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-      return Result<Rows>::failure(one_line(PQresultErrorMessage(res.get())));
+      return Result<Rows>::failure(server_words(res.get()));
     Rows rows;
     const int columns = PQnfields(res.get());
     for (int r = 0; r < PQntuples(res.get()); ++r) {
@@ -85,6 +85,18 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // The server's refusal as one line of its own words, never the statement it refused (the
+  // full message may quote it); a refused right names the role that lacks it.
+  std::string server_words(const PGresult* res) const {
+    const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (!primary) return one_line(PQresultErrorMessage(res));
+    std::string words = one_line(primary);
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (state && std::string_view(state) == "42501")
+      words += " (the role " + std::string(PQuser(conn_)) + " has no right to it)";
+    return words;
+  }
+
   static Value cell(const PGresult* res, int r, int c) {
     if (PQgetisnull(res, r, c)) return Null{};
     const char* p = PQgetvalue(res, r, c);

@@ -45,23 +45,33 @@ constexpr const char* tables[] = {
     "CREATE INDEX jobs_by_radio ON jobs (serial, id)",
 };
 
-// Version 1 to version 2: each radio's fleet, the customer it was last given to, by serial
-// number (a radio gets one before its first event when a job is added for it).
+// Version 1 to 2: a plan is kept once, by its digest, for all the jobs one `jobs add` makes
+// (a job of version 1 keeps its text in jobs.plan_text, and its plan_digest is null); a roster
+// row keeps its row number in its file, which every message and list shows.  A new store is
+// made with version 1's tables and then these.
 constexpr const char* to_version_2[] = {
+    "CREATE TABLE plans (digest TEXT PRIMARY KEY, plan_text TEXT NOT NULL)",
+    "ALTER TABLE jobs ADD COLUMN plan_digest TEXT REFERENCES plans (digest)",
+    "ALTER TABLE roster_rows ADD COLUMN file_row {int}",
+};
+
+// Version 2 to 3: each radio's fleet, the customer it was last given to, by serial number (a
+// radio gets one before its first event when a job is added for it).
+constexpr const char* to_version_3[] = {
     "CREATE TABLE radio_fleets (serial TEXT PRIMARY KEY, fleet TEXT NOT NULL)",
     "CREATE INDEX radio_fleets_by_fleet ON radio_fleets (fleet, serial)",
 };
 
-// The steps from each version to the next, from version 1 on: a new store is made at version 1
-// and taken through them, as an old one is.
+// The steps from each version to the next: steps[v - 1] takes a store of version v to v + 1.
 struct Step {
-  int to;
   const char* const* begin;
   const char* const* end;
 };
 constexpr Step steps[] = {
-    {2, std::begin(to_version_2), std::end(to_version_2)},
+    {std::begin(to_version_2), std::end(to_version_2)},
+    {std::begin(to_version_3), std::end(to_version_3)},
 };
+static_assert(std::size(steps) == schema_version - 1, "one step to each version");
 
 std::string table_text(std::string text, Engine engine) {
   const bool pg = engine == Engine::postgresql;
@@ -80,8 +90,12 @@ std::string table_text(std::string text, Engine engine) {
 constexpr const char* event_columns =
     "id, serial, model, software, event_time, bench, user_name, program_version, kind, outcome,"
     " plan_name, plan_digest, roster_row";
+// A job's columns, its roster row's number in its file joined from r; the plan's text is not
+// among them.
 constexpr const char* job_columns =
-    "id, serial, plan_name, plan_text, roster_row, state, bench, started, finished, outcome";
+    "j.id, j.serial, j.plan_name, j.plan_digest, j.roster_row, j.state, j.bench, j.started,"
+    " j.finished, j.outcome, r.file_row";
+constexpr const char* jobs_joined = " FROM jobs j LEFT JOIN roster_rows r ON r.id = j.roster_row";
 
 Value optional_id(const std::optional<int64_t>& id) { return id ? Value(*id) : Value(Null{}); }
 std::optional<int64_t> optional_id(const Row& row, std::size_t i) {
@@ -101,48 +115,50 @@ class SqlStore final : public Store {
 
   const std::string& place() const override { return place_; }
 
-  // Creates the tables on first use and checks the version of a store made before.
+  // Creates the tables on first use, takes a store of an older version to this one, and
+  // checks the version of a store made before.  A store of this version is only read, so a
+  // role that may only read (or only record) opens it.
   Status prepare() {
-    return change([&]() -> Status {
+    auto found = version();
+    if (!found) return {found.error()};
+    if (*found == schema_version) return {};
+    if (*found > schema_version) return newer(*found);
+    Status made = change([&]() -> Status {
       if (db_->engine() == Engine::postgresql) {
         // Two programs opening a new store at once: one creates it, the other waits.
         if (auto r = run("SELECT pg_advisory_xact_lock(7350350)", {}); !r) return {r.error()};
       }
-      auto made =
-          run("CREATE TABLE IF NOT EXISTS store_meta"
-              " (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
-              {});
-      if (!made) return {made.error()};
-      auto version = run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
-      if (!version) return {version.error()};
-      int found = 1;
-      if (version->empty()) {
+      auto now = version();
+      if (!now) return {now.error()};
+      if (*now == schema_version) return {};
+      if (*now > schema_version) return newer(*now);
+      if (*now == 0) {
+        auto made =
+            run("CREATE TABLE IF NOT EXISTS store_meta"
+                " (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                {});
+        if (!made) return {made.error()};
         for (const char* t : tables)
           if (auto r = run(table_text(t, db_->engine()), {}); !r) return {r.error()};
         auto r =
             run("INSERT INTO store_meta (name, value) VALUES ($1, $2)", {"schema_version", "1"});
         if (!r) return {r.error()};
-      } else {
-        const std::string text = version->front().text(0);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
-        if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
-          return {place_ + ": not a store of this program (schema version \"" + text + "\")"};
-        if (found > schema_version)
-          return {place_ + ": the store has schema version " + std::to_string(found) +
-                  ", newer than this program's " + std::to_string(schema_version) +
-                  "; use a newer kvr350"};
+        *now = 1;
       }
-      for (const Step& step : steps) {
-        if (step.to <= found) continue;
-        for (const char* const* t = step.begin; t != step.end; ++t)
+      for (int v = *now; v < schema_version; ++v)
+        for (const char* const* t = steps[v - 1].begin; t != steps[v - 1].end; ++t)
           if (auto r = run(table_text(*t, db_->engine()), {}); !r) return {r.error()};
-        auto r = run("UPDATE store_meta SET value = $1 WHERE name = $2",
-                     {std::to_string(step.to), "schema_version"});
-        if (!r) return {r.error()};
-        found = step.to;
-      }
-      return {};
+      auto r = run("UPDATE store_meta SET value = $2 WHERE name = $1",
+                   {"schema_version", std::to_string(schema_version)});
+      return r ? Status{} : Status{r.error()};
     });
+    if (!made)
+      made.error = doing(*found == 0 ? std::string("making the store")
+                                     : "bringing the store from version " + std::to_string(*found) +
+                                           " to " + std::to_string(schema_version) +
+                                           " (the first command of its owner does it)",
+                         made.error);
+    return made;
   }
 
   Result<int64_t> record(const Event& e) override {
@@ -176,7 +192,7 @@ class SqlStore final : public Store {
       id = event->front().integer(0);
       return {};
     });
-    if (!s) return R::failure(s.error);
+    if (!s) return R::failure(doing("recording an event", s.error));
     return id;
   }
 
@@ -243,20 +259,12 @@ class SqlStore final : public Store {
     if (row.serial.empty()) return R::failure(place_ + ": a roster row needs a serial number");
     int64_t id = 0;
     Status s = change([&]() -> Status {
-      auto made = run("INSERT INTO roster_rows (roster, serial) VALUES ($1, $2) RETURNING id",
-                      {row.roster, row.serial});
+      auto made = insert_roster_row(row);
       if (!made) return {made.error()};
-      id = made->front().integer(0);
-      for (std::size_t i = 0; i < row.values.size(); ++i) {
-        auto v =
-            run("INSERT INTO roster_values (row_id, place, key_path, text_value)"
-                " VALUES ($1, $2, $3, $4)",
-                {id, static_cast<int64_t>(i), row.values[i].first, row.values[i].second});
-        if (!v) return {v.error()};
-      }
+      id = *made;
       return {};
     });
-    if (!s) return R::failure(s.error);
+    if (!s) return R::failure(doing("keeping a roster row", s.error));
     return id;
   }
 
@@ -277,16 +285,60 @@ class SqlStore final : public Store {
     if (job.serial.empty()) return R::failure(place_ + ": a job needs a serial number");
     int64_t id = 0;
     Status s = change([&]() -> Status {
-      auto made =
-          run("INSERT INTO jobs (serial, plan_name, plan_text, roster_row, state, bench, started,"
-              " finished, outcome) VALUES ($1, $2, $3, $4, 'waiting', '', '', '', '') RETURNING id",
-              {job.serial, job.plan_name, job.plan_text, optional_id(job.roster_row)});
+      if (Status p = keep_plan(job); !p) return p;
+      auto made = insert_job(job, job.roster_row);
       if (!made) return {made.error()};
-      id = made->front().integer(0);
+      id = *made;
       return {};
     });
-    if (!s) return R::failure(s.error);
+    if (!s) return R::failure(doing("adding a job", s.error));
     return id;
+  }
+
+  Result<std::vector<int64_t>> add_jobs(const Job& plan, const std::vector<RosterRow>& rows,
+                                        std::string_view fleet) override {
+    using R = Result<std::vector<int64_t>>;
+    std::vector<int64_t> ids;
+    Status s = change([&]() -> Status {
+      if (Status p = keep_plan(plan); !p) return p;
+      for (const RosterRow& row : rows) {
+        if (row.serial.empty())
+          return {place_ + ": roster row " + std::to_string(row.file_row) +
+                  " needs a serial number"};
+        // A radio is given one job at a time.
+        auto busy =
+            run("SELECT id, state FROM jobs WHERE serial = $1 AND state IN"
+                " ('waiting', 'running') ORDER BY id LIMIT 1",
+                {row.serial});
+        if (!busy) return {busy.error()};
+        if (!busy->empty())
+          return {place_ + ": row " + std::to_string(row.file_row) + ": radio " + row.serial +
+                  " has job " + std::to_string(busy->front().integer(0)) + " " +
+                  busy->front().text(1) + " already"};
+        auto kept = insert_roster_row(row);
+        if (!kept) return {kept.error()};
+        Job job = plan;
+        job.serial = row.serial;
+        auto made = insert_job(job, *kept);
+        if (!made) return {made.error()};
+        ids.push_back(*made);
+        if (!fleet.empty())
+          if (Status given = give_fleet(row.serial, fleet); !given) return given;
+      }
+      return {};
+    });
+    if (!s) return R::failure(doing("adding jobs", s.error));
+    return ids;
+  }
+
+  Result<std::optional<Job>> latest_job(std::string_view serial) override {
+    using R = Result<std::optional<Job>>;
+    auto rows = run(std::string("SELECT ") + job_columns + jobs_joined +
+                        " WHERE j.serial = $1 ORDER BY j.id DESC LIMIT 1",
+                    {std::string(serial)});
+    if (!rows) return R::failure(rows.error());
+    if (rows->empty()) return std::optional<Job>{};
+    return std::optional<Job>(job_from(rows->front()));
   }
 
   Result<std::optional<Job>> take_job(std::string_view bench, std::string_view time,
@@ -300,20 +352,29 @@ class SqlStore final : public Store {
                                   " WHERE state = 'waiting' AND id = (SELECT id FROM jobs"
                                   " WHERE state = 'waiting' AND (CAST($3 AS TEXT) IS NULL"
                                   " OR serial = CAST($3 AS TEXT)) ORDER BY id LIMIT 1") +
-                          lock + ") RETURNING " + job_columns,
+                          lock + ") RETURNING id",
                       {std::string(bench), std::string(time),
                        serial ? Value(std::string(*serial)) : Value(Null{})});
       if (!rows) return {rows.error()};
-      if (!rows->empty()) taken = job_from(rows->front());
+      if (rows->empty()) return {};
+      // The job with its plan's text: kept once by its digest, or in the job (version 1).
+      auto job =
+          run(std::string("SELECT ") + job_columns + ", COALESCE(p.plan_text, j.plan_text)" +
+                  jobs_joined + " LEFT JOIN plans p ON p.digest = j.plan_digest WHERE j.id = $1",
+              {rows->front().integer(0)});
+      if (!job) return {job.error()};
+      if (job->empty()) return {place_ + ": the job taken is gone"};
+      taken = job_from(job->front());
+      taken->plan_text = job->front().text(11);
       return {};
     });
-    if (!s) return R::failure(s.error);
+    if (!s) return R::failure(doing("taking a job", s.error));
     return taken;
   }
 
   Status finish_job(int64_t id, bool done, std::string_view outcome,
                     std::string_view time) override {
-    return change_job(id, "not running",
+    return change_job(id, "not running", "finishing",
                       "UPDATE jobs SET state = $2, outcome = $3, finished = $4"
                       " WHERE id = $1 AND state = 'running' RETURNING id",
                       {id, std::string(state_name(done ? JobState::done : JobState::failed)),
@@ -321,14 +382,14 @@ class SqlStore final : public Store {
   }
 
   Status retry_job(int64_t id) override {
-    return change_job(id, "not running and has not failed",
+    return change_job(id, "not running and has not failed", "retrying",
                       "UPDATE jobs SET state = 'waiting', bench = '', started = '', finished = '',"
                       " outcome = '' WHERE id = $1 AND state IN ('running', 'failed') RETURNING id",
                       {id});
   }
 
   Status cancel_job(int64_t id, std::string_view time) override {
-    return change_job(id, "not waiting",
+    return change_job(id, "not waiting", "cancelling",
                       "UPDATE jobs SET state = 'failed', outcome = 'cancelled', finished = $2"
                       " WHERE id = $1 AND state = 'waiting' RETURNING id",
                       {id, std::string(time)});
@@ -336,22 +397,17 @@ class SqlStore final : public Store {
 
   Result<std::vector<Job>> jobs() override {
     using R = Result<std::vector<Job>>;
-    auto rows = run(std::string("SELECT ") + job_columns + " FROM jobs ORDER BY id", {});
+    auto rows = run(std::string("SELECT ") + job_columns + jobs_joined + " ORDER BY j.id", {});
     if (!rows) return R::failure(rows.error());
     std::vector<Job> out;
+    out.reserve(rows->size());
     for (const Row& row : *rows) out.push_back(job_from(row));
     return out;
   }
 
   Status set_fleet(std::string_view serial, std::string_view fleet) override {
     if (serial.empty()) return {place_ + ": a fleet is given to a serial number"};
-    return change([&]() -> Status {
-      auto r =
-          run("INSERT INTO radio_fleets (serial, fleet) VALUES ($1, $2)"
-              " ON CONFLICT (serial) DO UPDATE SET fleet = excluded.fleet",
-              {std::string(serial), std::string(fleet)});
-      return r ? Status{} : Status{r.error()};
-    });
+    return change([&]() -> Status { return give_fleet(serial, fleet); });
   }
 
   Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
@@ -389,22 +445,114 @@ class SqlStore final : public Store {
 
   // One job's change of state in a transaction: `update` returns the job's id when the job was
   // in a state it may leave; otherwise the job is `not_in_state`.
-  Status change_job(int64_t id, std::string_view not_in_state, std::string_view update,
-                    const std::vector<Value>& params) {
-    return change([&]() -> Status {
+  Status change_job(int64_t id, std::string_view not_in_state, std::string_view what,
+                    std::string_view update, const std::vector<Value>& params) {
+    Status s = change([&]() -> Status {
       auto rows = run(update, params);
       if (!rows) return {rows.error()};
       if (rows->empty())
         return {place_ + ": job " + std::to_string(id) + " is " + std::string(not_in_state)};
       return {};
     });
+    if (!s) s.error = doing(std::string(what) + " job " + std::to_string(id), s.error);
+    return s;
+  }
+
+  // A failure as "PLACE: what it was doing: why": a role's refusal says which change it is.
+  std::string doing(const std::string& what, const std::string& error) const {
+    const std::string head = place_ + ": ";
+    if (!error.starts_with(head) || error.find(" is not", head.size()) != std::string::npos ||
+        error.find(" already", head.size()) != std::string::npos)
+      return error;
+    return head + what + ": " + error.substr(head.size());
+  }
+
+  // The version in store_meta; 0 when the store has none yet (no table, or no row).
+  // Within a change: the radio's fleet, as it was last given.
+  Status give_fleet(std::string_view serial, std::string_view fleet) {
+    auto r =
+        run("INSERT INTO radio_fleets (serial, fleet) VALUES ($1, $2)"
+            " ON CONFLICT (serial) DO UPDATE SET fleet = excluded.fleet",
+            {std::string(serial), std::string(fleet)});
+    return r ? Status{} : Status{r.error()};
+  }
+
+  Result<int> version() {
+    using R = Result<int>;
+    auto table = run(db_->engine() == Engine::postgresql
+                         // The catalogue read as a table (not the session's cache of it), so a
+                         // store another program made while this one waited for the lock is seen.
+                         ? "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename ="
+                           " 'store_meta' AND schemaname = current_schema()"
+                         : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                           " AND name = 'store_meta'",
+                     {});
+    if (!table) return R::failure(table.error());
+    if (table->empty() || table->front().integer(0) == 0) return 0;
+    auto rows = run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
+    if (!rows) return R::failure(rows.error());
+    if (rows->empty()) return 0;
+    const std::string text = rows->front().text(0);
+    int found = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
+    if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
+      return R::failure(place_ + ": not a store of this program (schema version \"" + text + "\")");
+    return found;
+  }
+
+  Status newer(int found) const {
+    return {place_ + ": the store has schema version " + std::to_string(found) +
+            ", newer than this program's " + std::to_string(schema_version) +
+            "; use a newer kvr350"};
+  }
+
+  // The plan's text once under its digest (a job without a digest keeps its text itself).
+  Status keep_plan(const Job& job) {
+    if (job.plan_digest.empty()) return {};
+    auto r =
+        run("INSERT INTO plans (digest, plan_text) VALUES ($1, $2)"
+            " ON CONFLICT (digest) DO NOTHING",
+            {job.plan_digest, job.plan_text});
+    return r ? Status{} : Status{r.error()};
+  }
+
+  Result<int64_t> insert_job(const Job& job, std::optional<int64_t> roster_row) {
+    using R = Result<int64_t>;
+    if (job.serial.empty()) return R::failure(place_ + ": a job needs a serial number");
+    const bool by_digest = !job.plan_digest.empty();
+    auto made =
+        run("INSERT INTO jobs (serial, plan_name, plan_text, plan_digest, roster_row, state, bench,"
+            " started, finished, outcome) VALUES ($1, $2, $3, $4, $5, 'waiting', '', '', '', '')"
+            " RETURNING id",
+            {job.serial, job.plan_name, by_digest ? std::string() : job.plan_text,
+             by_digest ? Value(job.plan_digest) : Value(Null{}), optional_id(roster_row)});
+    if (!made) return R::failure(made.error());
+    return made->front().integer(0);
+  }
+
+  Result<int64_t> insert_roster_row(const RosterRow& row) {
+    using R = Result<int64_t>;
+    auto made =
+        run("INSERT INTO roster_rows (roster, serial, file_row) VALUES ($1, $2, $3) RETURNING id",
+            {row.roster, row.serial, row.file_row > 0 ? Value(row.file_row) : Value(Null{})});
+    if (!made) return R::failure(made.error());
+    const int64_t id = made->front().integer(0);
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      auto v =
+          run("INSERT INTO roster_values (row_id, place, key_path, text_value)"
+              " VALUES ($1, $2, $3, $4)",
+              {id, static_cast<int64_t>(i), row.values[i].first, row.values[i].second});
+      if (!v) return R::failure(v.error());
+    }
+    return id;
   }
 
   Result<std::vector<RosterRow>> roster_rows(const std::string& where,
                                              const std::vector<Value>& params) {
     using R = Result<std::vector<RosterRow>>;
     auto rows =
-        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value FROM roster_rows r"
+        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value, r.file_row"
+            " FROM roster_rows r"
             " LEFT JOIN roster_values v ON v.row_id = r.id WHERE " +
                 where + " ORDER BY r.id, v.place",
             params);
@@ -412,7 +560,7 @@ class SqlStore final : public Store {
     std::vector<RosterRow> out;
     for (const Row& row : *rows) {
       if (out.empty() || out.back().id != row.integer(0))
-        out.push_back({row.integer(0), row.text(1), row.text(2), {}});
+        out.push_back({row.integer(0), row.text(1), row.text(2), {}, row.integer(5)});
       if (!row.is_null(3)) out.back().values.emplace_back(row.text(3), row.text(4));
     }
     return out;
@@ -455,18 +603,20 @@ class SqlStore final : public Store {
     return std::optional<codeplug::Image>(image);
   }
 
+  // A job from the columns of `job_columns`.
   static Job job_from(const Row& row) {
     Job j;
     j.id = row.integer(0);
     j.serial = row.text(1);
     j.plan_name = row.text(2);
-    j.plan_text = row.text(3);
+    j.plan_digest = row.text(3);
     j.roster_row = optional_id(row, 4);
     j.state = state_from_name(row.text(5)).value_or(JobState::failed);
     j.bench = row.text(6);
     j.started = row.text(7);
     j.finished = row.text(8);
     j.outcome = row.text(9);
+    j.roster_file_row = optional_id(row, 10);
     return j;
   }
 

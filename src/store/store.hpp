@@ -17,7 +17,7 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 2;
+inline constexpr int schema_version = 3;
 
 // A value or the reason there is none.
 template <class T>
@@ -114,6 +114,7 @@ struct RosterRow {
   std::string roster;  // the roster's name
   std::string serial;
   std::vector<std::pair<std::string, std::string>> values;
+  int64_t file_row = 0;  // its row in the roster's file (the header is row 1); 0: not known
   bool operator==(const RosterRow&) const = default;
 };
 
@@ -121,8 +122,10 @@ struct Job {
   int64_t id = 0;
   std::string serial;
   std::string plan_name;
-  std::string plan_text;
+  std::string plan_text;    // given by take_job; a list of jobs leaves it empty
+  std::string plan_digest;  // the plan kept once for every job of its digest; empty: kept inline
   std::optional<int64_t> roster_row;
+  std::optional<int64_t> roster_file_row;  // that row's number in its file, where known
   JobState state = JobState::waiting;
   std::string bench;  // who took it
   std::string started;
@@ -157,6 +160,14 @@ class Store {
 
   // A new waiting job; its number.
   virtual Result<int64_t> add_job(const Job& job) = 0;
+  // The plan (kept once by its digest) and a roster row and waiting job for each row, all in one
+  // transaction: every job or none.  Refused whole, naming the row, when a radio of the rows has
+  // a job waiting or running already.  With a fleet, each row's radio is given to it in the same
+  // transaction.  The jobs' numbers, in the rows' order.
+  virtual Result<std::vector<int64_t>> add_jobs(const Job& plan, const std::vector<RosterRow>& rows,
+                                                std::string_view fleet = {}) = 0;
+  // The latest job of the radio, without its plan's text.
+  virtual Result<std::optional<Job>> latest_job(std::string_view serial) = 0;
   // The oldest waiting job (of `serial` when given), now running on `bench` since `time`; no
   // two takers ever get the same job.  None when no job waits.
   virtual Result<std::optional<Job>> take_job(std::string_view bench, std::string_view time,
@@ -169,6 +180,7 @@ class Store {
   virtual Status retry_job(int64_t id) = 0;
   // A waiting job failed with the outcome "cancelled"; an error when it is not waiting.
   virtual Status cancel_job(int64_t id, std::string_view time) = 0;
+  // Every job, oldest first, without the plans' texts (a list of many jobs costs what it shows).
   virtual Result<std::vector<Job>> jobs() = 0;
 
   // The fleet (a customer's name) a radio was last given, kept by serial number: a radio may

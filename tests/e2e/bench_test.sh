@@ -45,7 +45,7 @@ start_bench() {
 # job_is SERIAL STATE [seconds]: until the radio's job is in that state.
 job_is() {
   for i in $(seq $((${3:-300} * 5))); do
-    K jobs 2> /dev/null | grep -q "^[0-9]* *$1 $2 " && return 0
+    K jobs 2> /dev/null | grep -q "^[0-9]* *$1 [0-9-]* *$2 " && return 0
     sleep 0.2
   done
   fail "the job of $1 is not $2: $(K jobs 2>&1)"
@@ -114,7 +114,7 @@ two_benches() {
     grep -q "^port $s: job [0-9]*: programmed and verified" bench-1.out \
       || fail "bench-1 told: $(cat bench-1.out)"
   done
-  K jobs | grep -q "473CFR0815E005 waiting " || fail "E's job: $(K jobs)"
+  K jobs | grep -q "473CFR0815E005 [0-9-]* *waiting " || fail "E's job: $(K jobs)"
 }
 
 # One private PostgreSQL server, stopped when its standard input (fd 9 here, kept from every
@@ -131,24 +131,24 @@ two_benches
 # Ctrl-C while a bench reads radio E: nothing written, the job waiting again.
 port_radio p1 473CFR0815E005
 start_bench bench-3 p1
-for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 running bench-3" && break; sleep 0.1; done
+for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running bench-3" && break; sleep 0.1; done
 stop_bench bench-3
 grep -q "job [0-9]* is waiting again; the radio was not changed" bench-3.err \
   || fail "bench-3 after Ctrl-C said: $(cat bench-3.err)"
-K jobs | grep -q "473CFR0815E005 waiting " || fail "E's job after Ctrl-C: $(K jobs)"
+K jobs | grep -q "473CFR0815E005 [0-9-]* *waiting " || fail "E's job after Ctrl-C: $(K jobs)"
 # A bench killed in the middle of radio E's job: its job stays running, with its bench.
 start_bench bench-3 p1
-for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 running bench-3" && break; sleep 0.1; done
+for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running bench-3" && break; sleep 0.1; done
 sleep 3  # into the reading or the writing
 kill -KILL "${BENCH[bench-3]}"; wait "${BENCH[bench-3]}" 2>/dev/null; BENCH[bench-3]=
-K jobs | grep -q "^[0-9]* *473CFR0815E005 running bench-3 *20[0-9T:-]*Z -" \
+K jobs | grep -q "^[0-9]* *473CFR0815E005 [0-9-]* *running bench-3 *20[0-9T:-]*Z -" \
   || fail "the killed bench's job: $(K jobs)"
 K jobs retry 473CFR0815E005 > retry.out 2>&1 || fail "jobs retry: $(cat retry.out)"
 port_radio p1 473CFR0815E005
 start_bench bench-1 p1
 job_is 473CFR0815E005 "done"
 stop_bench bench-1
-K jobs | grep -q "473CFR0815E005 done    bench-1 " || fail "E after the retry: $(K jobs)"
+K jobs | grep -q "473CFR0815E005 [0-9-]* *done    bench-1 " || fail "E after the retry: $(K jobs)"
 K history 473CFR0815E005 | grep -q "  bench-1  .*  bench  programmed and verified" \
   || fail "E's history: $(K history 473CFR0815E005)"
 

@@ -4,6 +4,7 @@
 try_installed() {
   local prefix=$1 f o
   for f in bin/kvr350 bin/kvr350-radiosim share/kvr350/flines.dta share/kvr350/HELP/mainmenu.hlp \
+           share/kvr350/roles.sql \
            share/man/man1/kvr350.1.gz share/man/man1/kvr350-radiosim.1.gz \
            share/bash-completion/completions/kvr350 share/zsh/vendor-completions/_kvr350 \
            share/fish/vendor_completions.d/kvr350.fish share/applications/kvr350.desktop \

@@ -13,9 +13,11 @@
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
+#include "pg_server.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "sim/default_codeplug.hpp"
 #include "state/app.hpp"
+#include "store/sql.hpp"
 
 using nlohmann::json;
 
@@ -103,6 +105,9 @@ TEST(Bench, EachRadioTakesItsOwnJobAndARadioWithoutOneIsLeftAlone) {
   EXPECT_EQ(before[0]["serial"], radio_a);
   EXPECT_EQ(before[0]["state"], "waiting");
   EXPECT_EQ(before[0]["bench"], "");
+  // The rows as the file numbers them (the header is row 1), not the store's own numbers.
+  EXPECT_EQ(before[0]["roster_row"], 2);
+  EXPECT_EQ(before[1]["roster_row"], 3);
 
   int ids_seen = 0;  // system 1's individual ID of each radio as it leaves the bench
   c.pc.radio->set_serial(radio_a);
@@ -152,9 +157,15 @@ TEST(Bench, EachRadioTakesItsOwnJobAndARadioWithoutOneIsLeftAlone) {
       << r.err;
   const std::string log = c.pc.read_file(c.pc.drive('B') / "FLEET.LOG");
   EXPECT_NE(log.find(std::string("\t") + radio_b + "\tR40TSE2260_V\t" + c.path("plan.yaml") +
-                     "\tprogrammed and verified"),
+                     "\tprogrammed and verified; roster row 3"),
             std::string::npos)
       << log;
+  EXPECT_NE(r.out.find(std::string("serial ") + radio_b +
+                       ": job 2: programmed and verified; roster row 3"),
+            std::string::npos)
+      << r.out;
+  const json history = json::parse(c.run({"history", radio_b, "--json"}).out);
+  EXPECT_EQ(history.back()["roster_row"], 3) << history.dump(2);
 }
 
 TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
@@ -221,6 +232,44 @@ TEST(Bench, UnattendedEachLineHasItsTimeAndPortAndNoProgressBar) {
   }
 }
 
+// A bench holds a connection to the server only while a radio is on it: none while it waits.
+TEST(Bench, HoldsOneConnectionOnlyWhileARadioIsOnThePort) {
+  BenchPc c;
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  c.pc.app->recorder.use(nullptr);
+  c.pc.app->recorder.url = db.url;
+  ASSERT_EQ(c.add().status, 0);
+  auto watcher = store::sql::connect(db.url);
+  ASSERT_TRUE(watcher) << watcher.error();
+  // The program's other connections to this database (the watcher's is its own).
+  const auto connections = [&]() -> int64_t {
+    auto rows = (*watcher)->run(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid()",
+        {});
+    EXPECT_TRUE(rows) << rows.error();
+    return rows ? rows->front().integer(0) : -1;
+  };
+  c.pc.app->recorder.use(nullptr);
+  std::vector<int64_t> while_waiting, while_working;
+  c.pc.radio->on_event([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write) while_working.push_back(connections());
+  });
+  c.pc.radio->set_serial(radio_a);
+  const Outcome r = c.bench({[&] {
+                               while_waiting.push_back(connections());
+                               c.pc.radio->set_serial(radio_b);
+                             },
+                             [&] { while_waiting.push_back(connections()); }, BenchPc::ctrl_c});
+  c.pc.radio->on_event(nullptr);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(while_waiting, (std::vector<int64_t>{0, 0}));
+  ASSERT_FALSE(while_working.empty());
+  for (const int64_t n : while_working) EXPECT_EQ(n, 1);
+  EXPECT_EQ(c.jobs()[1]["state"], "done");
+}
+
 TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
   BenchPc c;
   ASSERT_EQ(c.add().status, 0);
@@ -229,7 +278,7 @@ TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
   auto taken = c.pc.app->recorder.store()->take_job("gone", "2026-12-22T09:00:00Z", radio_a);
   ASSERT_TRUE(taken && *taken) << taken.error();
   const Outcome listed = c.run({"jobs"});
-  EXPECT_NE(listed.out.find(std::string("1     ") + radio_a + " running gone         " +
+  EXPECT_NE(listed.out.find(std::string("1     ") + radio_a + " 2    running gone         " +
                             "2026-12-22T09:00:00Z -"),
             std::string::npos)
       << listed.out;
@@ -283,6 +332,41 @@ TEST(Jobs, NothingIsAddedForARefusedPlanOrRosterOrARadioWithAJobAlready) {
       << r.err;
   EXPECT_EQ(c.jobs().size(), 2u);
   EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+// What a radio cannot hold as its serial number, and a cell the records cannot keep, refuse the
+// roster by row and column before any job is added.
+TEST(Jobs, ASerialOrACellThatCannotBeStoredRefusesTheRosterByRowAndColumn) {
+  BenchPc c;
+  const std::string header = "serial,systems.1.general.individ_id\n";
+  const struct {
+    std::string rows, told;
+  } cases[] = {
+      {"473CFR0815A0010,012\n", "row 2, column 1 (serial): 473CFR0815A0010 is no serial number"},
+      {"\"473 A001\",012\n", "row 2, column 1 (serial): 473 A001 is no serial number"},
+      {"473\xC3\xA9"
+       "A001,012\n",
+       "row 2, column 1 (serial): 473\xC3\xA9"
+       "A001 is no serial number"},
+      {std::string("A1,012\nB2,0\0"
+                   "13\n",
+                   15),
+       "row 3, column 2 (systems.1.general.individ_id): holds a NUL character"},
+      {"A1,012\nB2,\xFF\xFE\n", "row 3, column 2 (systems.1.general.individ_id): is not UTF-8"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.told);
+    c.write_text("bad.csv", header + k.rows);
+    const Outcome r = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("bad.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.path("bad.csv") + ": " + k.told), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.csv is refused; no job was added"), std::string::npos) << r.err;
+    EXPECT_TRUE(c.jobs().empty());
+  }
+  // Fourteen characters, every printable sign among them, is a serial number.
+  c.write_text("ok.csv", header + "!~#$%&'()*+-./,012\n");
+  const Outcome ok = c.run({"jobs", "add", c.path("plan.yaml"), "--roster", c.path("ok.csv")});
+  EXPECT_EQ(ok.status, 0) << ok.err;
 }
 
 TEST(Jobs, UsageErrors) {

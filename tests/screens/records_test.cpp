@@ -83,6 +83,14 @@ class BrokenStore : public store::Store {
     return fail<std::optional<store::RosterRow>>();
   }
   store::Result<int64_t> add_job(const store::Job&) override { return fail<int64_t>(); }
+  store::Result<std::vector<int64_t>> add_jobs(const store::Job&,
+                                               const std::vector<store::RosterRow>&,
+                                               std::string_view) override {
+    return fail<std::vector<int64_t>>();
+  }
+  store::Result<std::optional<store::Job>> latest_job(std::string_view) override {
+    return fail<std::optional<store::Job>>();
+  }
   store::Result<std::optional<store::Job>> take_job(std::string_view, std::string_view,
                                                     std::optional<std::string_view>) override {
     return fail<std::optional<store::Job>>();
@@ -302,11 +310,14 @@ TEST_P(RecordsOn, ApplyWithARosterIsRecordedWithItsRowAndRadiosShowsItsJob) {
   EXPECT_EQ(hj[0]["kind"], "apply");
   EXPECT_EQ(hj[0]["plan_name"], c.path("plan.yaml"));
   EXPECT_EQ(hj[0]["plan_digest"].get<std::string>().size(), 64u);
-  ASSERT_TRUE(hj[0].contains("roster_row")) << hj.dump(2);
-  auto row = c.pc.app->recorder.store()->roster_row(hj[0]["roster_row"].get<int64_t>());
-  ASSERT_TRUE(row && *row) << row.error();
-  EXPECT_EQ((**row).serial, serial);
-  EXPECT_EQ((**row).values,
+  // The row as the file numbers it, the header being row 1.
+  EXPECT_EQ(hj[0]["roster_row"], 2) << hj.dump(2);
+  auto rows = c.pc.app->recorder.store()->roster(c.path("roster.csv"));
+  ASSERT_TRUE(rows && rows->size() == 1) << rows.error();
+  const store::RosterRow* row = &rows->front();
+  EXPECT_EQ(row->file_row, 2);
+  EXPECT_EQ(row->serial, serial);
+  EXPECT_EQ(row->values,
             (std::vector<std::pair<std::string, std::string>>{
                 {"systems.1.general.individ_id", "012"}, {"systems.2.general.individ_id", "130"}}));
   std::set<std::string> ids;

@@ -3,11 +3,14 @@
 // radio is read.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "cli_fixture.hpp"
 #include "codeplug_fixture.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "platform/text.hpp"
 #include "sim/default_codeplug.hpp"
 
@@ -149,4 +152,110 @@ TEST(RosterApply, ARosterWithoutAFileIsAUsageError) {
   EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--yes", "--roster"}).status, 2);
   EXPECT_EQ(c.run({"apply", c.path("plan.yaml"), "--roster", "", "--yes"}).status, 2);
   EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
+// A plan naming one value: each radio keeps its own size code, fleet and the IDs the roster
+// does not give, and a row is held against its radio's own fleet map there.
+TEST(RosterApply, APartialPlanLeavesEachRadioItsOwnAndARowNotFittingRefusesOnlyItsRadio) {
+  RosterPc c;
+  const std::string plan =
+      "format: kvr350-codeplug/1\nsystems:\n  1:\n    general:\n      timeout_timer: 90\n";
+  const std::string roster =
+      "serial,systems.1.general.individ_id\n473CFR0815A001,021\n473CFR0815B002,041\n"
+      "473CFR0815C003,032\n";
+  const codeplug::State factory = c.radio_state();
+  const auto apply = [&](const char* serial) {
+    c.pc.radio->set_serial(serial);
+    c.pc.radio->clear_log();
+    c.write_text("plan.yaml", plan);
+    return c.apply(roster);
+  };
+  for (const auto& [serial, id, row] :
+       {std::tuple{"473CFR0815A001", 0x021, 2}, std::tuple{"473CFR0815C003", 0x032, 4}}) {
+    SCOPED_TRACE(serial);
+    const Outcome r = apply(serial);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("programmed and verified; roster row " + std::to_string(row)),
+              std::string::npos)
+        << r.out;
+    const codeplug::State cp = c.radio_state();
+    EXPECT_EQ(cp.rdb[1].timeout_timer, 90);
+    EXPECT_EQ(cp.rdb[1].indiv_id, id);
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(cp.rdb[n].size_code, factory.rdb[n].size_code) << n;
+      EXPECT_EQ(cp.rdb[n].fleet_id, factory.rdb[n].fleet_id) << n;
+      if (n > 1) {
+        EXPECT_EQ(cp.rdb[n].indiv_id, factory.rdb[n].indiv_id) << n;
+      }
+    }
+  }
+  // 041 does not fit size code B (000 to 03F): in one run with --next, that radio is refused
+  // untouched and the next one goes on.
+  c.pc.radio->set_serial("473CFR0815B002");
+  const auto before = c.radio_memory();
+  c.pc.radio->clear_log();
+  bool b_untouched = false;
+  int waits = 0;
+  c.pc.clock.on_sleep = [&](int64_t slept) {
+    if (slept < 2'000'000) return;  // the bus's own waits
+    if (++waits == 1) {
+      b_untouched = c.radio_memory() == before;
+      for (const sim::Command& command : c.pc.radio->commands())
+        b_untouched = b_untouched && command.opcode != 0x59;
+      c.pc.radio->set_serial("473CFR0815C003");
+    } else {
+      platform::request_termination(SIGINT);
+    }
+  };
+  c.write_text("plan.yaml", plan);
+  c.write_text("roster.csv",
+               "serial,systems.1.general.individ_id\n473CFR0815B002,041\n"
+               "473CFR0815C003,033\n");
+  Outcome r{};
+  try {
+    r = c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes", "--next"});
+  } catch (const testing_support::ProgramEnded& e) {
+    r.status = e.status;
+  }
+  platform::clear_termination();
+  c.pc.clock.on_sleep = nullptr;
+  EXPECT_TRUE(b_untouched);
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x033);  // the next radio, programmed
+  const std::string log = c.fleet_log();
+  EXPECT_NE(log.find("\t473CFR0815B002\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\trefused: roster row 2, column 2 (systems.1.general.individ_id): "
+                     "systems.1.general: Size code,Fleet id and Indiv id not consistent with one "
+                     "another; nothing written"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\t473CFR0815C003\tR40TSE2260_V\t" + c.path("plan.yaml") +
+                     "\tprogrammed and verified; roster row 3"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(r.status, 130);  // Ctrl-C ended the run
+  // A run whose radio was refused ends with status 1, the refusal on standard error.
+  c.pc.radio->set_serial("473CFR0815B002");
+  r = c.run({"apply", c.path("plan.yaml"), "--roster", c.path("roster.csv"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("serial 473CFR0815B002: refused: roster row 2, column 2"), std::string::npos)
+      << r.err;
+
+  // What can be told without a radio still refuses the roster before any radio is read.
+  const struct {
+    std::string roster, told;
+  } cases[] = {
+      {"serial,systems.1.general.individ_id\nA1,02a\nB2,02A\n",
+       "row 3, column 2 (systems.1.general.individ_id): individual ID 02A in system 1 is row 2's "
+       "too"},
+      {"serial,systems.1.general.individ_id\nA1,02x\n",
+       "row 2, column 2 (systems.1.general.individ_id): FIELD SHOULD BE A 3 DIGIT HEX NUMBER"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.told);
+    c.pc.radio->clear_log();
+    const Outcome refused = c.apply(k.roster);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(k.told), std::string::npos) << refused.err;
+    EXPECT_TRUE(c.pc.radio->commands().empty());
+  }
 }
