@@ -1,5 +1,6 @@
 # Two entry points: `make run` (the program against the built-in simulated
-# radio) and `make test` (every suite, sanitizers on); `make install`,
+# radio) and `make test` (every suite, sanitizers on); `make bench` (the
+# benchmarks at bus speed), `make install`,
 # `make package` (a .deb) and `make format` besides.
 BUILD      ?= build
 TESTBUILD  ?= build-test
@@ -11,7 +12,7 @@ TEST_JOBS  ?= $(shell [ $(JOBS) -gt 8 ] && echo $(JOBS) || echo 8)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test deps test-deps clean build install package format format-check
+.PHONY: all run test bench deps test-deps clean build install package format format-check
 
 all: build
 
@@ -35,6 +36,18 @@ test: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+
+# The benchmarks of the radio link at bus speed, on the test build: the read and the
+# programming over a pseudo-terminal, the pass of the differing blocks, and a bench on two
+# ports against one (about 5 minutes of the real clock; not part of `make test`).
+bench: test-deps
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	@# A case that fails says ERROR OCCURRED (the programs themselves end with 0).
+	@for b in diff_write_bench xfer_read_bench two_ports_bench; do \
+	  $(TESTBUILD)/bench/$$b 2>&1 | tee $(TESTBUILD)/bench/$$b.out; \
+	  ! grep -q "ERROR OCCURRED" $(TESTBUILD)/bench/$$b.out || exit 1; \
+	done
 
 # The programs in $(DESTDIR)$(PREFIX)/bin, their data in share/kvr350, the
 # manual pages, the bash, zsh and fish completions and the desktop entry.

@@ -1,34 +1,42 @@
 #!/bin/bash
-# Two benches (two kvr350 bench processes), each serving two ports, sharing one roster of jobs:
-# first on one private PostgreSQL server with four kvr350-radiosim radios at once, then on one
-# SQLite home.  Every radio is programmed once, with its own roster row; both benches' events
-# are in the one history; a port takes the next radio (another serial) when one is done.
-# Ctrl-C before a bench's first write gives its job back; a bench killed in the middle of a job
-# leaves the job running with its bench, and jobs retry gives it to the next bench; a bench
-# whose server goes stops.
+# Two benches (two kvr350 bench processes), each serving two ports, sharing one roster of jobs
+# with four kvr350-radiosim radios at once: on one private PostgreSQL server and, at the same
+# time, on one SQLite home.  Every radio is programmed once, with its own roster row; both
+# benches' events are in the one history.  A bench killed in the middle of a job leaves the job
+# running with its bench, and jobs retry makes it wait for the next bench; a bench whose server
+# goes stops.  What a bench does radio after radio on a port (the next radio, a stranger,
+# Ctrl-C while a radio is read or written, a retried job run) is tried in process
+# (tests/screens/jobs_test.cpp).
 . "$(dirname "$0")/lib.sh"
 PG_SERVER="$(cd "$(dirname "$0")/../store" && pwd)/pg_server.sh"
 declare -A SIM BENCH
 PGPID=
+SQLITE_ROUND=
 stop_all() {
+  [ -n "$SQLITE_ROUND" ] && kill "$SQLITE_ROUND" 2>/dev/null && wait "$SQLITE_ROUND" 2>/dev/null
   for p in "${BENCH[@]}" "${SIM[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$PGPID" ] && exec 9>&- && wait "$PGPID" 2>/dev/null
   [ -n "${PGDIR:-}" ] && rm -rf "$PGDIR"
 }
 trap 'stop_all; cleanup' EXIT
 cd "$WORK" || exit 1
+# Each round its own home (backups, FLEET.LOG), records and radios (ENGINE/SERIAL.cpl, ports
+# ENGINE-pN); DB and HOME_OF are the round's.
 DB=
-K() { "$BIN" --home "$WORK/home" --db "$DB" "$@" < /dev/null 9>&-; }
+HOME_OF=
+K() { "$BIN" --home "$HOME_OF" --db "$DB" "$@" < /dev/null 9>&-; }
 
-# port_radio PORT SERIAL: a radio of that serial (its memory in SERIAL.cpl) on the port PORT
-# (a pseudo-terminal link); no serial: the port left without a radio.
+# port_radio PORT SERIAL: a radio of that serial (its memory in ENGINE/SERIAL.cpl, ENGINE the
+# port's prefix) on the port PORT (a pseudo-terminal link); no serial: the port left without
+# a radio.
 port_radio() {
-  local port=$1 serial=${2:-}
+  local port=$1 serial=${2:-} dir=$WORK/${1%%-*}
   if [ -n "${SIM[$port]:-}" ]; then kill "${SIM[$port]}"; wait "${SIM[$port]}" 2>/dev/null; fi
   SIM[$port]=
   [ -n "$serial" ] || return 0
+  mkdir -p "$dir"
   rm -f "$WORK/$port" "$WORK/$port.out"
-  "$RADIOSIM" --quiet --link "$WORK/$port" --serial "$serial" --state "$serial.cpl" \
+  "$RADIOSIM" --quiet --link "$WORK/$port" --serial "$serial" --state "$dir/$serial.cpl" \
     > "$WORK/$port.out" 2> "$WORK/$port.err" 9>&- &
   SIM[$port]=$!
   for i in $(seq 50); do [ -e "$WORK/$port" ] && break; sleep 0.1; done
@@ -38,7 +46,7 @@ port_radio() {
 start_bench() {
   local two=()
   [ -n "${3:-}" ] && two=(--port2 "$WORK/$3")
-  "$BIN" --home "$WORK/home" --db "$DB" --port1 "$WORK/$2" "${two[@]}" --bus-latency "$BUS_LATENCY" \
+  "$BIN" --home "$HOME_OF" --db "$DB" --port1 "$WORK/$2" "${two[@]}" --bus-latency "$BUS_LATENCY" \
     bench --yes --name "$1" < /dev/null > "$1.out" 2> "$1.err" 9>&- &
   BENCH[$1]=$!
 }
@@ -58,9 +66,9 @@ stop_bench() {
 }
 
 # The plan: the factory codeplug as a text.
-port_radio p1 473CFR0815A001
-"$BIN" --home "$WORK/home" export 473CFR0815A001.cpl -o plan.yaml < /dev/null || fail "export"
-port_radio p1
+port_radio plan-p1 473CFR0815A001
+"$BIN" --home "$WORK/home" export plan/473CFR0815A001.cpl -o plan.yaml < /dev/null || fail "export"
+port_radio plan-p1
 cat > roster.csv << 'EOF'
 serial,systems.1.general.individ_id,systems.2.general.individ_id,systems.3.general.individ_id
 473CFR0815A001,012,130,00A
@@ -68,40 +76,34 @@ serial,systems.1.general.individ_id,systems.2.general.individ_id,systems.3.gener
 473CFR0815C003,014,132,00C
 473CFR0815D004,015,133,00D
 473CFR0815E005,016,134,00E
-473CFR0815F006,017,135,00F
 EOF
-# two_benches: radios A to D at once on the two benches' two ports each, then F as the next radio
-# on bench-1's port 1; each once, with its row.
+# two_benches ENGINE: radios A to D at once on the two benches' two ports each; each once,
+# with its row.
 two_benches() {
-  K jobs add plan.yaml --roster roster.csv > add.out 2>&1 || fail "jobs add: $(cat add.out)"
-  port_radio p1 473CFR0815A001
-  port_radio p2 473CFR0815B002
-  port_radio p3 473CFR0815C003
-  port_radio p4 473CFR0815D004
-  start_bench bench-1 p1 p2
-  start_bench bench-2 p3 p4
-  job_is 473CFR0815A001 "done"
-  port_radio p1 473CFR0815F006
-  job_is 473CFR0815B002 "done"
-  job_is 473CFR0815C003 "done"
-  job_is 473CFR0815D004 "done"
-  job_is 473CFR0815F006 "done"
-  stop_bench bench-1
-  stop_bench bench-2
-  local row=2 s
-  for s in 473CFR0815A001 473CFR0815B002 473CFR0815C003 473CFR0815D004 - 473CFR0815F006; do
-    if [ "$s" != - ]; then
-      "$BIN" --home "$WORK/home" export "$s.cpl" -o "$s.yaml" < /dev/null || fail "export $s"
-      want=$(sed -n "${row}p" roster.csv | cut -d, -f2- | tr , ' ')
-      got=$(sed -n 's/^ *individ_id: "\([0-9A-F]*\)".*/\1/p' "$s.yaml" | tr '\n' ' ')
-      [ "$got" = "$want " ] || fail "$s holds individual IDs $got, not $want"
-      [ "$(K history "$s" | grep -c '  bench  ')" = 1 ] \
-        || fail "$s was not programmed once: $(K history "$s")"
-    fi
+  local e=$1
+  K jobs add plan.yaml --roster roster.csv > "$e-add.out" 2>&1 || fail "jobs add: $(cat "$e-add.out")"
+  port_radio "$e-p1" 473CFR0815A001
+  port_radio "$e-p2" 473CFR0815B002
+  port_radio "$e-p3" 473CFR0815C003
+  port_radio "$e-p4" 473CFR0815D004
+  start_bench "$e-1" "$e-p1" "$e-p2"
+  start_bench "$e-2" "$e-p3" "$e-p4"
+  local s
+  for s in A001 B002 C003 D004; do job_is "473CFR0815$s" "done"; done
+  stop_bench "$e-1"
+  stop_bench "$e-2"
+  local row=2
+  for s in 473CFR0815A001 473CFR0815B002 473CFR0815C003 473CFR0815D004; do
+    "$BIN" --home "$HOME_OF" export "$e/$s.cpl" -o "$e/$s.yaml" < /dev/null || fail "export $s"
+    want=$(sed -n "${row}p" roster.csv | cut -d, -f2- | tr , ' ')
+    got=$(sed -n 's/^ *individ_id: "\([0-9A-F]*\)".*/\1/p' "$e/$s.yaml" | tr '\n' ' ')
+    [ "$got" = "$want " ] || fail "$s holds individual IDs $got, not $want"
+    [ "$(K history "$s" | grep -c '  bench  ')" = 1 ] \
+      || fail "$s was not programmed once: $(K history "$s")"
     row=$((row + 1))
   done
   local each name
-  for each in "bench-1 A001 B002 F006" "bench-2 C003 D004"; do
+  for each in "$e-1 A001 B002" "$e-2 C003 D004"; do
     set -- $each
     name=$1
     shift
@@ -110,12 +112,23 @@ two_benches() {
         || fail "$name's event of $s: $(K history "473CFR0815$s")"
     done
   done
-  for s in "1: .*A001" "2: .*B002" "1: .*F006"; do
-    grep -q "^port $s: job [0-9]*: programmed and verified" bench-1.out \
-      || fail "bench-1 told: $(cat bench-1.out)"
+  for s in "1: .*A001" "2: .*B002"; do
+    grep -q "^port $s: job [0-9]*: programmed and verified" "$e-1.out" \
+      || fail "$e-1 told: $(cat "$e-1.out")"
   done
   K jobs | grep -q "473CFR0815E005 [0-9-]* *waiting " || fail "E's job: $(K jobs)"
 }
+
+# The SQLite round in the background, on a home of its own, while the server starts and the
+# PostgreSQL round runs.
+cp -r "$WORK/home" "$WORK/home-sq"
+(
+  trap 'for p in "${BENCH[@]}" "${SIM[@]}"; do kill "$p" 2>/dev/null; done' EXIT
+  HOME_OF="$WORK/home-sq"
+  DB="sqlite:$HOME_OF/kvr350.db"
+  two_benches sq
+) > sqlite-round.out 2>&1 9>&- &
+SQLITE_ROUND=$!
 
 # One private PostgreSQL server, stopped when its standard input (fd 9 here, kept from every
 # other process) closes; its directory short
@@ -126,52 +139,40 @@ PGPID=$!
 for i in $(seq 600); do grep -q ready "$WORK/pg.ready" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$WORK/pg.ready" || fail "no PostgreSQL server: $(cat "$WORK/pg.err")"
 DB="postgresql:///postgres?host=$PGDIR&user=kvr"
-two_benches
+HOME_OF="$WORK/home"
+two_benches pg
 
-# Ctrl-C while a bench reads radio E: nothing written, the job waiting again.
-port_radio p1 473CFR0815E005
-start_bench bench-3 p1
-for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running bench-3" && break; sleep 0.1; done
-stop_bench bench-3
-grep -q "job [0-9]* is waiting again; the radio was not changed" bench-3.err \
-  || fail "bench-3 after Ctrl-C said: $(cat bench-3.err)"
-K jobs | grep -q "473CFR0815E005 [0-9-]* *waiting " || fail "E's job after Ctrl-C: $(K jobs)"
-# A bench killed in the middle of radio E's job: its job stays running, with its bench.
-start_bench bench-3 p1
-for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running bench-3" && break; sleep 0.1; done
+# A bench killed in the middle of radio E's job: its job stays running, with its bench, until
+# jobs retry makes it wait for the next bench.
+port_radio pg-p1 473CFR0815E005
+start_bench pg-3 pg-p1
+for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running pg-3" && break; sleep 0.1; done
 sleep 3  # into the reading or the writing
-kill -KILL "${BENCH[bench-3]}"; wait "${BENCH[bench-3]}" 2>/dev/null; BENCH[bench-3]=
-K jobs | grep -q "^[0-9]* *473CFR0815E005 [0-9-]* *running bench-3 *20[0-9T:-]*Z -" \
+kill -KILL "${BENCH[pg-3]}"; wait "${BENCH[pg-3]}" 2>/dev/null; BENCH[pg-3]=
+K jobs | grep -q "^[0-9]* *473CFR0815E005 [0-9-]* *running pg-3 *20[0-9T:-]*Z -" \
   || fail "the killed bench's job: $(K jobs)"
 K jobs retry 473CFR0815E005 > retry.out 2>&1 || fail "jobs retry: $(cat retry.out)"
-port_radio p1 473CFR0815E005
-start_bench bench-1 p1
-job_is 473CFR0815E005 "done"
-stop_bench bench-1
-K jobs | grep -q "473CFR0815E005 [0-9-]* *done    bench-1 " || fail "E after the retry: $(K jobs)"
-K history 473CFR0815E005 | grep -q "  bench-1  .*  bench  programmed and verified" \
-  || fail "E's history: $(K history 473CFR0815E005)"
+grep -q "^job [0-9]*: radio 473CFR0815E005: waiting$" retry.out || fail "jobs retry said: $(cat retry.out)"
+K jobs | grep "473CFR0815E005 [0-9-]* *waiting " | grep -vq "pg-3" || fail "E after the retry: $(K jobs)"
 
 # The server gone while a bench waits: the next radio's job cannot be taken; the bench says so
 # and stops, touching nothing.
-port_radio p1
-start_bench bench-4 p1
+port_radio pg-p1
+start_bench pg-4 pg-p1
 sleep 1
 exec 9>&-
 wait "$PGPID" 2>/dev/null
 PGPID=
-cp 473CFR0815A001.cpl a-before.cpl
-port_radio p1 473CFR0815A001
-for i in $(seq 600); do kill -0 "${BENCH[bench-4]}" 2>/dev/null || break; sleep 0.1; done
-wait "${BENCH[bench-4]}"; rc=$?
-BENCH[bench-4]=
-[ $rc = 1 ] || fail "bench with its server gone: status $rc, $(cat bench-4.err)"
-grep -q "; the bench stops$" bench-4.err || fail "bench-4 said: $(cat bench-4.err)"
-cmp -s 473CFR0815A001.cpl a-before.cpl || fail "a bench without its server changed the radio"
+cp pg/473CFR0815A001.cpl a-before.cpl
+port_radio pg-p1 473CFR0815A001
+for i in $(seq 600); do kill -0 "${BENCH[pg-4]}" 2>/dev/null || break; sleep 0.1; done
+wait "${BENCH[pg-4]}"; rc=$?
+BENCH[pg-4]=
+[ $rc = 1 ] || fail "bench with its server gone: status $rc, $(cat pg-4.err)"
+grep -q "; the bench stops$" pg-4.err || fail "pg-4 said: $(cat pg-4.err)"
+cmp -s pg/473CFR0815A001.cpl a-before.cpl || fail "a bench without its server changed the radio"
 
-# The same on one SQLite home: fresh radios, a fresh store.
-for p in p1 p2 p3 p4; do port_radio $p; done
-rm -f 473CFR0815*.cpl
-DB="sqlite:$WORK/home/kvr350.db"
-two_benches
+wait "$SQLITE_ROUND"; rc=$?
+SQLITE_ROUND=
+[ $rc = 0 ] || fail "the SQLite round: $(cat sqlite-round.out)"
 echo PASS

@@ -24,8 +24,9 @@ wait_line() {
 SIMPID=$!
 for i in $(seq 50); do [ -e "$WORK/radio" ] && break; sleep 0.1; done
 [ -e "$WORK/radio" ] || fail "radiosim did not start: $(cat "$WORK/sim.err")"
-K read a.cpl > /dev/null 2> err || fail "read: $(cat err)"
-# The radio's codeplug with system 1's timeout changed: programming writes it.
+# The radio's codeplug (its memory file; read over the line is cli_test.sh's) with system 1's
+# timeout changed: programming writes it.
+cp "$WORK/radio.state" a.cpl
 K export a.cpl -o plan.yaml 2> err || fail "export: $(cat err)"
 sed -i '0,/timeout_timer: 60/s//timeout_timer: 90/' plan.yaml
 K import plan.yaml --onto a.cpl -o new.cpl 2> err && mv new.cpl a.cpl || fail "import: $(cat err)"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The subcommands of the real program over a pseudo-terminal served by
 # kvr350-radiosim: read, check, show, program with its backup, diff, a
-# silent radio, and the usage errors, as a script would use them.
+# silent radio, and the usage errors, as a script would use them.  One run
+# over the line for each; what they do besides (programming what the radio
+# holds already, "read -") is tried in process (tests/screens).
 . "$(dirname "$0")/lib.sh"
 trap 'kill $SIMPID 2>/dev/null; cleanup' EXIT
 cd "$WORK" || exit 1
@@ -40,7 +42,7 @@ fi
   || fail "--port1 /dev/null: $rc $(cat err)"
 
 # program: refused without --yes off a terminal, then done with it, on an
-# archive that changes system 1's timeout; then again: nothing to write.
+# archive that changes system 1's timeout.
 K export a.cpl -o plan.yaml 2> err || fail "export: $(cat err)"
 sed -i '0,/timeout_timer: 60/s//timeout_timer: 90/' plan.yaml
 K import plan.yaml --onto a.cpl -o b.cpl 2> err || fail "import: $(cat err)"
@@ -49,9 +51,8 @@ K program b.cpl > out 2> err; rc=$?
 K program b.cpl --yes > out 2> err || fail "program: $(cat err)"
 ls "$WORK"/home/BACKUP/473CFR0815A001_* > /dev/null 2>&1 || fail "no backup: $(cat err)"
 grep -q "and verified; backup .* (2 of 10 blocks written)" out || fail "program said: $(cat out)"
-K program b.cpl --yes > out 2> err || fail "program again: $(cat err)"
-grep -q "^b.cpl: R40TSE2260_V serial 473CFR0815A001 already holds it; nothing written$" out \
-  || fail "program again said: $(cat out)"
+# The radio's memory (its state file) is the archive programmed.
+cmp -s b.cpl "$WORK/radio.state" || fail "the radio does not hold b.cpl: $(cmp b.cpl "$WORK/radio.state")"
 
 # a byte no field holds
 cp a.cpl c.cpl
@@ -59,11 +60,6 @@ printf '\x55' | dd of=c.cpl bs=1 seek=$((0x1F8)) conv=notrunc 2> /dev/null
 K diff a.cpl c.cpl > out; rc=$?
 [ $rc = 1 ] || fail "diff of a changed byte: status $rc"
 [ "$(cat out)" = "byte 0x1F8" ] || fail "diff said: $(cat out)"
-# The radio's memory after programming is in its state file; "-" is
-# standard output.
-K read - > after.cpl 2> err || fail "read -: $(cat err)"
-grep -q "^standard output: R40TSE2260_V" err || fail "read - said: $(cat err)"
-cmp -s after.cpl "$WORK/radio.state" || fail "the state file is not the radio's memory"
 kill $SIMPID; wait $SIMPID 2>/dev/null
 
 # The program's own simulated radio: a version padded as the radio's, and

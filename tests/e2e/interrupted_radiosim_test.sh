@@ -1,9 +1,12 @@
 #!/bin/bash
 # Ctrl-C while F8 writes an edited codeplug into kvr350-radiosim over a real
 # pseudo-terminal: the pass runs to its end and the program ends as for
-# Ctrl-C; the radio, read again, holds exactly the archive saved before.
+# Ctrl-C; the radio then holds exactly the archive saved before.
 . "$(dirname "$0")/lib.sh"
-start_sim
+# The radio's codeplug as an archive on the data drive (its memory file; read over the line is
+# what xfer_files_test.sh and cli_test.sh do).
+start_sim --state "$WORK/radio.state"
+cp "$WORK/radio.state" "$WORK/home/drives/B/RADIO"
 RUN_PRELUDE="trap : INT" \
   run_in_terminal "\"$BIN\" --home \"$WORK/home\" --no-beep --bus-latency 50 --port1 \"$WORK/radio\" 2> \"$WORK/err\""
 
@@ -12,7 +15,10 @@ key Space
 wait_for "MAIN MENU"
 key F3
 wait_for "F2  - Read Codeplug Data from Radio"
-key F2
+key F3
+wait_for "Name of Codeplug file to Read" 10
+key R A D I O
+key Enter
 wait_for "Codeplug Read Complete" 60
 wait_for "Press Function Key F1-F10 to Select" 10
 key F10
@@ -52,10 +58,9 @@ n=900
 while [ $n -gt 0 ] && ! grep -q status= "$WORK/status" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
 grep -q "status=130" "$WORK/status" 2>/dev/null || fail "exit status $(cat "$WORK/status" 2>/dev/null)"
 
-# The radio again, through the command line: the programmed part equals
-# the archive, and the edit is in it.
-"$BIN" --bus-latency 50 --port1 "$WORK/radio" read "$WORK/after" > "$WORK/read.out" 2>&1 ||
-  fail "read again: $(cat "$WORK/read.out")"
-cmp -i 48 -n 400 "$WORK/home/drives/B/EDITED" "$WORK/after" || fail "the radio differs from the archive"
-"$BIN" show "$WORK/after" | grep -q "2A08" || fail "the edit is not in the radio"
+# The radio's memory (its state file, kept as it changes): the programmed part equals the
+# archive, and the edit is in it.
+stop_sim
+cmp -i 48 -n 400 "$WORK/home/drives/B/EDITED" "$WORK/radio.state" || fail "the radio differs from the archive"
+"$BIN" show "$WORK/radio.state" | grep -q "2A08" || fail "the edit is not in the radio"
 echo PASS

@@ -397,3 +397,54 @@ TEST(Jobs, UsageErrors) {
   EXPECT_NE(unknown.err.find("no job of the radio with serial number Z9"), std::string::npos);
   EXPECT_TRUE(c.pc.radio->commands().empty());
 }
+
+TEST(Bench, CtrlCWhileTheRadioIsReadGivesItsJobBackAndLeavesTheRadio) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  c.pc.radio->set_serial(radio_a);
+  const auto before = c.pc.radio->memory();
+  // Ctrl-C once the bench reads the codeplug (a block read past the identity block): the job
+  // is taken by then, nothing written yet.
+  bool asked = false;
+  c.pc.clock.on_sleep = [&](int64_t) {
+    if (asked) return;
+    for (const sim::Command& cmd : c.pc.radio->commands())
+      if (cmd.opcode == 0x79 && cmd.address != 0x01C0) asked = true;
+    if (asked) BenchPc::ctrl_c();
+  };
+  // The end as the real program's: the restorers run, then the exit.
+  platform::set_terminate_handler([](int sig) {
+    platform::run_shutdown();
+    throw ProgramEnded{128 + sig};
+  });
+  std::ostringstream out, err;
+  std::istringstream in;
+  cli::Io io{out, err, &in, false, false};
+  int status = 0;
+  try {
+    status = cli::run(*c.pc.app, {"bench", "--yes", "--name", "bench-3"}, io);
+  } catch (const ProgramEnded& e) {
+    status = e.status;
+  }
+  platform::set_terminate_handler([](int sig) { throw ProgramEnded{128 + sig}; });
+  platform::clear_termination();
+  c.pc.clock.on_sleep = nullptr;
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(status, 130) << err.str();
+  EXPECT_NE(err.str().find("kvr350 bench: job 1 is waiting again; the radio was not changed"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(c.pc.radio->memory(), before);
+  for (const sim::Command& cmd : c.pc.radio->commands()) EXPECT_NE(cmd.opcode, 0x59);
+  json jobs = c.jobs();
+  EXPECT_EQ(jobs[0]["state"], "waiting") << jobs.dump();
+  EXPECT_EQ(jobs[0]["bench"], "");
+
+  // Waiting indeed: the next bench takes it and programs the radio.
+  const Outcome r = c.bench({BenchPc::ctrl_c}, {"--name", "bench-1"});
+  EXPECT_EQ(r.status, 130) << r.err;
+  jobs = c.jobs();
+  EXPECT_EQ(jobs[0]["state"], "done") << jobs.dump();
+  EXPECT_EQ(jobs[0]["bench"], "bench-1");
+  EXPECT_EQ(c.radio_state().rdb[1].indiv_id, 0x012);
+}
