@@ -63,11 +63,11 @@ K jobs add plan.yaml --roster roster.csv > add.out 2>&1 || fail "jobs add: $(cat
 env -i PATH="$PATH" HOME="$HOME" USER=kvr350 $unit_env $exec_start < /dev/null > bench.out 2> bench.err &
 BENCH=$!
 for i in $(seq 1200); do
-  K jobs 2> /dev/null | grep -q "473CFR0815A001 done " && break
+  K jobs 2> /dev/null | grep -q "473CFR0815A001 [0-9-]* *done " && break
   kill -0 "$BENCH" 2> /dev/null || fail "the bench ended: $(cat bench.err)"
   sleep 0.1
 done
-K jobs | grep -q "473CFR0815A001 done .*east" || fail "the job: $(K jobs 2>&1); $(cat bench.err)"
+K jobs | grep -q "473CFR0815A001 [0-9-]* *done .*east" || fail "the job: $(K jobs 2>&1); $(cat bench.err)"
 grep -q "programmed and verified" bench.out || fail "the bench said: $(cat bench.out)"
 [ -d "$STATE/kvr350/east/drives/C" ] || fail "no home in the state directory: $(ls -R "$STATE")"
 

@@ -79,7 +79,7 @@ K read d.cpl > out 2> err; rc=$?
 [ ! -e d.cpl ] && [ -z "$(ls d.cpl.* 2>/dev/null)" ] || fail "a file was left: $(ls)"
 
 # usage errors and the help
-for args in "frob" "show" "show a.cpl b.cpl" "diff a.cpl"; do
+for args in "frob" "show" "read a.cpl b.cpl" "diff a.cpl"; do
   K $args > out 2> err; rc=$?
   [ $rc = 2 ] && [ "$(wc -l < err)" = 2 ] && [ "$(tail -1 err)" = "Try 'kvr350 --help'." ] \
     || fail "'$args': status $rc, $(cat err)"
