@@ -181,8 +181,10 @@ RadioDrift drift_of(const std::string& serial, const std::vector<SoftpotPoint>& 
   const SoftpotPoint& first = points.front();
   const SoftpotPoint& last = points.back();
   const SoftpotPoint* aligned = nullptr;
+  // The last event that changed the alignment: Program Softpots, a restore, or any other that
+  // wrote other softpots (program --softpots).
   for (const SoftpotPoint& p : points)
-    if (is_alignment(p.kind) && !p.before) aligned = &p;
+    if ((is_alignment(p.kind) || p.changed) && !p.before) aligned = &p;
   int vco_low = 1 << 30, vco_high = -(1 << 30);
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     SoftpotDrift s;
