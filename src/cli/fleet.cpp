@@ -97,6 +97,8 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
     return false;
   };
   cp = codeplug::State{};
+  // The retries of the last radio, or of a probe of the empty port, are not this one's.
+  radio::begin_radio(app.link);
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0) return failed("the serial number", app.link.radio_result);
   o.serial = platform::trim(serial);

@@ -15,6 +15,7 @@
 #include "platform/posix/shutdown.hpp"
 #include "sim/default_codeplug.hpp"
 #include "state/app.hpp"
+#include "wire/opcodes.hpp"
 
 using nlohmann::json;
 
@@ -174,6 +175,46 @@ TEST(Bench, CtrlCWhileWritingFinishesTheRadioAndItsJob) {
   const json after = c.jobs();
   EXPECT_EQ(after[0]["state"], "done") << after.dump();
   EXPECT_EQ(after[1]["state"], "waiting");
+}
+
+// An empty port probed (every try unanswered) is no noisy line for the radios put on it later:
+// each reads its codeplug once, with no block read twice, and takes as many frames as the other.
+TEST(Bench, AFailedProbeOfTheEmptyPortDoesNotMakeLaterRadiosReadTwice) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  c.pc.radio->inject({.fault = sim::Fault::no_response});  // no radio on the port yet
+  std::vector<std::size_t> frames;                         // each radio's, from its probe on
+  const auto next = [&](const char* serial) {
+    return [&c, &frames, serial] {
+      if (!c.pc.radio->commands().empty()) frames.push_back(c.pc.radio->commands().size());
+      c.pc.radio->clear_faults();
+      c.pc.radio->clear_log();
+      c.pc.radio->set_serial(serial);
+    };
+  };
+  const auto reads_of_64 = [&c] {
+    int n = 0;
+    for (const sim::Command& cmd : c.pc.radio->commands())
+      n += cmd.opcode == wire::opcode::read_codeplug && cmd.count == 64;
+    return n;
+  };
+  int first_reads = -1;
+  const Outcome r = c.bench({next(radio_a),
+                             [&] {
+                               first_reads = reads_of_64();
+                               next(radio_b)();
+                             },
+                             [&] {
+                               EXPECT_EQ(reads_of_64(), 8) << "the second radio";
+                               next(stranger)();
+                             },
+                             BenchPc::ctrl_c});
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_GT(c.pc.app->link.retries, 0);  // the empty port was tried again and again
+  EXPECT_EQ(first_reads, 8) << "the first radio after the empty port";
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1], frames[2]) << "two radios of one job each";
+  EXPECT_EQ(c.jobs()[1]["state"], "done");
 }
 
 TEST(Jobs, ARunningJobLeftByABenchIsRetriedByTheNext) {
