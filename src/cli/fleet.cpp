@@ -47,7 +47,8 @@ struct Outcome {
   std::string said;  // the message, when it is not the text: the backup as its real path
   std::string serial, model;
   bool ok = false;
-  std::string text;                              // for FLEET.LOG and the message
+  std::string text;    // for FLEET.LOG and the message
+  std::string advice;  // after a radio failure, what to do: the message's end, not the log's
   const RosterRow* roster_row = nullptr;         // its values, when a roster gave the radio its own
   std::optional<transfer::ProgramOutcome> pass;  // the programming, for the shop's records
 };
@@ -94,6 +95,7 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
   const radio::Radio r = session.radio();
   auto failed = [&](const std::string& what, int code) {
     o.text = "not read: " + what + ": " + radio_reason(app, code);
+    o.advice = radio_advice(app, code);
     return false;
   };
   cp = codeplug::State{};
@@ -169,6 +171,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   const transfer::RadioMatch match = transfer::radio_match(app);
   if (match.radio_code != 0) {
     o.text = "not programmed: checking the radio: " + radio_reason(app, match.radio_code);
+    o.advice = radio_advice(app, match.radio_code);
     return o;
   }
   if (!match.ok()) {
@@ -193,6 +196,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   transfer::ProgramOutcome out;
   if (const int code = program_radio(app, io, a.command, match.radios, out); code != 0) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
+    o.advice = radio_advice(app, code);
     return o;
   }
   o.pass = out;
@@ -209,6 +213,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   } else {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
+    o.advice = radio_advice(app, out.radio_code);
   }
   if (!out.backup_file.empty()) {
     std::filesystem::path p;
@@ -335,7 +340,8 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
                              << platform::escape_controls(o.model + " serial " + o.serial + ": " +
-                                                          (o.said.empty() ? o.text : o.said))
+                                                          (o.said.empty() ? o.text : o.said) +
+                                                          (o.advice.empty() ? "" : "." + o.advice))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 apply: " << platform::escape_controls(why) << "\n";
@@ -411,7 +417,8 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     (o.ok ? io.out : io.err) << (o.ok ? (port.empty() ? "" : port + ": ") : "kvr350 " + who + ": ")
                              << platform::escape_controls(o.model + " serial " + o.serial +
                                                           ": job " + std::to_string(job.id) + ": " +
-                                                          o.text)
+                                                          o.text +
+                                                          (o.advice.empty() ? "" : "." + o.advice))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";

@@ -11,6 +11,7 @@
 #include "platform/serial.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_driver.hpp"
+#include "radio/bus_error_texts.hpp"
 #include "radio/port_setup.hpp"
 #include "radio/write_pass.hpp"
 #include "transfer/programming.hpp"
@@ -42,6 +43,20 @@ std::string radio_reason(const App& app, int code) {
   }
   return std::string(radio::result_name(code)) + " (radio error " + std::to_string(code) + ") on " +
          on;
+}
+
+std::string radio_advice(const App& app, int code) {
+  const platform::SerialPort* port = app.link.port;
+  if (code == 0 || !port || !port->open_error().empty()) return {};
+  std::string text = " " + radio::advice(code);
+  // An adapter or a pseudo-terminal that holds echoes back looks like a dead or garbled bus.
+  if ((code == radio::rib_no_echo || code == radio::rib_collision) &&
+      port->latency_allowance_us() > 0)
+    text +=
+        " On a USB serial adapter or a pseudo-terminal the echoes may come late: try a "
+        "larger --bus-latency (now " +
+        std::to_string(radio::latency_allowance_us(app.link) / 1000) + " ms).";
+  return text;
 }
 
 void Progress::show(const char* label, int done, int total) {

@@ -28,6 +28,10 @@ class RadioSession {
 
 // Why a radio command failed, in one line.
 std::string radio_reason(const App& app, int code);
+// What the communication error window of code advises, as one sentence to end the failure line
+// with (a blank first; the --bus-latency hint added for echoes an adapter may hold back); empty
+// when the port could not be opened (its reason says all) or nothing failed.
+std::string radio_advice(const App& app, int code);
 
 // A progress bar on a terminal; nothing elsewhere.
 class Progress {
