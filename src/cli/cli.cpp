@@ -631,9 +631,17 @@ std::string usage() {
 }
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
-  if (alignment::keep_keyed_marker(app))
-    io.err << "kvr350: an earlier run left the radio keyed; its first radio command will be "
-              "the dekey\n";
+  // A radio an earlier run left keyed is dekeyed before anything else, whatever the command.
+  if (alignment::keep_keyed_marker(app)) {
+    load_settings(app);
+    const RadioSession session(app);
+    if (alignment::dekey_left_keyed(app))
+      io.err << "kvr350: an earlier run left the radio keyed; it is dekeyed now\n";
+    else
+      io.err << "kvr350: an earlier run left the radio keyed, and the dekey was not answered ("
+             << platform::escape_controls(radio_reason(app, app.tx_guard.result()))
+             << "): the radio may still be transmitting; switch the radio off\n";
+  }
   Args a;
   if (args.empty()) return usage_error(io, "no command given");
   a.command = find_command(args[0]);

@@ -64,10 +64,6 @@ struct Link {
   // identity: the noise another radio (or an empty port) met is not this one's.
   long retries_before_radio = 0;
 
-  // Run once, and cleared first, before the next command goes out (its request
-  // bytes kept): the dekey owed to a radio an earlier run left keyed.
-  std::function<void()> before_command;
-
   // Where the link's troubles are told (radio/reporter.hpp); none: told nowhere.
   Reporter* reporter = nullptr;
 

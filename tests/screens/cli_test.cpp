@@ -195,6 +195,27 @@ TEST(CliRead, ARadioLeftKeyedIsDekeyedFirst) {
   EXPECT_EQ(c.read("radio.cpl"), c.radio_memory());
 }
 
+// The dekey goes out before anything else, even for a command that then fails without the
+// radio; one the radio does not answer keeps the marker and says so.
+TEST(CliRead, ARadioLeftKeyedIsDekeyedBeforeAnythingElse) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "does not answer");
+    CliPc c;
+    c.write_text("TXKEYED.DTA", "keyed\r\n");
+    if (!answers) c.pc.radio->inject({.fault = sim::Fault::no_response, .opcode = 0x5A});
+    const Outcome r = c.run({"program", c.path("missing.cpl"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    const auto& log = c.pc.radio->commands();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].opcode, 0x5E);
+    EXPECT_EQ(log[1].opcode, 0x5A);
+    EXPECT_EQ(fs::exists(c.path("TXKEYED.DTA")), !answers);
+    EXPECT_EQ(r.err.find("it is dekeyed now") != std::string::npos, answers) << r.err;
+    EXPECT_EQ(r.err.find("the dekey was not answered (no response") != std::string::npos, !answers)
+        << r.err;
+  }
+}
+
 TEST(CliRead, ReplacesAnExistingFileWhole) {
   CliPc c;
   std::ofstream(c.path("old.cpl")) << "an older archive";
