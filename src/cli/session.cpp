@@ -84,7 +84,8 @@ bool pack_for_programming(App& app) {
 }
 
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
-                  transfer::ProgramOutcome& out, transfer::Blocks which) {
+                  transfer::ProgramOutcome& out, transfer::Blocks which,
+                  std::function<bool(codeplug::Image& radios)> compose) {
   platform::WritePass writing(
       [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
   // A signal before the first write ends the program inside the pass (the pass closed on the
@@ -97,7 +98,13 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
   if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
   Progress bar(io);
   int block = 0;
-  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial, which);
+  transfer::PassHooks hooks = progress_hooks(bar, block);
+  if (compose)
+    hooks.compose = [&bar, &compose](codeplug::Image& radios) {
+      bar.finish();  // what it asks or tells starts a line of its own
+      return compose(radios);
+    };
+  out = transfer::programming_pass(app, hooks, radio_serial, which);
   return 0;
 }
 

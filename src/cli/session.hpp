@@ -3,6 +3,7 @@
 // command, the reason of a failed radio command in one line, and the
 // progress bar of a pass.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cli/cli.hpp"
@@ -61,9 +62,12 @@ bool pack_for_programming(App& app);
 // (nothing written), or 0 with out filled.  command names the messages.
 // A request held by the pass is left for the caller to act on once the
 // outcome is told (platform::check_termination).
+// compose, when given, makes what to write from the radio's codeplug read in the pass
+// (transfer::PassHooks::compose): identity, backup read, writes and read-back in one pass.
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
                   transfer::ProgramOutcome& out,
-                  transfer::Blocks which = transfer::Blocks::differing);
+                  transfer::Blocks which = transfer::Blocks::differing,
+                  std::function<bool(codeplug::Image& radios)> compose = {});
 
 // The command line keeps the radio's codeplug before programming in BACKUP
 // of its home (the disk's working directory), where the programming pass

@@ -22,6 +22,12 @@ struct PassHooks {
   std::function<void(Stage, int block, int blocks)> before;
   std::function<void(Stage, int block, int blocks)> done;
   std::function<void(const std::string& backup_file)> backup_kept;
+  // In a programming pass, once the radio's codeplug is read for the backup and before
+  // anything is written: makes what to write (codeplug_image) from the radio's own codeplug,
+  // which it may read again in the pass (every block confirmed) when it finds it damaged.
+  // False stops the pass there: nothing written, no backup kept.  Empty: codeplug_image is
+  // what to write, as made before the pass.
+  std::function<bool(codeplug::Image& radios)> compose;
 };
 
 // Prepares the radio, reads the whole codeplug into work in blocks of
@@ -85,6 +91,7 @@ struct ProgramOutcome {
   std::optional<codeplug::Image> before, after;
   BlockMask written = 0;
   bool unchanged = false;
+  bool stopped = false;  // the hooks' compose stopped the pass before any write
   bool complete() const { return line1.empty(); }
 };
 inline constexpr const char* program_failed_text = "Program Codeplug Failed";
