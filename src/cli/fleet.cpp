@@ -213,12 +213,12 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     return o;
   }
   if (out.stopped) return o;
-  o.pass = out;
-  if (out.unchanged) {
+  if (out.unchanged) {  // recorded as before: a radio left alone
     o.ok = true;
     o.text = already_held_text;
     return o;
   }
+  o.pass = out;
   if (out.complete()) {
     o.ok = true;
     o.text = "programmed and verified" + (o.roster_row && a.names_row
