@@ -4,6 +4,7 @@
 // failure with the transmitter on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,6 +31,17 @@ std::string tx_field(const VirtualPc& pc) { return pc.work_text(71, 4, 3); }
 
 void set_vco(codeplug::State& cp, int v) {
   for (int k = 1; k <= 4; ++k) cp.cur_rab.vco[k] = static_cast<int16_t>(v + k);
+}
+
+// A screen shown while recording had the first status line say to wait for a dekey.
+bool showed_dekeying(const VirtualPc& pc) {
+  const std::string wait = "Dekeying the radio ...";
+  return std::any_of(pc.display.frames.begin(), pc.display.frames.end(), [&](const auto& f) {
+    std::string line;
+    for (int col = 41; col < 41 + static_cast<int>(wait.size()); ++col)
+      line += static_cast<char>(f.at(col, 3).ch);
+    return line == wait;
+  });
 }
 
 }  // namespace
@@ -534,8 +546,12 @@ TEST(AlignScreens, AnUnconfirmedDekeyIsToldEverywhereAndTriedAtExit) {
           pc.radio->clear_faults();
           pc.radio->inject({.fault = Fault::no_echo, .times = c.failing_frames});
           const int64_t t0 = pc.clock.now_us();
+          pc.display.frames.clear();
+          pc.display.recording = true;
           platform::run_shutdown();
+          pc.display.recording = false;
           const int64_t took = pc.clock.now_us() - t0;
+          EXPECT_TRUE(showed_dekeying(pc)) << "the exit's tries say to wait";
           EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
           EXPECT_GE(took, c.min_us);
           EXPECT_LT(took, c.max_us);
@@ -632,13 +648,7 @@ TEST(AlignScreens, ARunThatFindsTheMarkerDekeysAtOnce) {
           EXPECT_EQ(ops[0], op_audio);
           EXPECT_EQ(ops[answers ? 1 : wire::frame::attempts], op_mode);
           EXPECT_EQ(fs::exists(marker), !answers);
-          const bool waited =
-              std::any_of(pc.display.frames.begin(), pc.display.frames.end(), [](const auto& f) {
-                std::string line;
-                for (int col = 41; col < 63; ++col) line += static_cast<char>(f.at(col, 3).ch);
-                return line == "Dekeying the radio ...";
-              });
-          EXPECT_TRUE(waited) << "the status lines during the first try";
+          EXPECT_TRUE(showed_dekeying(pc)) << "the status lines during the first try";
           if (answers) {
             EXPECT_EQ(pc.radio->mode(), 0x20);
             EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
