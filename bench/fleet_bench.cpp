@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,10 @@ constexpr const char* bus_latency_ms = "100";
 // A round in which a radio failed on the line (a loaded machine) is run again, this often.
 constexpr int rounds_again = 1;
 constexpr auto radio_limit = std::chrono::seconds(240);  // one radio, read to outcome
+// A radio is taken off and the next put on this long after the bench told the last one's
+// outcome, as a technician's hand does it: the bench has asked the port once by then (it finds
+// the radio it has done and waits for its next poll), so every radio is found by that poll.
+constexpr auto swap_after = std::chrono::milliseconds(1000);
 
 const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "473CFR0815C003",
                                           "473CFR0815D004"};
@@ -104,13 +109,14 @@ int run(const std::vector<std::string>& argv, const fs::path& out) {
   return p.wait();
 }
 
-// A radio of that serial on the link path, its memory in a state file of the round.
+// A radio of that serial on the link path, its memory in a state file of the round; what it
+// is told (its programming pass opening among it) in the link's .out file.
 std::unique_ptr<Process> radio_on(const fs::path& link, const std::string& serial,
                                   const fs::path& state) {
   fs::remove(link);
   auto p = std::make_unique<Process>(
-      std::vector<std::string>{KVR_RADIOSIM, "--quiet", "--link", link.string(), "--serial", serial,
-                               "--state", state.string()},
+      std::vector<std::string>{KVR_RADIOSIM, "--link", link.string(), "--serial", serial, "--state",
+                               state.string()},
       link.string() + ".out");
   const auto end = Clock::now() + std::chrono::seconds(10);
   while (!fs::exists(link) && Clock::now() < end)
@@ -136,8 +142,10 @@ struct Shop {
     std::ofstream r(roster);
     r << "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
          "systems.3.general.individ_id\n";
+    // Every row changes all three systems from the factory's (011, 12C, 009): the radios take
+    // the same work, so that the ports' times compare the bench and not the rows.
     for (std::size_t i = 0; i < serials.size(); ++i)
-      r << serials[i] << ",01" << i << ",13" << i << ",00" << char('A' + i) << "\n";
+      r << serials[i] << ",02" << i << ",13" << i << ",00" << char('A' + i) << "\n";
   }
 
   std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
@@ -148,7 +156,8 @@ struct Shop {
   }
 
   // What a round of the bench measured: seconds from the first radio with a job put on to the
-  // last outcome, and each radio's from when it was put on to its outcome (by serial's index).
+  // last outcome, and each radio's from its programming pass opening (the bench at work on it,
+  // whenever its poll found it) to its outcome (by serial's index).
   struct Round {
     double seconds = 0;
     std::vector<double> radio_s;
@@ -167,6 +176,8 @@ struct Shop {
     std::vector<std::unique_ptr<Process>> on_port;
     std::vector<int> next(static_cast<std::size_t>(ports), -1);
     std::vector<Clock::time_point> put_on(static_cast<std::size_t>(ports));
+    std::vector<std::optional<Clock::time_point>> opened(static_cast<std::size_t>(ports));
+    std::vector<std::optional<Clock::time_point>> told_at(static_cast<std::size_t>(ports));
     for (int p = 0; p < ports; ++p) {
       links.push_back(dir.path / (name + "-p" + std::to_string(p + 1)));
       on_port.push_back(radio_on(links.back(), strangers[static_cast<std::size_t>(p)],
@@ -177,6 +188,10 @@ struct Shop {
     args.insert(args.end(), {"bench", "--yes", "--name", name});
     const fs::path out = dir.path / (name + ".out");
     Process bench(kvr(db.string(), args), out);
+    const auto started = Clock::now();
+    const auto since = [&started](Clock::time_point t) {
+      return std::chrono::duration<double>(t - started).count();
+    };
     Round r;
     r.radio_s.assign(serials.size(), 0);
     std::optional<Clock::time_point> first;
@@ -185,6 +200,8 @@ struct Shop {
     const auto put = [&](int p, int radio) {
       const auto u = static_cast<std::size_t>(p);
       next[u] = radio;
+      told_at[u].reset();
+      opened[u].reset();
       on_port[u].reset();
       if (radio >= static_cast<int>(serials.size())) return;
       const std::string& serial = serials[static_cast<std::size_t>(radio)];
@@ -200,16 +217,25 @@ struct Shop {
       // error.
       const std::string told = read_file(out), failed = read_file(out.string() + ".err");
       for (int p = 0; p < ports; ++p) {
-        const int k = next[static_cast<std::size_t>(p)];
+        const auto u = static_cast<std::size_t>(p);
+        const int k = next[u];
         if (k >= static_cast<int>(serials.size())) continue;
+        // Told: the next radio goes on a moment later.
+        if (told_at[u]) {
+          if (Clock::now() - *told_at[u] >= swap_after) put(p, k < 0 ? p : k + ports);
+          continue;
+        }
         if (k < 0) {
-          const std::string line = line_of(failed, strangers[static_cast<std::size_t>(p)]);
+          const std::string line = line_of(failed, strangers[u]);
           if (line.empty()) continue;
           if (line.find("no job waiting; left alone") == std::string::npos)
             throw std::runtime_error("the radio with no job was told otherwise: " + line);
-          put(p, p);
+          told_at[u] = Clock::now();
           continue;
         }
+        if (!opened[u] && read_file(links[u].string() + ".out").find("PROGRAMMING PASS OPEN") !=
+                              std::string::npos)
+          opened[u] = Clock::now();
         const std::string& serial = serials[static_cast<std::size_t>(k)];
         if (const std::string line = line_of(failed, serial); !line.empty()) {
           failures += line + "\n";
@@ -221,10 +247,17 @@ struct Shop {
             line.find(": programmed and verified") == std::string::npos)
           throw std::runtime_error("a radio was told otherwise: " + line);
         last = Clock::now();
+        if (!opened[u]) throw std::runtime_error("no programming pass seen: " + line);
         r.radio_s[static_cast<std::size_t>(k)] =
-            std::chrono::duration<double>(last - put_on[static_cast<std::size_t>(p)]).count();
+            std::chrono::duration<double>(last - *opened[u]).count();
+        // What each radio took, beside the benchmark's table.
+        std::fprintf(stderr,
+                     "%s: %s on port %d: put on at %.1f s, its pass open at %.1f s, its outcome "
+                     "at %.1f s: %.2f s\n",
+                     name.c_str(), serial.c_str(), p + 1, since(put_on[u]), since(*opened[u]),
+                     since(last), r.radio_s[static_cast<std::size_t>(k)]);
         ++done;
-        put(p, k + ports);
+        told_at[u] = last;
       }
     }
     r.seconds = std::chrono::duration<double>(last - *first).count();
@@ -281,6 +314,8 @@ void apply_against_program(benchmark::State& state) {
       fs::copy_file(applied, target);
       const double program_s = shop.one_run("program", shop.dir.path / "programmed.cpl",
                                             {"program", target.string(), "--yes"});
+      std::fprintf(stderr, "apply %.2f s, program %.2f s: %.3f\n", apply_s, program_s,
+                   apply_s / program_s);
       if (read_file(shop.dir.path / "programmed.cpl") != read_file(applied))
         throw std::runtime_error("program left another codeplug than apply");
       state.SetIterationTime(apply_s + program_s);
@@ -312,6 +347,11 @@ void four_radios_on_one_port_and_on_two(benchmark::State& state) {
       state.counters["fourth_radio_s"] = one.radio_s.back();
       const double fourth_to_first = one.radio_s.back() / one.radio_s.front();
       state.counters["fourth_to_first"] = fourth_to_first;
+      std::fprintf(stderr,
+                   "one port %.2f s, two ports %.2f s: %.3f; one port's first radio %.2f s, "
+                   "fourth %.2f s: %.3f\n",
+                   one.seconds, two.seconds, two.seconds / one.seconds, one.radio_s.front(),
+                   one.radio_s.back(), fourth_to_first);
       if (fourth_to_first > most_fourth_to_first)
         state.SkipWithError("a bench's fourth radio on one port is slower than its first");
       else if (two.seconds / one.seconds > most_two_to_one)
