@@ -131,7 +131,7 @@ void TxGuard::tell(bool still_on) {
 }
 
 void TxGuard::tell_dekeying() {
-  if (link_.reporter) link_.reporter->dekeying();
+  if (link_.reporter) link_.reporter->dekeying(unconfirmed_);
 }
 
 }  // namespace radio

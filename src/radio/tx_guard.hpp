@@ -6,8 +6,8 @@
 // port's).  A dekey the radio did not confirm is not given up: it is tried
 // again every 2 s while the program waits or reads keys (a key read sooner
 // than that after a try is taken at once) and, at exit, for up to 10 s;
-// while one goes out the status lines say to wait, and until one goes
-// through they say the radio may still be transmitting.  One
+// until one goes through the status lines say the radio may still be
+// transmitting, and while one goes out they say to wait.  One
 // guard for the whole run, so it outlives the screen that keyed.
 #include <cstdint>
 #include <functional>
@@ -23,10 +23,11 @@ struct Link;
 // The status lines while a dekey is not confirmed.
 inline constexpr const char* still_on_line1 = "RADIO MAY STILL BE TRANSMITTING!";
 inline constexpr const char* still_on_line2 = "Switch The Radio Off Now.";
-// While a dekey not confirmed is sent again, and while the dekey of a radio an earlier run
-// left keyed goes out.
+// While a dekey goes out at exit or for a radio an earlier run left keyed; and, under the
+// first line above, while one not confirmed is sent again.
 inline constexpr const char* dekeying_line1 = "Dekeying the radio ...";
 inline constexpr const char* dekeying_line2 = "Please wait.";
+inline constexpr const char* dekeying_again_line2 = "Dekeying again ... please wait.";
 
 inline constexpr int64_t dekey_retry_us = 2'000'000;  // between tries while waiting
 inline constexpr int64_t dekey_exit_us = 10'000'000;  // tries at exit for this long

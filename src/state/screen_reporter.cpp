@@ -43,8 +43,12 @@ void ScreenReporter::transmitter_may_be_on(bool still_on) {
     status_over("", "");
 }
 
-void ScreenReporter::dekeying() {
-  status_over(radio::dekeying_line1, radio::dekeying_line2);
+void ScreenReporter::dekeying(bool again) {
+  // Tried again, the warning stays up while the try goes out.
+  if (again)
+    status_over(radio::still_on_line1, radio::dekeying_again_line2);
+  else
+    status_over(radio::dekeying_line1, radio::dekeying_line2);
   u_.m.present();
 }
 

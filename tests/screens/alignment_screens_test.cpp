@@ -33,14 +33,13 @@ void set_vco(codeplug::State& cp, int v) {
   for (int k = 1; k <= 4; ++k) cp.cur_rab.vco[k] = static_cast<int16_t>(v + k);
 }
 
-// A screen shown while recording had the first status line say to wait for a dekey.
-bool showed_dekeying(const VirtualPc& pc) {
-  const std::string wait = "Dekeying the radio ...";
+// A screen shown while recording had a status line (1 or 2) say text.
+bool showed_status(const VirtualPc& pc, int status_line, const std::string& text) {
   return std::any_of(pc.display.frames.begin(), pc.display.frames.end(), [&](const auto& f) {
     std::string line;
-    for (int col = 41; col < 41 + static_cast<int>(wait.size()); ++col)
-      line += static_cast<char>(f.at(col, 3).ch);
-    return line == wait;
+    for (int col = 41; col < 41 + static_cast<int>(text.size()); ++col)
+      line += static_cast<char>(f.at(col, 2 + status_line).ch);
+    return line == text;
   });
 }
 
@@ -551,7 +550,9 @@ TEST(AlignScreens, AnUnconfirmedDekeyIsToldEverywhereAndTriedAtExit) {
           platform::run_shutdown();
           pc.display.recording = false;
           const int64_t took = pc.clock.now_us() - t0;
-          EXPECT_TRUE(showed_dekeying(pc)) << "the exit's tries say to wait";
+          // The warning stays up while the exit's tries go out, and they say to wait.
+          EXPECT_FALSE(showed_status(pc, 1, "Dekeying the radio ..."));
+          EXPECT_TRUE(showed_status(pc, 2, "Dekeying again ... please wait."));
           EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
           EXPECT_GE(took, c.min_us);
           EXPECT_LT(took, c.max_us);
@@ -648,7 +649,8 @@ TEST(AlignScreens, ARunThatFindsTheMarkerDekeysAtOnce) {
           EXPECT_EQ(ops[0], op_audio);
           EXPECT_EQ(ops[answers ? 1 : wire::frame::attempts], op_mode);
           EXPECT_EQ(fs::exists(marker), !answers);
-          EXPECT_TRUE(showed_dekeying(pc)) << "the status lines during the first try";
+          EXPECT_TRUE(showed_status(pc, 1, "Dekeying the radio ..."))
+              << "the status lines during the first try";
           if (answers) {
             EXPECT_EQ(pc.radio->mode(), 0x20);
             EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
