@@ -44,7 +44,7 @@ bench: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	@# A case that fails says ERROR OCCURRED (the programs themselves end with 0).
-	@for b in diff_write_bench xfer_read_bench two_ports_bench; do \
+	@for b in diff_write_bench xfer_read_bench fleet_bench; do \
 	  $(TESTBUILD)/bench/$$b 2>&1 | tee $(TESTBUILD)/bench/$$b.out; \
 	  ! grep -q "ERROR OCCURRED" $(TESTBUILD)/bench/$$b.out || exit 1; \
 	done

@@ -24,11 +24,12 @@ bool keep_keyed_marker(App& app) {
                                       reinterpret_cast<const uint8_t*>(text.data()), text.size());
   };
   int err = 0;
-  if (!app.m.disk.exists(keyed_marker_name, err)) return false;
-  app.tx_guard.dekey_before_first_command([&app](bool dekeyed) {
-    if (dekeyed)
-      ui::set_status(app.ui, "An earlier run left the radio keyed;", "it is dekeyed now.");
-  });
+  return app.m.disk.exists(keyed_marker_name, err);
+}
+
+bool dekey_left_keyed(App& app) {
+  if (!app.tx_guard.dekey_left_keyed()) return false;
+  ui::set_status(app.ui, dekeyed_line1, dekeyed_line2);
   return true;
 }
 

@@ -9,8 +9,15 @@ namespace alignment {
 inline constexpr const char* keyed_marker_name = "TXKEYED.DTA";
 
 // Keeps the marker with app.tx_guard from now on.  True when an earlier run
-// left one: the dekey then goes before this run's first radio command, and
-// the status lines tell when it went through.
+// left one: the radio is to be dekeyed as soon as its port is open.
 bool keep_keyed_marker(App& app);
+
+// The dekey of the radio an earlier run left keyed, the port open: true when the radio took
+// it (the marker is gone, the status lines say so); false when it did not (the marker stays,
+// the status lines say the radio may still be transmitting, and the guard tries again).
+bool dekey_left_keyed(App& app);
+
+inline constexpr const char* dekeyed_line1 = "An earlier run left the radio keyed;";
+inline constexpr const char* dekeyed_line2 = "it is dekeyed now.";
 
 }  // namespace alignment

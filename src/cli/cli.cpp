@@ -94,16 +94,21 @@ int cmd_read(App& app, const Words& a, Io& io) {
 
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0)
-    return failed(io, a, "reading the serial number: " + radio_reason(app, app.link.radio_result));
+    return failed(io, a,
+                  "reading the serial number: " + radio_reason(app, app.link.radio_result) +
+                      radio_advice(app, app.link.radio_result));
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0)
-    return failed(io, a, "reading the model: " + radio_reason(app, app.link.radio_result));
+    return failed(io, a,
+                  "reading the model: " + radio_reason(app, app.link.radio_result) +
+                      radio_advice(app, app.link.radio_result));
   if (!codeplug::find_model(model))
     io.err << "kvr350 read: warning: the radio's model is not one the program knows\n";
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0)
     return failed(io, a,
-                  "reading the software version: " + radio_reason(app, app.link.radio_result));
+                  "reading the software version: " + radio_reason(app, app.link.radio_result) +
+                      radio_advice(app, app.link.radio_result));
   if (!codeplug::supported_version(version))
     io.err << "kvr350 read: warning: radio software version '" << shown(version)
            << "' is not supported\n";
@@ -116,14 +121,15 @@ int cmd_read(App& app, const Words& a, Io& io) {
   // The radio's event, whatever became of the file.
   app.cp.serial_text = serial;
   app.cp.radio_sw_version = version;
-  const auto refused = [&](const std::string& why) {
+  const auto refused = [&](const std::string& why, const std::string& advice = {}) {
     app.recorder.record(radio_event(app, store::EventKind::read, why));
-    return failed(io, a, why);
+    return failed(io, a, why + advice);
   };
   if (got.code != 0) {
     const std::string where =
         got.block == 0 ? "preparing the radio" : "reading block " + std::to_string(got.block);
-    return refused(where + ": " + radio_reason(app, got.code) + "; no file written");
+    return refused(where + ": " + radio_reason(app, got.code) + "; no file written.",
+                   radio_advice(app, got.code));
   }
   const int damage = got.damage;
   if (damage != 0)
@@ -239,7 +245,9 @@ int cmd_program(App& app, const Words& a, Io& io) {
   RadioSession session(app);
   const transfer::RadioMatch match = transfer::radio_match(app);
   if (match.radio_code != 0)
-    return failed(io, a, "checking the radio: " + radio_reason(app, match.radio_code));
+    return failed(io, a,
+                  "checking the radio: " + radio_reason(app, match.radio_code) + "." +
+                      radio_advice(app, match.radio_code));
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
   // The radio's software version: for the record, and for the softpots' rule of the TX data.
   const std::string version = radio::read_radio_sw_version(session.radio());
@@ -281,10 +289,10 @@ int cmd_program(App& app, const Words& a, Io& io) {
                     "not programmed: preparing the radio: " + radio_reason(app, code)));
   else
     transfer::record_programming(app, store::EventKind::program, match.radios, out);
-  const int status =
-      code != 0
-          ? failed(io, a, "preparing the radio: " + radio_reason(app, code) + "; nothing written")
-          : tell_outcome(app, a, io, d, out);
+  const int status = code != 0 ? failed(io, a,
+                                        "preparing the radio: " + radio_reason(app, code) +
+                                            "; nothing written." + radio_advice(app, code))
+                               : tell_outcome(app, a, io, d, out);
   if (!out.unchanged && !softpots_note.empty())
     io.err << "kvr350 program: " << softpots_note << "\n";
   // A signal held by the write pass ends the program once its outcome is told.
@@ -326,7 +334,8 @@ int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
   std::string reason = out.line1;
   if (!out.line2.empty()) reason += ": " + out.line2;
   if (out.backup_file.empty()) reason += " (backups go to " + backup_place(app).string() + ")";
-  if (out.radio_code != 0) reason += " (" + radio_reason(app, out.radio_code) + ")";
+  if (out.radio_code != 0)
+    reason += " (" + radio_reason(app, out.radio_code) + ")." + radio_advice(app, out.radio_code);
   return failed(io, a, reason);
 }
 
@@ -891,9 +900,17 @@ std::string usage() {
 }
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
-  if (alignment::keep_keyed_marker(app))
-    io.err << "kvr350: an earlier run left the radio keyed; its first radio command will be "
-              "the dekey\n";
+  // A radio an earlier run left keyed is dekeyed before anything else, whatever the command.
+  if (alignment::keep_keyed_marker(app)) {
+    load_settings(app);
+    const RadioSession session(app);
+    if (alignment::dekey_left_keyed(app))
+      io.err << "kvr350: an earlier run left the radio keyed; it is dekeyed now\n";
+    else
+      io.err << "kvr350: an earlier run left the radio keyed, and the dekey was not answered ("
+             << platform::escape_controls(radio_reason(app, app.tx_guard.result()))
+             << "): the radio may still be transmitting; switch the radio off\n";
+  }
   if (args.empty()) return usage_error(io, "no command given");
   const Command* command = find_command(args[0]);
   if (!command) return usage_error(io, "unknown command '" + args[0] + "'");

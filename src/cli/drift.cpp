@@ -181,10 +181,12 @@ RadioDrift drift_of(const std::string& serial, const std::vector<SoftpotPoint>& 
   const SoftpotPoint& first = points.front();
   const SoftpotPoint& last = points.back();
   const SoftpotPoint* aligned = nullptr;
-  // The last event that changed the alignment: Program Softpots, a restore, or any other that
-  // wrote other softpots (program --softpots).
+  // The last event that changed the alignment: Program Softpots, a restore, or a program that
+  // wrote other softpots (program --softpots; apply and bench keep the radio's own).  A read
+  // that finds them moved is drift, not an alignment.
   for (const SoftpotPoint& p : points)
-    if ((is_alignment(p.kind) || p.changed) && !p.before) aligned = &p;
+    if ((is_alignment(p.kind) || (p.kind == store::EventKind::program && p.changed)) && !p.before)
+      aligned = &p;
   int vco_low = 1 << 30, vco_high = -(1 << 30);
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     SoftpotDrift s;

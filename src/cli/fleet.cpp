@@ -29,6 +29,7 @@
 #include "radio/radio_commands.hpp"
 #include "radio/write_pass.hpp"
 #include "state/radio_model.hpp"
+#include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
 #include "transfer/programming.hpp"
 #include "ui/warnings.hpp"
@@ -49,7 +50,8 @@ struct Outcome {
   std::string said;  // the message, when it is not the text: the backup as its real path
   std::string serial, model;
   bool ok = false;
-  std::string text;                              // for FLEET.LOG and the message
+  std::string text;    // for FLEET.LOG and the message
+  std::string advice;  // after a radio failure, what to do: the message's end, not the log's
   const RosterRow* roster_row = nullptr;         // its values, when a roster gave the radio its own
   std::optional<transfer::ProgramOutcome> pass;  // the programming, for the shop's records
 };
@@ -87,18 +89,19 @@ bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outco
                      why);
 }
 
-// The radio's identity and codeplug into app's state, as the screens' read
-// leaves it; false with the reason.  With a roster, a radio it does not name
-// is left after its serial number.
-bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
+// The radio's identity into app's state; false with the reason.  With a roster, a radio it does
+// not name is left after its serial number.
+bool read_identity(App& app, const Roster* roster, Outcome& o) {
   codeplug::State& cp = app.cp;
-  RadioSession session(app);
-  const radio::Radio r = session.radio();
+  const radio::Radio r{app.link, app.m};
   auto failed = [&](const std::string& what, int code) {
     o.text = "not read: " + what + ": " + radio_reason(app, code);
+    o.advice = radio_advice(app, code);
     return false;
   };
   cp = codeplug::State{};
+  // The retries of the last radio, or of a probe of the empty port, are not this one's.
+  radio::begin_radio(app.link);
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0) return failed("the serial number", app.link.radio_result);
   o.serial = platform::trim(serial);
@@ -117,39 +120,53 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
   }
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0) return failed("the software version", app.link.radio_result);
-
-  cp.serial_text = serial;
-  cp.model_text = model;
   cp.radio_sw_version = version;
-  codeplug::Image work;
-  const CodeplugRead got = read_codeplug(app, io, work);
-  if (got.code != 0)
-    return failed(got.block == 0 ? "preparing the radio" : "block " + std::to_string(got.block),
-                  got.code);
-  const int damage = got.damage;
-  if (damage != 0) {
-    o.text = "not read: a block checksum fails in two reads";
-    return false;
+  return true;
+}
+
+// The radio's codeplug, as the programming pass read it for the backup, into app's state as the
+// screens' read leaves it; false with the reason.  A read whose block checksums fail is read
+// once more in the same pass, every block confirmed.
+bool take_radio_codeplug(App& app, codeplug::Image& radios, Outcome& o) {
+  codeplug::State& cp = app.cp;
+  for (const bool again : {false, true}) {
+    if (again) {
+      radios.fill(0xFF);
+      if (const int code = transfer::read_image_blocks(app, radios, codeplug::image_size, 64,
+                                                       transfer::Stage::backing_up, {}, true);
+          code != 0) {
+        o.text = "not read: the second read: " + radio_reason(app, code) + "; nothing written";
+        o.advice = radio_advice(app, code);
+        return false;
+      }
+    }
+    // Unpacked from a copy: radios keeps the radio's bytes as they came.
+    codeplug::Image unpacked = radios;
+    codeplug::unpack(cp, unpacked);
+    if (codeplug::read_damage(cp, unpacked) == 0) break;
+    if (again) {
+      o.text = "not read: a block checksum fails in two reads";
+      return false;
+    }
   }
   cp.codeplug_obtained = true;
   cp.from_disk = false;
-  cp.codeplug_image = work;
-  cp.radio_copy = codeplug::State::RadioCopy{work, serial, app.link.memory_writes};
+  cp.codeplug_image = radios;
+  cp.radio_copy = codeplug::State::RadioCopy{radios, cp.serial_text, app.link.memory_writes};
   codeplug::verify_blocks(cp);
   return true;
 }
 
-// Read, import, check, program: one radio.
-Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
-  Outcome o;
-  if (!read_radio(app, io, roster, o)) return o;
+// The plan (and the radio's roster row) onto the radio's own codeplug in app's state, packed
+// for programming; false with the reason.
+bool plan_onto_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io, Outcome& o) {
   ImportRules rules;
   rules.keep_radio_own = true;
   const auto refusals = apply_text(a.text, app.cp, identity_of(app.cp), rules);
   if (!refusals.empty()) {
     tell(io, a.text_file, refusals, a.command);
     o.text = "refused: " + refusals.front().text() + "; nothing written";
-    return o;
+    return false;
   }
   // Then the radio's own values, onto the plan.
   if (o.roster_row) {
@@ -157,49 +174,52 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
     tell(io, a.roster_file, own, a.command);
     if (!own.empty()) {
       o.text = "refused: roster " + own.front().text() + "; nothing written";
-      return o;
+      return false;
     }
-  }
-  const std::string own_values =
-      o.roster_row ? " and its roster row " + std::to_string(o.roster_row->row) : "";
-
-  RadioSession session(app);
-  // F8's check that the radio on the bus is still the one read.
-  const transfer::RadioMatch match = transfer::radio_match(app);
-  if (match.radio_code != 0) {
-    o.text = "not programmed: checking the radio: " + radio_reason(app, match.radio_code);
-    return o;
-  }
-  if (!match.ok()) {
-    o.text = "not programmed: another radio is on the port (" + platform::trim(match.radios) + ")";
-    return o;
   }
   if (!pack_for_programming(app)) {
     o.text = "no memory for the codeplug; nothing written";
+    return false;
+  }
+  return true;
+}
+
+// Identity, then one programming pass: the radio's codeplug read (the backup), the plan put
+// onto it, the checks, and the blocks that differ written and read back.
+Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
+  Outcome o;
+  RadioSession session(app);
+  if (!read_identity(app, roster, o)) return o;
+  const std::string serial = app.cp.serial_text;
+  const std::string own_values =
+      o.roster_row ? " and its roster row " + std::to_string(o.roster_row->row) : "";
+  const auto compose = [&](codeplug::Image& radios) {
+    if (!take_radio_codeplug(app, radios, o) || !plan_onto_radio(app, a, roster, io, o))
+      return false;
+    // A radio that holds the plan already is left alone without a question.
+    if (transfer::differing_blocks(radios, app.cp.codeplug_image) == 0) return true;
+    if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
+                               a.text_file + own_values + "?")) {
+      o.text = "not confirmed; nothing written";
+      return false;
+    }
+    return true;
+  };
+  transfer::ProgramOutcome out;
+  if (const int code = program_radio(app, io, a.command, serial, out, transfer::Blocks::differing,
+                                     false, compose);
+      code != 0) {
+    o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
+    o.advice = radio_advice(app, code);
     return o;
   }
-  // The radio was read just now: one that holds the plan already is left alone.
-  if (const auto blocks = transfer::blocks_to_write(app, match.radios); blocks && *blocks == 0) {
+  if (out.stopped) return o;
+  if (out.unchanged) {  // recorded as before: a radio left alone
     o.ok = true;
     o.text = already_held_text;
-    return o;
-  }
-  if (!a.yes && !ask(io, "Program the radio " + o.model + " serial " + o.serial + " with " +
-                             a.text_file + own_values + "?")) {
-    o.text = "not confirmed; nothing written";
-    return o;
-  }
-  transfer::ProgramOutcome out;
-  if (const int code = program_radio(app, io, a.command, match.radios, out); code != 0) {
-    o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
     return o;
   }
   o.pass = out;
-  if (out.unchanged) {
-    o.ok = true;
-    o.text = already_held_text;
-    return o;
-  }
   if (out.complete()) {
     o.ok = true;
     o.text = "programmed and verified" + (o.roster_row && a.names_row
@@ -208,6 +228,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   } else {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
+    o.advice = radio_advice(app, out.radio_code);
   }
   if (!out.backup_file.empty()) {
     std::filesystem::path p;
@@ -339,7 +360,8 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
                              << platform::escape_controls(o.model + " serial " + o.serial + ": " +
-                                                          (o.said.empty() ? o.text : o.said))
+                                                          (o.said.empty() ? o.text : o.said) +
+                                                          (o.advice.empty() ? "" : "." + o.advice))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 apply: " << platform::escape_controls(why) << "\n";
@@ -420,7 +442,8 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     (o.ok ? io.out : io.err) << (o.ok ? (port.empty() ? "" : port + ": ") : "kvr350 " + who + ": ")
                              << platform::escape_controls(o.model + " serial " + o.serial +
                                                           ": job " + std::to_string(job.id) + ": " +
-                                                          o.text)
+                                                          o.text +
+                                                          (o.advice.empty() ? "" : "." + o.advice))
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";

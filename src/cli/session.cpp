@@ -11,6 +11,7 @@
 #include "platform/serial.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_driver.hpp"
+#include "radio/bus_error_texts.hpp"
 #include "radio/port_setup.hpp"
 #include "radio/write_pass.hpp"
 #include "transfer/programming.hpp"
@@ -44,6 +45,20 @@ std::string radio_reason(const App& app, int code) {
          on;
 }
 
+std::string radio_advice(const App& app, int code) {
+  const platform::SerialPort* port = app.link.port;
+  if (code == 0 || !port || !port->open_error().empty()) return {};
+  std::string text = " " + radio::advice(code);
+  // An adapter or a pseudo-terminal that holds echoes back looks like a dead or garbled bus.
+  if ((code == radio::rib_no_echo || code == radio::rib_collision) &&
+      port->latency_allowance_us() > 0)
+    text +=
+        " On a USB serial adapter or a pseudo-terminal the echoes may come late: try a "
+        "larger --bus-latency (now " +
+        std::to_string(radio::latency_allowance_us(app.link) / 1000) + " ms).";
+  return text;
+}
+
 void Progress::show(const char* label, int done, int total) {
   if (!io_.err_terminal || total <= 0) return;
   constexpr int width = 32;
@@ -69,7 +84,8 @@ bool pack_for_programming(App& app) {
 }
 
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
-                  transfer::ProgramOutcome& out, transfer::Blocks which, bool softpots) {
+                  transfer::ProgramOutcome& out, transfer::Blocks which, bool softpots,
+                  std::function<bool(codeplug::Image& radios)> compose) {
   platform::WritePass writing(
       [&io, command] { io.err << "kvr350 " << command << ": " << radio::finishing_text << "\n"; });
   // A signal before the first write ends the program inside the pass (the pass closed on the
@@ -82,7 +98,13 @@ int program_radio(App& app, Io& io, const std::string& command, const std::strin
   if (const int code = radio::prepare_radio(radio::Radio{app.link, app.m}); code != 0) return code;
   Progress bar(io);
   int block = 0;
-  out = transfer::programming_pass(app, progress_hooks(bar, block), radio_serial, which, softpots);
+  transfer::PassHooks hooks = progress_hooks(bar, block);
+  if (compose)
+    hooks.compose = [&bar, &compose](codeplug::Image& radios) {
+      bar.finish();  // what it asks or tells starts a line of its own
+      return compose(radios);
+    };
+  out = transfer::programming_pass(app, hooks, radio_serial, which, softpots);
   return 0;
 }
 

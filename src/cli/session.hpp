@@ -3,6 +3,7 @@
 // command, the reason of a failed radio command in one line, and the
 // progress bar of a pass.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cli/cli.hpp"
@@ -28,6 +29,10 @@ class RadioSession {
 
 // Why a radio command failed, in one line.
 std::string radio_reason(const App& app, int code);
+// What the communication error window of code advises, as one sentence to end the failure line
+// with (a blank first; the --bus-latency hint added for echoes an adapter may hold back); empty
+// when the port could not be opened (its reason says all) or nothing failed.
+std::string radio_advice(const App& app, int code);
 
 // A progress bar on a terminal; nothing elsewhere.
 class Progress {
@@ -57,10 +62,12 @@ bool pack_for_programming(App& app);
 // (nothing written), or 0 with out filled.  command names the messages.
 // A request held by the pass is left for the caller to act on once the
 // outcome is told (platform::check_termination).  With softpots the softpot blocks go in the
-// same pass.
+// same pass.  compose, when given, makes what to write from the radio's codeplug read in the
+// pass (transfer::PassHooks::compose): identity, backup read, writes and read-back in one pass.
 int program_radio(App& app, Io& io, const std::string& command, const std::string& radio_serial,
                   transfer::ProgramOutcome& out,
-                  transfer::Blocks which = transfer::Blocks::differing, bool softpots = false);
+                  transfer::Blocks which = transfer::Blocks::differing, bool softpots = false,
+                  std::function<bool(codeplug::Image& radios)> compose = {});
 
 // The command line keeps the radio's codeplug before programming in BACKUP
 // of its home (the disk's working directory), where the programming pass

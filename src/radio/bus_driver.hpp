@@ -29,7 +29,7 @@ inline constexpr int busy_units = 9500;
 inline constexpr int echo_units = 23;
 inline constexpr int start_units = 1900;
 inline constexpr int gap_units = 27;
-inline constexpr int attempts = 5;
+inline constexpr int attempts = wire::frame::attempts;
 
 // The delay unit: 0.525 ms of the platform Clock, which has microseconds.
 void rib_calibrate(Radio r);

@@ -10,8 +10,59 @@ namespace radio {
 
 namespace {
 constexpr const char* warning = "            WARNING ";
-constexpr const char* try_again = "Try your last command again.";
 constexpr const char* failed_due = "Communication with radio has failed due to";
+
+// What to do, as the window's lines: the command line joins them into one.
+std::vector<const char*> advice_lines(int code) {
+  switch (code) {
+    case 2:
+      return {"Check that the radio is turned on and the RIB-to-radio", "cable is connected."};
+    case 5:
+      return {"Check that the RIB power cord is plugged in and",
+              "the RIB-to-computer cable is connected.Check that", "the radio is turned on."};
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+      return {"Try your last command again."};
+    case 9:
+      return {"Try your last command again.  If this error continues",
+              "a technician should examine the codeplug hardware."};
+    default:
+      return {"Report the conditions leading to this to Trunked",
+              "Tessolin.  Try your last command again."};
+  }
+}
+
+// The window's lines above its advice.
+std::vector<const char*> head_lines(int code) {
+  switch (code) {
+    case 1:
+      return {warning, failed_due, "        > PARITY ERROR <", " "};
+    case 2:
+      return {warning, failed_due, "        > NO RESPONSE <", " "};
+    case 3:
+      return {warning, "Radio did not give complete response in time",
+              "    > INNER-BYTE DELAY ERROR <", " "};
+    case 4:
+      return {warning, "Failed to receive valid response from radio due to",
+              "       > CHECKSUM ERROR <", " "};
+    case 5:
+      return {warning, failed_due, "        > POWER FAULT <", " "};
+    case 6:
+      return {warning, failed_due, "     > BUS COLLISION ERROR <", " "};
+    case 7:
+      return {warning, failed_due, "        > BUS BUSY ERROR <", " "};
+    case 8:
+      return {warning, "         > NACK ERROR <", " "};
+    case 9:
+      return {warning, "Programming failed due to", "        > NO-PROG ERROR <", " "};
+    default:
+      return {" ", " ", "       UNRECOGNIZED ERROR  ", " "};
+  }
+}
 
 // At most 37 characters: a long device path keeps its end, which names it.
 std::string fit(const std::string& s) {
@@ -22,51 +73,15 @@ std::string fit(const std::string& s) {
 }  // namespace
 
 std::vector<const char*> error_lines(int code) {
-  switch (code) {
-    case 1:
-      return {warning, failed_due, "        > PARITY ERROR <", " ", try_again};
-    case 2:
-      return {warning,
-              failed_due,
-              "        > NO RESPONSE <",
-              " ",
-              "Check that the radio is turned on and the RIB-to-radio",
-              "cable is connected."};
-    case 3:
-      return {warning, "Radio did not give complete response in time",
-              "    > INNER-BYTE DELAY ERROR <", " ", try_again};
-    case 4:
-      return {warning, "Failed to receive valid response from radio due to",
-              "       > CHECKSUM ERROR <", " ", try_again};
-    case 5:
-      return {warning,
-              failed_due,
-              "        > POWER FAULT <",
-              " ",
-              "Check that the RIB power cord is plugged in and",
-              "the RIB-to-computer cable is connected.Check that",
-              "the radio is turned on."};
-    case 6:
-      return {warning, failed_due, "     > BUS COLLISION ERROR <", " ", try_again};
-    case 7:
-      return {warning, failed_due, "        > BUS BUSY ERROR <", " ", try_again};
-    case 8:
-      return {warning, "         > NACK ERROR <", " ", try_again};
-    case 9:
-      return {warning,
-              "Programming failed due to",
-              "        > NO-PROG ERROR <",
-              " ",
-              "Try your last command again.  If this error continues",
-              "a technician should examine the codeplug hardware."};
-    default:
-      return {" ",
-              " ",
-              "       UNRECOGNIZED ERROR  ",
-              " ",
-              "Report the conditions leading to this to Trunked",
-              "Tessolin.  Try your last command again."};
-  }
+  std::vector<const char*> lines = head_lines(code);
+  for (const char* line : advice_lines(code)) lines.push_back(line);
+  return lines;
+}
+
+std::string advice(int code) {
+  std::string text;
+  for (const char* line : advice_lines(code)) text += (text.empty() ? "" : " ") + std::string(line);
+  return text;
 }
 
 std::optional<std::pair<std::string, std::string>> port_trouble(const Link& link) {

@@ -13,6 +13,8 @@ namespace radio {
 
 // The lines of the error window of code (1 to 9; any other is unrecognised).
 std::vector<const char*> error_lines(int code);
+// What the window of code tells the technician to do, its lines joined into one.
+std::string advice(int code);
 
 // Tells the link's reporter that a command failed with code: the window of the code, up until
 // F10.  When the port itself could not be opened, the status lines name the device and the

@@ -60,10 +60,9 @@ struct Link {
   // (a backup kept in memory is good only while this has not moved).
   long retries = 0;
   long memory_writes = 0;
-
-  // Run once, and cleared first, before the next command goes out (its request
-  // bytes kept): the dekey owed to a radio an earlier run left keyed.
-  std::function<void()> before_command;
+  // link.retries when the radio now on the port was first asked for its
+  // identity: the noise another radio (or an empty port) met is not this one's.
+  long retries_before_radio = 0;
 
   // Where the link's troubles are told (radio/reporter.hpp); none: told nowhere.
   Reporter* reporter = nullptr;

@@ -18,13 +18,6 @@ namespace op = wire::opcode;
 constexpr int prepare_pause_ms = 1900;
 
 int transact(Radio r, uint16_t addr, uint16_t opcode, int n, int reply_length = -1) {
-  if (r.link.before_command) {
-    const auto first = std::move(r.link.before_command);
-    r.link.before_command = nullptr;
-    const auto request = r.link.radio_buf;
-    first();
-    r.link.radio_buf = request;
-  }
   r.link.radio_result = rib_transact(r, r.link.radio_buf, addr, static_cast<uint8_t>(n), opcode,
                                      wire::frame::request_start, n, reply_length);
   return r.link.radio_result;

@@ -18,9 +18,11 @@ namespace radio {
 
 // A frame's checksum is a sum: two nibble errors that cancel in it pass
 // unseen, and a line that damages characters at all will sooner or later
-// do that.  Once the link has needed a retry, codeplug bytes are taken
-// only when two reads in a row agree.
-inline bool line_has_retried(const Link& l) { return l.retries > 0; }
+// do that.  Once the link has needed a retry with this radio, codeplug
+// bytes are taken only when two reads in a row agree.
+inline bool line_has_retried(const Link& l) { return l.retries > l.retries_before_radio; }
+// Another radio may be on the port from now on: the retries so far were not its.
+inline void begin_radio(Link& l) { l.retries_before_radio = l.retries; }
 inline constexpr int confirm_reads = 4;
 // Reads held.size() codeplug bytes at addr again until a read equals the
 // one before it, held being the first; 0 with held the agreed bytes, the

@@ -20,6 +20,10 @@ class Reporter {
   // Whether a dekey is still unconfirmed (the transmitter may be on), told from wherever the
   // program waits; told false once one went through.
   virtual void transmitter_may_be_on(bool still_on) = 0;
+  // A dekey is going out (again: one before was not confirmed, and the radio may be
+  // transmitting): the technician is told to wait, as the tries of an unanswered one take
+  // seconds.
+  virtual void dekeying(bool again) = 0;
 };
 
 }  // namespace radio

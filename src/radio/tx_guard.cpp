@@ -44,6 +44,10 @@ void TxGuard::disarm() {
 
 bool TxGuard::send_dekey(bool mode_first) {
   const Radio r{link_, m_};
+  struct Ended {
+    TxGuard& g;
+    ~Ended() { g.last_try_us_ = g.m_.clock.now_us(); }
+  } ended{*this};
   result_ = 0;
   auto sent = [this](int code) {
     if (result_ == 0) result_ = code;
@@ -60,6 +64,7 @@ bool TxGuard::send_dekey(bool mode_first) {
 }
 
 bool TxGuard::dekey_now() {
+  if (unconfirmed_) tell_dekeying();
   if (send_dekey(unconfirmed_)) {
     disarm();
     return true;
@@ -73,17 +78,21 @@ bool TxGuard::dekey_now() {
   return false;
 }
 
-void TxGuard::dekey_before_first_command(std::function<void(bool dekeyed)> told) {
-  link_.before_command = [this, told = std::move(told)] {
-    arm();
-    const bool off = dekey_now();
-    if (told) told(off);
-  };
+bool TxGuard::dekey_left_keyed() {
+  const auto keying = std::move(on_keying);
+  on_keying = nullptr;
+  arm();
+  on_keying = keying;
+  tell_dekeying();
+  return dekey_now();
 }
 
 void TxGuard::retry() {
   // A pass writing into the radio is not interrupted; it ends soon.
   if (!unconfirmed_ || platform::in_write_pass()) return;
+  // Keys typed soon after a try are taken first: the next one waits its time.
+  if (m_.clock.now_us() - last_try_us_ < dekey_retry_us) return;
+  tell_dekeying();
   // The screen that waits may still look at its last command's result.
   const int result = link_.radio_result;
   const auto buf = link_.radio_buf;
@@ -99,6 +108,7 @@ void TxGuard::at_exit() {
   const int64_t end = m_.clock.now_us() + dekey_exit_us;
   for (;;) {
     const int64_t began = m_.clock.now_us();
+    tell_dekeying();
     if (send_dekey(unconfirmed_)) {
       armed_ = unconfirmed_ = false;
       m_.idle_work = nullptr;
@@ -118,6 +128,10 @@ void TxGuard::at_exit() {
 
 void TxGuard::tell(bool still_on) {
   if (link_.reporter) link_.reporter->transmitter_may_be_on(still_on);
+}
+
+void TxGuard::tell_dekeying() {
+  if (link_.reporter) link_.reporter->dekeying(unconfirmed_);
 }
 
 }  // namespace radio

@@ -4,8 +4,10 @@
 // ready: it dekeys on a radio failure, on leaving a screen by an exception,
 // and on every way out of the program (its restorer runs before the serial
 // port's).  A dekey the radio did not confirm is not given up: it is tried
-// again after every key, every 2 s while the program waits and, at exit,
-// for up to 10 s; until one goes through the status lines say so.  One
+// again every 2 s while the program waits or reads keys (a key read sooner
+// than that after a try is taken at once) and, at exit, for up to 10 s;
+// until one goes through the status lines say the radio may still be
+// transmitting, and while one goes out they say to wait.  One
 // guard for the whole run, so it outlives the screen that keyed.
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,11 @@ struct Link;
 // The status lines while a dekey is not confirmed.
 inline constexpr const char* still_on_line1 = "RADIO MAY STILL BE TRANSMITTING!";
 inline constexpr const char* still_on_line2 = "Switch The Radio Off Now.";
+// While a dekey goes out at exit or for a radio an earlier run left keyed; and, under the
+// first line above, while one not confirmed is sent again.
+inline constexpr const char* dekeying_line1 = "Dekeying the radio ...";
+inline constexpr const char* dekeying_line2 = "Please wait.";
+inline constexpr const char* dekeying_again_line2 = "Dekeying again ... please wait.";
 
 inline constexpr int64_t dekey_retry_us = 2'000'000;  // between tries while waiting
 inline constexpr int64_t dekey_exit_us = 10'000'000;  // tries at exit for this long
@@ -57,10 +64,11 @@ class TxGuard {
   // dekey went through after that (the marker in the home follows it).
   std::function<void(bool keyed)> on_keying;
 
-  // An earlier run left the radio keyed: the dekey goes out before this
-  // run's first radio command.  told(true) when the radio took it; when it
-  // did not, the guard stands armed and tries again as after any dekey.
-  void dekey_before_first_command(std::function<void(bool dekeyed)> told);
+  // An earlier run left the radio keyed: the dekey now, the status lines
+  // saying so while it goes out.  True when the radio took it; when it did
+  // not, the guard stands armed and tries again as after any dekey.  The
+  // guard is armed without telling on_keying: the earlier run's marker stands.
+  bool dekey_left_keyed();
 
  private:
   // The commands of a dekey; a retry sends the mode first, which is what
@@ -70,6 +78,7 @@ class TxGuard {
   void at_exit();
   // Through the link's reporter: the status lines, from wherever the program waits.
   void tell(bool still_on);
+  void tell_dekeying();
 
   Link& link_;
   platform::Machine& m_;
@@ -77,6 +86,7 @@ class TxGuard {
   bool unconfirmed_ = false;
   int result_ = 0;
   int slot_ = -1;
+  int64_t last_try_us_ = 0;  // Clock time the last dekey sent came to its end
 };
 
 }  // namespace radio

@@ -9,6 +9,7 @@
 #include "radio/bus_error_texts.hpp"
 #include "radio/port_setup.hpp"
 #include "radio/radio_commands.hpp"
+#include "radio/tx_guard.hpp"
 #include "report/codeplug_printout.hpp"
 #include "report/help.hpp"
 #include "shell/installation_file.hpp"
@@ -120,6 +121,13 @@ bool startup(App& app) {
   return alignment::keep_keyed_marker(app);
 }
 
+void open_rib_port(App& app) {
+  radio::set_rsp_start(app.link);
+  radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud,
+                   radio::rib_lcr);
+  radio::rib_calibrate(radio::Radio{app.link, app.m});
+}
+
 void frame(App& app) {
   ui::Ui& u = app.ui;
   // 8 to 10
@@ -187,8 +195,13 @@ int run_program(App& app) {
     app.link.key_seed = wire::scrambler::key_start;
     app.cp.invalid_systems = 0;
     frame(app);
+    // A radio left keyed is dekeyed as soon as its port is open: before the title waits for a
+    // key, and whether or not the technician goes on from there.
+    if (left_keyed) open_rib_port(app);
     // 11
-    title_screen(app);
+    title_screen(app, [&app, left_keyed] {
+      if (left_keyed) (void)alignment::dekey_left_keyed(app);
+    });
     // 12
     u.status_line1.clear();
     u.status_line2.clear();
@@ -206,16 +219,15 @@ int run_program(App& app) {
     ui::wrstr(u, "VANTEXOR Area Eng. Service Software");
     show_model_header(app);
     // 16 to 18: the radio link
-    radio::set_rsp_start(app.link);
-    radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud,
-                     radio::rib_lcr);
-    radio::rib_calibrate(radio::Radio{app.link, app.m});
+    open_rib_port(app);
     // 19, 20
     app.current_system = 1;
     ui::enter(u, u.saved_title, "", ui::legend::main_menu);
+    // The dekey of a radio left keyed: done, or still tried (the guard's status lines).
     if (left_keyed) {
-      u.status_line1 = "An earlier run left the radio keyed;";
-      u.status_line2 = "it is dekeyed at the first radio use.";
+      const bool off = !app.tx_guard.armed();
+      u.status_line1 = off ? alignment::dekeyed_line1 : radio::still_on_line1;
+      u.status_line2 = off ? alignment::dekeyed_line2 : radio::still_on_line2;
     }
     ui::message(u);
     ui::status(u);

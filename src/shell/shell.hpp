@@ -1,6 +1,7 @@
 #pragma once
 // shell/shell.hpp: the program shell: start-up, the main menu and exit, the legend file, the
 // title screen and the read-first gate.
+#include <functional>
 #include <string_view>
 
 #include "state/model_header.hpp"
@@ -16,7 +17,9 @@ void load_legends(App& app);
 // Fills the head line and the legends from the text of a legend file; the
 // number of its lines taken.
 int read_legend_text(App& app, std::string_view text);
-void title_screen(App& app);
+// before_key runs once the title is up, before it waits for a key (keys typed meanwhile are
+// taken by that wait).
+void title_screen(App& app, const std::function<void()>& before_key = {});
 // True (blocked) when no codeplug is in memory, after the warning; n is the
 // legend set to show again.
 [[nodiscard]] bool read_first(App& app, int n);

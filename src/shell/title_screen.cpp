@@ -1,4 +1,5 @@
 // The title screen, shown once after start-up.
+#include <functional>
 #include <string>
 
 #include "shell/shell.hpp"
@@ -14,7 +15,7 @@ void centred_ln(ui::Ui& u, std::string_view s) {
 }
 }  // namespace
 
-void title_screen(App& app) {
+void title_screen(App& app, const std::function<void()>& before_key) {
   ui::Ui& u = app.ui;
   ui::window(u, ui::win_full);
   const std::string blank(1, ' ');
@@ -35,6 +36,8 @@ void title_screen(App& app) {
   ui::wrln(u, "                            Press Any Key To Continue                    ");
   ui::wrln(u, std::string(72, ' '));
   ui::bufclear(u);
+  // Keys typed while this works wait for the title's read.
+  if (before_key) before_key();
   ui::readkey_whole(u);
   ui::clrwin(u);
   app.family_name = "KVR-350/S";

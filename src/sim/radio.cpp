@@ -85,12 +85,22 @@ void Radio::inject(FaultPlan p) {
 
 void Radio::clear_faults() {
   faults_.clear();
+  last_hit_plan_ = -1;
   chatter_ = false;
 }
 
 std::optional<Fault> Radio::fault_for(uint8_t opcode) {
+  // A command hit is sent again at once, frame after frame, until its tries are used up.
+  const bool retry = last_hit_plan_ >= 0 && opcode == last_opcode_ && tries_hit_ < fr::attempts;
+  last_opcode_ = opcode;
+  if (retry) {
+    ++tries_hit_;
+    return faults_[static_cast<std::size_t>(last_hit_plan_)].fault;
+  }
+  last_hit_plan_ = -1;
   std::optional<Fault> hit;
-  for (auto& p : faults_) {
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    FaultPlan& p = faults_[i];
     if (p.opcode && *p.opcode != opcode) continue;
     if (p.times == 0) continue;
     if (p.after > 0) {
@@ -100,6 +110,10 @@ std::optional<Fault> Radio::fault_for(uint8_t opcode) {
     if (hit) continue;  // one fault per frame; the others wait their turn
     if (p.times > 0) --p.times;
     hit = p.fault;
+    if (p.whole_command) {
+      last_hit_plan_ = static_cast<int>(i);
+      tries_hit_ = 1;
+    }
   }
   return hit;
 }

@@ -51,6 +51,10 @@ struct FaultPlan {
   std::optional<uint8_t> opcode = std::nullopt;  // only frames of this opcode; all when empty
   int after = 0;                                 // let this many matching frames through first
   int times = -1;                                // frames hit; -1: every one from then on
+  // The frames hit are commands: the frames of the same opcode right after one this plan hit,
+  // up to the tries of a request (wire::frame::attempts), are that command sent again, hit
+  // too and not counted.
+  bool whole_command = false;
 };
 
 // A request the radio took in (checksum right).
@@ -217,6 +221,10 @@ class Radio : public platform::LineDevice {
 
   std::vector<Command> log_;
   std::vector<FaultPlan> faults_;
+  // The last frame's opcode, the whole-command plan that hit it (-1: none) and its frames hit.
+  uint8_t last_opcode_ = 0;
+  int last_hit_plan_ = -1;
+  int tries_hit_ = 0;
 
   // Receiving a frame.
   bool in_frame_ = false;

@@ -1,8 +1,8 @@
 // kvr350-radiosim: the simulated radio on a pseudo-terminal.  Prints the
 // terminal's path on the first line of its output, then serves the radio
 // until it is interrupted, printing each change of the radio's alignment
-// state and each codeplug write on a line of its own (unless --quiet).  The service program is
-// pointed at the path with
+// state and each codeplug write on a line of its own (with --quiet, the path and nothing else). The
+// service program is pointed at the path with
 // --port1 PATH (or --port2 PATH with the RIB port set to 2).
 #include <unistd.h>
 
@@ -77,10 +77,12 @@ int main(int argc, char** argv) {
     if (ec) return refuse("cannot link " + link + ": " + ec.message());
   }
   std::cout << server.path() << std::endl;
-  std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
-            << platform::escape_controls(radio.sw_version()) << "\", serial \""
-            << platform::escape_controls(radio.serial().c_str()) << "\" on " << server.path()
-            << "\n";
+  // Quiet: the path and nothing else, on either stream (a failure is still told).
+  if (!quiet)
+    std::cerr << "kvr350-radiosim: model code " << setup.model_code << ", software \""
+              << platform::escape_controls(radio.sw_version()) << "\", serial \""
+              << platform::escape_controls(radio.serial().c_str()) << "\" on " << server.path()
+              << "\n";
   std::function<void(const sim::Event&)> print;
   if (!quiet)
     print = [](const sim::Event& e) {
@@ -96,5 +98,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(link, ec);
   }
+  // Ended by a signal, it says so as a shell expects: 130 after Ctrl-C.
+  if (const int sig = platform::pending_signal_number(); sig != 0) return 128 + sig;
   return 0;
 }

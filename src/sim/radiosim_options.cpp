@@ -61,19 +61,22 @@ const std::vector<Row>& radiosim_option_table() {
        }},
       {{.name = "--fault",
         .value = "CODE",
-        .help = "fail every command: 1 parity, 2 no response, 3 slow,\n"
-                "4 checksum, 5 no echo, 6 broken echo, 7 bus busy,\n"
-                "8 NACK, 9 write refused, 10 framing error,\n"
-                "11 noise before each response",
+        .help = "fail every command, or with :OPCODE (hex) every command\n"
+                "of that opcode, or with @N only its Nth: 1 parity,\n"
+                "2 no response, 3 slow, 4 checksum, 5 no echo, 6 broken\n"
+                "echo, 7 bus busy, 8 NACK, 9 write refused, 10 framing\n"
+                "error, 11 noise before each response",
+        .man = "fail every command with fault {CODE}, or with *:*{OPCODE} (in hex, *2:0x5E*) "
+               "every command of that opcode, or with *@*{N} only its {N}th, its retries "
+               "included (*2:0x59@2*, the second block write): 1 parity, 2 no response, 3 slow, "
+               "4 checksum, 5 no echo, 6 broken echo, 7 bus busy, 8 NACK, 9 write refused, "
+               "10 framing error, 11 noise before each response.",
         .completes = Completion::words,
         .words = "1 2 3 4 5 6 7 8 9 10 11"},
        [](RadiosimOptions& o, const std::string&, const std::string& v, std::string& error) {
-         double code = 0;
-         if (!parse_number(v, 1, 11, code) || code != static_cast<int>(code)) {
-           error = "--fault wants a number from 1 to 11, not '" + v + "'";
-           return false;
-         }
-         o.setup.fault = static_cast<int>(code);
+         FaultPlan p;
+         if (!parse_fault(v, p, error)) return false;
+         o.setup.fault = p;
          return true;
        }},
       {{.name = "--link",

@@ -197,6 +197,41 @@ bool StateFile::save(const Memory& memory, std::string& error) {
   return false;
 }
 
+bool parse_fault(const std::string& s, FaultPlan& out, std::string& error) {
+  const auto refused = [&] {
+    error =
+        "--fault wants CODE (1 to 11), CODE:OPCODE or CODE:OPCODE@N (OPCODE in hex, N from "
+        "1: 2:0x5E, 2:0x59@2), not '" +
+        s + "'";
+    return false;
+  };
+  const std::size_t colon = s.find(':');
+  double code = 0;
+  if (!parse_number(s.substr(0, colon), 1, 11, code) || code != static_cast<int>(code))
+    return refused();
+  FaultPlan p{.fault = static_cast<Fault>(static_cast<int>(code))};
+  if (colon != std::string::npos) {
+    const std::string rest = s.substr(colon + 1);
+    const std::size_t at = rest.find('@');
+    std::string op = rest.substr(0, at);
+    if (op.size() > 2 && op[0] == '0' && (op[1] == 'x' || op[1] == 'X')) op = op.substr(2);
+    if (op.empty() || op.size() > 2 ||
+        op.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return refused();
+    p.opcode = static_cast<uint8_t>(std::stoi(op, nullptr, 16));
+    if (at != std::string::npos) {
+      double nth = 0;
+      if (!parse_number(rest.substr(at + 1), 1, 100000, nth) || nth != static_cast<int>(nth))
+        return refused();
+      p.after = static_cast<int>(nth) - 1;
+      p.times = 1;
+      p.whole_command = true;
+    }
+  }
+  out = p;
+  return true;
+}
+
 bool apply(Radio& radio, const Setup& s, StateFile& state, std::string& error) {
   radio.memory() =
       default_codeplug(s.model_code, s.serial ? *s.serial : std::string(default_serial));
@@ -212,11 +247,12 @@ bool apply(Radio& radio, const Setup& s, StateFile& state, std::string& error) {
   }
   radio.set_sw_version(s.sw_version);
   if (s.fault) {
-    if (*s.fault < 1 || *s.fault > 11) {
-      error = "fault " + std::to_string(*s.fault) + " is not one of 1 to 11";
+    const int code = static_cast<int>(s.fault->fault);
+    if (code < 1 || code > 11) {
+      error = "fault " + std::to_string(code) + " is not one of 1 to 11";
       return false;
     }
-    radio.inject({.fault = static_cast<Fault>(*s.fault)});
+    radio.inject(*s.fault);
   }
   // A missing state file is made at once, so the radio can be read from it; one that is
   // there is written only when the radio's memory changes.

@@ -15,8 +15,13 @@ struct Setup {
   std::optional<std::string> serial;    // the default codeplug's when not given
   std::optional<std::string> codeplug;  // a 512-byte archive file to start from
   std::optional<std::string> state;     // the radio's memory kept across runs
-  std::optional<int> fault;             // a fault on every frame, 1 to 11
+  std::optional<FaultPlan> fault;       // every frame, every command of an opcode, or one
 };
+
+// A fault as the command line gives it: "CODE" (every frame), "CODE:OPCODE" (every command of
+// that opcode, in hex: "2:0x5E") or "CODE:OPCODE@N" (only its Nth command, from 1, its retries
+// included); false with the error.
+bool parse_fault(const std::string& s, FaultPlan& out, std::string& error);
 
 // Model code from "5" or a model number "R40TSE2260_V"; 0 when neither.
 int parse_model(const std::string& s);

@@ -12,7 +12,8 @@ void ScreenReporter::command_failed(const radio::Link& link, int code) {
   // used stays named while it is up, and so does a transmitter that may
   // still be on.
   ui::set_message(u_, "", "");
-  if (!radio::show_port_trouble(link) && u_.status_line1 != radio::still_on_line1)
+  if (!radio::show_port_trouble(link) && u_.status_line1 != radio::still_on_line1 &&
+      u_.status_line1 != radio::dekeying_line1)
     ui::set_status(u_, "", "");
   ui::Notice w{6, 7, 71, 18, {}, ui::legend::error_window, false, {ui::k_f10}};
   int row = 1;
@@ -33,14 +34,29 @@ void ScreenReporter::pass_held() {
 }
 
 void ScreenReporter::transmitter_may_be_on(bool still_on) {
-  if (!still_on && u_.status_line1 != radio::still_on_line1) return;
+  if (!still_on && u_.status_line1 != radio::still_on_line1 &&
+      u_.status_line1 != radio::dekeying_line1)
+    return;
+  if (still_on)
+    status_over(radio::still_on_line1, radio::still_on_line2);
+  else
+    status_over("", "");
+}
+
+void ScreenReporter::dekeying(bool again) {
+  // Tried again, the warning stays up while the try goes out.
+  if (again)
+    status_over(radio::still_on_line1, radio::dekeying_again_line2);
+  else
+    status_over(radio::dekeying_line1, radio::dekeying_line2);
+  u_.m.present();
+}
+
+void ScreenReporter::status_over(const char* line1, const char* line2) {
   const ui::Rect win = u_.win;
   const uint8_t attr = u_.cur_attr;
   const int col = u_.m.screen.cursor_col(), row = u_.m.screen.cursor_row();
-  if (still_on)
-    ui::set_status(u_, radio::still_on_line1, radio::still_on_line2);
-  else
-    ui::set_status(u_, "", "");
+  ui::set_status(u_, line1, line2);
   u_.win = win;
   u_.cur_attr = attr;
   u_.m.screen.set_cursor(col, row);

@@ -18,7 +18,10 @@ class ScreenReporter final : public radio::Reporter {
   // The status lines, drawn over whatever is up: the window, cursor and colour in use are left
   // as they were.
   void transmitter_may_be_on(bool still_on) override;
+  void dekeying(bool again) override;
 
  private:
+  // The two status lines drawn, the window, cursor and colour left as they were.
+  void status_over(const char* line1, const char* line2);
   ui::Ui& u_;
 };

@@ -133,6 +133,8 @@ bool read_identity(App& app) {
   codeplug::State& cp = app.cp;
   const radio::Radio r{app.link, app.m};
 
+  // Radio after radio on one port: a noisy read of the last one is not this one's.
+  radio::begin_radio(app.link);
   const std::string serial = radio::read_serial(r);
   if (app.link.radio_result != 0) return identity_failed(app);
   cp.serial_text = serial;

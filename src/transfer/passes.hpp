@@ -22,6 +22,12 @@ struct PassHooks {
   std::function<void(Stage, int block, int blocks)> before;
   std::function<void(Stage, int block, int blocks)> done;
   std::function<void(const std::string& backup_file)> backup_kept;
+  // In a programming pass, once the radio's codeplug is read for the backup and before
+  // anything is written: makes what to write (codeplug_image) from the radio's own codeplug,
+  // which it may read again in the pass (every block confirmed) when it finds it damaged.
+  // False stops the pass there: nothing written, no backup kept.  Empty: codeplug_image is
+  // what to write, as made before the pass.
+  std::function<bool(codeplug::Image& radios)> compose;
 };
 
 // Prepares the radio, reads the whole codeplug into work in blocks of
@@ -105,6 +111,7 @@ struct ProgramOutcome {
   // What the caller tells of a radio left unchanged, instead of already_holds_text (the
   // softpots it did not write, ...); empty: that text.
   std::string unchanged_note;
+  bool stopped = false;  // the hooks' compose stopped the pass before any write
   bool complete() const { return line1.empty(); }
 };
 inline constexpr const char* already_holds_text = "already holds it; nothing written";

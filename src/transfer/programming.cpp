@@ -391,6 +391,16 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   platform::BeforeFirstWrite nothing_written;
   codeplug::WorkingImage radios(app.m.memory);
   RadioBackup backup = take_backup(app, radio_serial, hooks, radios);
+  if (backup.ok() && hooks.compose) {
+    if (!hooks.compose(*radios)) {
+      out = outcome(0, failed_text, "Nothing Written");
+      out.stopped = true;
+      out.before = *radios;
+      (void)open.close();  // the radio was not changed; a failed close adds nothing to say
+      return out;
+    }
+    backup.image = *radios;  // read again, when it was found damaged
+  }
   BlockMask blocks = all_program_blocks;
   BlockMask softpot_blocks = softpots ? (1u << softpot_block_count) - 1 : 0;
   if (backup.ok() && which == Blocks::differing) {

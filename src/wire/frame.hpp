@@ -13,6 +13,8 @@ inline constexpr uint8_t request_start = 0x04;
 inline constexpr uint8_t response_start = 0x1C;
 inline constexpr uint8_t nack = 0x25;  // response header byte 2
 inline constexpr std::size_t header_size = 5;
+// A request that fails is sent again, up to this many times in all.
+inline constexpr int attempts = 5;
 
 constexpr uint8_t checksum(std::span<const uint8_t> bytes) {
   unsigned sum = 0;

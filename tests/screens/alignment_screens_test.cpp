@@ -4,6 +4,7 @@
 // failure with the transmitter on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,6 +31,16 @@ std::string tx_field(const VirtualPc& pc) { return pc.work_text(71, 4, 3); }
 
 void set_vco(codeplug::State& cp, int v) {
   for (int k = 1; k <= 4; ++k) cp.cur_rab.vco[k] = static_cast<int16_t>(v + k);
+}
+
+// A screen shown while recording had a status line (1 or 2) say text.
+bool showed_status(const VirtualPc& pc, int status_line, const std::string& text) {
+  return std::any_of(pc.display.frames.begin(), pc.display.frames.end(), [&](const auto& f) {
+    std::string line;
+    for (int col = 41; col < 41 + static_cast<int>(text.size()); ++col)
+      line += static_cast<char>(f.at(col, 2 + status_line).ch);
+    return line == text;
+  });
 }
 
 }  // namespace
@@ -463,8 +474,9 @@ TEST(AlignScreens, AFailedDekeyIsOneSequence) {
 
 // The radio drops out while keyed: the failed command's guard dekey does
 // not go through either.  Once the radio answers again the dekey is tried
-// again, when a key is read or after 2 s of waiting, and the status lines
-// say the radio may be transmitting until it goes through.
+// again 2 s after the last try, whether keys are read or the screen waits
+// (a key read sooner is taken at once), and the status lines say the radio
+// may be transmitting until it goes through.
 TEST(AlignScreens, ADekeyNotConfirmedIsTriedAgainUntilItIs) {
   for (bool by_key : {false, true}) {
     SCOPED_TRACE(by_key ? "a key" : "waiting");
@@ -484,8 +496,8 @@ TEST(AlignScreens, ADekeyNotConfirmedIsTriedAgainUntilItIs) {
                     pc.radio->clear_faults();  // the radio is back
                     mark = pc.radio->commands().size();
                   });
-    if (by_key)
-      k.fn(10);
+    if (by_key)  // the key is taken at once; the dekey is tried again 2 s after the last try
+      k.fn(10).checkpoint([&] { EXPECT_TRUE(pc.radio->keyed()); }).idle_ms(2'100);
     else
       k.idle_ms(1'900).checkpoint([&] { EXPECT_TRUE(pc.radio->keyed()); }).idle_ms(200);
     k.checkpoint([&] {
@@ -533,8 +545,14 @@ TEST(AlignScreens, AnUnconfirmedDekeyIsToldEverywhereAndTriedAtExit) {
           pc.radio->clear_faults();
           pc.radio->inject({.fault = Fault::no_echo, .times = c.failing_frames});
           const int64_t t0 = pc.clock.now_us();
+          pc.display.frames.clear();
+          pc.display.recording = true;
           platform::run_shutdown();
+          pc.display.recording = false;
           const int64_t took = pc.clock.now_us() - t0;
+          // The warning stays up while the exit's tries go out, and they say to wait.
+          EXPECT_FALSE(showed_status(pc, 1, "Dekeying the radio ..."));
+          EXPECT_TRUE(showed_status(pc, 2, "Dekeying again ... please wait."));
           EXPECT_EQ(pc.radio->keyed(), c.keyed_after);
           EXPECT_GE(took, c.min_us);
           EXPECT_LT(took, c.max_us);
@@ -609,38 +627,61 @@ TEST(AlignScreens, AMarkerInTheHomeWhileKeyed) {
   ASSERT_TRUE(pc.keys.script_done());
 }
 
-// A run that finds the marker (an earlier one was ended outright while
-// keyed) sends the dekey before its first radio command and says so; a
-// radio that does not take it is told as any dekey not confirmed.
-TEST(AlignScreens, ARunThatFindsTheMarkerDekeysFirst) {
+// A run that finds the marker (an earlier one was ended outright while keyed) dekeys the radio
+// as soon as its port is open, before the title screen waits for a key, the status lines
+// saying to wait while the dekey goes out.  The marker goes only with a dekey confirmed: one
+// the radio does not answer keeps it, is told, and is tried again between the keys, which are
+// taken all the same (the technician leaves at once).
+TEST(AlignScreens, ARunThatFindsTheMarkerDekeysAtOnce) {
   for (bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "the radio answers" : "the radio does not answer");
     VirtualPc pc;
     const auto marker = pc.home() / "TXKEYED.DTA";
     pc.write_file(marker, "keyed\r\n");
-    pc.keys.keys(" ")
+    if (!answers) pc.radio->inject({Fault::no_response});
+    pc.display.recording = true;
+    pc.keys
         .checkpoint([&] {
-          EXPECT_EQ(pc.radio->commands().size(), 0u);
-          EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
-          EXPECT_EQ(pc.text(42, 5, 37), "it is dekeyed at the first radio use.");
-          if (!answers) pc.radio->inject({Fault::no_response});
-        })
-        .fn(3)
-        .fn(2)  // read the radio
-        .checkpoint([&] {
+          // At the title screen, before any key: the dekey went out.
+          EXPECT_TRUE(pc.shows("Press Any Key To Continue"));
           const auto ops = opcodes(pc);
           ASSERT_GE(ops.size(), 2u);
           EXPECT_EQ(ops[0], op_audio);
-          EXPECT_EQ(ops[answers ? 1 : 5], op_mode);
+          EXPECT_EQ(ops[answers ? 1 : wire::frame::attempts], op_mode);
           EXPECT_EQ(fs::exists(marker), !answers);
+          EXPECT_TRUE(showed_status(pc, 1, "Dekeying the radio ..."))
+              << "the status lines during the first try";
           if (answers) {
             EXPECT_EQ(pc.radio->mode(), 0x20);
-            EXPECT_TRUE(pc.app->cp.codeplug_obtained) << "the read went on";
+            EXPECT_EQ(pc.text(42, 4, 36), "An earlier run left the radio keyed;");
+            EXPECT_EQ(pc.text(42, 5, 18), "it is dekeyed now.");
+          } else {
+            EXPECT_EQ(pc.text(42, 4, 32), "RADIO MAY STILL BE TRANSMITTING!");
           }
+          pc.radio->clear_log();
         })
-        .fn(10)  // the read's error window, when the radio did not answer
-        .checkpoint([&] { EXPECT_EQ(pc.shows("RADIO MAY STILL BE TRANSMITTING!"), !answers); });
-    pc.run();
+        .keys(" ")
+        .checkpoint([&] {
+          EXPECT_TRUE(pc.shows("MAIN MENU"));
+          EXPECT_EQ(pc.text(42, 4, 32) == "RADIO MAY STILL BE TRANSMITTING!", !answers);
+          EXPECT_EQ(pc.text(42, 5, 18) == "it is dekeyed now.", answers);
+        })
+        .fn(10)
+        .checkpoint([&] {
+          // The keys are taken at once, not after another try of the dekey.
+          EXPECT_TRUE(pc.shows("Are You Sure You Wish To Exit?"));
+          EXPECT_TRUE(pc.radio->commands().empty());
+          EXPECT_EQ(fs::exists(marker), !answers);
+          pc.radio->clear_faults();  // the radio is back
+        })
+        .idle_ms(2'100)
+        .checkpoint([&] {
+          EXPECT_FALSE(fs::exists(marker)) << "a try between the keys went through";
+          EXPECT_EQ(pc.radio->mode(), 0x20);
+        })
+        .keys("y");
+    const auto r = pc.run();
+    EXPECT_TRUE(r.program_returned);
     ASSERT_TRUE(pc.keys.script_done());
   }
 }

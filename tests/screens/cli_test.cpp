@@ -197,6 +197,27 @@ TEST(CliRead, ARadioLeftKeyedIsDekeyedFirst) {
   EXPECT_EQ(c.read("radio.cpl"), c.radio_memory());
 }
 
+// The dekey goes out before anything else, even for a command that then fails without the
+// radio; one the radio does not answer keeps the marker and says so.
+TEST(CliRead, ARadioLeftKeyedIsDekeyedBeforeAnythingElse) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "does not answer");
+    CliPc c;
+    c.write_text("TXKEYED.DTA", "keyed\r\n");
+    if (!answers) c.pc.radio->inject({.fault = sim::Fault::no_response, .opcode = 0x5A});
+    const Outcome r = c.run({"program", c.path("missing.cpl"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    const auto& log = c.pc.radio->commands();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].opcode, 0x5E);
+    EXPECT_EQ(log[1].opcode, 0x5A);
+    EXPECT_EQ(fs::exists(c.path("TXKEYED.DTA")), !answers);
+    EXPECT_EQ(r.err.find("it is dekeyed now") != std::string::npos, answers) << r.err;
+    EXPECT_EQ(r.err.find("the dekey was not answered (no response") != std::string::npos, !answers)
+        << r.err;
+  }
+}
+
 TEST(CliRead, ReplacesAnExistingFileWhole) {
   CliPc c;
   std::ofstream(c.path("old.cpl")) << "an older archive";
@@ -578,6 +599,53 @@ TEST(CliProgram, EachRadioFaultOnTheWritesFailsWithItsReason) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(fs::file_size(c.pc.home() / "BACKUP" / backups[0]), 512u);
   }
+}
+
+// A failed command's line ends with what the screen's communication error window advises, and
+// names --bus-latency when an adapter or a pseudo-terminal may hold the echoes back.
+TEST(CliRead, TheFailureLineEndsWithTheWindowsAdviceAndTheLatencyHintWhereItHelps) {
+  const std::string power =
+      "Check that the RIB power cord is plugged in and the RIB-to-computer cable is "
+      "connected.Check that the radio is turned on.";
+  const struct {
+    sim::Fault fault;
+    bool adapter;
+    std::string advice;
+    bool hint;
+  } cases[] = {
+      {sim::Fault::no_response, false,
+       "Check that the radio is turned on and the RIB-to-radio cable is connected.", false},
+      {sim::Fault::no_response, true,
+       "Check that the radio is turned on and the RIB-to-radio cable is connected.", false},
+      {sim::Fault::no_echo, false, power, false},
+      {sim::Fault::no_echo, true, power, true},
+      {sim::Fault::broken_echo, false, "Try your last command again.", false},
+      {sim::Fault::broken_echo, true, "Try your last command again.", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.fault)) + (k.adapter ? " adapter" : ""));
+    CliPc c;
+    if (k.adapter) c.pc.line->latency_allowance = 20'000;
+    c.pc.radio->inject({.fault = k.fault});
+    const Outcome r = c.run({"read", c.path("radio.cpl")});
+    EXPECT_EQ(r.status, 1);
+    // One line, the advice whole after the reason.
+    ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const std::size_t at = r.err.find(" " + k.advice);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_LT(r.err.find("radio error"), at) << r.err;
+    EXPECT_EQ(r.err.find("--bus-latency (now 20 ms)") != std::string::npos, k.hint) << r.err;
+  }
+  // A block write refused in the middle of program: the same advice at the end of its line.
+  CliPc c;
+  c.write("new.cpl", retimed(c.radio_memory()));
+  c.pc.radio->inject({.fault = sim::Fault::no_response, .opcode = wire::opcode::write_memory});
+  const Outcome r = c.run({"program", c.path("new.cpl"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("). Check that the radio is turned on and the RIB-to-radio cable is "
+                       "connected.\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // The backup place is BACKUP in the home, made when missing; one that cannot

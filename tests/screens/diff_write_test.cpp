@@ -3,6 +3,7 @@
 // a radio that holds it all already is told so and nothing is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,60 @@ TEST(DiffWrite, ApplyOfAPlanChangingOneSystemWritesAndVerifiesOnlyItsBlocks) {
   EXPECT_NE(r.out.find("programmed and verified; backup "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(told), std::string::npos) << r.out;
   EXPECT_TRUE(has_backup(c));
+}
+
+// apply programs in one pass as program does: the identity once, one prepare, the backup read,
+// the blocks that differ and their read-back, one finish; the frames on the bus and the time of
+// program of the same change.
+TEST(DiffWrite, ApplyOfAOneSystemChangeTakesTheFramesAndTimeOfProgram) {
+  Pc applied;
+  plan_of_radio(applied, "120");
+  const int64_t t0 = applied.pc.clock.now_us();
+  const Outcome r = applied.run({"apply", applied.path("plan.yaml"), "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const int64_t apply_us = applied.pc.clock.now_us() - t0;
+  const auto apply_log = applied.pc.radio->commands();
+
+  Pc programmed;
+  programmed.write("new.cpl", applied.radio_memory());
+  programmed.pc.radio->clear_log();
+  const int64_t t1 = programmed.pc.clock.now_us();
+  const Outcome p = programmed.run({"program", programmed.path("new.cpl"), "--yes"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const int64_t program_us = programmed.pc.clock.now_us() - t1;
+  const auto program_log = programmed.pc.radio->commands();
+  EXPECT_EQ(programmed.radio_memory(), applied.radio_memory());
+
+  for (const auto* log : {&apply_log, &program_log}) {
+    const auto count = [log](uint8_t op) {
+      return std::count_if(log->begin(), log->end(),
+                           [op](const sim::Command& c) { return c.opcode == op; });
+    };
+    EXPECT_EQ(count(op_prepare), 1);
+    EXPECT_EQ(count(op_write), 2);
+  }
+  // The same frames: both read the radio's software version (for the record and the softpots).
+  EXPECT_EQ(apply_log.size(), program_log.size());
+  EXPECT_LE(static_cast<double>(apply_us), 1.03 * static_cast<double>(program_us))
+      << apply_us << " us against " << program_us << " us";
+}
+
+// A radio whose codeplug fails a block checksum is read again inside the same pass, every block
+// confirmed, and then left unwritten, with no backup.
+TEST(DiffWrite, ApplyReadsADamagedRadioAgainInItsPassAndWritesNothing) {
+  Pc c;
+  plan_of_radio(c, "120");
+  c.pc.radio->memory()[L::system_block_at(2) + L::sys::part_a.checksum()] ^= 0x5A;
+  const codeplug::Image before = c.radio_memory();
+  const Outcome r = c.run({"apply", c.path("plan.yaml"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not read: a block checksum fails in two reads"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(c.radio_memory(), before);
+  EXPECT_EQ(c.pc.radio->count(op_prepare), 1);
+  EXPECT_EQ(c.pc.radio->count(op_write), 0);
+  EXPECT_GE(addresses(c, op_read, 64).size(), 16u);  // every block at least twice
+  EXPECT_FALSE(has_backup(c));
 }
 
 TEST(DiffWrite, ApplyOfWhatTheRadioHoldsOpensNoPassAndSaysSo) {

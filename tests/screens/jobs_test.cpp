@@ -18,6 +18,7 @@
 #include "sim/default_codeplug.hpp"
 #include "state/app.hpp"
 #include "store/sql.hpp"
+#include "wire/opcodes.hpp"
 
 using nlohmann::json;
 
@@ -267,6 +268,46 @@ TEST(Bench, HoldsOneConnectionOnlyWhileARadioIsOnThePort) {
   EXPECT_EQ(while_waiting, (std::vector<int64_t>{0, 0}));
   ASSERT_FALSE(while_working.empty());
   for (const int64_t n : while_working) EXPECT_EQ(n, 1);
+  EXPECT_EQ(c.jobs()[1]["state"], "done");
+}
+
+// An empty port probed (every try unanswered) is no noisy line for the radios put on it later:
+// each reads its codeplug once, with no block read twice, and takes as many frames as the other.
+TEST(Bench, AFailedProbeOfTheEmptyPortDoesNotMakeLaterRadiosReadTwice) {
+  BenchPc c;
+  ASSERT_EQ(c.add().status, 0);
+  c.pc.radio->inject({.fault = sim::Fault::no_response});  // no radio on the port yet
+  std::vector<std::size_t> frames;                         // each radio's, from its probe on
+  const auto next = [&](const char* serial) {
+    return [&c, &frames, serial] {
+      if (!c.pc.radio->commands().empty()) frames.push_back(c.pc.radio->commands().size());
+      c.pc.radio->clear_faults();
+      c.pc.radio->clear_log();
+      c.pc.radio->set_serial(serial);
+    };
+  };
+  const auto reads_of_64 = [&c] {
+    int n = 0;
+    for (const sim::Command& cmd : c.pc.radio->commands())
+      n += cmd.opcode == wire::opcode::read_codeplug && cmd.count == 64;
+    return n;
+  };
+  int first_reads = -1;
+  const Outcome r = c.bench({next(radio_a),
+                             [&] {
+                               first_reads = reads_of_64();
+                               next(radio_b)();
+                             },
+                             [&] {
+                               EXPECT_EQ(reads_of_64(), 8) << "the second radio";
+                               next(stranger)();
+                             },
+                             BenchPc::ctrl_c});
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_GT(c.pc.app->link.retries, 0);  // the empty port was tried again and again
+  EXPECT_EQ(first_reads, 8) << "the first radio after the empty port";
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1], frames[2]) << "two radios of one job each";
   EXPECT_EQ(c.jobs()[1]["state"], "done");
 }
 

@@ -23,13 +23,17 @@ namespace testing_support {
 class RadiosimProcess {
  public:
   explicit RadiosimProcess(std::vector<std::string> args) {
-    int fds[2];
+    int fds[2], errs[2];
     if (::pipe(fds) != 0) return;
+    if (::pipe(errs) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fds[1], STDOUT_FILENO);
+      ::dup2(errs[1], STDERR_FILENO);
       ::close(fds[0]);
       ::close(fds[1]);
+      ::close(errs[0]);
+      ::close(errs[1]);
       std::vector<char*> argv = {const_cast<char*>(KVR_RADIOSIM)};
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -37,7 +41,9 @@ class RadiosimProcess {
       ::_exit(127);
     }
     ::close(fds[1]);
+    ::close(errs[1]);
     out_ = fds[0];
+    err_ = errs[0];
     char c;
     while (::read(out_, &c, 1) == 1 && c != '\n') path_ += c;
   }
@@ -48,31 +54,38 @@ class RadiosimProcess {
   const std::string& path() const { return path_; }
   pid_t pid() const { return pid_; }
 
-  // Ends the program; the lines it printed after the path.
-  std::vector<std::string> stop() {
-    std::vector<std::string> lines;
+  // Ends the program with sig; the lines it printed after the path.
+  std::vector<std::string> stop(int sig = SIGTERM) {
     if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int st;
-      ::waitpid(pid_, &st, 0);
+      ::kill(pid_, sig);
+      ::waitpid(pid_, &status_, 0);
       pid_ = -1;
     }
-    if (out_ >= 0) {
-      std::string text;
-      char buf[256];
-      ssize_t n;
-      while ((n = ::read(out_, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-      ::close(out_);
-      out_ = -1;
-      std::istringstream in(text);
-      for (std::string l; std::getline(in, l);) lines.push_back(l);
-    }
-    return lines;
+    errors_ = drain(err_);
+    return drain(out_);
   }
+  // After stop: how it ended (a wait status), and what it wrote on its error stream.
+  int status() const { return status_; }
+  const std::vector<std::string>& errors() const { return errors_; }
 
  private:
+  static std::vector<std::string> drain(int& fd) {
+    std::vector<std::string> lines;
+    if (fd < 0) return lines;
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    fd = -1;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
   pid_t pid_ = -1;
-  int out_ = -1;
+  int out_ = -1, err_ = -1;
+  int status_ = 0;
+  std::vector<std::string> errors_;
   std::string path_;
 };
 

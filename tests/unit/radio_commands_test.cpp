@@ -9,6 +9,7 @@
 #include "harness.hpp"
 #include "radio/bus_driver.hpp"
 #include "radio/port_setup.hpp"
+#include "sim/setup.hpp"
 #include "state/radio_model.hpp"
 #include "wire/opcodes.hpp"
 
@@ -207,3 +208,75 @@ TEST_F(Commands, ConstantsWithoutTheRadio) {
 }
 
 }  // namespace
+
+// --fault as the command line gives it: every frame, every command of an opcode, or the Nth.
+TEST(FaultOption, ParsesCodeOpcodeAndOccurrence) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int code;
+    std::optional<uint8_t> opcode;
+    int after, times;
+  };
+  const Case cases[] = {
+      {"2", true, 2, std::nullopt, 0, -1}, {"2:0x5E", true, 2, 0x5E, 0, -1},
+      {"5:5e", true, 5, 0x5E, 0, -1},      {"2:0x59@2", true, 2, 0x59, 1, 1},
+      {"11:0X79@1", true, 11, 0x79, 0, 1}, {"0", false, 0, {}, 0, 0},
+      {"12:0x59", false, 0, {}, 0, 0},     {"2:", false, 0, {}, 0, 0},
+      {"2:0x", false, 0, {}, 0, 0},        {"2:0x159", false, 0, {}, 0, 0},
+      {"2:zz", false, 0, {}, 0, 0},        {"2:0x59@0", false, 0, {}, 0, 0},
+      {"2:0x59@", false, 0, {}, 0, 0},     {"2:0x59@2x", false, 0, {}, 0, 0},
+      {"x:0x59", false, 0, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    sim::FaultPlan p;
+    std::string error;
+    ASSERT_EQ(sim::parse_fault(c.text, p, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(std::string("'") + c.text + "'"), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(static_cast<int>(p.fault), c.code);
+    EXPECT_EQ(p.opcode, c.opcode);
+    EXPECT_EQ(p.after, c.after);
+    EXPECT_EQ(p.times, c.times);
+    EXPECT_EQ(p.whole_command, c.times == 1);
+  }
+}
+
+// "2:0x59@2": the second block write fails with every one of its tries; the first and the third
+// go through, and so do the other commands.
+TEST_F(Commands, AFaultOfTheNthCommandFailsThatCommandOnlyWithItsRetries) {
+  sim::FaultPlan p;
+  std::string error;
+  ASSERT_TRUE(sim::parse_fault("2:0x59@2", p, error)) << error;
+  radio().inject(p);
+  ASSERT_EQ(radio::prepare_radio(r), 0);
+  const long retries = link().retries;
+  link().radio_buf[1] = 0x11;
+  EXPECT_EQ(radio::write_memory(r, 0x030, 1), 0);
+  link().radio_buf[1] = 0x11;
+  EXPECT_EQ(radio::write_memory(r, 0x031, 1), radio::rib_no_response);
+  EXPECT_EQ(link().retries - retries, radio::attempts - 1);
+  link().radio_buf[1] = 0x11;
+  EXPECT_EQ(radio::write_memory(r, 0x032, 1), 0);
+  EXPECT_EQ(radio::read_model(r), "R40TSE2260_V");
+  EXPECT_EQ(radio::finish_radio(r), 0);
+  EXPECT_EQ(radio().memory()[0x030], 0x11);
+  EXPECT_NE(radio().memory()[0x031], 0x11);
+  EXPECT_EQ(radio().memory()[0x032], 0x11);
+}
+
+// "2:0x5A": every mode command fails, one tried again after a pause among them; the others go
+// through.
+TEST_F(Commands, AFaultOfAnOpcodeFailsEachOfItsCommands) {
+  sim::FaultPlan p;
+  std::string error;
+  ASSERT_TRUE(sim::parse_fault("2:0x5A", p, error)) << error;
+  radio().inject(p);
+  EXPECT_EQ(radio::set_mode(r, 0x20), radio::rib_no_response);
+  pc.clock.sleep_us(2'000'000);
+  EXPECT_EQ(radio::set_mode(r, 0x20), radio::rib_no_response);
+  EXPECT_EQ(radio::set_audio_path(r, 0, 0, 0), 0);
+}

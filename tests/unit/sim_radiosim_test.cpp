@@ -55,6 +55,36 @@ TEST(RadiosimOutput, QuietPrintsOnlyThePath) {
   ASSERT_FALSE(sim.path().empty());
   key_and_dekey(sim.path());
   EXPECT_EQ(sim.stop(), std::vector<std::string>{});
+  EXPECT_EQ(sim.errors(), std::vector<std::string>{});  // nor the radio's description
+}
+
+// Ended by a signal, its status says which, as a shell's is: 130 after Ctrl-C.
+TEST(RadiosimOutput, EndsWith128AndTheSignal) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    RadiosimProcess sim({"--quiet"});
+    ASSERT_FALSE(sim.path().empty());
+    sim.stop(sig);
+    ASSERT_TRUE(WIFEXITED(sim.status())) << sig;
+    EXPECT_EQ(WEXITSTATUS(sim.status()), 128 + sig);
+  }
+}
+
+// --fault 2:0x5A@2 over the real line: the dekey, the second mode command, is not answered;
+// the next one is.
+TEST(RadiosimFault, OneCommandOfAnOpcodeFails) {
+  RadiosimProcess sim({"--quiet", "--fault", "2:0x5A@2"});
+  ASSERT_FALSE(sim.path().empty());
+  RealPc pc;
+  platform::PosixSerial port(pc.clock, sim.path());
+  pc.m.serial[0] = &port;
+  pc.link.bus_latency_us = 20'000;
+  radio::uart_init(pc.r, 1, radio::rib_baud, radio::rib_lcr);
+  EXPECT_EQ(radio::set_frequency(pc.r, 0xAF80), 0);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x40), 0);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x20), radio::rib_no_response);
+  EXPECT_EQ(radio::set_mode(pc.r, 0x20), 0);
+  radio::uart_restore(pc.r);
+  EXPECT_EQ(sim.stop(), std::vector<std::string>{});
 }
 
 // The times the process has gone to sleep so far.

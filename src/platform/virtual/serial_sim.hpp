@@ -54,7 +54,10 @@ class SimulatedLine : public SerialPort {
   bool wait_input(int64_t deadline_us) override;
   std::string device() const override { return name_; }
   std::string open_error() const override { return {}; }
+  int64_t latency_allowance_us() const override { return latency_allowance; }
 
+  // For tests: the allowance of a line that stands for an adapter delivering late.
+  int64_t latency_allowance = 0;
   // For tests: the line as programmed now, and what was saved.
   Settings settings() const { return now_; }
   std::optional<Settings> saved() const { return saved_; }
