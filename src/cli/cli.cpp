@@ -352,6 +352,11 @@ struct Command {
   // Records its events in the shop's records or reads them: the store is opened before
   // anything else, and one that cannot be opened stops the command.
   bool uses_store = false;
+  // Records the radio's events: a store it cannot write to refuses it before the radio is
+  // touched.
+  bool records_events = false;
+  // Takes and finishes the shop's jobs too.
+  bool takes_jobs = false;
   bool takes(std::string_view option) const {
     return std::any_of(doc.options.begin(), doc.options.end(),
                        [option](const platform::OptionDoc& o) { return o.spelt(option); });
@@ -378,6 +383,7 @@ const Command commands[] = {
      cmd_read,
      nullptr,
      true,
+     true,
      true},
     {{.name = "program",
       .synopsis = "program FILE [--yes]",
@@ -393,6 +399,7 @@ const Command commands[] = {
      1,
      cmd_program,
      nullptr,
+     true,
      true,
      true},
     {{.name = "check",
@@ -473,6 +480,7 @@ const Command commands[] = {
      1,
      nullptr,
      text::run_apply,
+     true,
      true,
      true},
     // The shop's records (records.cpp).
@@ -557,6 +565,8 @@ const Command commands[] = {
      nullptr,
      text::run_bench,
      true,
+     true,
+     true,
      true},
 };
 
@@ -596,9 +606,19 @@ struct StoreForCommand {
       opened = false;
       return;
     }
+    if (c.records_events)
+      if (const store::Status s = app.recorder.store()->writable(c.takes_jobs); !s) {
+        io.err << "kvr350 " << name << ": " << platform::escape_controls(s.error)
+               << "; the radio was not touched\n";
+        opened = false;
+        return;
+      }
     app.recorder.tell = [&io, name](const std::string& why) {
       io.err << "kvr350 " << name << ": " << platform::escape_controls(why) << "\n";
     };
+    // Events kept while the store was away go first.
+    if (const std::string told = app.recorder.deliver_outbox(); !told.empty())
+      io.err << "kvr350 " << name << ": " << platform::escape_controls(told) << "\n";
   }
   ~StoreForCommand() { app.recorder.tell = nullptr; }
   StoreForCommand(const StoreForCommand&) = delete;

@@ -326,6 +326,9 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   std::string last;
   for (int radios = 0;; ++radios) {
     if (radios > 0 || a.next) (void)wait_for_next(app, io, "apply", last);
+    app.recorder.write_kind = store::EventKind::apply;
+    app.recorder.write_plan_name = a.text_file;
+    app.recorder.write_plan_digest = plan_digest(a.text);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
     record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
                  o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
@@ -349,6 +352,54 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
 
 namespace {
 
+// How long a bench waits for the records between two tries, at most, and how often it says so.
+constexpr int64_t store_retry_max_us = 30'000'000;
+constexpr int64_t store_waiting_note_us = 60'000'000;
+
+// Until the records answer again (the events kept meanwhile delivered): tried again and again,
+// each wait twice the one before up to store_retry_max_us, told when it starts and once a
+// minute after.  `why` is the failure that started it.
+void wait_for_store(App& app, Io& io, const std::string& who, store::Store& records,
+                    std::string why) {
+  platform::Clock& clock = app.m.clock;
+  int64_t pause = 1'000'000;
+  std::optional<int64_t> told_at;
+  for (;;) {
+    if (why.empty()) {
+      if (const store::Status s = records.ping(); !s) why = s.error;
+    }
+    if (why.empty()) {
+      const std::size_t kept = app.recorder.waiting();
+      const std::string delivered = app.recorder.deliver_outbox();
+      if (app.recorder.waiting() == 0) {
+        if (told_at || kept > 0)
+          io.err << "kvr350 " << who << ": the records answer again"
+                 << (delivered.empty() ? "" : "; " + platform::escape_controls(delivered)) << "\n"
+                 << std::flush;
+        return;
+      }
+      why = delivered;
+    }
+    const int64_t now = clock.now_us();
+    if (!told_at || now - *told_at >= store_waiting_note_us) {
+      const std::size_t kept = app.recorder.waiting();
+      io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; waiting for the"
+             << " records before the next job"
+             << (kept ? " (" + std::to_string(kept) + (kept == 1 ? " event" : " events") +
+                            " kept in " + platform::escape_controls(app.recorder.outbox_dir) + ")"
+                      : std::string())
+             << "\n"
+             << std::flush;
+      told_at = now;
+    }
+    clock.sleep_until_us(now + pause);
+    pause = std::min(pause * 2, store_retry_max_us);
+    why.clear();
+    // Ctrl-C ends the wait: no radio is being written.
+    platform::check_termination();
+  }
+}
+
 // One port of a bench: radio after radio, each running its serial number's waiting job, until
 // the records cannot be reached or go_on says to stop.  port ("port 1") names the port in what
 // it tells when the bench serves two.
@@ -368,7 +419,13 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     if (!serial) return exit_failed;
     last = *serial;
     auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
-    if (!taken) return stops(taken.error());
+    // Records gone away: waited for, and the radio asked for again (it may be another by then).
+    if (!taken && records->ping()) return stops(taken.error());
+    if (!taken) {
+      wait_for_store(app, io, who, *records, taken.error());
+      last.clear();
+      continue;
+    }
     if (!*taken) {
       io.err << "kvr350 " << who << ": serial " << platform::escape_controls(*serial)
              << ": no job waiting; left alone\n";
@@ -392,10 +449,20 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     std::optional<Roster> roster;
     if (job.roster_row) {
       auto row = records->roster_row(*job.roster_row);
-      if (!row) return stops(row.error());
+      if (!row && records->ping()) return stops(row.error());
+      if (!row) {
+        // The job is running and untouched: back to waiting once the records answer.
+        wait_for_store(app, io, who, *records, row.error());
+        (void)records->retry_job(job.id);
+        last.clear();
+        continue;
+      }
       a.roster_file = "job " + std::to_string(job.id);
       if (*row) roster = job_roster(**row, a.roster_file);
     }
+    app.recorder.write_kind = store::EventKind::bench;
+    app.recorder.write_plan_name = a.text_file;
+    app.recorder.write_plan_digest = plan_digest(a.text);
     Outcome o;
     if (job.roster_row && !roster)
       o.text = "refused: roster row " + std::to_string(*job.roster_row) + " is not in the records";
@@ -413,8 +480,15 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";
-    if (const store::Status s = records->finish_job(job.id, o.ok, o.text, record_time(app)); !s)
-      return stops(s.error);
+    // The radio is finished whatever the records do; its job once they answer again.
+    store::Status finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+    if (!finished && !records->ping()) {
+      wait_for_store(app, io, who, *records, finished.error);
+      finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+    }
+    if (!finished) return stops(finished.error);
+    // An event kept in the outbox: no new job until it is recorded.
+    if (app.recorder.waiting() > 0) wait_for_store(app, io, who, *records, "");
     // A request held by the write pass ends the run here.
     platform::check_termination();
   }

@@ -95,6 +95,7 @@ Result<std::unique_ptr<Connection>> connect(std::string_view url) {
     const std::string path(url.substr(7));
     if (path.empty()) return R::failure(std::string(url) + ": no file named after \"sqlite:\"");
     auto c = connect_sqlite(path);
+    if (!c && c.error() == path + " is not a kvr350 store") return c;
     if (!c) return R::failure(std::string(url) + ": cannot open the store: " + c.error());
     return c;
   }

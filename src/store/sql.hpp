@@ -41,6 +41,8 @@ class Connection {
   virtual Engine engine() const = 0;
   // Runs one statement; its rows (those of RETURNING too).  The error is the library's words.
   virtual Result<Rows> run(std::string_view statement, const std::vector<Value>& params) = 0;
+  // Why nothing can be written through this connection (a read-only file), or empty.
+  virtual std::string read_only() { return {}; }
   // A transaction that takes the write lock at once (SQLite's BEGIN IMMEDIATE), so two writers
   // wait for each other instead of failing half-way.
   Status begin();

@@ -44,6 +44,33 @@ constexpr const char* tables[] = {
     "CREATE INDEX jobs_by_radio ON jobs (serial, id)",
 };
 
+// Version 1 to 2: an event made before a write's first block and completed by its uid (so an
+// event recorded twice, from the outbox, is recorded once), the path of the backup taken
+// before a write and the blocks the write covers.
+constexpr const char* to_version_2[] = {
+    "ALTER TABLE events ADD COLUMN event_uid TEXT",
+    "CREATE UNIQUE INDEX events_by_uid ON events (event_uid)",
+    "ALTER TABLE events ADD COLUMN backup_file TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE events ADD COLUMN writing_blocks TEXT NOT NULL DEFAULT ''",
+};
+
+// Each version's steps from the one before: steps[v] takes a store of version v + 1 to v + 2.
+struct Steps {
+  const char* const* begin;
+  const char* const* end;
+};
+constexpr Steps upgrades[] = {{std::begin(to_version_2), std::end(to_version_2)}};
+static_assert(std::size(upgrades) + 1 == schema_version, "a step list for every version");
+
+// What a writing command needs of the tables, as (table, right).
+constexpr std::pair<const char*, const char*> event_rights[] = {
+    {"radios", "SELECT"},      {"radios", "INSERT"},        {"radios", "UPDATE"},
+    {"events", "SELECT"},      {"events", "INSERT"},        {"events", "UPDATE"},
+    {"roster_rows", "INSERT"}, {"roster_values", "INSERT"},
+};
+constexpr std::pair<const char*, const char*> job_rights[] = {
+    {"jobs", "SELECT"}, {"jobs", "UPDATE"}, {"roster_rows", "SELECT"}, {"roster_values", "SELECT"}};
+
 std::string table_text(std::string text, Engine engine) {
   const bool pg = engine == Engine::postgresql;
   const std::pair<std::string, std::string> words[] = {
@@ -60,7 +87,7 @@ std::string table_text(std::string text, Engine engine) {
 
 constexpr const char* event_columns =
     "id, serial, model, software, event_time, bench, user_name, program_version, kind, outcome,"
-    " plan_name, plan_digest, roster_row";
+    " plan_name, plan_digest, roster_row, event_uid, backup_file, writing_blocks";
 constexpr const char* job_columns =
     "id, serial, plan_name, plan_text, roster_row, state, bench, started, finished, outcome";
 
@@ -69,6 +96,8 @@ std::optional<int64_t> optional_id(const Row& row, std::size_t i) {
   if (row.is_null(i)) return std::nullopt;
   return row.integer(i);
 }
+
+Value optional_text(const std::string& s) { return s.empty() ? Value(Null{}) : Value(s); }
 
 Value image_value(const std::optional<codeplug::Image>& image) {
   if (!image) return Null{};
@@ -96,24 +125,78 @@ class SqlStore final : public Store {
       if (!made) return {made.error()};
       auto version = run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
       if (!version) return {version.error()};
+      int found = 0;
       if (version->empty()) {
         for (const char* t : tables)
           if (auto r = run(table_text(t, db_->engine()), {}); !r) return {r.error()};
-        auto r = run("INSERT INTO store_meta (name, value) VALUES ($1, $2)",
-                     {"schema_version", std::to_string(schema_version)});
-        return r ? Status{} : Status{r.error()};
+        auto r =
+            run("INSERT INTO store_meta (name, value) VALUES ($1, $2)", {"schema_version", "1"});
+        if (!r) return {r.error()};
+        found = 1;
+      } else {
+        const std::string text = version->front().text(0);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
+        if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
+          return {place_ + ": not a store of this program (schema version \"" + text + "\")"};
+        if (found > schema_version)
+          return {place_ + ": the store has schema version " + std::to_string(found) +
+                  ", newer than this program's " + std::to_string(schema_version) +
+                  "; use a newer kvr350"};
       }
-      const std::string text = version->front().text(0);
-      int found = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), found);
-      if (ec != std::errc{} || end != text.data() + text.size() || found < 1)
-        return {place_ + ": not a store of this program (schema version \"" + text + "\")"};
-      if (found > schema_version)
-        return {place_ + ": the store has schema version " + std::to_string(found) +
-                ", newer than this program's " + std::to_string(schema_version) +
-                "; use a newer kvr350"};
-      return {};
+      if (found == schema_version) return {};
+      for (int v = found; v < schema_version; ++v)
+        for (const char* const* step = upgrades[v - 1].begin; step != upgrades[v - 1].end; ++step)
+          if (auto r = run(table_text(*step, db_->engine()), {}); !r) return {r.error()};
+      auto r = run("UPDATE store_meta SET value = $1 WHERE name = $2",
+                   {std::to_string(schema_version), "schema_version"});
+      return r ? Status{} : Status{r.error()};
     });
+  }
+
+  Status ping() override {
+    auto r = run("SELECT 1", {});
+    return r ? Status{} : Status{r.error()};
+  }
+
+  Status writable(bool jobs) override {
+    if (const std::string why = db_->read_only(); !why.empty())
+      return {place_ + ": cannot be written: " + why};
+    if (db_->engine() != Engine::postgresql) return {};
+    std::vector<std::pair<const char*, const char*>> needed(std::begin(event_rights),
+                                                            std::end(event_rights));
+    if (jobs) needed.insert(needed.end(), std::begin(job_rights), std::end(job_rights));
+    std::string query = "SELECT current_user";
+    std::vector<Value> params;
+    for (const auto& [table, right] : needed) {
+      const std::size_t n = params.size();
+      query += ", has_table_privilege(CAST($" + std::to_string(n + 1) + " AS TEXT), CAST($" +
+               std::to_string(n + 2) + " AS TEXT))";
+      params.emplace_back(std::string(table));
+      params.emplace_back(std::string(right));
+    }
+    auto rows = run(query, params);
+    if (!rows) return {rows.error()};
+    const Row& row = rows->front();
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+      const std::string granted = row.text(i + 1);
+      if (granted == "t" || granted == "1" || granted == "true") continue;
+      return {place_ + ": cannot be written: the role \"" + row.text(0) + "\" has no " +
+              needed[i].second + " right on the table " + needed[i].first};
+    }
+    return {};
+  }
+
+  Result<std::optional<Event>> last_event(std::string_view serial) override {
+    using R = Result<std::optional<Event>>;
+    auto rows = run(std::string("SELECT ") + event_columns +
+                        ", image_before, image_after FROM events WHERE serial = $1"
+                        " ORDER BY id DESC LIMIT 1",
+                    {std::string(serial)});
+    if (!rows) return R::failure(rows.error());
+    if (rows->empty()) return std::optional<Event>{};
+    auto e = with_images(rows->front());
+    if (!e) return R::failure(e.error());
+    return std::optional<Event>(std::move(*e));
   }
 
   Result<int64_t> record(const Event& e) override {
@@ -135,14 +218,26 @@ class SqlStore final : public Store {
           " THEN excluded.last_seen ELSE radios.last_seen END",
           {e.serial, e.model, e.software, time});
       if (!radio) return {radio.error()};
+      // An event recorded already (its uid) completes a write or is left alone.
       auto event =
           run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
               " program_version, kind, outcome, image_before, image_after, plan_name, plan_digest,"
-              " roster_row) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)"
-              " RETURNING id",
+              " roster_row, event_uid, backup_file, writing_blocks) VALUES ($1, $2, $3, $4, $5,"
+              " $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)"
+              " ON CONFLICT (event_uid) DO UPDATE SET event_time = excluded.event_time,"
+              " model = excluded.model, software = excluded.software, outcome = excluded.outcome,"
+              " image_before = COALESCE(events.image_before, excluded.image_before),"
+              " image_after = excluded.image_after, plan_name = excluded.plan_name,"
+              " plan_digest = excluded.plan_digest,"
+              " roster_row = COALESCE(excluded.roster_row, events.roster_row),"
+              " backup_file = excluded.backup_file, writing_blocks = excluded.writing_blocks"
+              " WHERE events.outcome = 'writing' RETURNING id",
               {e.serial, e.model, e.software, time, e.bench, e.user, e.program_version,
                std::string(kind_name(e.kind)), e.outcome, image_value(e.before),
-               image_value(e.after), e.plan_name, e.plan_digest, optional_id(e.roster_row)});
+               image_value(e.after), e.plan_name, e.plan_digest, optional_id(e.roster_row),
+               optional_text(e.uid), e.backup_file, e.writing_blocks});
+      if (!event) return {event.error()};
+      if (event->empty()) event = run("SELECT id FROM events WHERE event_uid = $1", {e.uid});
       if (!event) return {event.error()};
       id = event->front().integer(0);
       return {};
@@ -157,7 +252,8 @@ class SqlStore final : public Store {
         run("SELECT r.serial, r.model, r.software, r.first_seen, r.last_seen,"
             " (SELECT j.state FROM jobs j WHERE j.serial = r.serial ORDER BY j.id DESC LIMIT 1),"
             " e.id, e.serial, e.model, e.software, e.event_time, e.bench, e.user_name,"
-            " e.program_version, e.kind, e.outcome, e.plan_name, e.plan_digest, e.roster_row"
+            " e.program_version, e.kind, e.outcome, e.plan_name, e.plan_digest, e.roster_row,"
+            " e.event_uid, e.backup_file, e.writing_blocks"
             " FROM radios r LEFT JOIN events e"
             " ON e.id = (SELECT max(m.id) FROM events m WHERE m.serial = r.serial)"
             " ORDER BY r.serial",
@@ -186,14 +282,8 @@ class SqlStore final : public Store {
     if (!rows) return R::failure(rows.error());
     std::vector<Event> out;
     for (const Row& row : *rows) {
-      auto e = event_from(row, 0);
+      auto e = with_images(row);
       if (!e) return R::failure(e.error());
-      auto before = image_from(row, 13, e->id, "before");
-      auto after = image_from(row, 14, e->id, "after");
-      if (!before) return R::failure(before.error());
-      if (!after) return R::failure(after.error());
-      e->before = *before;
-      e->after = *after;
       out.push_back(std::move(*e));
     }
     return out;
@@ -389,6 +479,22 @@ class SqlStore final : public Store {
     e.plan_name = row.text(at + 10);
     e.plan_digest = row.text(at + 11);
     e.roster_row = optional_id(row, at + 12);
+    e.uid = row.text(at + 13);
+    e.backup_file = row.text(at + 14);
+    e.writing_blocks = row.text(at + 15);
+    return e;
+  }
+
+  // An event of `event_columns` followed by its two images.
+  Result<Event> with_images(const Row& row) {
+    auto e = event_from(row, 0);
+    if (!e) return e;
+    auto before = image_from(row, 16, e->id, "before");
+    auto after = image_from(row, 17, e->id, "after");
+    if (!before) return Result<Event>::failure(before.error());
+    if (!after) return Result<Event>::failure(after.error());
+    e->before = *before;
+    e->after = *after;
     return e;
   }
 

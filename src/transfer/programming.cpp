@@ -298,6 +298,14 @@ std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radi
 
 int block_count(BlockMask blocks) { return static_cast<int>(block_addresses(blocks).size()); }
 
+std::string blocks_text(BlockMask blocks) {
+  std::string s;
+  for (int b = 0; b < program_blocks; ++b)
+    if (blocks & (1u << b)) s += (s.empty() ? "" : ", ") + std::to_string(b + 1);
+  return (block_count(blocks) == 1 ? "block " : "blocks ") + s + " of " +
+         std::to_string(program_blocks);
+}
+
 namespace {
 
 // The radio's codeplug for its backup, not yet on disk: this run's read of
@@ -376,6 +384,16 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
     out.unchanged = true;
   } else {
     if (hooks.backup_kept) hooks.backup_kept(backup_file);
+    // Recorded before the first block: a run stopped in the middle leaves the write in the
+    // radio's history, with what the radio held and which blocks it may now hold.
+    store::Event writing = radio_event(app, app.recorder.write_kind, "");
+    if (!radio_serial.empty()) writing.serial = platform::trim(radio_serial);
+    writing.before = backup.image;
+    writing.backup_file = backup_file;
+    writing.writing_blocks = blocks_text(blocks);
+    writing.plan_name = app.recorder.write_plan_name;
+    writing.plan_digest = app.recorder.write_plan_digest;
+    if (!platform::trim(writing.serial).empty()) app.recorder.start_write(std::move(writing));
     if (int code = write_blocks(app, hooks, blocks); code != 0)
       out = outcome(code, failed_text, "");
     else
