@@ -1,4 +1,5 @@
 // kvr350: the service program on a real terminal.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -60,6 +61,8 @@ int run_command(const app::Options& opt, platform::Clock& clock, platform::Disk&
   app.link.trace = trace;
   app.recorder.url = store_url;
   app.recorder.program_version = KVR_VERSION;
+  if (!opt.home.empty())
+    app.recorder.outbox_dir = (std::filesystem::path(opt.home) / "OUTBOX").string();
   cli::Io io{std::cout,
              std::cerr,
              &std::cin,
@@ -94,6 +97,9 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing this program makes is writable by every user, whatever the umask; otherwise the
+  // umask decides (a group-shared home, umask 002, shares its files).
+  ::umask(::umask(0) | S_IWOTH);
   app::Options opt;
   std::string error;
   if (!app::parse_options({argv + 1, argv + argc}, opt, error)) return refuse(error);
@@ -134,6 +140,11 @@ int main(int argc, char** argv) {
     }
     if (!why.empty()) return refuse("cannot work in '" + opt.home + "': " + why);
   }
+  // A password on the command line is seen by every user of the machine (ps, /proc).
+  if (opt.db && store::has_password(*opt.db))
+    std::cerr << "kvr350: warning: a password given with --db can be seen by other users of this "
+                 "machine; set $KVR350_DB or keep it in PostgreSQL's password file (~/.pgpass) "
+                 "instead\n";
   // The shop's records; a relative file is the caller's, as every path of the command line.
   std::string store_url = store::store_url(opt.db, std::getenv("KVR350_DB"), opt.home);
   if (const std::string_view file = "sqlite:"; store_url.starts_with(file) &&
@@ -253,6 +264,7 @@ int main(int argc, char** argv) {
   if (trace.is_open()) app.link.trace = &trace;
   app.recorder.url = store_url;
   app.recorder.program_version = KVR_VERSION;
+  app.recorder.outbox_dir = (home / "OUTBOX").string();
   app.recorder.use(std::move(records).value());
   int status = 0;
   try {

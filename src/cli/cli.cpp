@@ -606,7 +606,7 @@ struct StoreForCommand {
       opened = false;
       return;
     }
-    if (c.records_events)
+    if (c.records_events && app.recorder.store())
       if (const store::Status s = app.recorder.store()->writable(c.takes_jobs); !s) {
         io.err << "kvr350 " << name << ": " << platform::escape_controls(s.error)
                << "; the radio was not touched\n";

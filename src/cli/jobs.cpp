@@ -1,9 +1,11 @@
 // jobs and bench: the shop's work in its records.  jobs add puts one job per roster row (the
 // plan's text and the row) into the store, checked whole as apply checks a roster; any bench
 // then runs the job of the radio put on its port.
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/records.hpp"
 #include "cli/roster.hpp"
 #include "cli/text.hpp"
 #include "platform/text.hpp"
@@ -34,6 +36,17 @@ std::string column(const std::string& s, std::size_t width) {
 int list(store::Store& records, bool as_json, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
+  // A running job whose radio's last event is a write never ended: the bench was stopped in it.
+  std::map<std::string, store::Event> interrupted;
+  if (auto radios = records.radios(); radios) {
+    for (const store::RadioSummary& r : *radios)
+      if (r.last && r.last->interrupted()) interrupted.emplace(r.radio.serial, *r.last);
+  }
+  const auto stopped = [&](const store::Job& j) -> const store::Event* {
+    const auto it = interrupted.find(j.serial);
+    if (j.state != store::JobState::running || it == interrupted.end()) return nullptr;
+    return &it->second;
+  };
   if (as_json) {
     json doc = json::array();
     for (const store::Job& j : *all)
@@ -43,7 +56,8 @@ int list(store::Store& records, bool as_json, Io& io) {
                      {"bench", j.bench},
                      {"started", j.started},
                      {"finished", j.finished},
-                     {"outcome", j.outcome},
+                     {"outcome", stopped(j) ? outcome_text(*stopped(j)) : j.outcome},
+                     {"interrupted", stopped(j) != nullptr},
                      {"plan", j.plan_name},
                      {"roster_row", j.roster_row ? json(*j.roster_row) : json(nullptr)}});
     io.out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
@@ -55,7 +69,10 @@ int list(store::Store& records, bool as_json, Io& io) {
     io.out << column(std::to_string(j.id), 6) << column(j.serial, 15)
            << column(std::string(store::state_name(j.state)), 8) << column(j.bench, 13)
            << column(j.started.empty() ? "-" : j.started, 21)
-           << (j.outcome.empty() ? "-" : platform::escape_controls(j.outcome)) << "\n";
+           << (stopped(j)          ? platform::escape_controls(outcome_text(*stopped(j)))
+               : j.outcome.empty() ? "-"
+                                   : platform::escape_controls(j.outcome))
+           << "\n";
   return exit_ok;
 }
 

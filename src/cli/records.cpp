@@ -42,6 +42,14 @@ std::string column(const std::string& s, std::size_t width) {
 
 // ---- radios ----------------------------------------------------------------
 
+// The events waiting in the outbox for this store, told after what a command shows.
+void tell_waiting(App& app, std::ostream& out) {
+  const std::size_t n = app.recorder.waiting();
+  if (n == 0) return;
+  out << n << (n == 1 ? " event waits" : " events wait") << " in " << shown(app.recorder.outbox_dir)
+      << " to be recorded in this store\n";
+}
+
 int radios(App& app, bool as_json, Io& io) {
   auto all = app.recorder.store()->radios();
   if (!all) return failed(io, "radios", all.error());
@@ -56,10 +64,12 @@ int radios(App& app, bool as_json, Io& io) {
       o["last_event"] = r.last ? json(r.last->id) : json(nullptr);
       o["last_kind"] = r.last ? json(store::kind_name(r.last->kind)) : json(nullptr);
       o["last_outcome"] = r.last ? json(r.last->outcome) : json(nullptr);
+      o["interrupted"] = r.last && r.last->interrupted();
       o["job"] = r.job ? json(store::state_name(*r.job)) : json(nullptr);
       doc.push_back(std::move(o));
     }
     write_json(io.out, doc);
+    tell_waiting(app, io.err);
     return exit_ok;
   }
   io.out << column("SERIAL", 15) << column("MODEL", 13) << column("SOFTWARE", 9)
@@ -69,7 +79,8 @@ int radios(App& app, bool as_json, Io& io) {
            << column(r.radio.last_seen, 21)
            << column(r.last ? std::string(store::kind_name(r.last->kind)) : "-", 9)
            << column(r.job ? std::string(store::state_name(*r.job)) : "-", 8)
-           << (r.last ? shown(r.last->outcome) : "-") << "\n";
+           << (r.last ? shown(outcome_text(*r.last)) : "-") << "\n";
+  tell_waiting(app, io.out);
   return exit_ok;
 }
 
@@ -152,7 +163,7 @@ void history_text(std::ostream& out, const std::vector<Step>& all) {
   for (const Step& s : all) {
     const store::Event& e = *s.event;
     out << "event " << e.id << "  " << shown(e.time) << "  " << shown(e.bench) << "  "
-        << shown(e.user) << "  " << store::kind_name(e.kind) << "  " << shown(e.outcome);
+        << shown(e.user) << "  " << store::kind_name(e.kind) << "  " << shown(outcome_text(e));
     if (!e.plan_name.empty()) out << "  plan " << shown(e.plan_name);
     out << "\n";
     if (!s.diff) continue;
@@ -179,6 +190,7 @@ void history_json(std::ostream& out, const std::vector<Step>& all) {
            {"program_version", e.program_version},
            {"kind", store::kind_name(e.kind)},
            {"outcome", e.outcome},
+           {"interrupted", e.interrupted()},
            {"model", e.model},
            {"software", e.software},
            {"image_after", e.after.has_value()},
@@ -188,6 +200,8 @@ void history_json(std::ostream& out, const std::vector<Step>& all) {
       o["plan_digest"] = e.plan_digest;
     }
     if (e.roster_row) o["roster_row"] = *e.roster_row;
+    if (!e.writing_blocks.empty()) o["writing_blocks"] = e.writing_blocks;
+    if (!e.backup_file.empty()) o["backup_file"] = e.backup_file;
     doc.push_back(std::move(o));
   }
   write_json(out, doc);
@@ -336,6 +350,7 @@ int history(App& app, const HistoryArgs& a, Io& io) {
     history_json(io.out, all);
   else
     history_text(io.out, all);
+  tell_waiting(app, io.err);
   return exit_ok;
 }
 
@@ -357,6 +372,15 @@ int run_history(App& app, const std::vector<std::string>& args, Io& io) {
   std::string why;
   if (!parse_history(args, a, why)) return usage_error(io, why);
   return history(app, a, io);
+}
+
+std::string outcome_text(const store::Event& e) {
+  if (!e.interrupted()) return e.outcome;
+  std::string s = "interrupted while writing: " +
+                  (e.writing_blocks.empty() ? std::string("blocks") : e.writing_blocks) +
+                  " may have been written";
+  if (!e.backup_file.empty()) s += "; backup " + e.backup_file;
+  return s;
 }
 
 std::string plan_digest(const std::string& text) {

@@ -18,6 +18,10 @@ namespace cli {
 int run_radios(App& app, const std::vector<std::string>& args, Io& io);
 int run_history(App& app, const std::vector<std::string>& args, Io& io);
 
+// An event's outcome as radios, history and jobs show it: a write whose end was never recorded
+// as interrupted, with the blocks it may have written and its backup.
+std::string outcome_text(const store::Event& e);
+
 // A plan's digest as the records keep it: SHA-256 of its text, in hexadecimal.
 std::string plan_digest(const std::string& text);
 

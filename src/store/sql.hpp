@@ -57,7 +57,8 @@ class Connection {
 // Opens the database of a store URL: "sqlite:PATH" or a PostgreSQL URI.  The error names it.
 Result<std::unique_ptr<Connection>> connect(std::string_view url);
 
-// The URL as messages show it: a password in it replaced by "***".
+// The URL as messages show it: a password in it replaced by "***" (in a URI's user part or
+// query, or a keyword string's password=).
 std::string shown_url(std::string_view url);
 
 }  // namespace store::sql

@@ -113,6 +113,11 @@ class SqlStore final : public Store {
 
   // Creates the tables on first use and checks the version of a store made before.
   Status prepare() {
+    // A store of this very version is taken as it is, without a transaction or a change: a
+    // role that may only read opens it.
+    if (auto v = run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
+        v && !v->empty() && v->front().text(0) == std::to_string(schema_version))
+      return {};
     return change([&]() -> Status {
       if (db_->engine() == Engine::postgresql) {
         // Two programs opening a new store at once: one creates it, the other waits.

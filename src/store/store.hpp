@@ -203,4 +203,7 @@ Result<std::unique_ptr<Store>> open_store(std::string_view url);
 std::string store_url(const std::optional<std::string>& given, const char* env_db,
                       const std::string& home);
 
+// Whether the store URL (or keyword connection string) holds a password.
+bool has_password(std::string_view url);
+
 }  // namespace store
