@@ -18,7 +18,10 @@ class Recorder {
   std::string url;
   // The store events go to once opened; null: nothing is recorded.
   store::Store* store() { return store_.get(); }
-  void use(std::unique_ptr<store::Store> s) { store_ = std::move(s); }
+  void use(std::unique_ptr<store::Store> s) {
+    store_ = std::move(s);
+    writing_ = {};
+  }
   // Opens the store at url unless one is in use; the reason when it cannot be opened.
   std::string open();
 
