@@ -266,6 +266,9 @@ int main(int argc, char** argv) {
   app.recorder.program_version = KVR_VERSION;
   app.recorder.outbox_dir = (home / "OUTBOX").string();
   app.recorder.use(std::move(records).value());
+  // Events kept while the store was away go first; told before the screen is taken.
+  if (const std::string told = app.recorder.deliver_outbox(); !told.empty())
+    std::cerr << "kvr350: " << platform::escape_controls(told) << "\n";
   int status = 0;
   try {
     status = shell::run_program(app);

@@ -554,8 +554,9 @@ const Command commands[] = {
              "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
              "or failed with its outcome, and waits for the next radio (another serial number "
              "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
-             "with no job waiting is told and left alone; records that cannot be reached stop "
-             "the bench before the next radio.",
+             "with no job waiting is told and left alone. Records that go away are waited for: the "
+             "radio on the port is finished, its event kept in *OUTBOX* of the home, and no new "
+             "job is taken until they answer (told once a minute).",
       .options = {yes,
                   {.name = "--name",
                    .value = "NAME",

@@ -85,10 +85,19 @@ bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outco
                      why);
 }
 
+// The radio's codeplug before its last event, when that event is a write whose run was stopped.
+std::optional<codeplug::Image> interrupted_before(App& app, const std::string& serial) {
+  store::Store* records = app.recorder.store();
+  if (!records) return std::nullopt;
+  auto last = records->last_event(serial);
+  if (!last || !*last || !(*last)->interrupted()) return std::nullopt;
+  return (*last)->before;
+}
+
 // The radio's identity and codeplug into app's state, as the screens' read
 // leaves it; false with the reason.  With a roster, a radio it does not name
 // is left after its serial number.
-bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
+bool read_radio(App& app, Io& io, const std::string& a_command, const Roster* roster, Outcome& o) {
   codeplug::State& cp = app.cp;
   RadioSession session(app);
   const radio::Radio r = session.radio();
@@ -124,14 +133,26 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
   if (got.code != 0)
     return failed(got.block == 0 ? "preparing the radio" : "block " + std::to_string(got.block),
                   got.code);
-  const int damage = got.damage;
-  if (damage != 0) {
-    o.text = "not read: a block checksum fails in two reads";
-    return false;
+  codeplug::Image base = work;
+  if (got.damage != 0) {
+    // A write stopped half-way leaves blocks that do not agree: the radio as it was before that
+    // write, from the records, is what the plan goes onto (the blocks that differ from what the
+    // radio holds now are written).
+    const std::optional<codeplug::Image> before = interrupted_before(app, o.serial);
+    if (before) base = transfer::with_programmed_part(work, *before);
+    codeplug::Image unpacked = base;
+    if (before) codeplug::unpack(cp, unpacked);
+    if (!before || codeplug::read_damage(cp, unpacked) != 0) {
+      o.text = "not read: a block checksum fails in two reads";
+      return false;
+    }
+    io.err << "kvr350 " << a_command << ": serial " << platform::escape_controls(o.serial)
+           << ": its codeplug is half-written by an interrupted write; the plan goes onto what "
+              "it held before that write\n";
   }
   cp.codeplug_obtained = true;
   cp.from_disk = false;
-  cp.codeplug_image = work;
+  cp.codeplug_image = base;
   cp.radio_copy = codeplug::State::RadioCopy{work, serial, app.link.memory_writes};
   codeplug::verify_blocks(cp);
   return true;
@@ -140,7 +161,7 @@ bool read_radio(App& app, Io& io, const Roster* roster, Outcome& o) {
 // Read, import, check, program: one radio.
 Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   Outcome o;
-  if (!read_radio(app, io, roster, o)) return o;
+  if (!read_radio(app, io, a.command, roster, o)) return o;
   ImportRules rules;
   rules.keep_radio_own = true;
   const auto refusals = apply_text(codeplug_schema(), a.text, app.cp, identity_of(app.cp), rules);

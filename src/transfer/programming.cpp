@@ -298,6 +298,12 @@ std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radi
 
 int block_count(BlockMask blocks) { return static_cast<int>(block_addresses(blocks).size()); }
 
+codeplug::Image with_programmed_part(const codeplug::Image& radio, const codeplug::Image& from) {
+  codeplug::Image out = radio;
+  std::copy_n(from.begin() + program_start, program_bytes, out.begin() + program_start);
+  return out;
+}
+
 std::string blocks_text(BlockMask blocks) {
   std::string s;
   for (int b = 0; b < program_blocks; ++b)

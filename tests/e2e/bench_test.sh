@@ -4,8 +4,8 @@
 # SQLite home.  Every radio is programmed once, with its own roster row; both benches' events
 # are in the one history; a port takes the next radio (another serial) when one is done.
 # Ctrl-C before a bench's first write gives its job back; a bench killed in the middle of a job
-# leaves the job running with its bench, and jobs retry gives it to the next bench; a bench
-# whose server goes stops.
+# leaves the job running with its bench and its write in the radio's history as interrupted, and
+# jobs retry gives it to the next bench; a bench whose server goes waits for it.
 . "$(dirname "$0")/lib.sh"
 PG_SERVER="$(cd "$(dirname "$0")/../store" && pwd)/pg_server.sh"
 declare -A SIM BENCH
@@ -136,13 +136,18 @@ stop_bench bench-3
 grep -q "job [0-9]* is waiting again; the radio was not changed" bench-3.err \
   || fail "bench-3 after Ctrl-C said: $(cat bench-3.err)"
 K jobs | grep -q "473CFR0815E005 waiting " || fail "E's job after Ctrl-C: $(K jobs)"
-# A bench killed in the middle of radio E's job: its job stays running, with its bench.
+# A bench killed after its first block of radio E: its job stays running, with its bench, and
+# the write it began is in E's history as interrupted, with the blocks it may have written.
+cp 473CFR0815E005.cpl e-before.cpl
 start_bench bench-3 p1
 for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 running bench-3" && break; sleep 0.1; done
-sleep 3  # into the reading or the writing
+for i in $(seq 600); do cmp -s 473CFR0815E005.cpl e-before.cpl || break; sleep 0.05; done
+cmp -s 473CFR0815E005.cpl e-before.cpl && fail "bench-3 wrote nothing into radio E"
 kill -KILL "${BENCH[bench-3]}"; wait "${BENCH[bench-3]}" 2>/dev/null; BENCH[bench-3]=
-K jobs | grep -q "^[0-9]* *473CFR0815E005 running bench-3 *20[0-9T:-]*Z -" \
+K jobs | grep -q "^[0-9]* *473CFR0815E005 running bench-3 *20[0-9T:-]*Z interrupted while writing: " \
   || fail "the killed bench's job: $(K jobs)"
+K history 473CFR0815E005 | grep -q "  bench-3  .*  bench  interrupted while writing: blocks .* may have been written; backup " \
+  || fail "E's history after the kill: $(K history 473CFR0815E005)"
 K jobs retry 473CFR0815E005 > retry.out 2>&1 || fail "jobs retry: $(cat retry.out)"
 port_radio p1 473CFR0815E005
 start_bench bench-1 p1
@@ -152,8 +157,8 @@ K jobs | grep -q "473CFR0815E005 done    bench-1 " || fail "E after the retry: $
 K history 473CFR0815E005 | grep -q "  bench-1  .*  bench  programmed and verified" \
   || fail "E's history: $(K history 473CFR0815E005)"
 
-# The server gone while a bench waits: the next radio's job cannot be taken; the bench says so
-# and stops, touching nothing.
+# The server gone while a bench waits: the next radio's job cannot be taken; the bench says it
+# waits for its records, touching nothing, until Ctrl-C.
 port_radio p1
 start_bench bench-4 p1
 sleep 1
@@ -162,11 +167,9 @@ wait "$PGPID" 2>/dev/null
 PGPID=
 cp 473CFR0815A001.cpl a-before.cpl
 port_radio p1 473CFR0815A001
-for i in $(seq 600); do kill -0 "${BENCH[bench-4]}" 2>/dev/null || break; sleep 0.1; done
-wait "${BENCH[bench-4]}"; rc=$?
-BENCH[bench-4]=
-[ $rc = 1 ] || fail "bench with its server gone: status $rc, $(cat bench-4.err)"
-grep -q "; the bench stops$" bench-4.err || fail "bench-4 said: $(cat bench-4.err)"
+for i in $(seq 600); do grep -q "waiting for the records before the next job" bench-4.err && break; sleep 0.1; done
+grep -q "waiting for the records before the next job" bench-4.err || fail "bench-4 said: $(cat bench-4.err)"
+stop_bench bench-4
 cmp -s 473CFR0815A001.cpl a-before.cpl || fail "a bench without its server changed the radio"
 
 # The same on one SQLite home: fresh radios, a fresh store.

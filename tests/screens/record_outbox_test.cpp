@@ -14,6 +14,8 @@
 #include <string>
 
 #include "cli_fixture.hpp"
+#include "codeplug/checksum.hpp"
+#include "codeplug/packer.hpp"
 #include "pg_server.hpp"
 #include "platform/posix/shutdown.hpp"
 #include "sim/default_codeplug.hpp"
@@ -198,7 +200,7 @@ TEST_P(Truth, AWriteIsRecordedBeforeItsFirstBlock) {
   EXPECT_FALSE(done[0].program_version.empty());
 }
 
-// A bench stopped dead after its first block: its write stays in the radio's history as
+// A bench stopped dead after its third block: its write stays in the radio's history as
 // interrupted, radios and jobs show it, and the job retried records the codeplug the radio held
 // before that write, not the half-written one it reads now.
 TEST_P(Truth, AnInterruptedWriteIsShownAndTheRetryKeepsTheTrueImageBefore) {
@@ -220,7 +222,7 @@ TEST_P(Truth, AnInterruptedWriteIsShownAndTheRetryKeepsTheTrueImageBefore) {
   struct Killed {};
   int writes = 0;
   c_.pc.radio->on_event([&](const sim::Event& e) {
-    if (e.kind == sim::Event::Kind::write && ++writes == 2) throw Killed{};
+    if (e.kind == sim::Event::Kind::write && ++writes == 4) throw Killed{};
   });
   std::ostringstream out, err;
   std::istringstream in;
@@ -230,6 +232,13 @@ TEST_P(Truth, AnInterruptedWriteIsShownAndTheRetryKeepsTheTrueImageBefore) {
   recorder().use(nullptr);
   const Image half = c_.radio_memory();
   ASSERT_NE(half, true_before);
+  {
+    // Stopped after three blocks: the radio's blocks no longer agree with their checksums.
+    codeplug::State cp;
+    Image unpacked = half;
+    codeplug::unpack(cp, unpacked);
+    ASSERT_NE(codeplug::read_damage(cp, unpacked), 0);
+  }
 
   const Outcome history = c_.run({"history", serial});
   ASSERT_EQ(history.status, 0) << history.err;
@@ -261,6 +270,10 @@ TEST_P(Truth, AnInterruptedWriteIsShownAndTheRetryKeepsTheTrueImageBefore) {
   EXPECT_TRUE(all[0].interrupted());
   EXPECT_EQ(all[1].outcome.rfind("programmed and verified", 0), 0u) << all[1].outcome;
   EXPECT_EQ(all[1].before, true_before);
+  EXPECT_NE(err.str().find("its codeplug is half-written by an interrupted write; the plan goes "
+                           "onto what it held before that write"),
+            std::string::npos)
+      << err.str();
   EXPECT_EQ(all[1].after, c_.radio_memory());
 }
 
