@@ -4,7 +4,6 @@
 // and the radio work goes on.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "store/store.hpp"
@@ -45,8 +44,6 @@ class Recorder {
   // command before its pass; a program's own by default.
   store::EventKind write_kind = store::EventKind::program;
   std::string write_plan_name, write_plan_digest;
-  // The image before of the write started, for the record that completes it.
-  const std::optional<codeplug::Image>& write_before() const { return writing_.before; }
 
   // Filled into every event: the host name, the user, the program's version.
   std::string bench, user, program_version;

@@ -195,7 +195,7 @@ Result<std::string> Outbox::keep(const Event& event, const std::string& place) {
 std::size_t Outbox::waiting(const std::string& place) const {
   std::size_t n = 0;
   for (const fs::path& p : files(dir_))
-    if (const auto j = read_json(p); j && j->value("store", "") == place) ++n;
+    if (const auto j = read_json(p); j && j->value("store", "") == place && from_json(*j)) ++n;
   return n;
 }
 
