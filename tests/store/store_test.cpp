@@ -770,3 +770,23 @@ TEST(StoreUrl, PasswordsAreMaskedAndFound) {
     EXPECT_EQ(store::has_password(c.url), c.url != c.shown);
   }
 }
+
+// A keyword connection string reaches the server as a URI does.
+TEST(StorePostgresql, AKeywordConnectionStringOpensTheStore) {
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  // postgresql:///NAME?host=DIR&user=kvr
+  const std::string name = db.url.substr(14, db.url.find('?') - 14);
+  const std::string keywords = "host=" + store_testing::postgresql_socket_dir() +
+                               " dbname=" + name + " user=kvr password='not used'";
+  auto s = store::open_store(keywords);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ((*s)->place(), "host=" + store_testing::postgresql_socket_dir() + " dbname=" + name +
+                               " user=kvr password=***");
+  EXPECT_TRUE((*s)->record(event_for("k1", "2026-12-22T09:30:00Z", EventKind::read)));
+  auto by_uri = store::open_store(db.url);
+  ASSERT_TRUE(by_uri) << by_uri.error();
+  auto events = (*by_uri)->events("k1");
+  ASSERT_TRUE(events) << events.error();
+  EXPECT_EQ(events->size(), 1u);
+}
