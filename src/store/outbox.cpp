@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -37,8 +38,11 @@ std::optional<codeplug::Image> image_of(const json& j) {
   const std::string s = j.get<std::string>();
   codeplug::Image img{};
   if (s.size() != img.size() * 2) return std::nullopt;
-  for (std::size_t i = 0; i < img.size(); ++i)
-    img[i] = static_cast<uint8_t>(std::stoi(s.substr(2 * i, 2), nullptr, 16));
+  for (std::size_t i = 0; i < img.size(); ++i) {
+    const char* at = s.data() + 2 * i;
+    const auto [end, ec] = std::from_chars(at, at + 2, img[i], 16);
+    if (ec != std::errc{} || end != at + 2) return std::nullopt;
+  }
   return img;
 }
 
@@ -82,8 +86,11 @@ std::optional<Event> from_json(const json& j) {
   if (!kind || e.uid.empty() || e.serial.empty()) return std::nullopt;
   e.kind = *kind;
   e.outcome = j.value("outcome", "");
-  e.before = image_of(j.value("before", json(nullptr)));
-  e.after = image_of(j.value("after", json(nullptr)));
+  // An image that does not read makes the file no event: nothing is recorded without it.
+  const json before = j.value("before", json(nullptr)), after = j.value("after", json(nullptr));
+  e.before = image_of(before);
+  e.after = image_of(after);
+  if ((!before.is_null() && !e.before) || (!after.is_null() && !e.after)) return std::nullopt;
   e.plan_name = j.value("plan_name", "");
   e.plan_digest = j.value("plan_digest", "");
   if (const json r = j.value("roster_row", json(nullptr)); r.is_number_integer())
