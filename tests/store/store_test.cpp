@@ -670,10 +670,17 @@ TEST_P(StoreTest, TheOutboxDeliversInOrderOnceAndOnlyToItsOwnStore) {
     EXPECT_EQ(st.st_mode & 0002, 0u);
   }
 
+  // A file damaged on the disk: left there, never recorded without its image, the rest delivered.
+  const fs::path damaged = dir / "00000000000000001-damaged.json";
+  std::ofstream(damaged) << "{\"store\": \"" << s->place()
+                         << "\", \"uid\": \"x\", \"serial\": \"9\", \"kind\": \"read\","
+                            " \"after\": \"zz\"}\n";
   const std::string copy = (dir_ / "copy").string();
   fs::copy_file(kept[1], copy);
   const auto d = box.deliver(*s);
-  EXPECT_EQ(d.error, "");
+  EXPECT_EQ(d.error, damaged.string() + " is not an event kept by this program; it is left there");
+  EXPECT_TRUE(fs::exists(damaged));
+  fs::remove(damaged);
   EXPECT_EQ(d.delivered, 3u);
   EXPECT_EQ(box.waiting(s->place()), 0u);
   EXPECT_EQ(box.waiting("sqlite:/elsewhere/kvr350.db"), 1u);  // not this store's: left
