@@ -40,7 +40,8 @@ GRANT SELECT ON store_meta, radios, events, roster_rows, roster_values, jobs, pl
 
 -- A bench records events (a radio's record with each) and takes and finishes jobs.
 GRANT INSERT, UPDATE ON radios TO kvr350_bench;
-GRANT INSERT ON events TO kvr350_bench;
+-- A write is recorded before its first block and completed after it (its event updated).
+GRANT INSERT, UPDATE ON events TO kvr350_bench;
 GRANT UPDATE ON jobs TO kvr350_bench;
 -- apply with a roster keeps the row that gave a radio its values; with --fleet (and the office's
 -- jobs add --fleet) a radio is given to a customer's fleet.

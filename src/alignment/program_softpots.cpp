@@ -102,6 +102,12 @@ Outcome pass(App& app) {
   if (!backup.ok()) {
     out = {backup.radio_code, backup.why()};
   } else {
+    // Recorded before the first block, completed by the record after the pass.
+    store::Event writing = radio_event(app, store::EventKind::softpots, "");
+    writing.before = backup.image;
+    writing.backup_file = backup.file;
+    writing.writing_blocks = "the two softpot blocks";
+    if (!writing.serial.empty()) app.recorder.start_write(std::move(writing));
     std::size_t written = 0;
     for (uint16_t at : block_at) {
       std::copy_n(app.cp.codeplug_image.begin() + at, block_len, app.link.radio_buf.begin() + 1);

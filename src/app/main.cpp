@@ -1,4 +1,5 @@
 // kvr350: the service program on a real terminal.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -67,6 +68,8 @@ int run_command(const app::Options& opt, const std::map<std::string, app::Origin
       opt, origins, home_in_force,
       opt.db ? store_url : store::store_url({}, nullptr, home_in_force), app.recorder.bench);
   if (opt.bench_name) app.recorder.bench = *opt.bench_name;
+  if (!opt.home.empty())
+    app.recorder.outbox_dir = (std::filesystem::path(opt.home) / "OUTBOX").string();
   cli::Io io{std::cout,
              std::cerr,
              &std::cin,
@@ -103,6 +106,9 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing this program makes is writable by every user, whatever the umask; otherwise the
+  // umask decides (a group-shared home, umask 002, shares its files).
+  ::umask(::umask(0) | S_IWOTH);
   app::Options opt;
   std::string error;
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -159,6 +165,11 @@ int main(int argc, char** argv) {
     }
     if (!why.empty()) return refuse("cannot work in '" + opt.home + "': " + why);
   }
+  // A password on the command line is seen by every user of the machine (ps, /proc).
+  if (opt.db && store::has_password(*opt.db))
+    std::cerr << "kvr350: warning: a password given with --db can be seen by other users of this "
+                 "machine; set $KVR350_DB or keep it in PostgreSQL's password file (~/.pgpass) "
+                 "instead\n";
   // The shop's records; a relative file is the caller's, as every path of the command line.
   std::string store_url = store::store_url(opt.db, std::getenv("KVR350_DB"), opt.home);
   if (const std::string_view file = "sqlite:"; store_url.starts_with(file) &&
@@ -278,7 +289,11 @@ int main(int argc, char** argv) {
   if (trace.is_open()) app.link.trace = &trace;
   app.recorder.url = store_url;
   app.recorder.program_version = KVR_VERSION;
+  app.recorder.outbox_dir = (home / "OUTBOX").string();
   app.recorder.use(std::move(records).value());
+  // Events kept while the store was away go first; told before the screen is taken.
+  if (const std::string told = app.recorder.deliver_outbox(); !told.empty())
+    std::cerr << "kvr350: " << platform::escape_controls(told) << "\n";
   int status = 0;
   try {
     status = shell::run_program(app);

@@ -463,6 +463,11 @@ struct Command {
   // Keeps FLEET.LOG and its backups on the setup's data drive, as the screens do; the others
   // keep their backups in BACKUP of the home.
   bool data_drive = false;
+  // Records the radio's events: a store it cannot write to refuses it before the radio is
+  // touched.
+  bool records_events = false;
+  // Takes and finishes the shop's jobs too.
+  bool takes_jobs = false;
 };
 
 using platform::Completion;
@@ -491,7 +496,8 @@ const Command commands[] = {
      .max_operands = 1,
      .run = cmd_read,
      .uses_home = true,
-     .uses_store = true},
+     .uses_store = true,
+     .records_events = true},
     {.doc =
          {.name = "program",
           .synopsis = "program FILE [--yes] [--softpots]",
@@ -512,7 +518,8 @@ const Command commands[] = {
      .max_operands = 1,
      .run = cmd_program,
      .uses_home = true,
-     .uses_store = true},
+     .uses_store = true,
+     .records_events = true},
     {.doc = {.name = "check",
              .synopsis = "check FILE... [--json]",
              .what = "the integrity checks of archive files",
@@ -617,7 +624,8 @@ const Command commands[] = {
      .run = text::run_apply,
      .uses_home = true,
      .uses_store = true,
-     .data_drive = true},
+     .data_drive = true,
+     .records_events = true},
     // The shop's records (records.cpp).
     {.doc =
          {.name = "radios",
@@ -786,8 +794,9 @@ const Command commands[] = {
               "differ, verification, *FLEET.LOG*, the event, of kind *bench*), marks the job done "
               "or failed with its outcome, and waits for the next radio (another serial number "
               "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
-              "with no job waiting is told and left alone; records that cannot be reached stop "
-              "the bench before the next radio.",
+              "with no job waiting is told and left alone. Records that go away are waited for: "
+              "the radio on the port is finished, its event kept in *OUTBOX* of the home, and no "
+              "new job is taken until they answer (told once a minute).",
           .options = {yes,
                       {.name = "--name",
                        .value = "NAME",
@@ -799,7 +808,9 @@ const Command commands[] = {
      .run = text::run_bench,
      .uses_home = true,
      .uses_store = true,
-     .data_drive = true},
+     .data_drive = true,
+     .records_events = true,
+     .takes_jobs = true},
     {.doc = {.name = "config",
              .synopsis = "config [--json]",
              .what = "the settings in force and where each came from",
@@ -874,9 +885,19 @@ struct StoreForCommand {
       opened = false;
       return;
     }
+    if (c.records_events && app.recorder.store())
+      if (const store::Status s = app.recorder.store()->writable(c.takes_jobs); !s) {
+        io.err << "kvr350 " << name << ": " << platform::escape_controls(s.error)
+               << "; the radio was not touched\n";
+        opened = false;
+        return;
+      }
     app.recorder.tell = [&io, name](const std::string& why) {
       io.err << "kvr350 " << name << ": " << platform::escape_controls(why) << "\n";
     };
+    // Events kept while the store was away go first.
+    if (const std::string told = app.recorder.deliver_outbox(); !told.empty())
+      io.err << "kvr350 " << name << ": " << platform::escape_controls(told) << "\n";
   }
   ~StoreForCommand() { app.recorder.tell = nullptr; }
   StoreForCommand(const StoreForCommand&) = delete;

@@ -89,6 +89,15 @@ bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outco
                      why);
 }
 
+// The radio's codeplug before its last event, when that event is a write whose run was stopped.
+std::optional<codeplug::Image> interrupted_before(App& app, const std::string& serial) {
+  store::Store* records = app.recorder.store();
+  if (!records) return std::nullopt;
+  auto last = records->last_event(serial);
+  if (!last || !*last || !(*last)->interrupted()) return std::nullopt;
+  return (*last)->before;
+}
+
 // The radio's identity into app's state; false with the reason.  With a roster, a radio it does
 // not name is left after its serial number.
 bool read_identity(App& app, const Roster* roster, Outcome& o) {
@@ -126,9 +135,13 @@ bool read_identity(App& app, const Roster* roster, Outcome& o) {
 
 // The radio's codeplug, as the programming pass read it for the backup, into app's state as the
 // screens' read leaves it; false with the reason.  A read whose block checksums fail is read
-// once more in the same pass, every block confirmed.
-bool take_radio_codeplug(App& app, codeplug::Image& radios, Outcome& o) {
+// once more in the same pass, every block confirmed; one that fails again is a radio
+// half-written by an interrupted write when the records say so, and the plan goes onto what it
+// held before that write (the blocks that differ from what it holds now are written).
+bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug::Image& radios,
+                         Outcome& o) {
   codeplug::State& cp = app.cp;
+  codeplug::Image base = radios;
   for (const bool again : {false, true}) {
     if (again) {
       radios.fill(0xFF);
@@ -141,17 +154,28 @@ bool take_radio_codeplug(App& app, codeplug::Image& radios, Outcome& o) {
       }
     }
     // Unpacked from a copy: radios keeps the radio's bytes as they came.
-    codeplug::Image unpacked = radios;
+    base = radios;
+    codeplug::Image unpacked = base;
     codeplug::unpack(cp, unpacked);
     if (codeplug::read_damage(cp, unpacked) == 0) break;
-    if (again) {
+    if (!again) continue;
+    const std::optional<codeplug::Image> before = interrupted_before(app, o.serial);
+    if (before) {
+      base = transfer::with_programmed_part(radios, *before);
+      unpacked = base;
+      codeplug::unpack(cp, unpacked);
+    }
+    if (!before || codeplug::read_damage(cp, unpacked) != 0) {
       o.text = "not read: a block checksum fails in two reads";
       return false;
     }
+    io.err << "kvr350 " << command << ": serial " << platform::escape_controls(o.serial)
+           << ": its codeplug is half-written by an interrupted write; the plan goes onto what "
+              "it held before that write\n";
   }
   cp.codeplug_obtained = true;
   cp.from_disk = false;
-  cp.codeplug_image = radios;
+  cp.codeplug_image = base;
   cp.radio_copy = codeplug::State::RadioCopy{radios, cp.serial_text, app.link.memory_writes};
   codeplug::verify_blocks(cp);
   return true;
@@ -194,7 +218,8 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   const std::string own_values =
       o.roster_row ? " and its roster row " + std::to_string(o.roster_row->row) : "";
   const auto compose = [&](codeplug::Image& radios) {
-    if (!take_radio_codeplug(app, radios, o) || !plan_onto_radio(app, a, roster, io, o))
+    if (!take_radio_codeplug(app, io, a.command, radios, o) ||
+        !plan_onto_radio(app, a, roster, io, o))
       return false;
     // A radio that holds the plan already is left alone without a question.
     if (transfer::differing_blocks(radios, app.cp.codeplug_image) == 0) return true;
@@ -349,6 +374,9 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
   std::string last;
   for (int radios = 0;; ++radios) {
     if (radios > 0 || a.next) (void)wait_for_next(app, io, "apply", last);
+    app.recorder.write_kind = store::EventKind::apply;
+    app.recorder.write_plan_name = a.text_file;
+    app.recorder.write_plan_digest = plan_digest(a.text);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
     record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
                  o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
@@ -377,6 +405,55 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
 
 namespace {
 
+// How long a bench waits for the records between two tries, at most, and how often it says so.
+constexpr int64_t store_retry_max_us = 30'000'000;
+constexpr int64_t store_waiting_note_us = 60'000'000;
+
+// Until the records answer again (the events kept meanwhile delivered): tried again and again,
+// each wait twice the one before up to store_retry_max_us, told when it starts and once a
+// minute after.  `why` is the failure that started it.
+void wait_for_store(App& app, Io& io, const std::string& who, std::string why) {
+  platform::Clock& clock = app.m.clock;
+  int64_t pause = 1'000'000;
+  std::optional<int64_t> told_at;
+  for (;;) {
+    // A bench that gave its connection back while it waited for a radio opens it again.
+    if (why.empty()) why = app.recorder.open();
+    if (why.empty()) {
+      if (const store::Status s = app.recorder.store()->ping(); !s) why = s.error;
+    }
+    if (why.empty()) {
+      const std::size_t kept = app.recorder.waiting();
+      const std::string delivered = app.recorder.deliver_outbox();
+      if (app.recorder.waiting() == 0) {
+        if (told_at || kept > 0)
+          io.err << "kvr350 " << who << ": the records answer again"
+                 << (delivered.empty() ? "" : "; " + platform::escape_controls(delivered)) << "\n"
+                 << std::flush;
+        return;
+      }
+      why = delivered;
+    }
+    const int64_t now = clock.now_us();
+    if (!told_at || now - *told_at >= store_waiting_note_us) {
+      const std::size_t kept = app.recorder.waiting();
+      io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; waiting for the"
+             << " records before the next job"
+             << (kept ? " (" + std::to_string(kept) + (kept == 1 ? " event" : " events") +
+                            " kept in " + platform::escape_controls(app.recorder.outbox_dir) + ")"
+                      : std::string())
+             << "\n"
+             << std::flush;
+      told_at = now;
+    }
+    clock.sleep_until_us(now + pause);
+    pause = std::min(pause * 2, store_retry_max_us);
+    why.clear();
+    // Ctrl-C ends the wait: no radio is being written.
+    platform::check_termination();
+  }
+}
+
 // One port of a bench: radio after radio, each running its serial number's waiting job, until
 // the records cannot be reached or go_on says to stop.  port ("port 1") names the port in what
 // it tells when the bench serves two.
@@ -394,14 +471,25 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
   if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
   std::string last;
   for (;;) {
-    app.recorder.use(nullptr);
+    app.recorder.release();
     const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
     if (!serial) return exit_failed;
     last = *serial;
-    if (const std::string why = app.recorder.open(); !why.empty()) return stops(why);
+    // Records gone away while the bench waited: waited for, and the radio asked for again.
+    if (std::string why = app.recorder.open(); !why.empty()) {
+      wait_for_store(app, io, who, why);
+      last.clear();
+      continue;
+    }
     store::Store* records = app.recorder.store();
     auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
-    if (!taken) return stops(taken.error());
+    // Records gone away: waited for, and the radio asked for again (it may be another by then).
+    if (!taken && records->ping()) return stops(taken.error());
+    if (!taken) {
+      wait_for_store(app, io, who, taken.error());
+      last.clear();
+      continue;
+    }
     if (!*taken) {
       io.err << "kvr350 " << who << ": serial " << platform::escape_controls(*serial)
              << ": no job waiting; left alone\n";
@@ -424,11 +512,21 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     std::optional<Roster> roster;
     if (job.roster_row) {
       auto row = records->roster_row(*job.roster_row);
-      if (!row) return stops(row.error());
+      if (!row && records->ping()) return stops(row.error());
+      if (!row) {
+        // The job is running and untouched: back to waiting once the records answer.
+        wait_for_store(app, io, who, row.error());
+        (void)records->retry_job(job.id);
+        last.clear();
+        continue;
+      }
       a.roster_file =
           *row && !(*row)->roster.empty() ? (*row)->roster : "job " + std::to_string(job.id);
       if (*row) roster = job_roster(**row, a.roster_file);
     }
+    app.recorder.write_kind = store::EventKind::bench;
+    app.recorder.write_plan_name = a.text_file;
+    app.recorder.write_plan_digest = plan_digest(a.text);
     Outcome o;
     if (job.roster_row && !roster)
       o.text = "refused: roster row " + std::to_string(*job.roster_row) + " is not in the records";
@@ -447,8 +545,15 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
                              << "\n"
                              << std::flush;
     if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";
-    if (const store::Status s = records->finish_job(job.id, o.ok, o.text, record_time(app)); !s)
-      return stops(s.error);
+    // The radio is finished whatever the records do; its job once they answer again.
+    store::Status finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+    if (!finished && !records->ping()) {
+      wait_for_store(app, io, who, finished.error);
+      finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+    }
+    if (!finished) return stops(finished.error);
+    // An event kept in the outbox: no new job until it is recorded.
+    if (app.recorder.waiting() > 0) wait_for_store(app, io, who, "");
     // A request held by the write pass ends the run here.
     platform::check_termination();
   }

@@ -1,6 +1,7 @@
 // jobs and bench: the shop's work in its records.  jobs add puts one job per roster row (the
 // plan's text and the row) into the store, checked whole as apply checks a roster; any bench
 // then runs the job of the radio put on its port.
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -40,15 +41,32 @@ json file_row(const store::Job& j) {
 int list(store::Store& records, bool as_json, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
+  // A running job whose radio's last event is a write never ended: the bench was stopped in it.
+  std::map<std::string, store::Event> interrupted;
+  if (auto radios = records.radios(); radios) {
+    for (const store::RadioSummary& r : *radios)
+      if (r.last && r.last->interrupted()) interrupted.emplace(r.radio.serial, *r.last);
+  }
+  const auto stopped = [&](const store::Job& j) -> const store::Event* {
+    const auto it = interrupted.find(j.serial);
+    if (j.state != store::JobState::running || it == interrupted.end()) return nullptr;
+    return &it->second;
+  };
   if (as_json) {
     // One job at a time, as one array would print: ten thousand jobs never are one document.
     io.out << (all->empty() ? "[]" : "[");
     bool first = true;
     for (const store::Job& j : *all) {
-      const json o{
-          {"job", j.id},          {"serial", j.serial},   {"state", store::state_name(j.state)},
-          {"bench", j.bench},     {"started", j.started}, {"finished", j.finished},
-          {"outcome", j.outcome}, {"plan", j.plan_name},  {"roster_row", file_row(j)}};
+      const json o{{"job", j.id},
+                   {"serial", j.serial},
+                   {"state", store::state_name(j.state)},
+                   {"bench", j.bench},
+                   {"started", j.started},
+                   {"finished", j.finished},
+                   {"outcome", stopped(j) ? outcome_text(*stopped(j)) : j.outcome},
+                   {"interrupted", stopped(j) != nullptr},
+                   {"plan", j.plan_name},
+                   {"roster_row", file_row(j)}};
       std::string text = o.dump(2, ' ', false, json::error_handler_t::replace);
       std::string indented = "  ";
       for (const char c : text) {
@@ -68,7 +86,10 @@ int list(store::Store& records, bool as_json, Io& io) {
            << column(file_row(j).is_null() ? "-" : std::to_string(*j.roster_file_row), 5)
            << column(std::string(store::state_name(j.state)), 8) << column(j.bench, 13)
            << column(j.started.empty() ? "-" : j.started, 21)
-           << (j.outcome.empty() ? "-" : platform::escape_controls(j.outcome)) << "\n";
+           << (stopped(j)          ? platform::escape_controls(outcome_text(*stopped(j)))
+               : j.outcome.empty() ? "-"
+                                   : platform::escape_controls(j.outcome))
+           << "\n";
   return exit_ok;
 }
 

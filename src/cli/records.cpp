@@ -46,6 +46,14 @@ std::string column(const std::string& s, std::size_t width) {
 
 // ---- radios ----------------------------------------------------------------
 
+// The events waiting in the outbox for this store, told after what a command shows.
+void tell_waiting(App& app, std::ostream& out) {
+  const std::size_t n = app.recorder.waiting();
+  if (n == 0) return;
+  out << n << (n == 1 ? " event waits" : " events wait") << " in " << shown(app.recorder.outbox_dir)
+      << " to be recorded in this store\n";
+}
+
 struct RadiosArgs {
   bool json = false, header = true;
   std::string model, outcome;
@@ -139,12 +147,14 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
       o["last_event"] = r.last ? json(r.last->id) : json(nullptr);
       o["last_kind"] = r.last ? json(store::kind_name(r.last->kind)) : json(nullptr);
       o["last_outcome"] = r.last ? json(r.last->outcome) : json(nullptr);
+      o["interrupted"] = r.last && r.last->interrupted();
       o["job"] = r.job ? json(store::state_name(*r.job)) : json(nullptr);
       const std::string f = fleet_text(r.radio.serial);
       o["fleet"] = f.empty() ? json(nullptr) : json(f);
       doc.push_back(std::move(o));
     }
     write_json(io.out, doc);
+    tell_waiting(app, io.err);
     return exit_ok;
   }
   if (a.header)
@@ -157,8 +167,10 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
            << column(r.radio.last_seen, 21)
            << column(r.last ? std::string(store::kind_name(r.last->kind)) : "-", 9)
            << column(r.job ? std::string(store::state_name(*r.job)) : "-", 8)
-           << column(f.empty() ? "-" : f, 13) << (r.last ? shown(r.last->outcome) : "-") << "\n";
+           << column(f.empty() ? "-" : f, 13) << (r.last ? shown(outcome_text(*r.last)) : "-")
+           << "\n";
   }
+  tell_waiting(app, io.out);
   return exit_ok;
 }
 
@@ -215,7 +227,7 @@ void history_text(std::ostream& out, const std::vector<Step>& all) {
   for (const Step& s : all) {
     const store::Event& e = *s.event;
     out << "event " << e.id << "  " << shown(e.time) << "  " << shown(e.bench) << "  "
-        << shown(e.user) << "  " << store::kind_name(e.kind) << "  " << shown(e.outcome);
+        << shown(e.user) << "  " << store::kind_name(e.kind) << "  " << shown(outcome_text(e));
     if (!e.plan_name.empty()) out << "  plan " << shown(e.plan_name);
     out << "\n";
     if (!s.diff) continue;
@@ -245,6 +257,7 @@ void history_json(std::ostream& out, const std::vector<Step>& all, const FileRow
            {"program_version", e.program_version},
            {"kind", store::kind_name(e.kind)},
            {"outcome", e.outcome},
+           {"interrupted", e.interrupted()},
            {"model", e.model},
            {"software", e.software},
            {"image_after", e.after.has_value()},
@@ -257,6 +270,8 @@ void history_json(std::ostream& out, const std::vector<Step>& all, const FileRow
       const auto it = file_rows.find(*e.roster_row);
       o["roster_row"] = it != file_rows.end() ? json(it->second) : json(nullptr);
     }
+    if (!e.writing_blocks.empty()) o["writing_blocks"] = e.writing_blocks;
+    if (!e.backup_file.empty()) o["backup_file"] = e.backup_file;
     doc.push_back(std::move(o));
   }
   write_json(out, doc);
@@ -326,6 +341,7 @@ int history(App& app, const HistoryArgs& a, Io& io) {
   } else {
     history_text(io.out, all);
   }
+  tell_waiting(app, io.err);
   return exit_ok;
 }
 
@@ -373,6 +389,15 @@ bool fleet_name(const Words& w, std::optional<std::string>& fleet, std::string& 
   }
   fleet = name;
   return true;
+}
+
+std::string outcome_text(const store::Event& e) {
+  if (!e.interrupted()) return e.outcome;
+  std::string s = "interrupted while writing: " +
+                  (e.writing_blocks.empty() ? std::string("blocks") : e.writing_blocks) +
+                  " may have been written";
+  if (!e.backup_file.empty()) s += "; backup " + e.backup_file;
+  return s;
 }
 
 std::string plan_digest(const std::string& text) {

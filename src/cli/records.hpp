@@ -33,6 +33,10 @@ int run_history(App& app, const Words& args, Io& io);
 inline constexpr std::size_t max_fleet_name = 64;
 bool fleet_name(const Words& w, std::optional<std::string>& fleet, std::string& why);
 
+// An event's outcome as radios, history and jobs show it: a write whose end was never recorded
+// as interrupted, with the blocks it may have written and its backup.
+std::string outcome_text(const store::Event& e);
+
 // A plan's digest as the records keep it: SHA-256 of its text, in hexadecimal.
 std::string plan_digest(const std::string& text);
 

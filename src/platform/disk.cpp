@@ -236,7 +236,7 @@ int Disk::create_file(std::string_view name, File& f, bool must_be_new) {
     if (must_be_new) {
       e = files::create_new(p, fd);
     } else {
-      fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0) e = errno;
     }
     if (e == EROFS) {

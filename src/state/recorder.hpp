@@ -17,9 +17,40 @@ class Recorder {
   std::string url;
   // The store events go to once opened; null: nothing is recorded.
   store::Store* store() { return store_.get(); }
-  void use(std::unique_ptr<store::Store> s) { store_ = std::move(s); }
+  void use(std::unique_ptr<store::Store> s) {
+    store_ = std::move(s);
+    opened_from_url_ = false;
+    writing_ = {};
+  }
   // Opens the store at url unless one is in use; the reason when it cannot be opened.
   std::string open();
+  // Closes the store open() opened (its connection is given back until the next open); a store
+  // given with use() stays.
+  void release() {
+    if (opened_from_url_) store_.reset();
+    opened_from_url_ = false;
+  }
+
+  // The outbox in the home (store::Outbox), where an event the store cannot take is kept;
+  // empty: none, such an event is lost (told).
+  std::string outbox_dir;
+  // The events kept in the outbox for this store, delivered (Outbox::deliver): what is worth
+  // telling (how many were recorded, or why they wait), or empty.  A store that cannot be
+  // written here (a role that may only read) leaves them, saying how many wait.
+  std::string deliver_outbox();
+  // How many events wait in the outbox for this store.
+  std::size_t waiting() const;
+
+  // A write to the radio, recorded before its first block with the outcome "writing", the
+  // image before and the backup: `event` is the event the write will make.  When the radio's
+  // last event is a write that was interrupted, its image before is this one's too (the radio
+  // now holds a half-written codeplug).  The record that follows for the same radio completes
+  // this event.
+  void start_write(store::Event event);
+  // The kind and plan of the event the next programming pass starts (start_write): set by the
+  // command before its pass; a program's own by default.
+  store::EventKind write_kind = store::EventKind::program;
+  std::string write_plan_name, write_plan_digest;
 
   // Filled into every event: the host name, the user, the program's version.
   std::string bench, user, program_version;
@@ -35,8 +66,13 @@ class Recorder {
   std::string take_failure() { return std::exchange(failure_, std::string()); }
 
  private:
+  // The event not recorded: kept in the outbox, or lost; told or kept for the screen.
+  void not_recorded(const store::Event& event, const std::string& why);
+
   std::unique_ptr<store::Store> store_;
+  bool opened_from_url_ = false;
   std::string failure_;
+  store::Event writing_;  // the write started (its uid), until its record
 };
 
 // An event of the radio whose identity app's codeplug holds (the serial number, the model and

@@ -1,6 +1,7 @@
 // store/sql.cpp: what both engines share: reading cells, ending transactions, store URLs.
 #include "store/sql.hpp"
 
+#include <cctype>
 #include <charconv>
 
 #include "store/engines.hpp"
@@ -65,9 +66,60 @@ bool is_postgresql(std::string_view url) {
   return starts_with(url, "postgresql://") || starts_with(url, "postgres://");
 }
 
+// libpq's other form: "host=/run/pg dbname=shop user=kvr password='a b'".
+bool is_keywords(std::string_view url) {
+  const std::size_t eq = url.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  std::size_t i = 0;
+  while (i < url.size() && url[i] == ' ') ++i;
+  const std::size_t word = i;
+  while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '_')) ++i;
+  if (i == word) return false;
+  while (i < url.size() && url[i] == ' ') ++i;
+  return i < url.size() && url[i] == '=';
+}
+
+// A keyword string with the password's value replaced by "***" (quoted or not, with its
+// backslash escapes).
+std::string shown_keywords(std::string_view s) {
+  std::string out;
+  std::size_t i = 0;
+  const auto blanks = [&] {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) out += s[i++];
+  };
+  while (i < s.size()) {
+    blanks();
+    std::string word;
+    while (i < s.size() && s[i] != '=' && !std::isspace(static_cast<unsigned char>(s[i])))
+      word += s[i++];
+    out += word;
+    blanks();
+    if (i < s.size() && s[i] == '=') out += s[i++];
+    blanks();
+    std::string value;
+    if (i < s.size() && s[i] == '\'') {
+      value += s[i++];
+      while (i < s.size() && s[i] != '\'') {
+        if (s[i] == '\\' && i + 1 < s.size()) value += s[i++];
+        value += s[i++];
+      }
+      if (i < s.size()) value += s[i++];
+    } else {
+      while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) {
+        if (s[i] == '\\' && i + 1 < s.size()) value += s[i++];
+        value += s[i++];
+      }
+    }
+    out += word == "password" ? "***" : value;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string shown_url(std::string_view url) {
+  if (is_keywords(url) && !is_postgresql(url) && !starts_with(url, "sqlite:"))
+    return shown_keywords(url);
   if (!is_postgresql(url)) return std::string(url);
   std::string s(url);
   // postgresql://user:password@host/...
@@ -89,16 +141,25 @@ std::string shown_url(std::string_view url) {
   return s;
 }
 
+}  // namespace store::sql
+
+namespace store {
+bool has_password(std::string_view url) { return sql::shown_url(url) != url; }
+}  // namespace store
+
+namespace store::sql {
+
 Result<std::unique_ptr<Connection>> connect(std::string_view url) {
   using R = Result<std::unique_ptr<Connection>>;
   if (starts_with(url, "sqlite:")) {
     const std::string path(url.substr(7));
     if (path.empty()) return R::failure(std::string(url) + ": no file named after \"sqlite:\"");
     auto c = connect_sqlite(path);
+    if (!c && c.error() == path + " is not a kvr350 store") return c;
     if (!c) return R::failure(std::string(url) + ": cannot open the store: " + c.error());
     return c;
   }
-  if (is_postgresql(url)) {
+  if (is_postgresql(url) || is_keywords(url)) {
     auto c = connect_postgresql(std::string(url));
     if (!c) return R::failure(shown_url(url) + ": cannot open the store: " + c.error());
     return c;

@@ -41,6 +41,8 @@ class Connection {
   virtual Engine engine() const = 0;
   // Runs one statement; its rows (those of RETURNING too).  The error is the library's words.
   virtual Result<Rows> run(std::string_view statement, const std::vector<Value>& params) = 0;
+  // Why nothing can be written through this connection (a read-only file), or empty.
+  virtual std::string read_only() { return {}; }
   // A transaction that takes the write lock at once (SQLite's BEGIN IMMEDIATE), so two writers
   // wait for each other instead of failing half-way.
   Status begin();
@@ -55,7 +57,8 @@ class Connection {
 // Opens the database of a store URL: "sqlite:PATH" or a PostgreSQL URI.  The error names it.
 Result<std::unique_ptr<Connection>> connect(std::string_view url);
 
-// The URL as messages show it: a password in it replaced by "***".
+// The URL as messages show it: a password in it replaced by "***" (in a URI's user part or
+// query, or a keyword string's password=).
 std::string shown_url(std::string_view url);
 
 }  // namespace store::sql

@@ -62,6 +62,16 @@ constexpr const char* to_version_3[] = {
     "CREATE INDEX radio_fleets_by_fleet ON radio_fleets (fleet, serial)",
 };
 
+// Version 3 to 4: an event made before a write's first block and completed by its uid (so an
+// event recorded twice, from the outbox, is recorded once), the path of the backup taken
+// before a write and the blocks the write covers.
+constexpr const char* to_version_4[] = {
+    "ALTER TABLE events ADD COLUMN event_uid TEXT",
+    "CREATE UNIQUE INDEX events_by_uid ON events (event_uid)",
+    "ALTER TABLE events ADD COLUMN backup_file TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE events ADD COLUMN writing_blocks TEXT NOT NULL DEFAULT ''",
+};
+
 // The steps from each version to the next: steps[v - 1] takes a store of version v to v + 1.
 struct Step {
   const char* const* begin;
@@ -70,8 +80,21 @@ struct Step {
 constexpr Step steps[] = {
     {std::begin(to_version_2), std::end(to_version_2)},
     {std::begin(to_version_3), std::end(to_version_3)},
+    {std::begin(to_version_4), std::end(to_version_4)},
 };
 static_assert(std::size(steps) == schema_version - 1, "one step to each version");
+
+// What a writing command needs of the tables, as (table, right).
+constexpr std::pair<const char*, const char*> event_rights[] = {
+    {"radios", "SELECT"},      {"radios", "INSERT"},        {"radios", "UPDATE"},
+    {"events", "SELECT"},      {"events", "INSERT"},        {"events", "UPDATE"},
+    {"roster_rows", "INSERT"}, {"roster_values", "INSERT"},
+};
+constexpr std::pair<const char*, const char*> job_rights[] = {{"jobs", "SELECT"},
+                                                              {"jobs", "UPDATE"},
+                                                              {"plans", "SELECT"},
+                                                              {"roster_rows", "SELECT"},
+                                                              {"roster_values", "SELECT"}};
 
 std::string table_text(std::string text, Engine engine) {
   const bool pg = engine == Engine::postgresql;
@@ -89,7 +112,7 @@ std::string table_text(std::string text, Engine engine) {
 
 constexpr const char* event_columns =
     "id, serial, model, software, event_time, bench, user_name, program_version, kind, outcome,"
-    " plan_name, plan_digest, roster_row";
+    " plan_name, plan_digest, roster_row, event_uid, backup_file, writing_blocks";
 // A job's columns, its roster row's number in its file joined from r; the plan's text is not
 // among them.
 constexpr const char* job_columns =
@@ -102,6 +125,8 @@ std::optional<int64_t> optional_id(const Row& row, std::size_t i) {
   if (row.is_null(i)) return std::nullopt;
   return row.integer(i);
 }
+
+Value optional_text(const std::string& s) { return s.empty() ? Value(Null{}) : Value(s); }
 
 Value image_value(const std::optional<codeplug::Image>& image) {
   if (!image) return Null{};
@@ -161,6 +186,52 @@ class SqlStore final : public Store {
     return made;
   }
 
+  Status ping() override {
+    auto r = run("SELECT 1", {});
+    return r ? Status{} : Status{r.error()};
+  }
+
+  Status writable(bool jobs) override {
+    if (const std::string why = db_->read_only(); !why.empty())
+      return {place_ + ": cannot be written: " + why};
+    if (db_->engine() != Engine::postgresql) return {};
+    std::vector<std::pair<const char*, const char*>> needed(std::begin(event_rights),
+                                                            std::end(event_rights));
+    if (jobs) needed.insert(needed.end(), std::begin(job_rights), std::end(job_rights));
+    std::string query = "SELECT current_user";
+    std::vector<Value> params;
+    for (const auto& [table, right] : needed) {
+      const std::size_t n = params.size();
+      query += ", has_table_privilege(CAST($" + std::to_string(n + 1) + " AS TEXT), CAST($" +
+               std::to_string(n + 2) + " AS TEXT))";
+      params.emplace_back(std::string(table));
+      params.emplace_back(std::string(right));
+    }
+    auto rows = run(query, params);
+    if (!rows) return {rows.error()};
+    const Row& row = rows->front();
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+      const std::string granted = row.text(i + 1);
+      if (granted == "t" || granted == "1" || granted == "true") continue;
+      return {place_ + ": cannot be written: the role \"" + row.text(0) + "\" has no " +
+              needed[i].second + " right on the table " + needed[i].first};
+    }
+    return {};
+  }
+
+  Result<std::optional<Event>> last_event(std::string_view serial) override {
+    using R = Result<std::optional<Event>>;
+    auto rows = run(std::string("SELECT ") + event_columns +
+                        ", image_before, image_after FROM events WHERE serial = $1"
+                        " ORDER BY id DESC LIMIT 1",
+                    {std::string(serial)});
+    if (!rows) return R::failure(rows.error());
+    if (rows->empty()) return std::optional<Event>{};
+    auto e = with_images(rows->front());
+    if (!e) return R::failure(e.error());
+    return std::optional<Event>(std::move(*e));
+  }
+
   Result<int64_t> record(const Event& e) override {
     using R = Result<int64_t>;
     if (e.serial.empty()) return R::failure(place_ + ": an event needs a serial number");
@@ -180,14 +251,26 @@ class SqlStore final : public Store {
           " THEN excluded.last_seen ELSE radios.last_seen END",
           {e.serial, e.model, e.software, time});
       if (!radio) return {radio.error()};
+      // An event recorded already (its uid) completes a write or is left alone.
       auto event =
           run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
               " program_version, kind, outcome, image_before, image_after, plan_name, plan_digest,"
-              " roster_row) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)"
-              " RETURNING id",
+              " roster_row, event_uid, backup_file, writing_blocks) VALUES ($1, $2, $3, $4, $5,"
+              " $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)"
+              " ON CONFLICT (event_uid) DO UPDATE SET event_time = excluded.event_time,"
+              " model = excluded.model, software = excluded.software, outcome = excluded.outcome,"
+              " image_before = COALESCE(events.image_before, excluded.image_before),"
+              " image_after = excluded.image_after, plan_name = excluded.plan_name,"
+              " plan_digest = excluded.plan_digest,"
+              " roster_row = COALESCE(excluded.roster_row, events.roster_row),"
+              " backup_file = excluded.backup_file, writing_blocks = excluded.writing_blocks"
+              " WHERE events.outcome = 'writing' RETURNING id",
               {e.serial, e.model, e.software, time, e.bench, e.user, e.program_version,
                std::string(kind_name(e.kind)), e.outcome, image_value(e.before),
-               image_value(e.after), e.plan_name, e.plan_digest, optional_id(e.roster_row)});
+               image_value(e.after), e.plan_name, e.plan_digest, optional_id(e.roster_row),
+               optional_text(e.uid), e.backup_file, e.writing_blocks});
+      if (!event) return {event.error()};
+      if (event->empty()) event = run("SELECT id FROM events WHERE event_uid = $1", {e.uid});
       if (!event) return {event.error()};
       id = event->front().integer(0);
       return {};
@@ -202,7 +285,8 @@ class SqlStore final : public Store {
         run("SELECT r.serial, r.model, r.software, r.first_seen, r.last_seen,"
             " (SELECT j.state FROM jobs j WHERE j.serial = r.serial ORDER BY j.id DESC LIMIT 1),"
             " e.id, e.serial, e.model, e.software, e.event_time, e.bench, e.user_name,"
-            " e.program_version, e.kind, e.outcome, e.plan_name, e.plan_digest, e.roster_row"
+            " e.program_version, e.kind, e.outcome, e.plan_name, e.plan_digest, e.roster_row,"
+            " e.event_uid, e.backup_file, e.writing_blocks"
             " FROM radios r LEFT JOIN events e"
             " ON e.id = (SELECT max(m.id) FROM events m WHERE m.serial = r.serial)"
             " ORDER BY r.serial",
@@ -231,14 +315,8 @@ class SqlStore final : public Store {
     if (!rows) return R::failure(rows.error());
     std::vector<Event> out;
     for (const Row& row : *rows) {
-      auto e = event_from(row, 0);
+      auto e = with_images(row);
       if (!e) return R::failure(e.error());
-      auto before = image_from(row, 13, e->id, "before");
-      auto after = image_from(row, 14, e->id, "after");
-      if (!before) return R::failure(before.error());
-      if (!after) return R::failure(after.error());
-      e->before = *before;
-      e->after = *after;
       out.push_back(std::move(*e));
     }
     return out;
@@ -586,6 +664,22 @@ class SqlStore final : public Store {
     e.plan_name = row.text(at + 10);
     e.plan_digest = row.text(at + 11);
     e.roster_row = optional_id(row, at + 12);
+    e.uid = row.text(at + 13);
+    e.backup_file = row.text(at + 14);
+    e.writing_blocks = row.text(at + 15);
+    return e;
+  }
+
+  // An event of `event_columns` followed by its two images.
+  Result<Event> with_images(const Row& row) {
+    auto e = event_from(row, 0);
+    if (!e) return e;
+    auto before = image_from(row, 16, e->id, "before");
+    auto after = image_from(row, 17, e->id, "after");
+    if (!before) return Result<Event>::failure(before.error());
+    if (!after) return Result<Event>::failure(after.error());
+    e->before = *before;
+    e->after = *after;
     return e;
   }
 

@@ -1,7 +1,13 @@
 // store/sqlite_engine.cpp: a store in a SQLite file.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "store/engines.hpp"
@@ -14,12 +20,24 @@ constexpr int busy_timeout_ms = 15000;
 
 class SqliteConnection final : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   Engine engine() const override { return Engine::sqlite; }
+
+  // A file without a write bit is read-only for everyone, its owner and root included: whoever
+  // took the bits away meant it.
+  std::string read_only() override {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+      return "the file " + path_ + " is read-only";
+    if (::access(path_.c_str(), W_OK) != 0)
+      return "the file " + path_ + " cannot be written: " + std::strerror(errno);
+    if (sqlite3_db_readonly(db_, "main") == 1) return "the file " + path_ + " is read-only";
+    return {};
+  }
 
   Result<Rows> run(std::string_view statement, const std::vector<Value>& params) override {
     sqlite3_stmt* raw = nullptr;
@@ -78,12 +96,21 @@ class SqliteConnection final : public Connection {
   }
 
   sqlite3* db_;
+  std::string path_;
 };
+
+// A new store file as every file the program makes: its mode from the umask (0666 less it), so
+// a home shared by a group (umask 002) shares its store; the library's own would be 0644.
+void make_store_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
+}
 
 }  // namespace
 
 Result<std::unique_ptr<Connection>> connect_sqlite(const std::string& path) {
   using R = Result<std::unique_ptr<Connection>>;
+  make_store_file(path);
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -93,7 +120,18 @@ Result<std::unique_ptr<Connection>> connect_sqlite(const std::string& path) {
     return R::failure(words);
   }
   sqlite3_busy_timeout(db, busy_timeout_ms);
-  auto c = std::make_unique<SqliteConnection>(db);
+  auto c = std::make_unique<SqliteConnection>(db, path);
+  // A file that is some other database, or none, is left as it is: nothing is switched or
+  // created inside it.  An empty file is a new store.
+  const std::string foreign = path + " is not a kvr350 store";
+  auto tables = c->run("SELECT name FROM sqlite_master WHERE type = 'table'", {});
+  if (!tables) {
+    if (sqlite3_errcode(db) == SQLITE_NOTADB) return R::failure(foreign);
+  } else if (!tables->empty() && std::none_of(tables->begin(), tables->end(), [](const Row& t) {
+               return t.text(0) == "store_meta";
+             })) {
+    return R::failure(foreign);
+  }
   // The file is read here first: a directory or a file that is no database fails now.  The
   // change to WAL takes the file for itself and does not wait for a program opening it at the
   // same moment, so a busy file is tried again for as long as a writer would wait.

@@ -17,7 +17,10 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 3;
+inline constexpr int schema_version = 4;
+
+// The outcome of a write recorded before its first block, until the write ends.
+inline constexpr std::string_view writing_outcome = "writing";
 
 // A value or the reason there is none.
 template <class T>
@@ -97,7 +100,15 @@ struct Event {
   std::string plan_name;
   std::string plan_digest;
   std::optional<int64_t> roster_row;
+  // Made with the event (by whoever makes it), so that recording it twice records it once:
+  // a second record of the same id completes a "writing" event and leaves any other alone.
+  std::string uid;
+  std::string backup_file;  // the backup of the radio taken before a write
+  // Of a write: the blocks it writes ("1, 4, 9 of 10"), which a run interrupted may have written.
+  std::string writing_blocks;
   bool operator==(const Event&) const = default;
+  // A write whose end was never recorded: the run was stopped while it wrote.
+  bool interrupted() const { return outcome == writing_outcome; }
 };
 
 // A radio with its last event (without images) and the state of its latest job.
@@ -142,8 +153,24 @@ class Store {
   virtual const std::string& place() const = 0;
 
   // The event and the radio's record (first and last seen, model and software) in one
-  // transaction; the event's number.
+  // transaction; the event's number.  An event whose uid is recorded already is that one: a
+  // "writing" one is completed with this outcome, images and plan, any other left as it is.
   virtual Result<int64_t> record(const Event& event) = 0;
+  // Whether the store answers at all (a server gone, a lock held too long).
+  virtual Status ping() { return {}; }
+  // Whether a command that records events (and, with jobs, takes and finishes jobs) may write
+  // here: a read-only file or a role without the rights is the reason, naming the store.
+  virtual Status writable(bool jobs) {
+    (void)jobs;
+    return {};
+  }
+  // The radio's latest event, with its images; none when it has none.
+  virtual Result<std::optional<Event>> last_event(std::string_view serial) {
+    auto all = events(serial);
+    if (!all) return Result<std::optional<Event>>::failure(all.error());
+    if (all->empty()) return std::optional<Event>{};
+    return std::optional<Event>(all->back());
+  }
   // Every radio by serial number, with its last event and job state.
   virtual Result<std::vector<RadioSummary>> radios() = 0;
   // A radio's events, oldest first, with their images.
@@ -198,5 +225,8 @@ Result<std::unique_ptr<Store>> open_store(std::string_view url);
 // file kvr350.db in the home.
 std::string store_url(const std::optional<std::string>& given, const char* env_db,
                       const std::string& home);
+
+// Whether the store URL (or keyword connection string) holds a password.
+bool has_password(std::string_view url);
 
 }  // namespace store

@@ -74,6 +74,11 @@ inline constexpr BlockMask all_program_blocks = (1u << program_block_count) - 1;
 // The blocks in which the radio's image holds other bytes than ours.
 BlockMask differing_blocks(const codeplug::Image& radios, const codeplug::Image& ours);
 int block_count(BlockMask blocks);
+// The radio's bytes with the part a programming pass writes (its blocks) taken from `from`: what
+// a radio held before a write that was stopped half-way, from the image before it.
+codeplug::Image with_programmed_part(const codeplug::Image& radio, const codeplug::Image& from);
+// The blocks of a mask for a message, numbered from 1: "blocks 2, 5 of 10".
+std::string blocks_text(BlockMask blocks);
 
 // What a programming pass writes: every block (the screens' F8), or only the
 // blocks whose bytes differ from what the radio holds (the commands).

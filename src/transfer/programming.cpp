@@ -327,6 +327,20 @@ BlockMask differing_softpot_blocks(const codeplug::Image& radios, const codeplug
   return out;
 }
 
+codeplug::Image with_programmed_part(const codeplug::Image& radio, const codeplug::Image& from) {
+  codeplug::Image out = radio;
+  std::copy_n(from.begin() + program_start, program_bytes, out.begin() + program_start);
+  return out;
+}
+
+std::string blocks_text(BlockMask blocks) {
+  std::string s;
+  for (int b = 0; b < program_blocks; ++b)
+    if (blocks & (1u << b)) s += (s.empty() ? "" : ", ") + std::to_string(b + 1);
+  return (block_count(blocks) == 1 ? "block " : "blocks ") + s + " of " +
+         std::to_string(program_blocks);
+}
+
 namespace {
 
 // The radio's codeplug for its backup, not yet on disk: this run's read of
@@ -420,6 +434,23 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
     out.after = backup.image;  // what it was read to hold
   } else {
     if (hooks.backup_kept) hooks.backup_kept(backup_file);
+    // Recorded before the first block: a run stopped in the middle leaves the write in the
+    // radio's history, with what the radio held and which blocks it may now hold.
+    store::Event writing = radio_event(app, app.recorder.write_kind, "");
+    if (!radio_serial.empty()) writing.serial = platform::trim(radio_serial);
+    writing.before = backup.image;
+    writing.backup_file = backup_file;
+    writing.writing_blocks = blocks_text(blocks);
+    if (softpot_blocks != 0)
+      writing.writing_blocks += " and softpot block" +
+                                std::string(block_count(softpot_blocks) == 1 ? " " : "s ") +
+                                (softpot_blocks == 3   ? "1, 2"
+                                 : softpot_blocks == 1 ? "1"
+                                                       : "2") +
+                                " of " + std::to_string(softpot_block_count);
+    writing.plan_name = app.recorder.write_plan_name;
+    writing.plan_digest = app.recorder.write_plan_digest;
+    if (!platform::trim(writing.serial).empty()) app.recorder.start_write(std::move(writing));
     if (int code = write_blocks(app, hooks, blocks, softpot_blocks); code != 0)
       out = outcome(code, failed_text, "");
     else

@@ -1,12 +1,11 @@
 #!/bin/bash
-# Two benches (two kvr350 bench processes), each serving two ports, sharing one roster of jobs
-# with four kvr350-radiosim radios at once: on one private PostgreSQL server and, at the same
-# time, on one SQLite home.  Every radio is programmed once, with its own roster row; both
-# benches' events are in the one history.  A bench killed in the middle of a job leaves the job
-# running with its bench, and jobs retry makes it wait for the next bench; a bench whose server
-# goes stops.  What a bench does radio after radio on a port (the next radio, a stranger,
-# Ctrl-C while a radio is read or written, a retried job run) is tried in process
-# (tests/screens/jobs_test.cpp).
+# Two benches (two kvr350 bench processes), each serving two ports, sharing one roster of jobs:
+# first on one private PostgreSQL server with four kvr350-radiosim radios at once, then on one
+# SQLite home.  Every radio is programmed once, with its own roster row; both benches' events
+# are in the one history; a port takes the next radio (another serial) when one is done.
+# Ctrl-C before a bench's first write gives its job back; a bench killed in the middle of a job
+# leaves the job running with its bench and its write in the radio's history as interrupted, and
+# jobs retry gives it to the next bench; a bench whose server goes waits for it.
 . "$(dirname "$0")/lib.sh"
 PG_SERVER="$(cd "$(dirname "$0")/../store" && pwd)/pg_server.sh"
 declare -A SIM BENCH
@@ -142,21 +141,27 @@ DB="postgresql:///postgres?host=$PGDIR&user=kvr"
 HOME_OF="$WORK/home"
 two_benches pg
 
-# A bench killed in the middle of radio E's job: its job stays running, with its bench, until
-# jobs retry makes it wait for the next bench.
+# A bench killed after its first block of radio E: its job stays running, with its bench, and
+# the write it began is in E's history as interrupted, with the blocks it may have written;
+# jobs retry makes it wait for the next bench.  (Ctrl-C while a bench reads a radio is tried in
+# process.)
 port_radio pg-p1 473CFR0815E005
+cp pg/473CFR0815E005.cpl e-before.cpl
 start_bench pg-3 pg-p1
 for i in $(seq 600); do K jobs | grep -q "473CFR0815E005 [0-9-]* *running pg-3" && break; sleep 0.1; done
-sleep 3  # into the reading or the writing
+for i in $(seq 600); do cmp -s pg/473CFR0815E005.cpl e-before.cpl || break; sleep 0.05; done
+cmp -s pg/473CFR0815E005.cpl e-before.cpl && fail "pg-3 wrote nothing into radio E"
 kill -KILL "${BENCH[pg-3]}"; wait "${BENCH[pg-3]}" 2>/dev/null; BENCH[pg-3]=
-K jobs | grep -q "^[0-9]* *473CFR0815E005 [0-9-]* *running pg-3 *20[0-9T:-]*Z -" \
+K jobs | grep -q "^[0-9]* *473CFR0815E005 [0-9-]* *running pg-3 *20[0-9T:-]*Z interrupted while writing: " \
   || fail "the killed bench's job: $(K jobs)"
+K history 473CFR0815E005 | grep -q "  pg-3  .*  bench  interrupted while writing: blocks .* may have been written; backup " \
+  || fail "E's history after the kill: $(K history 473CFR0815E005)"
 K jobs retry 473CFR0815E005 > retry.out 2>&1 || fail "jobs retry: $(cat retry.out)"
 grep -q "^job [0-9]*: radio 473CFR0815E005: waiting$" retry.out || fail "jobs retry said: $(cat retry.out)"
 K jobs | grep "473CFR0815E005 [0-9-]* *waiting " | grep -vq "pg-3" || fail "E after the retry: $(K jobs)"
 
-# The server gone while a bench waits: the next radio's job cannot be taken; the bench says so
-# and stops, touching nothing.
+# The server gone while a bench waits: the next radio's job cannot be taken; the bench says it
+# waits for its records, touching nothing, until Ctrl-C.
 port_radio pg-p1
 start_bench pg-4 pg-p1
 sleep 1
@@ -165,11 +170,9 @@ wait "$PGPID" 2>/dev/null
 PGPID=
 cp pg/473CFR0815A001.cpl a-before.cpl
 port_radio pg-p1 473CFR0815A001
-for i in $(seq 600); do kill -0 "${BENCH[pg-4]}" 2>/dev/null || break; sleep 0.1; done
-wait "${BENCH[pg-4]}"; rc=$?
-BENCH[pg-4]=
-[ $rc = 1 ] || fail "bench with its server gone: status $rc, $(cat pg-4.err)"
-grep -q "; the bench stops$" pg-4.err || fail "pg-4 said: $(cat pg-4.err)"
+for i in $(seq 600); do grep -q "waiting for the records before the next job" pg-4.err && break; sleep 0.1; done
+grep -q "waiting for the records before the next job" pg-4.err || fail "pg-4 said: $(cat pg-4.err)"
+stop_bench pg-4
 cmp -s pg/473CFR0815A001.cpl a-before.cpl || fail "a bench without its server changed the radio"
 
 wait "$SQLITE_ROUND"; rc=$?

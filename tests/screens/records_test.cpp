@@ -170,6 +170,11 @@ TEST(Records, ProgramSoftpotsIsRecorded) {
   VirtualPc pc;
   use_store(pc);
   const Image old = pc.radio->memory();
+  // At its first block the write is in the records already, as "writing".
+  std::vector<store::Event> at_first_write;
+  pc.radio->on_event([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::write && at_first_write.empty()) at_first_write = events_of(pc);
+  });
   align_fixture::to_service(pc, " 2.0 ", [](codeplug::State& cp) { cp.cur_rab.vco[1] += 1; })
       .fn(8)
       .checkpoint([] {});
@@ -177,6 +182,11 @@ TEST(Records, ProgramSoftpotsIsRecorded) {
   ASSERT_TRUE(pc.keys.script_done()) << pc.dump();
   const auto events = events_of(pc);
   ASSERT_EQ(events.size(), 1u);
+  pc.radio->on_event(nullptr);
+  ASSERT_EQ(at_first_write.size(), 1u);
+  EXPECT_EQ(at_first_write[0].outcome, "writing");
+  EXPECT_EQ(at_first_write[0].before, old);
+  EXPECT_EQ(at_first_write[0].id, events[0].id);
   EXPECT_EQ(events[0].kind, store::EventKind::softpots);
   EXPECT_EQ(events[0].outcome.rfind("Programming Complete.", 0), 0u) << events[0].outcome;
   EXPECT_EQ(events[0].before, old);

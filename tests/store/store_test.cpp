@@ -2,6 +2,7 @@
 #include "store/store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "pg_server.hpp"
+#include "store/outbox.hpp"
 #include "store/sql.hpp"
 
 namespace store::sql {
@@ -270,16 +272,21 @@ TEST_P(StoreTest, AVersionTwoStoreIsTakenToTheFleetsStepAndAFleetIsTheLastGiven)
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->record(event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::read)));
   }
-  // The store as a program of version 2 left it.
+  // The store as a program of version 2 left it: the fleets and the events' ids of versions 3
+  // and 4 taken away.
   auto db = raw();
   ASSERT_TRUE(db);
-  ASSERT_TRUE(db->run("DROP TABLE radio_fleets", {}));
+  for (const char* undo :
+       {"DROP TABLE radio_fleets", "DROP INDEX events_by_uid",
+        "ALTER TABLE events DROP COLUMN event_uid", "ALTER TABLE events DROP COLUMN backup_file",
+        "ALTER TABLE events DROP COLUMN writing_blocks"})
+    ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"2", "schema_version"}));
   auto s = open();
   ASSERT_TRUE(s);
   auto version = db->run("SELECT value FROM store_meta WHERE name = $1", {"schema_version"});
   ASSERT_TRUE(version) << version.error();
-  EXPECT_EQ(version->front().text(0), "3");
+  EXPECT_EQ(version->front().text(0), std::to_string(store::schema_version));
   ASSERT_EQ(s->radios()->size(), 1u);  // the records kept
 
   ASSERT_TRUE(s->set_fleet("471ABC0001", "North Taxis"));
@@ -316,6 +323,13 @@ TEST_P(StoreTest, AStoreOfVersionOneIsBroughtUpToDateWithItsJobs) {
                  "TEXT"
                  " NOT NULL, bench TEXT NOT NULL, started TEXT NOT NULL, finished TEXT NOT NULL,"
                  " outcome TEXT NOT NULL)",
+             "CREATE TABLE events (id " + id +
+                 ", serial TEXT NOT NULL, model TEXT NOT NULL, software TEXT NOT NULL,"
+                 " event_time TEXT NOT NULL, bench TEXT NOT NULL, user_name TEXT NOT NULL,"
+                 " program_version TEXT NOT NULL, kind TEXT NOT NULL, outcome TEXT NOT NULL,"
+                 " image_before " +
+                 (pg ? "BYTEA" : "BLOB") + ", image_after " + (pg ? "BYTEA" : "BLOB") +
+                 ", plan_name TEXT NOT NULL, plan_digest TEXT NOT NULL, roster_row BIGINT)",
              std::string("INSERT INTO roster_rows (roster, serial) VALUES ('r.csv', 'A')"),
              std::string("INSERT INTO jobs (serial, plan_name, plan_text, roster_row, state, bench,"
                          " started, finished, outcome) VALUES ('A', 'old.yaml', 'old plan', 1,"
@@ -620,12 +634,15 @@ TEST(StoreOpen, AStoreThatCannotBeOpenedIsRefusedNamingIt) {
   const Case cases[] = {
       {"sqlite:/nonexistent-kvr-dir/kvr350.db", "", ": cannot open the store: "},
       {"sqlite:" + dir.string(), "", ": cannot open the store: "},
-      {"sqlite:" + (dir / "notes.txt").string(), "", "not a database"},
       {"sqlite:", "", ": no file named after \"sqlite:\""},
       {"postgresql:///kvr?host=" + no_socket + "&user=kvr", "", ": cannot open the store: "},
       {"postgresql://kvr@127.0.0.1:1/kvr", "", ": cannot open the store: "},
       {"postgresql://kvr:secret@127.0.0.1:1/kvr?password=other",
        "postgresql://kvr:***@127.0.0.1:1/kvr?password=***", ": cannot open the store: "},
+      {"host=" + no_socket + " dbname=kvr user=kvr password=secret",
+       "host=" + no_socket + " dbname=kvr user=kvr password=***", ": cannot open the store: "},
+      {"password = 'my secret \\' too' host=" + no_socket, "password = *** host=" + no_socket,
+       ": cannot open the store: "},
       {"mysql://kvr@localhost/kvr", "", ": not a store URL"},
       {"kvr350.db", "", ": not a store URL"},
   };
@@ -676,3 +693,246 @@ TEST(StoreOpen, TheUrlGivenWinsThenTheEnvironmentThenTheHome) {
 }
 
 }  // namespace
+
+// ---- events recorded twice, writes completed, the outbox -----------------------
+
+// A store of version 1 (made by the last program) is taken to the current version with its
+// events, and then keeps the new columns.
+TEST_P(StoreTest, AVersionThreeStoreIsUpgradedKeepingItsEvents) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+  }
+  auto db = raw();
+  ASSERT_TRUE(db);
+  // Back to version 3 as it was: the columns of version 4 taken away.
+  for (const char* undo : {"DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
+                           "ALTER TABLE events DROP COLUMN backup_file",
+                           "ALTER TABLE events DROP COLUMN writing_blocks",
+                           "UPDATE store_meta SET value = '3' WHERE name = 'schema_version'"})
+    ASSERT_TRUE(db->run(undo, {})) << undo;
+  ASSERT_TRUE(db->run("INSERT INTO radios VALUES ('7', 'H47TKV', 'R02', 'a', 'a')", {}));
+  ASSERT_TRUE(
+      db->run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
+              " program_version, kind, outcome, plan_name, plan_digest) VALUES ('7', 'H47TKV',"
+              " 'R02', '2026-12-22T09:30:00Z', 'b', 'u', 'v', 'read', 'read', '', '')",
+              {}));
+  auto s = open();
+  ASSERT_TRUE(s);
+  auto version = db->run("SELECT value FROM store_meta WHERE name = 'schema_version'", {});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->front().text(0), std::to_string(store::schema_version));
+  Event e = event_for("7", "2026-12-22T10:00:00Z", EventKind::program);
+  e.uid = "u-1";
+  e.backup_file = "BACKUP\\7_12221000";
+  e.writing_blocks = "blocks 1, 2 of 10";
+  ASSERT_TRUE(s->record(e));
+  auto events = s->events("7");
+  ASSERT_TRUE(events) << events.error();
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].outcome, "read");
+  EXPECT_EQ((*events)[0].uid, "");
+  e.id = (*events)[1].id;
+  EXPECT_EQ((*events)[1], e);
+}
+
+// A write recorded before its first block, then completed by its uid: one event, its image before
+// the first record's; recorded again (an outbox delivered twice), nothing changes; a completed
+// event is never put back to "writing".
+TEST_P(StoreTest, AnEventRecordedTwiceIsRecordedOnce) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  Event writing = event_for("8", "2026-12-22T09:30:00Z", EventKind::bench);
+  writing.uid = "0123abcd";
+  writing.outcome = "writing";
+  writing.before = image_of(1);
+  writing.backup_file = "BACKUP\\8_12220930";
+  writing.writing_blocks = "blocks 2, 3 of 10";
+  auto first = s->record(writing);
+  ASSERT_TRUE(first) << first.error();
+  auto events = s->events("8");
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_TRUE(events->front().interrupted());
+
+  Event done = writing;
+  done.time = "2026-12-22T09:31:00Z";
+  done.outcome = "programmed and verified";
+  done.before = image_of(2);  // a later read of a half-written radio: not the image before
+  done.after = image_of(3);
+  done.roster_row = std::nullopt;
+  for (const Event& again : {done, done, writing}) {
+    auto id = s->record(again);
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_EQ(*id, *first);
+  }
+  events = s->events("8");
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), 1u);
+  const Event& e = events->front();
+  EXPECT_EQ(e.outcome, "programmed and verified");
+  EXPECT_EQ(e.time, "2026-12-22T09:31:00Z");  // when it ended
+  EXPECT_EQ(e.before, image_of(1));
+  EXPECT_EQ(e.after, image_of(3));
+  EXPECT_EQ(e.backup_file, writing.backup_file);
+  auto last = s->last_event("8");
+  ASSERT_TRUE(last && *last);
+  EXPECT_EQ(**last, e);
+}
+
+// Events kept while their store was away: delivered in the order kept, each once (a file put
+// back, as after a crash between the commit and its removal, adds nothing), and only to the
+// store each was for.
+TEST_P(StoreTest, TheOutboxDeliversInOrderOnceAndOnlyToItsOwnStore) {
+  auto s = open();
+  ASSERT_TRUE(s);
+  const fs::path dir = dir_ / "OUTBOX";
+  store::Outbox box(dir);
+  std::vector<std::string> kept;
+  for (int i = 0; i < 3; ++i) {
+    Event e = event_for("9", "2026-12-22T09:3" + std::to_string(i) + ":00Z", EventKind::read);
+    e.uid = store::new_event_uid();
+    e.outcome = "read " + std::to_string(i);
+    e.after = image_of(i);
+    auto k = box.keep(e, s->place());
+    ASSERT_TRUE(k) << k.error();
+    kept.push_back(*k);
+  }
+  Event other = event_for("9", "2026-12-22T09:29:00Z", EventKind::read);
+  other.uid = store::new_event_uid();
+  ASSERT_TRUE(box.keep(other, "sqlite:/elsewhere/kvr350.db"));
+  EXPECT_EQ(box.waiting(s->place()), 3u);
+  EXPECT_EQ(box.waiting("sqlite:/elsewhere/kvr350.db"), 1u);
+  for (const std::string& k : kept) {
+    struct stat st {};
+    ASSERT_EQ(::stat(k.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0002, 0u);
+  }
+
+  // A file damaged on the disk: left there, never recorded without its image, the rest delivered.
+  const fs::path damaged = dir / "00000000000000001-damaged.json";
+  std::ofstream(damaged) << "{\"store\": \"" << s->place()
+                         << "\", \"uid\": \"x\", \"serial\": \"9\", \"kind\": \"read\","
+                            " \"after\": \"zz\"}\n";
+  const std::string copy = (dir_ / "copy").string();
+  fs::copy_file(kept[1], copy);
+  const auto d = box.deliver(*s);
+  EXPECT_EQ(d.error, damaged.string() + " is not an event kept by this program; it is left there");
+  EXPECT_TRUE(fs::exists(damaged));
+  fs::remove(damaged);
+  EXPECT_EQ(d.delivered, 3u);
+  EXPECT_EQ(box.waiting(s->place()), 0u);
+  EXPECT_EQ(box.waiting("sqlite:/elsewhere/kvr350.db"), 1u);  // not this store's: left
+  fs::copy_file(copy, kept[1]);
+  EXPECT_EQ(box.deliver(*s).delivered, 1u);
+  auto events = s->events("9");
+  ASSERT_TRUE(events) << events.error();
+  ASSERT_EQ(events->size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((*events)[i].outcome, "read " + std::to_string(i));
+    EXPECT_EQ((*events)[i].after, image_of(i));
+  }
+}
+
+// A store the command could only read is found before anything is done: a file without write
+// bits, a role with no more than SELECT.
+TEST_P(StoreTest, AStoreThatCannotBeWrittenIsFoundBeforeAnything) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->writable(true).error, "");
+  }
+  std::string url = url_;
+  std::string refusal;
+  if (GetParam() == Engine::sqlite) {
+    const fs::path file = dir_ / "kvr350.db";
+    fs::permissions(file, fs::perms(0444));
+    refusal = url_ + ": cannot be written: the file " + file.string() + " is read-only";
+  } else {
+    static int roles = 0;
+    const std::string role = "viewer" + std::to_string(getpid()) + "_" + std::to_string(++roles);
+    auto db = raw();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->run("CREATE ROLE " + role + " LOGIN", {}));
+    ASSERT_TRUE(db->run("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role, {}));
+    url.replace(url.find("user=kvr"), 8, "user=" + role);
+    refusal = url + ": cannot be written: the role \"" + role +
+              "\" has no INSERT right on the table radios";
+  }
+  auto s = store::open_store(url);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ((*s)->writable(false).error, refusal);
+  // What it may do, it does.
+  auto radios = (*s)->radios();
+  EXPECT_TRUE(radios) << radios.error();
+}
+
+// A SQLite file that is not a store of this program is refused and left as it was: no journal
+// switched, no table made inside it.
+TEST(StoreOpen, AFileThatIsNotAStoreIsRefusedUntouched) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("kvr-store-foreign-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "this is not a database, only some notes long enough\n";
+  {
+    auto other = store::sql::connect("sqlite:" + (dir / "other.db").string());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE((*other)->run("PRAGMA journal_mode = DELETE", {}));
+    ASSERT_TRUE((*other)->run("CREATE TABLE parts (name TEXT)", {}));
+    ASSERT_TRUE((*other)->run("INSERT INTO parts VALUES ('knob')", {}));
+  }
+  for (const char* name : {"notes.txt", "other.db"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir / name;
+    std::ifstream in(file, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    auto s = store::open_store("sqlite:" + file.string());
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), file.string() + " is not a kvr350 store");
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  }
+  fs::remove_all(dir);
+}
+
+// Passwords never shown: in a URI's user part or query, in a keyword string's password=.
+TEST(StoreUrl, PasswordsAreMaskedAndFound) {
+  struct Case {
+    std::string url, shown;
+  };
+  const Case cases[] = {
+      {"sqlite:/home/kvr350.db", "sqlite:/home/kvr350.db"},
+      {"postgresql://kvr@host/shop", "postgresql://kvr@host/shop"},
+      {"postgresql://kvr:pw@host/shop", "postgresql://kvr:***@host/shop"},
+      {"postgresql:///shop?user=kvr&password=pw", "postgresql:///shop?user=kvr&password=***"},
+      {"host=/run/pg dbname=shop", "host=/run/pg dbname=shop"},
+      {"host=/run/pg password=pw dbname=shop", "host=/run/pg password=*** dbname=shop"},
+      {"password='a b\\'c' dbname=shop", "password=*** dbname=shop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(store::sql::shown_url(c.url), c.shown);
+    EXPECT_EQ(store::has_password(c.url), c.url != c.shown);
+  }
+}
+
+// A keyword connection string reaches the server as a URI does.
+TEST(StorePostgresql, AKeywordConnectionStringOpensTheStore) {
+  const auto db = store_testing::new_postgresql_database();
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  // postgresql:///NAME?host=DIR&user=kvr
+  const std::string name = db.url.substr(14, db.url.find('?') - 14);
+  const std::string keywords = "host=" + store_testing::postgresql_socket_dir() +
+                               " dbname=" + name + " user=kvr password='not used'";
+  auto s = store::open_store(keywords);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ((*s)->place(), "host=" + store_testing::postgresql_socket_dir() + " dbname=" + name +
+                               " user=kvr password=***");
+  EXPECT_TRUE((*s)->record(event_for("k1", "2026-12-22T09:30:00Z", EventKind::read)));
+  auto by_uri = store::open_store(db.url);
+  ASSERT_TRUE(by_uri) << by_uri.error();
+  auto events = (*by_uri)->events("k1");
+  ASSERT_TRUE(events) << events.error();
+  EXPECT_EQ(events->size(), 1u);
+}

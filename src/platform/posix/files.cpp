@@ -109,7 +109,7 @@ int append(const fs::path& path, const void* data, std::size_t n) {
     bool made = false;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+      fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
       if (fd < 0 && errno == EEXIST) continue;
       made = fd >= 0;
     }

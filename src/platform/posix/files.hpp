@@ -12,8 +12,9 @@
 namespace platform::files {
 
 // A file made new by this call (O_EXCL, never through a link, close-on-exec): *fd gets it.
-// EEXIST when anything, a link included, has the name.
-int create_new(const std::filesystem::path& path, int& fd, mode_t mode = 0644);
+// EEXIST when anything, a link included, has the name.  Its mode is 0666 less the umask, as
+// every file the program makes (the program keeps other users' write bit in the umask).
+int create_new(const std::filesystem::path& path, int& fd, mode_t mode = 0666);
 
 // A temporary file in dir named stem + pid + "_" + a number, made new and locked (flock) for
 // as long as it is open, so a run that cleans up after interrupted ones (remove_if_abandoned)
