@@ -519,6 +519,24 @@ const Command commands[] = {
      run_history,
      true,
      true},
+    {{.name = "records",
+      .synopsis = "records copy --to URL",
+      .what = "the shop's records copied into another store",
+      .man = "*records copy --to* {URL} copies every radio of the store in use (see *--db*), "
+             "with its events, jobs and roster rows, into the store {URL} (made when it does "
+             "not exist: a SQLite file or a PostgreSQL server, as *--db* names them), one "
+             "transaction per radio, and tells per radio what it copied and what was there "
+             "already. Run again, it copies only what is new: events, jobs and roster rows are "
+             "known by their ids, and those made before ids existed by their content. A store "
+             "that cannot be written is refused before anything is copied; the store in use is "
+             "only read.",
+      .options = {{.name = "--to", .value = "URL", .help = "the store to copy into"}}},
+     0,
+     0,
+     nullptr,
+     run_records,
+     true,
+     true},
     // The shop's work (jobs.cpp, fleet.cpp).
     {{.name = "jobs",
       .synopsis = "jobs [--json] [add TEXT --roster FILE | cancel SERIAL | retry SERIAL]",

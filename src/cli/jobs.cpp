@@ -99,7 +99,7 @@ int add(store::Store& records, const std::string& plan, const std::string& roste
                               " already; no job was added");
   int added = 0;
   for (const RosterRow& row : roster.rows) {
-    store::RosterRow stored{0, roster_file, row.serial, row.values};
+    store::RosterRow stored{0, roster_file, row.serial, row.values, {}};
     auto id = records.add_roster_row(stored);
     store::Job job;
     job.serial = row.serial;

@@ -17,6 +17,8 @@ namespace cli {
 
 int run_radios(App& app, const std::vector<std::string>& args, Io& io);
 int run_history(App& app, const std::vector<std::string>& args, Io& io);
+// records copy --to URL (copy.cpp).
+int run_records(App& app, const std::vector<std::string>& args, Io& io);
 
 // An event's outcome as radios, history and jobs show it: a write whose end was never recorded
 // as interrupted, with the blocks it may have written and its backup.

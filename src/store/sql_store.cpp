@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "store/engines.hpp"
+#include "store/outbox.hpp"
 #include "store/sql.hpp"
 #include "store/store.hpp"
 
@@ -54,12 +57,23 @@ constexpr const char* to_version_2[] = {
     "ALTER TABLE events ADD COLUMN writing_blocks TEXT NOT NULL DEFAULT ''",
 };
 
+// Version 2 to 3: a uid of each job and roster row, made when it is added, so that records
+// copied into another store again and again find the ones copied before (events have theirs
+// from version 2).  Rows made before have none: a copy names them by content_uid.
+constexpr const char* to_version_3[] = {
+    "ALTER TABLE jobs ADD COLUMN job_uid TEXT",
+    "CREATE UNIQUE INDEX jobs_by_uid ON jobs (job_uid)",
+    "ALTER TABLE roster_rows ADD COLUMN row_uid TEXT",
+    "CREATE UNIQUE INDEX roster_rows_by_uid ON roster_rows (row_uid)",
+};
+
 // Each version's steps from the one before: steps[v] takes a store of version v + 1 to v + 2.
 struct Steps {
   const char* const* begin;
   const char* const* end;
 };
-constexpr Steps upgrades[] = {{std::begin(to_version_2), std::end(to_version_2)}};
+constexpr Steps upgrades[] = {{std::begin(to_version_2), std::end(to_version_2)},
+                              {std::begin(to_version_3), std::end(to_version_3)}};
 static_assert(std::size(upgrades) + 1 == schema_version, "a step list for every version");
 
 // What a writing command needs of the tables, as (table, right).
@@ -89,7 +103,8 @@ constexpr const char* event_columns =
     "id, serial, model, software, event_time, bench, user_name, program_version, kind, outcome,"
     " plan_name, plan_digest, roster_row, event_uid, backup_file, writing_blocks";
 constexpr const char* job_columns =
-    "id, serial, plan_name, plan_text, roster_row, state, bench, started, finished, outcome";
+    "id, serial, plan_name, plan_text, roster_row, state, bench, started, finished, outcome,"
+    " job_uid";
 
 Value optional_id(const std::optional<int64_t>& id) { return id ? Value(*id) : Value(Null{}); }
 std::optional<int64_t> optional_id(const Row& row, std::size_t i) {
@@ -309,8 +324,9 @@ class SqlStore final : public Store {
     if (row.serial.empty()) return R::failure(place_ + ": a roster row needs a serial number");
     int64_t id = 0;
     Status s = change([&]() -> Status {
-      auto made = run("INSERT INTO roster_rows (roster, serial) VALUES ($1, $2) RETURNING id",
-                      {row.roster, row.serial});
+      auto made =
+          run("INSERT INTO roster_rows (roster, serial, row_uid) VALUES ($1, $2, $3) RETURNING id",
+              {row.roster, row.serial, row.uid.empty() ? new_event_uid() : row.uid});
       if (!made) return {made.error()};
       id = made->front().integer(0);
       for (std::size_t i = 0; i < row.values.size(); ++i) {
@@ -345,8 +361,10 @@ class SqlStore final : public Store {
     Status s = change([&]() -> Status {
       auto made =
           run("INSERT INTO jobs (serial, plan_name, plan_text, roster_row, state, bench, started,"
-              " finished, outcome) VALUES ($1, $2, $3, $4, 'waiting', '', '', '', '') RETURNING id",
-              {job.serial, job.plan_name, job.plan_text, optional_id(job.roster_row)});
+              " finished, outcome, job_uid) VALUES ($1, $2, $3, $4, 'waiting', '', '', '', '', $5)"
+              " RETURNING id",
+              {job.serial, job.plan_name, job.plan_text, optional_id(job.roster_row),
+               job.uid.empty() ? new_event_uid() : job.uid});
       if (!made) return {made.error()};
       id = made->front().integer(0);
       return {};
@@ -400,6 +418,127 @@ class SqlStore final : public Store {
                       {id, std::string(time)});
   }
 
+  Result<std::vector<RosterRow>> roster_rows() override { return roster_rows("1 = 1", {}); }
+
+  Result<TakenIn> take_in(const RadioRecords& in) override {
+    using R = Result<TakenIn>;
+    TakenIn n;
+    Status s = change([&]() -> Status {
+      n = {};
+      if (in.radio) {
+        // The earlier first sighting, and the model and software of the later last one.
+        const Radio& r = *in.radio;
+        auto radio =
+            run("INSERT INTO radios (serial, model, software, first_seen, last_seen)"
+                " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (serial) DO UPDATE SET"
+                " model = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.model ELSE radios.model END,"
+                " software = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.software ELSE radios.software END,"
+                " first_seen = CASE WHEN excluded.first_seen < radios.first_seen"
+                " THEN excluded.first_seen ELSE radios.first_seen END,"
+                " last_seen = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.last_seen ELSE radios.last_seen END",
+                {in.serial, r.model, r.software, r.first_seen, r.last_seen});
+        if (!radio) return {radio.error()};
+      }
+      // Roster rows first: the events and jobs name them by this store's numbers.
+      std::map<int64_t, int64_t> row_here;  // the other store's row number: this one's
+      std::set<std::string> row_serials{in.serial};
+      for (const RosterRow& r : in.roster_rows) row_serials.insert(r.serial);
+      std::map<std::string, int64_t> row_uids;
+      for (const std::string& serial : row_serials) {
+        auto rows_here = roster_rows("r.serial = $1", {serial});
+        if (!rows_here) return {rows_here.error()};
+        for (const RosterRow& r : *rows_here)
+          row_uids.emplace(r.uid.empty() ? content_uid(r) : r.uid, r.id);
+      }
+      for (const RosterRow& r : in.roster_rows) {
+        const std::string uid = r.uid.empty() ? content_uid(r) : r.uid;
+        if (const auto it = row_uids.find(uid); it != row_uids.end()) {
+          row_here[r.id] = it->second;
+          ++n.rows_there;
+          continue;
+        }
+        auto made = run(
+            "INSERT INTO roster_rows (roster, serial, row_uid) VALUES ($1, $2, $3) RETURNING id",
+            {r.roster, r.serial, uid});
+        if (!made) return {made.error()};
+        const int64_t id = made->front().integer(0);
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+          if (auto v = run("INSERT INTO roster_values (row_id, place, key_path, text_value)"
+                           " VALUES ($1, $2, $3, $4)",
+                           {id, static_cast<int64_t>(i), r.values[i].first, r.values[i].second});
+              !v)
+            return {v.error()};
+        row_here[r.id] = id;
+        row_uids.emplace(uid, id);
+        ++n.rows_copied;
+      }
+      const auto row_of = [&](const std::optional<int64_t>& theirs) -> Value {
+        if (!theirs) return Null{};
+        const auto it = row_here.find(*theirs);
+        return it == row_here.end() ? Value(Null{}) : Value(it->second);
+      };
+
+      auto jobs_here =
+          run(std::string("SELECT ") + job_columns + " FROM jobs WHERE serial = $1", {in.serial});
+      if (!jobs_here) return {jobs_here.error()};
+      std::set<std::string> job_uids;
+      for (const Row& row : *jobs_here) {
+        const Job j = job_from(row);
+        job_uids.insert(j.uid.empty() ? content_uid(j) : j.uid);
+      }
+      for (const Job& j : in.jobs) {
+        const std::string uid = j.uid.empty() ? content_uid(j) : j.uid;
+        if (!job_uids.insert(uid).second) {
+          ++n.jobs_there;
+          continue;
+        }
+        auto made =
+            run("INSERT INTO jobs (serial, plan_name, plan_text, roster_row, state, bench,"
+                " started, finished, outcome, job_uid) VALUES ($1, $2, $3, $4, $5, $6, $7, $8,"
+                " $9, $10)",
+                {j.serial, j.plan_name, j.plan_text, row_of(j.roster_row),
+                 std::string(state_name(j.state)), j.bench, j.started, j.finished, j.outcome, uid});
+        if (!made) return {made.error()};
+        ++n.jobs_copied;
+      }
+
+      auto events_here = run(std::string("SELECT ") + event_columns +
+                                 ", image_before, image_after FROM events WHERE serial = $1",
+                             {in.serial});
+      if (!events_here) return {events_here.error()};
+      std::set<std::string> event_uids;
+      for (const Row& row : *events_here) {
+        auto e = with_images(row);
+        if (!e) return {e.error()};
+        event_uids.insert(e->uid.empty() ? content_uid(*e) : e->uid);
+      }
+      for (const Event& e : in.events) {
+        const std::string uid = e.uid.empty() ? content_uid(e) : e.uid;
+        if (!event_uids.insert(uid).second) {
+          ++n.events_there;
+          continue;
+        }
+        auto made =
+            run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
+                " program_version, kind, outcome, image_before, image_after, plan_name,"
+                " plan_digest, roster_row, event_uid, backup_file, writing_blocks) VALUES ($1,"
+                " $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)",
+                {e.serial, e.model, e.software, e.time, e.bench, e.user, e.program_version,
+                 std::string(kind_name(e.kind)), e.outcome, image_value(e.before),
+                 image_value(e.after), e.plan_name, e.plan_digest, row_of(e.roster_row), uid,
+                 e.backup_file, e.writing_blocks});
+        if (!made) return {made.error()};
+        ++n.events_copied;
+      }
+      return {};
+    });
+    if (!s) return R::failure(s.error);
+    return n;
+  }
+
   Result<std::vector<Job>> jobs() override {
     using R = Result<std::vector<Job>>;
     auto rows = run(std::string("SELECT ") + job_columns + " FROM jobs ORDER BY id", {});
@@ -450,7 +589,8 @@ class SqlStore final : public Store {
                                              const std::vector<Value>& params) {
     using R = Result<std::vector<RosterRow>>;
     auto rows =
-        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value FROM roster_rows r"
+        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value, r.row_uid"
+            " FROM roster_rows r"
             " LEFT JOIN roster_values v ON v.row_id = r.id WHERE " +
                 where + " ORDER BY r.id, v.place",
             params);
@@ -458,7 +598,7 @@ class SqlStore final : public Store {
     std::vector<RosterRow> out;
     for (const Row& row : *rows) {
       if (out.empty() || out.back().id != row.integer(0))
-        out.push_back({row.integer(0), row.text(1), row.text(2), {}});
+        out.push_back({row.integer(0), row.text(1), row.text(2), {}, row.text(5)});
       if (!row.is_null(3)) out.back().values.emplace_back(row.text(3), row.text(4));
     }
     return out;
@@ -529,6 +669,7 @@ class SqlStore final : public Store {
     j.started = row.text(7);
     j.finished = row.text(8);
     j.outcome = row.text(9);
+    j.uid = row.text(10);
     return j;
   }
 

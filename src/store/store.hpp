@@ -17,7 +17,7 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 2;
+inline constexpr int schema_version = 3;
 
 // The outcome of a write recorded before its first block, until the write ends.
 inline constexpr std::string_view writing_outcome = "writing";
@@ -120,6 +120,8 @@ struct RosterRow {
   std::string roster;  // the roster's name
   std::string serial;
   std::vector<std::pair<std::string, std::string>> values;
+  // Made by the store when the row is added: the row's identity in any store it is copied to.
+  std::string uid;
   bool operator==(const RosterRow&) const = default;
 };
 
@@ -134,8 +136,34 @@ struct Job {
   std::string started;
   std::string finished;
   std::string outcome;
+  // Made by the store when the job is added: the job's identity in any store it is copied to.
+  std::string uid;
   bool operator==(const Job&) const = default;
 };
+
+// Everything the records hold of one radio, to copy into another store: none of its ids
+// (event, job, row numbers) means anything there; the uids do.
+struct RadioRecords {
+  std::string serial;
+  std::optional<Radio> radio;          // none: jobs or roster rows of a radio never seen
+  std::vector<Event> events;           // oldest first, with their images
+  std::vector<Job> jobs;               // in the order they were added
+  std::vector<RosterRow> roster_rows;  // the rows its events and jobs name, and its own
+};
+
+// What a copy of one radio's records did in the store it went to.
+struct TakenIn {
+  int events_copied = 0, events_there = 0;
+  int jobs_copied = 0, jobs_there = 0;
+  int rows_copied = 0, rows_there = 0;
+};
+
+// The identity of a record that has no uid (made before uids were): a digest of what it holds,
+// so that it is found again in a store it was copied to.  Events by their content alone; jobs
+// and roster rows (which can repeat) by their number in their store too.
+std::string content_uid(const Event& event);
+std::string content_uid(const Job& job);
+std::string content_uid(const RosterRow& row);
 
 // One connection to the database: a thread or process of its own opens its own store.
 class Store {
@@ -192,6 +220,19 @@ class Store {
   // A waiting job failed with the outcome "cancelled"; an error when it is not waiting.
   virtual Status cancel_job(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<Job>> jobs() = 0;
+
+  // Every roster row, in the order they were added.
+  virtual Result<std::vector<RosterRow>> roster_rows() {
+    return Result<std::vector<RosterRow>>::failure(place() + ": cannot list its roster rows");
+  }
+  // One radio's records from another store, in one transaction: the radio's record merged
+  // (first and last seen, model and software of the later), and each event, job and roster row
+  // whose uid (or, without one, content_uid) is not here yet added with it; those here already
+  // are left as they are, and counted.
+  virtual Result<TakenIn> take_in(const RadioRecords& records) {
+    (void)records;
+    return Result<TakenIn>::failure(place() + ": cannot take in copied records");
+  }
 };
 
 // Opens (and on first use creates) the store at `url`: "sqlite:PATH" or a PostgreSQL URI

@@ -110,7 +110,8 @@ TEST_P(StoreTest, RecordsComeBackAsRecordedAndKeptAcrossOpenings) {
       0,
       "shop.csv",
       "471ABC0001",
-      {{"systems.1.general.individ_id", "1201"}, {"systems.2.general.individ_id", "77"}}};
+      {{"systems.1.general.individ_id", "1201"}, {"systems.2.general.individ_id", "77"}},
+      "row-uid-1"};  // a uid given is kept
   auto row_id = s->add_roster_row(row);
   ASSERT_TRUE(row_id) << row_id.error();
   row.id = *row_id;
@@ -213,7 +214,7 @@ TEST_P(StoreTest, TextsWithQuotesAndSqlInThemAreStoredVerbatim) {
     e.id = *id;
     EXPECT_EQ(*s->events(t), std::vector<Event>{e});
 
-    store::RosterRow row{0, t, t, {{t, t}, {"systems.1.general.individ_id", t}}};
+    store::RosterRow row{0, t, t, {{t, t}, {"systems.1.general.individ_id", t}}, "uid " + t};
     auto row_id = s->add_roster_row(row);
     ASSERT_TRUE(row_id) << row_id.error();
     row.id = *row_id;
@@ -411,7 +412,7 @@ TEST_P(StoreTest, AJobIsNeverGivenToTwoTakers) {
 TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   auto s = open();
   ASSERT_TRUE(s);
-  auto row = s->add_roster_row({0, "r.csv", "A", {{"systems.1.general.individ_id", "5"}}});
+  auto row = s->add_roster_row({0, "r.csv", "A", {{"systems.1.general.individ_id", "5"}}, {}});
   ASSERT_TRUE(row);
   std::vector<int64_t> ids;
   for (const char* serial : {"A", "B", "A"}) {
@@ -437,9 +438,13 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
 
   auto all = s->jobs();
   ASSERT_TRUE(all) << all.error();
-  EXPECT_EQ((*all)[0],
-            (store::Job{ids[0], "A", "plan.yaml", "text", *row, JobState::done, "bench-1",
-                        "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
+  // Each job has a uid of its own, made by the store.
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[0].uid.size(), 32u);
+  EXPECT_NE((*all)[0].uid, (*all)[1].uid);
+  EXPECT_EQ((*all)[0], (store::Job{ids[0], "A", "plan.yaml", "text", *row, JobState::done,
+                                   "bench-1", "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z",
+                                   "programmed", (*all)[0].uid}));
   EXPECT_EQ((*all)[1].state, JobState::failed);
   EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
   // A failed or running job back to waiting, cleared; a waiting one cancelled; neither twice.
@@ -449,7 +454,7 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   EXPECT_EQ(s->retry_job(ids[0]).error,
             url_ + ": job " + std::to_string(ids[0]) + " is not running and has not failed");
   EXPECT_EQ((*s->jobs())[1], (store::Job{ids[1], "B", "plan.yaml", "text", *row, JobState::waiting,
-                                         "", "", "", ""}));
+                                         "", "", "", "", (*all)[1].uid}));
   EXPECT_TRUE(s->cancel_job(ids[1], "2026-12-22T09:34:00Z"));
   EXPECT_EQ(s->cancel_job(ids[1], "2026-12-22T09:34:00Z").error,
             url_ + ": job " + std::to_string(ids[1]) + " is not waiting");
@@ -567,10 +572,13 @@ TEST_P(StoreTest, AVersionOneStoreIsUpgradedKeepingItsEvents) {
   auto db = raw();
   ASSERT_TRUE(db);
   // Back to version 1 as it was: the columns of version 2 taken away.
-  for (const char* undo : {"DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
-                           "ALTER TABLE events DROP COLUMN backup_file",
-                           "ALTER TABLE events DROP COLUMN writing_blocks",
-                           "UPDATE store_meta SET value = '1' WHERE name = 'schema_version'"})
+  for (const char* undo :
+       {"DROP INDEX jobs_by_uid", "ALTER TABLE jobs DROP COLUMN job_uid",
+        "DROP INDEX roster_rows_by_uid", "ALTER TABLE roster_rows DROP COLUMN row_uid",
+        "DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
+        "ALTER TABLE events DROP COLUMN backup_file",
+        "ALTER TABLE events DROP COLUMN writing_blocks",
+        "UPDATE store_meta SET value = '1' WHERE name = 'schema_version'"})
     ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("INSERT INTO radios VALUES ('7', 'H47TKV', 'R02', 'a', 'a')", {}));
   ASSERT_TRUE(
