@@ -49,7 +49,8 @@ done
 fish_commands=$(fish_offers "kvr350 ")
 for c in $commands; do
   grep -qe "^\.BI $c\b" <<< "$man_commands" || fail "manual page lacks $c"
-  [ "$(bash_offers kvr350 --sim "${c:0:2}")" = "$c" ] || fail "bash completion of ${c:0:2}"
+  # Two letters may begin two commands (read, records): the command is among those offered.
+  bash_offers kvr350 --sim "${c:0:2}" | grep -qxe "$c" || fail "bash completion of ${c:0:2} lacks $c"
   grep -qe "'$c:" "$ZSH_FILE" || fail "zsh completion lacks $c"
   grep -qxe "$c" <<< "$fish_commands" || fail "fish completion lacks $c"
   for o in $("$BIN" --help | grep -E "^  kvr350 $c " | grep -oE -- '\[?--?[a-z][a-z-]*' | tr -d '['); do
