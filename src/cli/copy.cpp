@@ -56,10 +56,13 @@ std::string counted(int n, const char* one, const char* many) {
 
 // "3 events copied, 2 already there; 1 job copied, 0 already there".
 std::string counts(const store::TakenIn& n) {
-  std::string s = counted(n.events_copied, "event", "events") + " copied, " +
-                  std::to_string(n.events_there) + " already there; " +
-                  counted(n.jobs_copied, "job", "jobs") + " copied, " +
-                  std::to_string(n.jobs_there) + " already there";
+  std::string s =
+      counted(n.events_copied, "event", "events") + " copied, " + std::to_string(n.events_there) +
+      " already there" +
+      (n.events_ended ? ", " + counted(n.events_ended, "write", "writes") + " there ended as here"
+                      : std::string()) +
+      "; " + counted(n.jobs_copied, "job", "jobs") + " copied, " + std::to_string(n.jobs_there) +
+      " already there";
   if (n.rows_copied + n.rows_there > 0)
     s += "; " + counted(n.rows_copied, "roster row", "roster rows") + " copied, " +
          std::to_string(n.rows_there) + " already there";

@@ -57,6 +57,7 @@ Result<CopyTotals> copy_records(
     ++totals.radios;
     totals.n.events_copied += n->events_copied;
     totals.n.events_there += n->events_there;
+    totals.n.events_ended += n->events_ended;
     totals.n.jobs_copied += n->jobs_copied;
     totals.n.jobs_there += n->jobs_there;
     totals.n.rows_copied += n->rows_copied;

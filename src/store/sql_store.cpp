@@ -509,18 +509,35 @@ class SqlStore final : public Store {
                                  ", image_before, image_after FROM events WHERE serial = $1",
                              {in.serial});
       if (!events_here) return {events_here.error()};
-      std::set<std::string> event_uids;
+      std::map<std::string, bool> event_uids;  // whether it is a write never ended here
       for (const Row& row : *events_here) {
         auto e = with_images(row);
         if (!e) return {e.error()};
-        event_uids.insert(e->uid.empty() ? content_uid(*e) : e->uid);
+        event_uids.emplace(e->uid.empty() ? content_uid(*e) : e->uid, e->interrupted());
       }
       for (const Event& e : in.events) {
         const std::string uid = e.uid.empty() ? content_uid(e) : e.uid;
-        if (!event_uids.insert(uid).second) {
-          ++n.events_there;
+        if (const auto it = event_uids.find(uid); it != event_uids.end()) {
+          // A write copied while it was under way, ended since: ended here too, as a second
+          // record of the event ends it.
+          if (it->second && !e.interrupted()) {
+            auto ended =
+                run("UPDATE events SET event_time = $2, model = $3, software = $4, outcome = $5,"
+                    " image_before = COALESCE(image_before, $6), image_after = $7, plan_name = $8,"
+                    " plan_digest = $9, roster_row = COALESCE($10, roster_row), backup_file = $11,"
+                    " writing_blocks = $12 WHERE event_uid = $1 AND outcome = 'writing'",
+                    {uid, e.time, e.model, e.software, e.outcome, image_value(e.before),
+                     image_value(e.after), e.plan_name, e.plan_digest, row_of(e.roster_row),
+                     e.backup_file, e.writing_blocks});
+            if (!ended) return {ended.error()};
+            it->second = false;
+            ++n.events_ended;
+          } else {
+            ++n.events_there;
+          }
           continue;
         }
+        event_uids.emplace(uid, e.interrupted());
         auto made =
             run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
                 " program_version, kind, outcome, image_before, image_after, plan_name,"

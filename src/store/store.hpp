@@ -154,6 +154,7 @@ struct RadioRecords {
 // What a copy of one radio's records did in the store it went to.
 struct TakenIn {
   int events_copied = 0, events_there = 0;
+  int events_ended = 0;  // writes there never ended, ended since: completed from the copy
   int jobs_copied = 0, jobs_there = 0;
   int rows_copied = 0, rows_there = 0;
 };
@@ -228,7 +229,8 @@ class Store {
   // One radio's records from another store, in one transaction: the radio's record merged
   // (first and last seen, model and software of the later), and each event, job and roster row
   // whose uid (or, without one, content_uid) is not here yet added with it; those here already
-  // are left as they are, and counted.
+  // are left as they are, and counted, except a write never ended here that has ended there,
+  // which is completed.
   virtual Result<TakenIn> take_in(const RadioRecords& records) {
     (void)records;
     return Result<TakenIn>::failure(place() + ": cannot take in copied records");

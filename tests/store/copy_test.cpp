@@ -247,7 +247,8 @@ TEST_P(CopyTest, RecordsWithoutUidsAreFoundAgainByTheirContent) {
 }
 
 // A radio whose events are partly there already (copied once, then more work on either side)
-// gets only the ones it misses; the other store's own events stay.
+// gets only the ones it misses; the other store's own events stay; a write copied while under
+// way is ended there as it ended here.
 TEST_P(CopyTest, ARadioPartlyThereGetsOnlyWhatItMisses) {
   fill();
   ASSERT_TRUE(copy(*from_, *to_, nullptr));
@@ -258,6 +259,12 @@ TEST_P(CopyTest, ARadioPartlyThereGetsOnlyWhatItMisses) {
   Event theirs = event_for("A1", "2026-12-22T12:00:00Z", EventKind::read);
   theirs.uid = "e-theirs";
   ASSERT_TRUE(to_->record(theirs));
+  // B2's write, copied while under way, ended since.
+  Event ended = event_for("B2", "2026-12-22T09:52:00Z", EventKind::bench);
+  ended.uid = "e-writing";
+  ended.outcome = "programmed and verified";
+  ended.after = image_of(4);
+  ASSERT_TRUE(from_->record(ended));
   store::Job retry;
   retry.serial = "A1";
   retry.plan_text = "again";
@@ -271,6 +278,12 @@ TEST_P(CopyTest, ARadioPartlyThereGetsOnlyWhatItMisses) {
   EXPECT_EQ(told.front().second.events_there, 2);
   EXPECT_EQ(told.front().second.jobs_copied, 1);
   EXPECT_EQ(told.front().second.jobs_there, 1);
+  ASSERT_EQ(told[1].first, "B2");
+  EXPECT_EQ(told[1].second.events_ended, 1);
+  EXPECT_EQ(told[1].second.events_there, 0);
+  auto b2 = to_->events("B2");
+  ASSERT_TRUE(b2 && b2->size() == 1u);
+  EXPECT_EQ(portable(b2->front(), {}), portable(from_->events("B2")->front(), {}));
   auto events = to_->events("A1");
   ASSERT_TRUE(events);
   std::vector<std::string> uids;
