@@ -746,6 +746,27 @@ const Command commands[] = {
      .run = run_report,
      .uses_home = true,
      .uses_store = true},
+    {.doc = {.name = "records",
+             .synopsis = "records copy --to URL",
+             .what = "the shop's records copied into another store",
+             .man =
+                 "*records copy --to* {URL} copies every radio of the store in use (see *--db*), "
+                 "with its events, jobs, plans, roster rows and fleet, into the store {URL} (made "
+                 "when it does not exist: a SQLite file or a PostgreSQL server, as *--db* names "
+                 "them), one transaction per radio, and tells per radio what it copied and what "
+                 "was there already. Run again, it copies only what is new: events, jobs and "
+                 "roster rows are known by their ids, and those made before ids existed by their "
+                 "content. A store that cannot be written is refused before anything is copied; "
+                 "the store in use is only read.",
+             .options = {{.name = "--to", .value = "URL", .help = "the store to copy into"}},
+             .operand = Completion::none,
+             .verbs = {{"copy", Completion::none}},
+             .example = "kvr350 records copy --to 'postgresql:///kvr?host=/run/kvr'"},
+     .min_operands = 0,
+     .max_operands = 1,
+     .run = run_records,
+     .uses_home = true,
+     .uses_store = true},
     // The shop's work (jobs.cpp, fleet.cpp).
     {.doc =
          {.name = "jobs",

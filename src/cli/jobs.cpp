@@ -113,7 +113,7 @@ int add(store::Store& records, const std::string& plan, const std::string& roste
   std::vector<store::RosterRow> rows;
   rows.reserve(roster.rows.size());
   for (const RosterRow& row : roster.rows)
-    rows.push_back({0, roster_file, row.serial, row.values, row.row});
+    rows.push_back({0, roster_file, row.serial, row.values, row.row, {}});
   auto made = records.add_jobs(job, rows, fleet);
   if (!made) return failed(io, made.error() + "; no job was added");
   for (std::size_t i = 0; i < made->size(); ++i)

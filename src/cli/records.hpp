@@ -32,6 +32,8 @@ int run_history(App& app, const Words& args, Io& io);
 // characters; false, with the usage error in `why` (after the command's name), when it is none.
 inline constexpr std::size_t max_fleet_name = 64;
 bool fleet_name(const Words& w, std::optional<std::string>& fleet, std::string& why);
+// records copy --to URL (copy.cpp).
+int run_records(App& app, const Words& args, Io& io);
 
 // An event's outcome as radios, history and jobs show it: a write whose end was never recorded
 // as interrupted, with the blocks it may have written and its backup.

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "store/engines.hpp"
+#include "store/outbox.hpp"
 #include "store/sql.hpp"
 #include "store/store.hpp"
 
@@ -72,6 +75,16 @@ constexpr const char* to_version_4[] = {
     "ALTER TABLE events ADD COLUMN writing_blocks TEXT NOT NULL DEFAULT ''",
 };
 
+// Version 4 to 5: a uid of each job and roster row, made when it is added, so that records
+// copied into another store again and again find the ones copied before (events have theirs
+// from version 4).  Rows made before have none: a copy names them by content_uid.
+constexpr const char* to_version_5[] = {
+    "ALTER TABLE jobs ADD COLUMN job_uid TEXT",
+    "CREATE UNIQUE INDEX jobs_by_uid ON jobs (job_uid)",
+    "ALTER TABLE roster_rows ADD COLUMN row_uid TEXT",
+    "CREATE UNIQUE INDEX roster_rows_by_uid ON roster_rows (row_uid)",
+};
+
 // The steps from each version to the next: steps[v - 1] takes a store of version v to v + 1.
 struct Step {
   const char* const* begin;
@@ -81,6 +94,7 @@ constexpr Step steps[] = {
     {std::begin(to_version_2), std::end(to_version_2)},
     {std::begin(to_version_3), std::end(to_version_3)},
     {std::begin(to_version_4), std::end(to_version_4)},
+    {std::begin(to_version_5), std::end(to_version_5)},
 };
 static_assert(std::size(steps) == schema_version - 1, "one step to each version");
 
@@ -117,7 +131,7 @@ constexpr const char* event_columns =
 // among them.
 constexpr const char* job_columns =
     "j.id, j.serial, j.plan_name, j.plan_digest, j.roster_row, j.state, j.bench, j.started,"
-    " j.finished, j.outcome, r.file_row";
+    " j.finished, j.outcome, r.file_row, j.job_uid";
 constexpr const char* jobs_joined = " FROM jobs j LEFT JOIN roster_rows r ON r.id = j.roster_row";
 
 Value optional_id(const std::optional<int64_t>& id) { return id ? Value(*id) : Value(Null{}); }
@@ -443,7 +457,7 @@ class SqlStore final : public Store {
       if (!job) return {job.error()};
       if (job->empty()) return {place_ + ": the job taken is gone"};
       taken = job_from(job->front());
-      taken->plan_text = job->front().text(11);
+      taken->plan_text = job->front().text(12);
       return {};
     });
     if (!s) return R::failure(doing("taking a job", s.error));
@@ -471,6 +485,167 @@ class SqlStore final : public Store {
                       "UPDATE jobs SET state = 'failed', outcome = 'cancelled', finished = $2"
                       " WHERE id = $1 AND state = 'waiting' RETURNING id",
                       {id, std::string(time)});
+  }
+
+  Result<std::vector<RosterRow>> roster_rows() override { return roster_rows("1 = 1", {}); }
+
+  Result<std::string> job_plan_text(int64_t id) override {
+    using R = Result<std::string>;
+    auto rows =
+        run("SELECT COALESCE(p.plan_text, j.plan_text) FROM jobs j"
+            " LEFT JOIN plans p ON p.digest = j.plan_digest WHERE j.id = $1",
+            {id});
+    if (!rows) return R::failure(rows.error());
+    if (rows->empty()) return R::failure(place_ + ": no job " + std::to_string(id));
+    return rows->front().text(0);
+  }
+
+  Result<std::vector<std::pair<std::string, std::string>>> plans() override {
+    using R = Result<std::vector<std::pair<std::string, std::string>>>;
+    auto rows = run("SELECT digest, plan_text FROM plans ORDER BY digest", {});
+    if (!rows) return R::failure(rows.error());
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Row& row : *rows) out.emplace_back(row.text(0), row.text(1));
+    return out;
+  }
+
+  Result<TakenIn> take_in(const RadioRecords& in) override {
+    using R = Result<TakenIn>;
+    TakenIn n;
+    Status s = change([&]() -> Status {
+      n = {};
+      if (in.radio) {
+        // The earlier first sighting, and the model and software of the later last one.
+        const Radio& r = *in.radio;
+        auto radio =
+            run("INSERT INTO radios (serial, model, software, first_seen, last_seen)"
+                " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (serial) DO UPDATE SET"
+                " model = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.model ELSE radios.model END,"
+                " software = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.software ELSE radios.software END,"
+                " first_seen = CASE WHEN excluded.first_seen < radios.first_seen"
+                " THEN excluded.first_seen ELSE radios.first_seen END,"
+                " last_seen = CASE WHEN excluded.last_seen > radios.last_seen"
+                " THEN excluded.last_seen ELSE radios.last_seen END",
+                {in.serial, r.model, r.software, r.first_seen, r.last_seen});
+        if (!radio) return {radio.error()};
+      }
+      // Roster rows first: the events and jobs name them by this store's numbers.
+      std::map<int64_t, int64_t> row_here;  // the other store's row number: this one's
+      std::set<std::string> row_serials{in.serial};
+      for (const RosterRow& r : in.roster_rows) row_serials.insert(r.serial);
+      std::map<std::string, int64_t> row_uids;
+      for (const std::string& serial : row_serials) {
+        auto rows_here = roster_rows("r.serial = $1", {serial});
+        if (!rows_here) return {rows_here.error()};
+        for (const RosterRow& r : *rows_here)
+          row_uids.emplace(r.uid.empty() ? content_uid(r) : r.uid, r.id);
+      }
+      for (const RosterRow& r : in.roster_rows) {
+        const std::string uid = r.uid.empty() ? content_uid(r) : r.uid;
+        if (const auto it = row_uids.find(uid); it != row_uids.end()) {
+          row_here[r.id] = it->second;
+          ++n.rows_there;
+          continue;
+        }
+        RosterRow copy = r;
+        copy.uid = uid;
+        auto made = insert_roster_row(copy);
+        if (!made) return {made.error()};
+        const int64_t id = *made;
+        row_here[r.id] = id;
+        row_uids.emplace(uid, id);
+        ++n.rows_copied;
+      }
+      const auto row_id = [&](const std::optional<int64_t>& theirs) -> std::optional<int64_t> {
+        if (!theirs) return std::nullopt;
+        const auto it = row_here.find(*theirs);
+        return it == row_here.end() ? std::nullopt : std::optional<int64_t>(it->second);
+      };
+      const auto row_of = [&](const std::optional<int64_t>& theirs) -> Value {
+        return optional_id(row_id(theirs));
+      };
+      // The plans the jobs name, kept once by their digest; the radio's fleet, as last given.
+      for (const auto& [digest, text] : in.plans) {
+        Job plan;
+        plan.plan_text = text;
+        plan.plan_digest = digest;
+        if (Status p = keep_plan(plan); !p) return p;
+      }
+      if (in.fleet)
+        if (Status f = give_fleet(in.serial, *in.fleet); !f) return f;
+
+      auto jobs_here = run(
+          std::string("SELECT ") + job_columns + jobs_joined + " WHERE j.serial = $1", {in.serial});
+      if (!jobs_here) return {jobs_here.error()};
+      std::set<std::string> job_uids;
+      for (const Row& row : *jobs_here) {
+        const Job j = job_from(row);
+        job_uids.insert(j.uid.empty() ? content_uid(j) : j.uid);
+      }
+      for (const Job& j : in.jobs) {
+        const std::string uid = j.uid.empty() ? content_uid(j) : j.uid;
+        if (!job_uids.insert(uid).second) {
+          ++n.jobs_there;
+          continue;
+        }
+        Job copy = j;
+        copy.uid = uid;
+        auto made = insert_job(copy, row_id(j.roster_row));
+        if (!made) return {made.error()};
+        ++n.jobs_copied;
+      }
+
+      auto events_here = run(std::string("SELECT ") + event_columns +
+                                 ", image_before, image_after FROM events WHERE serial = $1",
+                             {in.serial});
+      if (!events_here) return {events_here.error()};
+      std::map<std::string, bool> event_uids;  // whether it is a write never ended here
+      for (const Row& row : *events_here) {
+        auto e = with_images(row);
+        if (!e) return {e.error()};
+        event_uids.emplace(e->uid.empty() ? content_uid(*e) : e->uid, e->interrupted());
+      }
+      for (const Event& e : in.events) {
+        const std::string uid = e.uid.empty() ? content_uid(e) : e.uid;
+        if (const auto it = event_uids.find(uid); it != event_uids.end()) {
+          // A write copied while it was under way, ended since: ended here too, as a second
+          // record of the event ends it.
+          if (it->second && !e.interrupted()) {
+            auto ended =
+                run("UPDATE events SET event_time = $2, model = $3, software = $4, outcome = $5,"
+                    " image_before = COALESCE(image_before, $6), image_after = $7, plan_name = $8,"
+                    " plan_digest = $9, roster_row = COALESCE($10, roster_row), backup_file = $11,"
+                    " writing_blocks = $12 WHERE event_uid = $1 AND outcome = 'writing'",
+                    {uid, e.time, e.model, e.software, e.outcome, image_value(e.before),
+                     image_value(e.after), e.plan_name, e.plan_digest, row_of(e.roster_row),
+                     e.backup_file, e.writing_blocks});
+            if (!ended) return {ended.error()};
+            it->second = false;
+            ++n.events_ended;
+          } else {
+            ++n.events_there;
+          }
+          continue;
+        }
+        event_uids.emplace(uid, e.interrupted());
+        auto made =
+            run("INSERT INTO events (serial, model, software, event_time, bench, user_name,"
+                " program_version, kind, outcome, image_before, image_after, plan_name,"
+                " plan_digest, roster_row, event_uid, backup_file, writing_blocks) VALUES ($1,"
+                " $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)",
+                {e.serial, e.model, e.software, e.time, e.bench, e.user, e.program_version,
+                 std::string(kind_name(e.kind)), e.outcome, image_value(e.before),
+                 image_value(e.after), e.plan_name, e.plan_digest, row_of(e.roster_row), uid,
+                 e.backup_file, e.writing_blocks});
+        if (!made) return {made.error()};
+        ++n.events_copied;
+      }
+      return {};
+    });
+    if (!s) return R::failure(s.error);
+    return n;
   }
 
   Result<std::vector<Job>> jobs() override {
@@ -600,10 +775,12 @@ class SqlStore final : public Store {
     const bool by_digest = !job.plan_digest.empty();
     auto made =
         run("INSERT INTO jobs (serial, plan_name, plan_text, plan_digest, roster_row, state, bench,"
-            " started, finished, outcome) VALUES ($1, $2, $3, $4, $5, 'waiting', '', '', '', '')"
-            " RETURNING id",
+            " started, finished, outcome, job_uid) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9,"
+            " $10, $11) RETURNING id",
             {job.serial, job.plan_name, by_digest ? std::string() : job.plan_text,
-             by_digest ? Value(job.plan_digest) : Value(Null{}), optional_id(roster_row)});
+             by_digest ? Value(job.plan_digest) : Value(Null{}), optional_id(roster_row),
+             std::string(state_name(job.state)), job.bench, job.started, job.finished, job.outcome,
+             job.uid.empty() ? new_event_uid() : job.uid});
     if (!made) return R::failure(made.error());
     return made->front().integer(0);
   }
@@ -611,8 +788,10 @@ class SqlStore final : public Store {
   Result<int64_t> insert_roster_row(const RosterRow& row) {
     using R = Result<int64_t>;
     auto made =
-        run("INSERT INTO roster_rows (roster, serial, file_row) VALUES ($1, $2, $3) RETURNING id",
-            {row.roster, row.serial, row.file_row > 0 ? Value(row.file_row) : Value(Null{})});
+        run("INSERT INTO roster_rows (roster, serial, file_row, row_uid) VALUES ($1, $2, $3, $4)"
+            " RETURNING id",
+            {row.roster, row.serial, row.file_row > 0 ? Value(row.file_row) : Value(Null{}),
+             row.uid.empty() ? new_event_uid() : row.uid});
     if (!made) return R::failure(made.error());
     const int64_t id = made->front().integer(0);
     for (std::size_t i = 0; i < row.values.size(); ++i) {
@@ -629,7 +808,7 @@ class SqlStore final : public Store {
                                              const std::vector<Value>& params) {
     using R = Result<std::vector<RosterRow>>;
     auto rows =
-        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value, r.file_row"
+        run("SELECT r.id, r.roster, r.serial, v.key_path, v.text_value, r.file_row, r.row_uid"
             " FROM roster_rows r"
             " LEFT JOIN roster_values v ON v.row_id = r.id WHERE " +
                 where + " ORDER BY r.id, v.place",
@@ -638,7 +817,7 @@ class SqlStore final : public Store {
     std::vector<RosterRow> out;
     for (const Row& row : *rows) {
       if (out.empty() || out.back().id != row.integer(0))
-        out.push_back({row.integer(0), row.text(1), row.text(2), {}, row.integer(5)});
+        out.push_back({row.integer(0), row.text(1), row.text(2), {}, row.integer(5), row.text(6)});
       if (!row.is_null(3)) out.back().values.emplace_back(row.text(3), row.text(4));
     }
     return out;
@@ -711,6 +890,7 @@ class SqlStore final : public Store {
     j.finished = row.text(8);
     j.outcome = row.text(9);
     j.roster_file_row = optional_id(row, 10);
+    j.uid = row.text(11);
     return j;
   }
 

@@ -17,7 +17,7 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 4;
+inline constexpr int schema_version = 5;
 
 // The outcome of a write recorded before its first block, until the write ends.
 inline constexpr std::string_view writing_outcome = "writing";
@@ -126,6 +126,8 @@ struct RosterRow {
   std::string serial;
   std::vector<std::pair<std::string, std::string>> values;
   int64_t file_row = 0;  // its row in the roster's file (the header is row 1); 0: not known
+  // Made by the store when the row is added: the row's identity in any store it is copied to.
+  std::string uid = {};
   bool operator==(const RosterRow&) const = default;
 };
 
@@ -142,8 +144,37 @@ struct Job {
   std::string started;
   std::string finished;
   std::string outcome;
+  // Made by the store when the job is added: the job's identity in any store it is copied to.
+  std::string uid;
   bool operator==(const Job&) const = default;
 };
+
+// Everything the records hold of one radio, to copy into another store: none of its ids
+// (event, job, row numbers) means anything there; the uids do.
+struct RadioRecords {
+  std::string serial;
+  std::optional<Radio> radio;          // none: jobs or roster rows of a radio never seen
+  std::vector<Event> events;           // oldest first, with their images
+  std::vector<Job> jobs;               // in the order they were added
+  std::vector<RosterRow> roster_rows;  // the rows its events and jobs name, and its own
+  std::vector<std::pair<std::string, std::string>> plans;  // its jobs' plans: digest, text
+  std::optional<std::string> fleet;                        // the fleet it was last given
+};
+
+// What a copy of one radio's records did in the store it went to.
+struct TakenIn {
+  int events_copied = 0, events_there = 0;
+  int events_ended = 0;  // writes there never ended, ended since: completed from the copy
+  int jobs_copied = 0, jobs_there = 0;
+  int rows_copied = 0, rows_there = 0;
+};
+
+// The identity of a record that has no uid (made before uids were): a digest of what it holds,
+// so that it is found again in a store it was copied to.  Events by their content alone; jobs
+// and roster rows (which can repeat) by their number in their store too.
+std::string content_uid(const Event& event);
+std::string content_uid(const Job& job);
+std::string content_uid(const RosterRow& row);
 
 // One connection to the database: a thread or process of its own opens its own store.
 class Store {
@@ -215,6 +246,29 @@ class Store {
   virtual Status set_fleet(std::string_view serial, std::string_view fleet) = 0;
   // Every radio given a fleet, by serial number: (serial, fleet).
   virtual Result<std::vector<std::pair<std::string, std::string>>> fleets() = 0;
+  // The plan's text of a job, kept with it or once by its digest.
+  virtual Result<std::string> job_plan_text(int64_t id) {
+    (void)id;
+    return Result<std::string>::failure(place() + ": cannot read a job's plan");
+  }
+  // Every plan kept once by its digest: (digest, text).
+  virtual Result<std::vector<std::pair<std::string, std::string>>> plans() {
+    return Result<std::vector<std::pair<std::string, std::string>>>::failure(
+        place() + ": cannot list its plans");
+  }
+  // Every roster row, in the order they were added.
+  virtual Result<std::vector<RosterRow>> roster_rows() {
+    return Result<std::vector<RosterRow>>::failure(place() + ": cannot list its roster rows");
+  }
+  // One radio's records from another store, in one transaction: the radio's record merged
+  // (first and last seen, model and software of the later), and each event, job and roster row
+  // whose uid (or, without one, content_uid) is not here yet added with it; those here already
+  // are left as they are, and counted, except a write never ended here that has ended there,
+  // which is completed.
+  virtual Result<TakenIn> take_in(const RadioRecords& records) {
+    (void)records;
+    return Result<TakenIn>::failure(place() + ": cannot take in copied records");
+  }
 };
 
 // Opens (and on first use creates) the store at `url`: "sqlite:PATH" or a PostgreSQL URI

@@ -110,7 +110,9 @@ TEST_P(StoreTest, RecordsComeBackAsRecordedAndKeptAcrossOpenings) {
       0,
       "shop.csv",
       "471ABC0001",
-      {{"systems.1.general.individ_id", "1201"}, {"systems.2.general.individ_id", "77"}}};
+      {{"systems.1.general.individ_id", "1201"}, {"systems.2.general.individ_id", "77"}},
+      0,
+      "row-uid-1"};  // a uid given is kept
   auto row_id = s->add_roster_row(row);
   ASSERT_TRUE(row_id) << row_id.error();
   row.id = *row_id;
@@ -213,7 +215,7 @@ TEST_P(StoreTest, TextsWithQuotesAndSqlInThemAreStoredVerbatim) {
     e.id = *id;
     EXPECT_EQ(*s->events(t), std::vector<Event>{e});
 
-    store::RosterRow row{0, t, t, {{t, t}, {"systems.1.general.individ_id", t}}};
+    store::RosterRow row{0, t, t, {{t, t}, {"systems.1.general.individ_id", t}}, 0, "uid " + t};
     auto row_id = s->add_roster_row(row);
     ASSERT_TRUE(row_id) << row_id.error();
     row.id = *row_id;
@@ -272,14 +274,16 @@ TEST_P(StoreTest, AVersionTwoStoreIsTakenToTheFleetsStepAndAFleetIsTheLastGiven)
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->record(event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::read)));
   }
-  // The store as a program of version 2 left it: the fleets and the events' ids of versions 3
-  // and 4 taken away.
+  // The store as a program of version 2 left it: the fleets and the ids of versions 3 to 5
+  // taken away.
   auto db = raw();
   ASSERT_TRUE(db);
   for (const char* undo :
        {"DROP TABLE radio_fleets", "DROP INDEX events_by_uid",
         "ALTER TABLE events DROP COLUMN event_uid", "ALTER TABLE events DROP COLUMN backup_file",
-        "ALTER TABLE events DROP COLUMN writing_blocks"})
+        "ALTER TABLE events DROP COLUMN writing_blocks", "DROP INDEX jobs_by_uid",
+        "ALTER TABLE jobs DROP COLUMN job_uid", "DROP INDEX roster_rows_by_uid",
+        "ALTER TABLE roster_rows DROP COLUMN row_uid"})
     ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"2", "schema_version"}));
   auto s = open();
@@ -501,7 +505,7 @@ TEST_P(StoreTest, AJobIsNeverGivenToTwoTakers) {
 TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   auto s = open();
   ASSERT_TRUE(s);
-  auto row = s->add_roster_row({0, "r.csv", "A", {{"systems.1.general.individ_id", "5"}}});
+  auto row = s->add_roster_row({0, "r.csv", "A", {{"systems.1.general.individ_id", "5"}}, {}});
   ASSERT_TRUE(row);
   std::vector<int64_t> ids;
   for (const char* serial : {"A", "B", "A"}) {
@@ -527,9 +531,13 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
 
   auto all = s->jobs();
   ASSERT_TRUE(all) << all.error();
-  EXPECT_EQ((*all)[0],
-            (store::Job{ids[0], "A", "plan.yaml", "", "", *row, std::nullopt, JobState::done,
-                        "bench-1", "2026-12-22T09:30:00Z", "2026-12-22T09:31:00Z", "programmed"}));
+  // Each job has a uid of its own, made by the store.
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[0].uid.size(), 32u);
+  EXPECT_NE((*all)[0].uid, (*all)[1].uid);
+  EXPECT_EQ((*all)[0], (store::Job{ids[0], "A", "plan.yaml", "", "", *row, std::nullopt,
+                                   JobState::done, "bench-1", "2026-12-22T09:30:00Z",
+                                   "2026-12-22T09:31:00Z", "programmed", (*all)[0].uid}));
   EXPECT_EQ((*all)[1].state, JobState::failed);
   EXPECT_EQ((*all)[1].outcome, "no answer from the radio");
   // A failed or running job back to waiting, cleared; a waiting one cancelled; neither twice.
@@ -539,7 +547,7 @@ TEST_P(StoreTest, JobsAreTakenOldestFirstAndFinishedOnce) {
   EXPECT_EQ(s->retry_job(ids[0]).error,
             url_ + ": job " + std::to_string(ids[0]) + " is not running and has not failed");
   EXPECT_EQ((*s->jobs())[1], (store::Job{ids[1], "B", "plan.yaml", "", "", *row, std::nullopt,
-                                         JobState::waiting, "", "", "", ""}));
+                                         JobState::waiting, "", "", "", "", (*all)[1].uid}));
   EXPECT_TRUE(s->cancel_job(ids[1], "2026-12-22T09:34:00Z"));
   EXPECT_EQ(s->cancel_job(ids[1], "2026-12-22T09:34:00Z").error,
             url_ + ": job " + std::to_string(ids[1]) + " is not waiting");
@@ -705,11 +713,14 @@ TEST_P(StoreTest, AVersionThreeStoreIsUpgradedKeepingItsEvents) {
   }
   auto db = raw();
   ASSERT_TRUE(db);
-  // Back to version 3 as it was: the columns of version 4 taken away.
-  for (const char* undo : {"DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
-                           "ALTER TABLE events DROP COLUMN backup_file",
-                           "ALTER TABLE events DROP COLUMN writing_blocks",
-                           "UPDATE store_meta SET value = '3' WHERE name = 'schema_version'"})
+  // Back to version 3 as it was: the columns of versions 4 and 5 taken away.
+  for (const char* undo :
+       {"DROP INDEX jobs_by_uid", "ALTER TABLE jobs DROP COLUMN job_uid",
+        "DROP INDEX roster_rows_by_uid", "ALTER TABLE roster_rows DROP COLUMN row_uid",
+        "DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
+        "ALTER TABLE events DROP COLUMN backup_file",
+        "ALTER TABLE events DROP COLUMN writing_blocks",
+        "UPDATE store_meta SET value = '3' WHERE name = 'schema_version'"})
     ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("INSERT INTO radios VALUES ('7', 'H47TKV', 'R02', 'a', 'a')", {}));
   ASSERT_TRUE(
