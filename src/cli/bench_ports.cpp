@@ -159,7 +159,8 @@ void PortStatus::waiting() {
 void PortStatus::taken(const std::string& serial, std::optional<int64_t> job) {
   radio_ = "serial " + serial;
   waiting_drawn_ = false;
-  beat_.on_port(serial, job);
+  // A radio without a job is left alone: the port is not taken by it.
+  if (job) beat_.on_port(serial, job);
   draw(job ? "job " + std::to_string(*job) : std::string("no job waiting; left alone"));
 }
 

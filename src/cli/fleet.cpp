@@ -497,12 +497,16 @@ int bench(App& app, bool yes, const std::vector<BenchPortPlan>& ports, Io& io) {
       app.settings.rib_port = ports[i].number;
     }
   };
-  platform::SerialPort* const setup_port1 = app.m.serial[0];
-  const int setup_rib = app.settings.rib_port;
-  const platform::OnShutdown setup_back([&app, setup_port1, setup_rib] {
-    app.m.serial[0] = setup_port1;
-    app.settings.rib_port = setup_rib;
-  });
+  // The setup's port 1 and RIB port are its own again when the bench returns.
+  struct SetupBack {
+    App& app;
+    platform::SerialPort* port1;
+    int rib;
+    ~SetupBack() {
+      app.m.serial[0] = port1;
+      app.settings.rib_port = rib;
+    }
+  } const setup_back{app, app.m.serial[0], app.settings.rib_port};
   PortLines lines(io, static_cast<int>(ports.size()), io.err_rows);
   // The port's process: its status, its line, its progress on that line.
   const auto serve = [&](std::size_t i, const std::function<bool()>& go_on) {
