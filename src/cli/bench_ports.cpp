@@ -92,7 +92,7 @@ std::vector<std::pair<std::string, std::string>> gone_benches(
 }
 
 namespace {
-constexpr int bar_width = 20;
+constexpr int bar_width = 10;
 constexpr std::size_t line_width = 79;  // a line never wraps on an 80-column terminal
 }  // namespace
 
@@ -101,7 +101,7 @@ std::string port_line_text(const std::string& label, const std::string& radio,
   std::string line = label;
   line += std::string(line.size() < 10 ? 10 - line.size() : 1, ' ');
   line += radio.empty() ? "-" : radio;
-  line += "  " + doing;
+  line += "  " + platform::trim(doing);
   if (total > 0) {
     const int filled = std::clamp(done, 0, total) * bar_width / total;
     line += " [" + std::string(static_cast<std::size_t>(filled), '#') +
@@ -173,7 +173,8 @@ void PortStatus::progress(const char* label, int done, int total) {
 
 void PortStatus::finished(const std::string& outcome) {
   beat_.on_port("", std::nullopt);
-  draw(outcome + "; waiting for the next radio");
+  // What it does first: a long outcome is cut at the line's end.
+  draw("waiting; " + outcome);
   waiting_drawn_ = true;
 }
 
