@@ -39,7 +39,7 @@ test: test-deps
 
 # The benchmarks of the radio link at bus speed, on the test build: the read and the
 # programming over a pseudo-terminal, the pass of the differing blocks, a bench on two ports
-# against one and on four against one (about 8 minutes of the real clock; not part of
+# against one and on four against one (about 11 minutes of the real clock; not part of
 # `make test`).
 bench: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
