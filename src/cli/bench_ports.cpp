@@ -9,8 +9,8 @@
 
 namespace cli::text {
 
-bool bench_port_plan(const Words& args, bool port2_named, std::vector<BenchPortPlan>& ports,
-                     std::string& why) {
+bool bench_port_plan(const Words& args, bool port2_named, int rib_port,
+                     std::vector<BenchPortPlan>& ports, std::string& why) {
   ports.clear();
   for (const auto& [option, value] : args.given) {
     if (option != "--port") continue;
@@ -31,10 +31,8 @@ bool bench_port_plan(const Words& args, bool port2_named, std::vector<BenchPortP
           std::to_string(ports.size()) + " times)";
     return false;
   }
-  if (ports.empty()) {
-    ports.push_back({1, ""});
-    if (port2_named) ports.push_back({2, ""});
-  }
+  if (ports.empty() && port2_named) ports = {{1, ""}, {2, ""}};
+  if (ports.empty()) ports.push_back({rib_port == 2 ? 2 : 1, ""});
   return true;
 }
 

@@ -22,11 +22,13 @@ inline constexpr int most_bench_ports = 8;
 struct BenchPortPlan {
   int number = 1;
   std::string device;
+  bool operator==(const BenchPortPlan&) const = default;
 };
-// The ports: each --port device in order, else port 1 (and port 2 when a device is named for
-// it); false with the usage error (more than eight, one named twice, an empty name).
-bool bench_port_plan(const Words& args, bool port2_named, std::vector<BenchPortPlan>& ports,
-                     std::string& why);
+// The ports: each --port device in order, else the setup's RIB port (rib_port), or port 1 and
+// port 2 when a device is named for port 2; false with the usage error (more than eight, one
+// named twice, an empty name).
+bool bench_port_plan(const Words& args, bool port2_named, int rib_port,
+                     std::vector<BenchPortPlan>& ports, std::string& why);
 
 // A bench's row in the records: refreshed every period_us of the platform clock while its port
 // waits, and whenever a radio and job come onto the port or leave it.  Each port's process

@@ -220,7 +220,7 @@ int run_bench(App& app, const Words& args, Io& io) {
     app.recorder.bench = name;
   }
   std::vector<BenchPortPlan> ports;
-  if (std::string why; !bench_port_plan(args, io.port2_named, ports, why))
+  if (std::string why; !bench_port_plan(args, io.port2_named, app.settings.rib_port, ports, why))
     return usage_error(io, why);
   return bench(app, yes, ports, io);
 }

@@ -798,3 +798,28 @@ TEST(Bench, OnATerminalEachPortHasItsOwnLineRedrawnInPlace) {
   // The screen scrolls whole again once the bench ends.
   EXPECT_TRUE(r.err.ends_with("\033[r\033[25;1H\n")) << r.err;
 }
+
+// The ports a bench serves: the --port devices alone when named, else the setup's RIB port, or
+// port 1 and port 2 when a device is named for port 2.
+TEST(Bench, ThePortsServedAreTheNamedDevicesElseTheSetupsPorts) {
+  using cli::text::BenchPortPlan;
+  struct Case {
+    std::vector<std::string> devices;
+    bool port2_named;
+    int rib_port;
+    std::vector<BenchPortPlan> ports;
+  };
+  for (const Case& k : std::vector<Case>{
+           {{}, false, 1, {{1, ""}}},
+           {{}, false, 2, {{2, ""}}},
+           {{}, true, 2, {{1, ""}, {2, ""}}},
+           {{"/dev/ttyUSB3", "/dev/ttyUSB0"}, true, 2, {{1, "/dev/ttyUSB3"}, {2, "/dev/ttyUSB0"}}},
+       }) {
+    cli::Words w;
+    for (const std::string& d : k.devices) w.given.emplace_back("--port", d);
+    std::vector<BenchPortPlan> ports;
+    std::string why;
+    EXPECT_TRUE(cli::text::bench_port_plan(w, k.port2_named, k.rib_port, ports, why)) << why;
+    EXPECT_EQ(ports, k.ports) << k.devices.size() << " devices, RIB port " << k.rib_port;
+  }
+}
