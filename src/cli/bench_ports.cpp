@@ -53,6 +53,13 @@ void Heartbeat::on_port(const std::string& serial, std::optional<int64_t> job) {
   port_.serial = serial;
   port_.job = job;
   beat();
+  clears_.reset();
+  if (!serial.empty())
+    clears_.emplace([this] {
+      port_.serial.clear();
+      port_.job.reset();
+      beat();
+    });
 }
 
 void Heartbeat::beat() {

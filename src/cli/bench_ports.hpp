@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "platform/posix/shutdown.hpp"
 #include "store/store.hpp"
 
 struct App;
@@ -55,6 +56,8 @@ class Heartbeat {
   store::BenchPort port_;
   std::optional<int64_t> last_us_;
   bool failing_ = false;  // a failed beat is told once, until one succeeds
+  // While a radio is on the port: a process ended (SIGTERM, Ctrl-C) leaves its port free.
+  std::optional<platform::OnShutdown> clears_;
 };
 
 // A bench's state as `benches` tells it at `now`: "waiting", "programming" (a job on a port) or

@@ -451,6 +451,12 @@ TEST(Bench, CtrlCWhileTheRadioIsReadGivesItsJobBackAndLeavesTheRadio) {
   json jobs = c.jobs();
   EXPECT_EQ(jobs[0]["state"], "waiting") << jobs.dump();
   EXPECT_EQ(jobs[0]["bench"], "");
+  // And its port is free in the bench's row.
+  auto records = store::open_store(c.pc.app->recorder.url);
+  ASSERT_TRUE(records) << records.error();
+  auto rows = (*records)->benches();
+  ASSERT_TRUE(rows && rows->size() == 1) << rows.error();
+  EXPECT_EQ(rows->front().ports, (std::vector<store::BenchPort>{{1, "simulated radio", "", {}}}));
 
   // Waiting indeed: the next bench takes it and programs the radio.
   const Outcome r = c.bench({BenchPc::ctrl_c}, {"--name", "bench-1"});
