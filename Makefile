@@ -38,13 +38,14 @@ test: test-deps
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The benchmarks of the radio link at bus speed, on the test build: the read and the
-# programming over a pseudo-terminal, the pass of the differing blocks, and a bench on two
-# ports against one (about 5 minutes of the real clock; not part of `make test`).
+# programming over a pseudo-terminal, the pass of the differing blocks, a bench on two ports
+# against one and on four against one (about 11 minutes of the real clock; not part of
+# `make test`).
 bench: test-deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	@# A case that fails says ERROR OCCURRED (the programs themselves end with 0).
-	@for b in diff_write_bench xfer_read_bench fleet_bench; do \
+	@for b in diff_write_bench xfer_read_bench fleet_bench four_ports_bench; do \
 	  $(TESTBUILD)/bench/$$b 2>&1 | tee $(TESTBUILD)/bench/$$b.out; \
 	  ! grep -q "ERROR OCCURRED" $(TESTBUILD)/bench/$$b.out || exit 1; \
 	done

@@ -35,8 +35,8 @@ END
 $$;
 
 -- A viewer reads every table.
-GRANT SELECT ON store_meta, radios, events, roster_rows, roster_values, jobs, plans, radio_fleets
-  TO kvr350_viewer;
+GRANT SELECT ON store_meta, radios, events, roster_rows, roster_values, jobs, plans, radio_fleets,
+  benches, bench_ports TO kvr350_viewer;
 
 -- A bench records events (a radio's record with each) and takes and finishes jobs.
 GRANT INSERT, UPDATE ON radios TO kvr350_bench;
@@ -47,6 +47,9 @@ GRANT UPDATE ON jobs TO kvr350_bench;
 -- jobs add --fleet) a radio is given to a customer's fleet.
 GRANT INSERT ON roster_rows, roster_values TO kvr350_bench;
 GRANT INSERT, UPDATE ON radio_fleets TO kvr350_bench;
+-- A bench keeps its heartbeat: its row, and its ports' rows made anew at each start.
+GRANT INSERT, UPDATE ON benches TO kvr350_bench;
+GRANT INSERT, UPDATE, DELETE ON bench_ports TO kvr350_bench;
 
 -- The office adds jobs, each with its plan (kept once) and its roster row.
 GRANT INSERT ON plans, jobs TO kvr350_office;

@@ -1,4 +1,5 @@
 // kvr350: the service program on a real terminal.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,11 @@ int run_command(const app::Options& opt, const std::map<std::string, app::Origin
              opt.port2_given,
              app::usage(),
              &settings};
+  io.open_port = [&clock](const std::string& device) -> std::unique_ptr<platform::SerialPort> {
+    return std::make_unique<platform::PosixSerial>(clock, device);
+  };
+  if (winsize ws{}; io.err_terminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0)
+    io.err_rows = ws.ws_row;
   try {
     return cli::run(app, opt.command, io);
   } catch (const std::exception& e) {

@@ -771,7 +771,7 @@ const Command commands[] = {
     {.doc =
          {.name = "jobs",
           .synopsis = "jobs [--json] [add TEXT --roster FILE [--fleet NAME] | cancel SERIAL | "
-                      "retry SERIAL]",
+                      "retry SERIAL | retry --gone]",
           .what = "the shop's jobs: list, add, cancel, retry",
           .man =
               "without a word, one line per job in the shop's records: its number, the radio's "
@@ -783,7 +783,10 @@ const Command commands[] = {
               "that fleet; *jobs cancel* {SERIAL} fails the radio's "
               "waiting job as cancelled; *jobs retry* {SERIAL} puts the radio's running or "
               "failed job back to waiting (a bench stopped in the middle of a job leaves it "
-              "running).",
+              "running); *jobs retry --gone* puts back every running job whose bench is gone "
+              "(not seen for two minutes, see *benches*), each of which the list tells as "
+              "\"running "
+              "on bench X, gone since ...\", the time of its last heartbeat.",
           .options = {json,
                       {.name = "--roster",
                        .value = "FILE",
@@ -791,7 +794,9 @@ const Command commands[] = {
                        .completes = Completion::file},
                       {.name = "--fleet",
                        .value = "NAME",
-                       .help = "give the roster's radios to the fleet NAME"}},
+                       .help = "give the roster's radios to the fleet NAME"},
+                      {.name = "--gone",
+                       .help = "with retry: every running job whose bench is gone"}},
           .verbs = {{"add", Completion::file},
                     {"cancel", Completion::serial},
                     {"retry", Completion::serial}},
@@ -804,7 +809,7 @@ const Command commands[] = {
      .data_drive = true},
     {.doc =
          {.name = "bench",
-          .synopsis = "bench [--yes] [--name NAME]",
+          .synopsis = "bench [--yes] [--name NAME] [--port DEV]...",
           .what = "serve the shop's jobs, radio after radio",
           .man =
               "a bench on the RIB port, or on port 1 and port 2 at once when a device is named "
@@ -817,11 +822,20 @@ const Command commands[] = {
               "on the port), until Ctrl-C, which lets the radios being written finish. A radio "
               "with no job waiting is told and left alone. Records that go away are waited for: "
               "the radio on the port is finished, its event kept in *OUTBOX* of the home, and no "
-              "new job is taken until they answer (told once a minute).",
+              "new job is taken until they answer (told once a minute). With *--port* {DEV} (given "
+              "up to "
+              "8 times) the bench serves exactly the devices named, each at once, one radio each. "
+              "While it waits it keeps its heartbeat in the records every 30 seconds (see "
+              "*benches*). On a terminal, a bench of several ports shows one line per port at the "
+              "foot of the screen: its radio, what it is doing and the pass's progress.",
           .options = {yes,
                       {.name = "--name",
                        .value = "NAME",
-                       .help = "the bench's name in the records (default: the host name)"}},
+                       .help = "the bench's name in the records (default: the host name)"},
+                      {.name = "--port",
+                       .value = "DEV",
+                       .help = "serve the device DEV (repeatable, up to 8 ports at once)",
+                       .completes = Completion::device}},
           .operand = Completion::none,
           .example = "kvr350 --db postgresql:///kvr?host=/run/kvr bench --yes --name bench-1"},
      .min_operands = 0,
@@ -832,6 +846,22 @@ const Command commands[] = {
      .data_drive = true,
      .records_events = true,
      .takes_jobs = true},
+    {.doc = {.name = "benches",
+             .synopsis = "benches [--json]",
+             .what = "the shop's benches and what each is doing",
+             .man = "one line per bench that has kept its heartbeat in the shop's records: its "
+                    "name, its state (*waiting*, *programming* while a radio's job is on one of "
+                    "its ports, *gone* when not seen for two minutes), its host, its program's "
+                    "version, when it started, when it was last seen, and each port's device "
+                    "with the radio and job on it.",
+             .options = {json},
+             .operand = Completion::none,
+             .example = "kvr350 benches --json"},
+     .min_operands = 0,
+     .max_operands = 0,
+     .run = text::run_benches,
+     .uses_home = true,
+     .uses_store = true},
     {.doc = {.name = "config",
              .synopsis = "config [--json]",
              .what = "the settings in force and where each came from",

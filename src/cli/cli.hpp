@@ -2,7 +2,9 @@
 // cli/cli.hpp: the program's subcommands: read, program, check, show and compare codeplugs from a
 // shell, on the same bus driver, codeplug model, checks and archive files as
 // the screens.  Results go to out, progress and messages to err.
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "platform/keyboard.hpp"
 
 struct App;
+namespace platform {
+class SerialPort;
+}
 
 namespace cli {
 
@@ -41,6 +46,11 @@ struct Io {
   bool port2_named = false;       // a device was named for port 2: a bench serves it too
   std::string program_help = {};  // what kvr350 --help prints, for the help command
   const std::vector<SettingShown>* settings = nullptr;  // the settings in force, for config
+  // A serial port on the device named (a bench's --port); unset: no device can be named.
+  std::function<std::unique_ptr<platform::SerialPort>(const std::string& device)> open_port = {};
+  int err_rows = 0;  // the terminal's rows, when standard error is one (0: not known)
+  // Where a pass's progress goes instead of a bar of its own (a bench's port line); unset: a bar.
+  std::function<void(const char* label, int done, int total)> progress = {};
 };
 
 bool is_command(std::string_view word);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/bench_ports.hpp"
 #include "cli/codeplug_text.hpp"
 #include "cli/log_lines.hpp"
 #include "cli/records.hpp"
@@ -25,6 +26,7 @@
 #include "platform/disk.hpp"
 #include "platform/posix/child.hpp"
 #include "platform/posix/shutdown.hpp"
+#include "platform/serial.hpp"
 #include "platform/text.hpp"
 #include "radio/radio_commands.hpp"
 #include "radio/write_pass.hpp"
@@ -456,9 +458,9 @@ void wait_for_store(App& app, Io& io, const std::string& who, std::string why) {
 
 // One port of a bench: radio after radio, each running its serial number's waiting job, until
 // the records cannot be reached or go_on says to stop.  port ("port 1") names the port in what
-// it tells when the bench serves two.
+// it tells when the bench serves several; status keeps its heartbeat and its line.
 int serve_port(App& app, bool yes, const std::string& log, const std::string& port, Io& io,
-               const std::function<bool()>& go_on) {
+               PortStatus& status, const std::function<bool()>& go_on) {
   const std::string who = port.empty() ? "bench" : "bench: " + port;
   const auto stops = [&io, &who](const std::string& why) {
     io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; the bench stops\n";
@@ -472,7 +474,10 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
   std::string last;
   for (;;) {
     app.recorder.release();
-    const std::optional<std::string> serial = wait_for_next(app, io, who, last, go_on);
+    const std::optional<std::string> serial = wait_for_next(app, io, who, last, [&] {
+      status.waiting();
+      return !go_on || go_on();
+    });
     if (!serial) return exit_failed;
     last = *serial;
     // Records gone away while the bench waited: waited for, and the radio asked for again.
@@ -490,6 +495,7 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
       last.clear();
       continue;
     }
+    status.taken(*serial, *taken ? std::optional<int64_t>((*taken)->id) : std::nullopt);
     if (!*taken) {
       io.err << "kvr350 " << who << ": serial " << platform::escape_controls(*serial)
              << ": no job waiting; left alone\n";
@@ -554,6 +560,7 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     if (!finished) return stops(finished.error);
     // An event kept in the outbox: no new job until it is recorded.
     if (app.recorder.waiting() > 0) wait_for_store(app, io, who, "");
+    status.finished("job " + std::to_string(job.id) + ": " + o.text);
     // A request held by the write pass ends the run here.
     platform::check_termination();
   }
@@ -561,19 +568,20 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
 
 }  // namespace
 
-int bench(App& app, bool yes, bool two_ports, Io& io) {
+int bench(App& app, bool yes, const std::vector<BenchPortPlan>& ports, Io& io) {
   if (refused_without_terminal("bench", yes, io)) return exit_usage;
   // Unattended (a service's journal, a file), each line tells when and on which port: each
-  // process of a port has its port as its RIB port.
+  // process of a port sets the number it serves.
+  int port_number = ports.front().number;
   std::optional<LogLines> log_lines;
   if (!io.err_terminal)
-    log_lines.emplace(io.err, [&app] {
-      return platform::date_time_text(app.m.clock.wall()) + " port " +
-             std::to_string(app.settings.rib_port) + ": ";
+    log_lines.emplace(io.err, [&app, &port_number] {
+      return platform::date_time_text(app.m.clock.wall()) + " port " + std::to_string(port_number) +
+             ": ";
     });
   // Two radios are never asked about on one terminal at once.
-  if (two_ports && !yes) {
-    io.err << "kvr350: bench: two ports at once take --yes (no question is asked for either)\n"
+  if (ports.size() > 1 && !yes) {
+    io.err << "kvr350: bench: several ports at once take --yes (no question is asked for any)\n"
            << try_help << "\n";
     return exit_usage;
   }
@@ -581,42 +589,109 @@ int bench(App& app, bool yes, bool two_ports, Io& io) {
     io.err << "kvr350 bench: the jobs are in the shop's records, and none are kept (see --db)\n";
     return exit_failed;
   }
+  // A device named for a port is opened only when its process takes it.
+  std::vector<std::unique_ptr<platform::SerialPort>> devices(ports.size());
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].device.empty()) continue;
+    if (!io.open_port) {
+      io.err << "kvr350 bench: no device can be named for a port here\n";
+      return exit_failed;
+    }
+    devices[i] = io.open_port(ports[i].device);
+  }
   const std::string log = fleet_log_place(app, "bench", io);
   if (log.empty()) return exit_failed;
-  if (!two_ports) return serve_port(app, yes, log, "", io, {});
 
-  // Port 2 in a process of its own, with its own connection to the records; this one serves
-  // port 1.  The program is one thread: each process keeps its radio, its link and its pass.
-  app.recorder.use(nullptr);
-  if (app.link.trace) app.link.trace->flush();
-  std::string why;
-  std::optional<platform::Child> port2 = platform::Child::start(
-      [&] {
-        app.settings.rib_port = 2;
-        return serve_port(app, yes, log, "port 2", io, {});
-      },
-      why);
-  if (!port2) {
-    io.err << "kvr350 bench: " << platform::escape_controls(why) << "; the bench stops\n";
+  // The bench's row in the records, each port's device and nothing on it yet.
+  std::vector<store::BenchPort> rows;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const platform::SerialPort* on =
+        devices[i] ? devices[i].get()
+                   : app.m.serial[static_cast<std::size_t>(ports[i].number == 2 ? 1 : 0)];
+    rows.push_back({ports[i].number, on ? on->device() : std::string(), {}, {}});
+  }
+  if (const store::Status s = Heartbeat::started(app, rows); !s) {
+    io.err << "kvr350 bench: " << platform::escape_controls(s.error) << "; the bench stops\n";
     return exit_failed;
   }
-  app.settings.rib_port = 1;
+
+  // The process of port i serves it as its RIB port: a named device as port 1's line.
+  const auto take_port = [&](std::size_t i) {
+    port_number = ports[i].number;
+    if (devices[i]) {
+      app.m.serial[0] = devices[i].get();
+      app.settings.rib_port = 1;
+    } else {
+      app.settings.rib_port = ports[i].number;
+    }
+  };
+  // The setup's port 1 and RIB port are its own again when the bench returns.
+  struct SetupBack {
+    App& app;
+    platform::SerialPort* port1;
+    int rib;
+    ~SetupBack() {
+      app.m.serial[0] = port1;
+      app.settings.rib_port = rib;
+    }
+  } const setup_back{app, app.m.serial[0], app.settings.rib_port};
+  PortLines lines(io, static_cast<int>(ports.size()), io.err_rows);
+  // The port's process: its status, its line, its progress on that line.
+  const auto serve = [&](std::size_t i, const std::function<bool()>& go_on) {
+    take_port(i);
+    PortStatus status(app, io, ports[i].number, rows[i].device, &lines, static_cast<int>(i));
+    const auto before = io.progress;
+    if (lines.drawn())
+      io.progress = [&status](const char* label, int done, int total) {
+        status.progress(label, done, total);
+      };
+    const std::string label =
+        ports.size() == 1 ? std::string() : "port " + std::to_string(ports[i].number);
+    const int ended = serve_port(app, yes, log, label, io, status, go_on);
+    io.progress = before;
+    return ended;
+  };
+  if (ports.size() == 1) return serve(0, {});
+
+  // Every port but the first in a process of its own, with its own connection to the records;
+  // this one serves the first.  The program is one thread: each process keeps its radio, its
+  // link and its pass.
+  app.recorder.use(nullptr);
+  if (app.link.trace) app.link.trace->flush();
+  std::vector<platform::Child> others;
+  const auto stop_others = [&others](int sig) {
+    for (platform::Child& c : others) c.stop(sig);
+  };
+  for (std::size_t i = 1; i < ports.size(); ++i) {
+    std::string why;
+    std::optional<platform::Child> child =
+        platform::Child::start([&serve, i] { return serve(i, {}); }, why);
+    if (!child) {
+      io.err << "kvr350 bench: " << platform::escape_controls(why) << "; the bench stops\n";
+      stop_others(SIGTERM);
+      return exit_failed;
+    }
+    others.push_back(*child);
+  }
   int status = exit_failed;
   {
-    // Ctrl-C (or any end) lets port 2 finish its radio too, and waits for it.
-    const platform::OnShutdown waits([&port2] {
+    // Ctrl-C (or any end) lets every other port finish its radio too, and waits for them.
+    const platform::OnShutdown waits([&stop_others] {
       const int sig = platform::pending_signal_number();
-      port2->stop(sig != 0 ? sig : SIGTERM);
+      stop_others(sig != 0 ? sig : SIGTERM);
     });
-    status = serve_port(app, yes, log, "port 1", io, [&] {
-      const std::optional<int> ended = port2->ended();
-      if (ended)
-        io.err << "kvr350 bench: port 2 stopped (status " << *ended << "); the bench stops\n";
-      return !ended;
+    status = serve(0, [&] {
+      for (std::size_t k = 0; k < others.size(); ++k)
+        if (const std::optional<int> ended = others[k].ended()) {
+          io.err << "kvr350 bench: port " << ports[k + 1].number << " stopped (status " << *ended
+                 << "); the bench stops\n";
+          return false;
+        }
+      return true;
     });
   }
-  // A port's bench ends only when it stops: the other port stops with it.
-  port2->stop(SIGTERM);
+  // A port's bench ends only when it stops: the others stop with it.
+  stop_others(SIGTERM);
   return status;
 }
 

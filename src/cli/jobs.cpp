@@ -1,10 +1,12 @@
 // jobs and bench: the shop's work in its records.  jobs add puts one job per roster row (the
 // plan's text and the row) into the store, checked whole as apply checks a roster; any bench
 // then runs the job of the radio put on its port.
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/bench_ports.hpp"
 #include "cli/records.hpp"
 #include "cli/roster.hpp"
 #include "cli/text.hpp"
@@ -38,7 +40,30 @@ json file_row(const store::Job& j) {
   return j.roster_file_row && *j.roster_file_row > 0 ? json(*j.roster_file_row) : json(nullptr);
 }
 
-int list(store::Store& records, bool as_json, Io& io) {
+// Now, for the benches' heartbeats: the records' clock (the recorder's when it has one).
+std::chrono::sys_seconds records_now(App& app) {
+  return store::time_from_utc(record_time(app))
+      .value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+}
+
+// The benches not seen for two minutes, by name: when each was last seen.
+store::Result<std::map<std::string, std::string>> benches_gone(App& app, store::Store& records) {
+  auto benches = records.benches();
+  if (!benches) return store::Result<std::map<std::string, std::string>>::failure(benches.error());
+  std::map<std::string, std::string> gone;
+  for (auto& [name, seen] : gone_benches(*benches, records_now(app))) gone[name] = seen;
+  return gone;
+}
+
+// What the list says of a running job whose bench is gone.
+std::string gone_text(const store::Job& j, const std::map<std::string, std::string>& gone) {
+  if (j.state != store::JobState::running) return {};
+  const auto b = gone.find(j.bench);
+  if (b == gone.end()) return {};
+  return "running on bench " + j.bench + ", gone since " + b->second;
+}
+
+int list(App& app, store::Store& records, bool as_json, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
   // A running job whose radio's last event is a write never ended: the bench was stopped in it.
@@ -52,21 +77,25 @@ int list(store::Store& records, bool as_json, Io& io) {
     if (j.state != store::JobState::running || it == interrupted.end()) return nullptr;
     return &it->second;
   };
+  auto gone = benches_gone(app, records);
+  if (!gone) return failed(io, gone.error());
   if (as_json) {
     // One job at a time, as one array would print: ten thousand jobs never are one document.
     io.out << (all->empty() ? "[]" : "[");
     bool first = true;
     for (const store::Job& j : *all) {
-      const json o{{"job", j.id},
-                   {"serial", j.serial},
-                   {"state", store::state_name(j.state)},
-                   {"bench", j.bench},
-                   {"started", j.started},
-                   {"finished", j.finished},
-                   {"outcome", stopped(j) ? outcome_text(*stopped(j)) : j.outcome},
-                   {"interrupted", stopped(j) != nullptr},
-                   {"plan", j.plan_name},
-                   {"roster_row", file_row(j)}};
+      json o{{"job", j.id},
+             {"serial", j.serial},
+             {"state", store::state_name(j.state)},
+             {"bench", j.bench},
+             {"started", j.started},
+             {"finished", j.finished},
+             {"outcome", stopped(j) ? outcome_text(*stopped(j)) : j.outcome},
+             {"interrupted", stopped(j) != nullptr},
+             {"plan", j.plan_name},
+             {"roster_row", file_row(j)}};
+      const std::string lost = gone_text(j, *gone);
+      o["bench_gone_since"] = lost.empty() ? json(nullptr) : json(gone->at(j.bench));
       std::string text = o.dump(2, ' ', false, json::error_handler_t::replace);
       std::string indented = "  ";
       for (const char c : text) {
@@ -86,10 +115,30 @@ int list(store::Store& records, bool as_json, Io& io) {
            << column(file_row(j).is_null() ? "-" : std::to_string(*j.roster_file_row), 5)
            << column(std::string(store::state_name(j.state)), 8) << column(j.bench, 13)
            << column(j.started.empty() ? "-" : j.started, 21)
-           << (stopped(j)          ? platform::escape_controls(outcome_text(*stopped(j)))
-               : j.outcome.empty() ? "-"
-                                   : platform::escape_controls(j.outcome))
+           << platform::escape_controls(!gone_text(j, *gone).empty() ? gone_text(j, *gone)
+                                        : stopped(j)                 ? outcome_text(*stopped(j))
+                                        : j.outcome.empty()          ? "-"
+                                                                     : j.outcome)
            << "\n";
+  return exit_ok;
+}
+
+// Every running job whose bench is gone, back to waiting.
+int retry_gone(App& app, store::Store& records, Io& io) {
+  auto all = records.jobs();
+  if (!all) return failed(io, all.error());
+  auto gone = benches_gone(app, records);
+  if (!gone) return failed(io, gone.error());
+  int given = 0;
+  for (const store::Job& j : *all) {
+    const std::string lost = gone_text(j, *gone);
+    if (lost.empty()) continue;
+    if (const store::Status s = records.retry_job(j.id); !s) return failed(io, s.error);
+    io.out << "job " << j.id << ": radio " << platform::escape_controls(j.serial)
+           << ": waiting (was " << platform::escape_controls(lost) << ")\n";
+    ++given;
+  }
+  if (given == 0) io.out << "no job is running on a bench that is gone\n";
   return exit_ok;
 }
 
@@ -153,11 +202,19 @@ int run_jobs(App& app, const Words& args, Io& io) {
   if (what.empty()) {
     if (!roster.empty()) return usage_error(io, "jobs: --roster is for jobs add");
     if (fleet) return usage_error(io, "jobs: --fleet is for jobs add");
-    return list(*records, as_json, io);
+    if (args.has("--gone")) return usage_error(io, "jobs: --gone is for jobs retry");
+    return list(app, *records, as_json, io);
   }
   if (what != "add" && what != "cancel" && what != "retry")
     return usage_error(io, "jobs: unknown word '" + what + "' (add, cancel or retry)");
   if (as_json) return usage_error(io, "jobs: --json is for the list of jobs");
+  if (args.has("--gone")) {
+    if (what != "retry") return usage_error(io, "jobs: --gone is for jobs retry");
+    if (words.size() != 1) return usage_error(io, "jobs retry: --gone or a SERIAL, not both");
+    if (!roster.empty() || fleet)
+      return usage_error(io, "jobs retry: --roster and --fleet are for jobs add");
+    return retry_gone(app, *records, io);
+  }
   if (words.size() != 2)
     return usage_error(
         io, "jobs " + what + ": " +
@@ -181,7 +238,63 @@ int run_bench(App& app, const Words& args, Io& io) {
     if (name.empty()) return usage_error(io, "bench: --name needs a name");
     app.recorder.bench = name;
   }
-  return bench(app, yes, io.port2_named, io);
+  std::vector<BenchPortPlan> ports;
+  if (std::string why; !bench_port_plan(args, io.port2_named, app.settings.rib_port, ports, why))
+    return usage_error(io, why);
+  return bench(app, yes, ports, io);
+}
+
+}  // namespace cli::text
+
+namespace cli::text {
+
+int run_benches(App& app, const Words& args, Io& io) {
+  store::Store* records = app.recorder.store();
+  if (!records) {
+    io.err << "kvr350 benches: the benches are in the shop's records, and none are kept\n";
+    return exit_failed;
+  }
+  auto all = records->benches();
+  if (!all) {
+    io.err << "kvr350 benches: " << platform::escape_controls(all.error()) << "\n";
+    return exit_failed;
+  }
+  const std::chrono::sys_seconds now = records_now(app);
+  if (args.has("--json")) {
+    json list = json::array();
+    for (const store::Bench& b : *all) {
+      json ports = json::array();
+      for (const store::BenchPort& p : b.ports)
+        ports.push_back({{"port", p.port},
+                         {"device", p.device},
+                         {"serial", p.serial.empty() ? json(nullptr) : json(p.serial)},
+                         {"job", p.job ? json(*p.job) : json(nullptr)}});
+      list.push_back({{"name", b.name},
+                      {"state", bench_state(b, now)},
+                      {"host", b.host},
+                      {"version", b.program_version},
+                      {"started", b.started},
+                      {"last_seen", b.last_seen},
+                      {"ports", ports}});
+    }
+    io.out << list.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    return exit_ok;
+  }
+  io.out << column("BENCH", 13) << column("STATE", 12) << column("HOST", 13) << column("VERSION", 9)
+         << column("STARTED", 21) << column("LAST SEEN", 21) << "PORTS\n";
+  for (const store::Bench& b : *all) {
+    std::string ports;
+    for (const store::BenchPort& p : b.ports) {
+      if (!ports.empty()) ports += "; ";
+      ports += std::to_string(p.port) + " " + (p.device.empty() ? "-" : p.device);
+      if (!p.serial.empty()) ports += " " + p.serial;
+      if (p.job) ports += " job " + std::to_string(*p.job);
+    }
+    io.out << column(b.name, 13) << column(bench_state(b, now), 12) << column(b.host, 13)
+           << column(b.program_version, 9) << column(b.started, 21) << column(b.last_seen, 21)
+           << platform::escape_controls(ports.empty() ? "-" : ports) << "\n";
+  }
+  return exit_ok;
 }
 
 }  // namespace cli::text

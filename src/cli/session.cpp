@@ -60,6 +60,7 @@ std::string radio_advice(const App& app, int code) {
 }
 
 void Progress::show(const char* label, int done, int total) {
+  if (io_.progress) return io_.progress(label, done, total);
   if (!io_.err_terminal || total <= 0) return;
   constexpr int width = 32;
   const int filled = done * width / total;

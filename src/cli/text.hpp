@@ -18,6 +18,7 @@ int run_apply(App& app, const Words& args, Io& io);
 // jobs and bench (jobs.cpp): the shop's jobs, and a bench serving them.
 int run_jobs(App& app, const Words& args, Io& io);
 int run_bench(App& app, const Words& args, Io& io);
+int run_benches(App& app, const Words& args, Io& io);
 
 // The whole of a file, or of standard input for "-", as far as a text may be; false with the
 // reason.
@@ -42,9 +43,10 @@ bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster
                           const std::string& nothing_done = "no radio was read");
 // Now as the records keep a time (the recorder's clock when it has one).
 std::string record_time(App& app);
-// Radio after radio on the RIB port (with two_ports, on port 1 and port 2 at once), each taking
-// its serial number's waiting job from the records and running it as apply does; until Ctrl-C,
-// or the records fail.
-int bench(App& app, bool yes, bool two_ports, Io& io);
+// Radio after radio on each of the ports at once (a process each), each taking its serial
+// number's waiting job from the records and running it as apply does, the bench's heartbeat kept
+// in the records; until Ctrl-C, or the records fail.
+struct BenchPortPlan;
+int bench(App& app, bool yes, const std::vector<BenchPortPlan>& ports, Io& io);
 
 }  // namespace cli::text

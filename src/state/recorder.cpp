@@ -27,7 +27,7 @@ std::string user_name() {
 
 }  // namespace
 
-Recorder::Recorder() : bench(host_name()), user(user_name()) {}
+Recorder::Recorder() : bench(host_name()), user(user_name()), host(bench) {}
 
 std::string Recorder::open() {
   if (store_ || url.empty()) return {};

@@ -54,6 +54,8 @@ class Recorder {
 
   // Filled into every event: the host name, the user, the program's version.
   std::string bench, user, program_version;
+  // The machine's host name (a bench's heartbeat tells it beside the bench's name).
+  std::string host;
   // The event's UTC time (store::utc_text); unset: the store's own clock.
   std::function<std::string()> now;
   // How a failed record is told (a command's standard error); unset: kept for the screen to

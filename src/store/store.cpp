@@ -188,6 +188,22 @@ std::optional<std::string> utc_from_iso8601(std::string_view text, bool zoned) {
   return utc_text(t);
 }
 
+std::optional<std::chrono::sys_seconds> time_from_utc(std::string_view text) {
+  if (text.size() != 20 || text[19] != 'Z') return std::nullopt;
+  const std::optional<std::string> again = utc_from_iso8601(text, true);
+  if (!again || *again != text) return std::nullopt;
+  const auto field = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const std::chrono::year_month_day day{std::chrono::year(field(0, 4)),
+                                        std::chrono::month(static_cast<unsigned>(field(5, 2))),
+                                        std::chrono::day(static_cast<unsigned>(field(8, 2)))};
+  return std::chrono::sys_days(day) + std::chrono::hours(field(11, 2)) +
+         std::chrono::minutes(field(14, 2)) + std::chrono::seconds(field(17, 2));
+}
+
 std::string store_url(const std::optional<std::string>& given, const char* env_db,
                       const std::string& home) {
   if (given) return *given;

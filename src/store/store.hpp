@@ -17,7 +17,7 @@
 namespace store {
 
 // The version of the records' layout this program writes; a store of a newer one is refused.
-inline constexpr int schema_version = 5;
+inline constexpr int schema_version = 6;
 
 // The outcome of a write recorded before its first block, until the write ends.
 inline constexpr std::string_view writing_outcome = "writing";
@@ -74,6 +74,8 @@ std::string utc_text(std::chrono::system_clock::time_point t);
 // offset ("+01:00", "+0100", "+01"); `zoned`: only a time with its zone.  None when it is no
 // such time or a day the month does not have.
 std::optional<std::string> utc_from_iso8601(std::string_view text, bool zoned = false);
+// A records' UTC text ("2026-12-22T09:30:00Z") as a time; none when it is not one.
+std::optional<std::chrono::sys_seconds> time_from_utc(std::string_view text);
 
 struct Radio {
   std::string serial;
@@ -176,6 +178,24 @@ std::string content_uid(const Event& event);
 std::string content_uid(const Job& job);
 std::string content_uid(const RosterRow& row);
 
+// A bench's port as its heartbeat tells it: the device, and the radio and job on it (none while
+// it waits for a radio).
+struct BenchPort {
+  int port = 0;        // 1, 2, ... in the order the bench serves them
+  std::string device;  // the device's path, or the simulated radio
+  std::string serial;  // the radio on it; empty: none
+  std::optional<int64_t> job;
+  bool operator==(const BenchPort&) const = default;
+};
+
+// A bench as its last heartbeat left it.
+struct Bench {
+  std::string name, host, program_version;
+  std::string started, last_seen;  // UTC texts
+  std::vector<BenchPort> ports;
+  bool operator==(const Bench&) const = default;
+};
+
 // One connection to the database: a thread or process of its own opens its own store.
 class Store {
  public:
@@ -269,6 +289,15 @@ class Store {
     (void)records;
     return Result<TakenIn>::failure(place() + ": cannot take in copied records");
   }
+
+  // A bench starting: its row (host, version, ports, started, last seen now) and one row per
+  // port, none on it, in place of what a run of that name before left.
+  virtual Status bench_started(const Bench& bench) = 0;
+  // A heartbeat of one port of a bench: what is on the port, and the bench seen at `time`.
+  virtual Status bench_beat(std::string_view bench, const BenchPort& port,
+                            std::string_view time) = 0;
+  // Every bench by name, with its ports in order.
+  virtual Result<std::vector<Bench>> benches() = 0;
 };
 
 // Opens (and on first use creates) the store at `url`: "sqlite:PATH" or a PostgreSQL URI

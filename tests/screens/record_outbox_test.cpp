@@ -89,6 +89,12 @@ class FlakyStore : public store::Store {
   store::Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
     return s_->fleets();
   }
+  store::Status bench_started(const store::Bench& b) override { return s_->bench_started(b); }
+  store::Status bench_beat(std::string_view bench, const store::BenchPort& port,
+                           std::string_view time) override {
+    return s_->bench_beat(bench, port, time);
+  }
+  store::Result<std::vector<store::Bench>> benches() override { return s_->benches(); }
   store::Result<std::optional<store::Job>> take_job(std::string_view bench, std::string_view time,
                                                     std::optional<std::string_view> s) override {
     if (down) return fail<std::optional<store::Job>>();

@@ -109,6 +109,15 @@ class BrokenStore : public store::Store {
   store::Result<std::vector<std::pair<std::string, std::string>>> fleets() override {
     return fail<std::vector<std::pair<std::string, std::string>>>();
   }
+  store::Status bench_started(const store::Bench&) override {
+    return {place_ + ": database or disk is full"};
+  }
+  store::Status bench_beat(std::string_view, const store::BenchPort&, std::string_view) override {
+    return {place_ + ": database or disk is full"};
+  }
+  store::Result<std::vector<store::Bench>> benches() override {
+    return fail<std::vector<store::Bench>>();
+  }
 
  private:
   template <class T>

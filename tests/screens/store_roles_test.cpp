@@ -143,11 +143,23 @@ TEST(StoreRoles, EachRoleDoesItsWorkAndIsRefusedTheRestInOneLine) {
   auto history = (*bench)->events(serial);
   ASSERT_TRUE(history) << history.error();
   EXPECT_EQ(history->size(), 2u);
+  // Its heartbeat: its row made anew at each start, each port's beat.
+  const store::Bench row{
+      "bench-1", "pc1", "1.0", "2026-12-22T09:30:00Z", "", {{1, "/dev/ttyS0", "", {}}}};
+  EXPECT_TRUE((*bench)->bench_started(row));
+  EXPECT_TRUE((*bench)->bench_started(row));
+  EXPECT_TRUE(
+      (*bench)->bench_beat("bench-1", {1, "/dev/ttyS0", serial, 1}, "2026-12-22T09:31:00Z"));
 
   // A viewer's events: none; a viewer's record is refused in the same clean way.
   c.as(c.login("viewer"));
   auto viewer = store::open_store(c.url_of(c.login("viewer")));
   ASSERT_TRUE(viewer) << viewer.error();
+  // A viewer sees the benches, and keeps no heartbeat.
+  r = c.run({"benches"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("bench-1"), std::string::npos) << r.out;
+  EXPECT_FALSE((*viewer)->bench_started({"bench-9", "pc9", "1.0", "2026-12-22T09:30:00Z", "", {}}));
   store::Event e;
   e.serial = serial;
   auto recorded = (*viewer)->record(e);

@@ -283,7 +283,8 @@ TEST_P(StoreTest, AVersionTwoStoreIsTakenToTheFleetsStepAndAFleetIsTheLastGiven)
         "ALTER TABLE events DROP COLUMN event_uid", "ALTER TABLE events DROP COLUMN backup_file",
         "ALTER TABLE events DROP COLUMN writing_blocks", "DROP INDEX jobs_by_uid",
         "ALTER TABLE jobs DROP COLUMN job_uid", "DROP INDEX roster_rows_by_uid",
-        "ALTER TABLE roster_rows DROP COLUMN row_uid"})
+        "ALTER TABLE roster_rows DROP COLUMN row_uid", "DROP TABLE bench_ports",
+        "DROP TABLE benches"})
     ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"2", "schema_version"}));
   auto s = open();
@@ -713,14 +714,14 @@ TEST_P(StoreTest, AVersionThreeStoreIsUpgradedKeepingItsEvents) {
   }
   auto db = raw();
   ASSERT_TRUE(db);
-  // Back to version 3 as it was: the columns of versions 4 and 5 taken away.
+  // Back to version 3 as it was: the columns and tables of versions 4 to 6 taken away.
   for (const char* undo :
        {"DROP INDEX jobs_by_uid", "ALTER TABLE jobs DROP COLUMN job_uid",
         "DROP INDEX roster_rows_by_uid", "ALTER TABLE roster_rows DROP COLUMN row_uid",
         "DROP INDEX events_by_uid", "ALTER TABLE events DROP COLUMN event_uid",
         "ALTER TABLE events DROP COLUMN backup_file",
-        "ALTER TABLE events DROP COLUMN writing_blocks",
-        "UPDATE store_meta SET value = '3' WHERE name = 'schema_version'"})
+        "ALTER TABLE events DROP COLUMN writing_blocks", "DROP TABLE bench_ports",
+        "DROP TABLE benches", "UPDATE store_meta SET value = '3' WHERE name = 'schema_version'"})
     ASSERT_TRUE(db->run(undo, {})) << undo;
   ASSERT_TRUE(db->run("INSERT INTO radios VALUES ('7', 'H47TKV', 'R02', 'a', 'a')", {}));
   ASSERT_TRUE(
@@ -946,4 +947,58 @@ TEST(StorePostgresql, AKeywordConnectionStringOpensTheStore) {
   auto events = (*by_uri)->events("k1");
   ASSERT_TRUE(events) << events.error();
   EXPECT_EQ(events->size(), 1u);
+}
+
+// A bench's heartbeat: its row made at its start in place of a run before it (a port no longer
+// served gone with it), each port's beat changing only its own port, and a store of version 5
+// taken to the benches' tables.
+TEST_P(StoreTest, ABenchKeepsItsRowAndEachPortBeatsItsOwn) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->record(event_for("471ABC0001", "2026-12-22T09:30:00Z", EventKind::read)));
+  }
+  auto db = raw();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->run("DROP TABLE bench_ports", {}));
+  ASSERT_TRUE(db->run("DROP TABLE benches", {}));
+  ASSERT_TRUE(db->run("UPDATE store_meta SET value = $1 WHERE name = $2", {"5", "schema_version"}));
+  auto s = open();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->radios()->size(), 1u);
+  EXPECT_TRUE(s->benches()->empty());
+
+  store::Bench b{"bench-1", "pc7", "1.0.1", "2027-01-05T08:00:00Z", "", {}};
+  b.ports = {{1, "/dev/ttyUSB0", "", std::nullopt},
+             {2, "/dev/ttyUSB1", "", std::nullopt},
+             {3, "/dev/ttyUSB2", "", std::nullopt}};
+  ASSERT_TRUE(s->bench_started(b));
+  // Started again with two ports: the third is gone from its row.
+  b.ports.pop_back();
+  b.started = "2027-01-05T09:00:00Z";
+  ASSERT_TRUE(s->bench_started(b));
+  ASSERT_TRUE(s->bench_started({"bench-0", "pc6", "1.0.0", "2027-01-05T07:00:00Z", "", {}}));
+  ASSERT_TRUE(
+      s->bench_beat("bench-1", {2, "/dev/ttyUSB1", "471ABC0001", 7}, "2027-01-05T09:00:30Z"));
+  auto all = s->benches();
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[0].name, "bench-0");
+  EXPECT_TRUE((*all)[0].ports.empty());
+  const store::Bench& got = (*all)[1];
+  EXPECT_EQ(got.host, "pc7");
+  EXPECT_EQ(got.started, "2027-01-05T09:00:00Z");
+  EXPECT_EQ(got.last_seen, "2027-01-05T09:00:30Z");
+  EXPECT_EQ(got.ports, (std::vector<store::BenchPort>{{1, "/dev/ttyUSB0", "", std::nullopt},
+                                                      {2, "/dev/ttyUSB1", "471ABC0001", 7}}));
+  // The port left again: no radio, no job.
+  ASSERT_TRUE(
+      s->bench_beat("bench-1", {2, "/dev/ttyUSB1", "", std::nullopt}, "2027-01-05T09:01:00Z"));
+  EXPECT_EQ(s->benches()->at(1).ports[1], (store::BenchPort{2, "/dev/ttyUSB1", "", std::nullopt}));
+  // A beat of a bench never started is refused, and makes nothing.
+  const store::Status unknown =
+      s->bench_beat("nobody", {1, "/dev/ttyS0", "", std::nullopt}, "2027-01-05T09:01:00Z");
+  EXPECT_NE(unknown.error.find("no bench nobody"), std::string::npos) << unknown.error;
+  EXPECT_EQ(s->benches()->size(), 2u);
+  EXPECT_FALSE(s->bench_started({"", "pc", "1", "t", "", {}}));
 }

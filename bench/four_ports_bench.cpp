@@ -1,0 +1,240 @@
+// Four radios on four ports at once against the same four one after another on one port, side
+// by side on the real clock: the kvr350 program itself (`bench --yes`, its ports named with
+// --port), four kvr350-radiosim radios on pseudo-terminals, one roster of jobs in an SQLite
+// store.  Each round puts the first radio of each port on it and the next one when the bench has
+// told the last one's outcome; its time runs from the bench's start to the last outcome; a round
+// in which a radio failed on the line is run again once.  The ratio of four ports to one is
+// reported; above 0.27 it is an error.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_rig.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double most_ratio = 0.27;
+// As the terminal tests allow: the whole suite at once can delay a pseudo-terminal's echo.
+constexpr const char* bus_latency_ms = "100";
+// A round in which a radio failed on the line (a loaded machine) is run again, this often.
+constexpr int rounds_again = 1;
+constexpr auto radio_limit = std::chrono::seconds(240);  // one radio, read to outcome
+
+const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "473CFR0815C003",
+                                          "473CFR0815D004"};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The whole line that names the serial number, or nothing.
+std::string line_of(const std::string& text, const std::string& serial) {
+  const std::size_t at = text.find(" serial " + serial + ":");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  if (end == std::string::npos) return {};  // not whole yet
+  return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                     end - (begin == std::string::npos ? 0 : begin + 1));
+}
+
+// A program started with its output in a file; ended (SIGTERM, or sig) when this goes.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const fs::path& out) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::freopen("/dev/null", "r", stdin);
+      std::freopen(out.c_str(), "w", stdout);
+      std::freopen((out.string() + ".err").c_str(), "w", stderr);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~Process() { stop(SIGTERM); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  int wait() {
+    if (pid_ <= 0) return status_;
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  int stop(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+    return wait();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+int run(const std::vector<std::string>& argv, const fs::path& out) {
+  Process p(argv, out);
+  return p.wait();
+}
+
+// A radio of that serial on the link path, its memory in a state file of the round.
+std::unique_ptr<Process> radio_on(const fs::path& link, const std::string& serial,
+                                  const fs::path& state) {
+  fs::remove(link);
+  auto p = std::make_unique<Process>(
+      std::vector<std::string>{KVR_RADIOSIM, "--quiet", "--link", link.string(), "--serial", serial,
+                               "--state", state.string()},
+      link.string() + ".out");
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(link) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!fs::exists(link)) throw std::runtime_error("radiosim did not start");
+  return p;
+}
+
+struct Shop {
+  bench::ScratchDir dir;
+  fs::path home = dir.path / "home";
+  fs::path plan = dir.path / "plan.yaml";
+  fs::path roster = dir.path / "roster.csv";
+
+  Shop() {
+    fs::create_directories(home / "drives" / "B");
+    // The plan: the factory codeplug as a text; each radio its own individual IDs.
+    auto sim = radio_on(dir.path / "factory", serials[0], dir.path / "factory.cpl");
+    sim.reset();
+    if (run({KVR350, "--home", home, "export", (dir.path / "factory.cpl").string(), "-o", plan},
+            dir.path / "export.out") != 0)
+      throw std::runtime_error("export failed: " + read_file(dir.path / "export.out.err"));
+    std::ofstream r(roster);
+    r << "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
+         "systems.3.general.individ_id\n";
+    for (std::size_t i = 0; i < serials.size(); ++i)
+      r << serials[i] << ",01" << i << ",13" << i << ",00" << char('A' + i) << "\n";
+  }
+
+  std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
+    std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
+                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
+    a.insert(a.end(), rest.begin(), rest.end());
+    return a;
+  }
+
+  // The four radios through a bench of that many ports: seconds from its start to the last
+  // outcome; nothing when a radio failed.
+  std::optional<double> round(int ports, const std::string& name) {
+    const fs::path db = dir.path / (name + ".db");
+    if (run(kvr(db.string(), {"jobs", "add", plan.string(), "--roster", roster.string()}),
+            dir.path / (name + ".add")) != 0)
+      throw std::runtime_error("jobs add failed: " + read_file(dir.path / (name + ".add.err")));
+    // Port p takes radios p, p + ports, ...
+    std::vector<fs::path> links;
+    std::vector<std::unique_ptr<Process>> on_port;
+    std::vector<std::size_t> next;
+    for (int p = 0; p < ports; ++p) {
+      links.push_back(dir.path / (name + "-p" + std::to_string(p + 1)));
+      on_port.push_back(radio_on(links.back(), serials[p], dir.path / (name + serials[p])));
+      next.push_back(p);
+    }
+    std::vector<std::string> args{"bench", "--yes", "--name", name};
+    for (const fs::path& link : links) args.insert(args.end(), {"--port", link.string()});
+    const fs::path out = dir.path / (name + ".out");
+    const auto t0 = Clock::now();
+    Process bench(kvr(db.string(), args), out);
+    std::size_t done = 0;
+    auto last = t0;
+    while (done < serials.size()) {
+      if (Clock::now() - last > radio_limit)
+        throw std::runtime_error("no outcome in time: " + read_file(out.string() + ".err"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // A success is told on standard output, a failure on standard error.
+      const std::string told = read_file(out), failed = read_file(out.string() + ".err");
+      for (int p = 0; p < ports; ++p) {
+        if (next[p] >= serials.size()) continue;
+        if (const std::string line = line_of(failed, serials[next[p]]); !line.empty()) {
+          failures += line + "\n";
+          return std::nullopt;
+        }
+        const std::string line = line_of(told, serials[next[p]]);
+        if (line.empty()) continue;
+        if (line.find(": job ") == std::string::npos ||
+            line.find(": programmed and verified") == std::string::npos)
+          throw std::runtime_error("a radio was told otherwise: " + line);
+        ++done;
+        last = Clock::now();
+        next[p] += static_cast<std::size_t>(ports);
+        on_port[p].reset();
+        if (next[p] < serials.size())
+          on_port[p] = radio_on(links[p], serials[next[p]], dir.path / (name + serials[next[p]]));
+      }
+    }
+    const double seconds = std::chrono::duration<double>(last - t0).count();
+    if (const int status = bench.stop(SIGINT); status != 130)
+      throw std::runtime_error("the bench ended with " + std::to_string(status));
+    return seconds;
+  }
+
+  // A round, run again when a radio failed on it (each time with fresh radios and records).
+  double timed(int ports) {
+    for (int n = 0; n <= rounds_again; ++n) {
+      const std::string name = "round" + std::to_string(ports) + "-" + std::to_string(n);
+      if (const std::optional<double> t = round(ports, name)) return *t;
+      ++again;
+    }
+    throw std::runtime_error("radios failed in every round:\n" + failures);
+  }
+
+  int again = 0;         // rounds run again
+  std::string failures;  // what the failed radios were told
+};
+
+void four_radios_on_one_port_and_on_four(benchmark::State& state) {
+  double one = 0, four = 0;
+  for (auto _ : state) {
+    try {
+      Shop shop;
+      // Side by side: one port, then four, on the same shop.
+      const double t1 = shop.timed(1);
+      const double t4 = shop.timed(4);
+      state.counters["rounds_again"] = shop.again;
+      state.SetIterationTime(t1 + t4);
+      one += t1;
+      four += t4;
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["one_port_s"] = one / n;
+  state.counters["four_ports_s"] = four / n;
+  state.counters["ratio"] = four / one;
+  if (four / one > most_ratio) state.SkipWithError("four ports save too little");
+}
+
+}  // namespace
+
+BENCHMARK(four_radios_on_one_port_and_on_four)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
