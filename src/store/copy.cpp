@@ -47,7 +47,9 @@ Result<CopyTotals> copy_records(
   }
 
   CopyTotals totals;
-  for (auto& [serial, records] : by_serial) {
+  for (auto& entry : by_serial) {
+    const std::string& serial = entry.first;
+    RadioRecords& records = entry.second;
     if (records.radio) {
       auto events = from.events(serial);
       if (!events) return R::failure(events.error());

@@ -41,13 +41,14 @@ try_installed() {
       offered "$c" "$o" || fail "completion lacks $c $o"
     done
   done
-  for c in read program check show diff export import apply radios history drift report jobs bench; do
+  local commands
+  commands=$("$BIN" --help | grep -oE '^  kvr350 [a-z]+' | awk '{print $2}')
+  for c in $commands; do
     grep -q "^\.BI $c\b" <<< "$page" || fail "manual page lacks $c"
-    # The shortest start that no other command has (re: read and report).
-    local n=2
-    case $c in read | report) n=3 ;; esac
-    COMP_WORDS=(kvr350 --sim "${c:0:$n}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
-    [ "${COMPREPLY[*]}" = "$c" ] || fail "completion of ${c:0:$n}: ${COMPREPLY[*]}"
+    # Its first two letters offer exactly the commands that begin so (re: read, records, report).
+    COMP_WORDS=(kvr350 --sim "${c:0:2}"); COMP_CWORD=2; COMPREPLY=(); _kvr350
+    [ "$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)" = "$(grep "^${c:0:2}" <<< "$commands" | sort | xargs)" ] ||
+      fail "completion of ${c:0:2}: ${COMPREPLY[*]}"
   done
 
   # A command from another directory: the home is made under the empty HOME.
