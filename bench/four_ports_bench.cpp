@@ -22,11 +22,21 @@
 #include <vector>
 
 #include "bench_rig.hpp"
+#include "programs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::line_of;
+using bench::Process;
+using bench::read_file;
+using bench::run;
+
+std::unique_ptr<Process> radio_on(const fs::path& link, const std::string& serial,
+                                  const fs::path& state) {
+  return bench::radio_on(link, serial, state, true);
+}
 
 constexpr double most_ratio = 0.27;
 // As the terminal tests allow: the whole suite at once can delay a pseudo-terminal's echo.
@@ -37,78 +47,6 @@ constexpr auto radio_limit = std::chrono::seconds(240);  // one radio, read to o
 
 const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "473CFR0815C003",
                                           "473CFR0815D004"};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The whole line that names the serial number, or nothing.
-std::string line_of(const std::string& text, const std::string& serial) {
-  const std::size_t at = text.find(" serial " + serial + ":");
-  if (at == std::string::npos) return {};
-  const std::size_t begin = text.rfind('\n', at);
-  const std::size_t end = text.find('\n', at);
-  if (end == std::string::npos) return {};  // not whole yet
-  return text.substr(begin == std::string::npos ? 0 : begin + 1,
-                     end - (begin == std::string::npos ? 0 : begin + 1));
-}
-
-// A program started with its output in a file; ended (SIGTERM, or sig) when this goes.
-class Process {
- public:
-  Process(const std::vector<std::string>& argv, const fs::path& out) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::freopen("/dev/null", "r", stdin);
-      std::freopen(out.c_str(), "w", stdout);
-      std::freopen((out.string() + ".err").c_str(), "w", stderr);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~Process() { stop(SIGTERM); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  int wait() {
-    if (pid_ <= 0) return status_;
-    int raw = 0;
-    ::waitpid(pid_, &raw, 0);
-    pid_ = -1;
-    return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
-  int stop(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
-    return wait();
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-int run(const std::vector<std::string>& argv, const fs::path& out) {
-  Process p(argv, out);
-  return p.wait();
-}
-
-// A radio of that serial on the link path, its memory in a state file of the round.
-std::unique_ptr<Process> radio_on(const fs::path& link, const std::string& serial,
-                                  const fs::path& state) {
-  fs::remove(link);
-  auto p = std::make_unique<Process>(
-      std::vector<std::string>{KVR_RADIOSIM, "--quiet", "--link", link.string(), "--serial", serial,
-                               "--state", state.string()},
-      link.string() + ".out");
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(link) && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!fs::exists(link)) throw std::runtime_error("radiosim did not start");
-  return p;
-}
 
 struct Shop {
   bench::ScratchDir dir;
