@@ -5,7 +5,7 @@
 
 #include "fuzz_pc.hpp"
 #include "fuzz_target.hpp"
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 
 namespace {
 

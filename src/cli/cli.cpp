@@ -20,8 +20,8 @@
 #include "cli/session.hpp"
 #include "cli/text.hpp"
 #include "platform/text.hpp"
-#include "shell/installation_file.hpp"
 #include "state/app.hpp"
+#include "state/installation_file.hpp"
 
 namespace cli {
 

@@ -1,12 +1,14 @@
 // The SETUP CONFIGURATION screen: drives, the serial port of the RIB and the
 // colour set, changed in a form and saved to the installation file.
+#include "shell/setup_screen.hpp"
+
 #include <charconv>
 #include <string>
 
 #include "report/help.hpp"
-#include "shell/installation_file.hpp"
 #include "shell/shell.hpp"
 #include "state/app.hpp"
+#include "state/installation_file.hpp"
 #include "ui/display_texts.hpp"
 #include "ui/forms.hpp"
 #include "ui/ui.hpp"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 #include "transfer/safe_write.hpp"
 
 namespace {

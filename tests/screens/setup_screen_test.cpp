@@ -6,7 +6,7 @@
 
 #include "harness.hpp"
 #include "platform/keyboard.hpp"
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 
 using testing_support::HarnessOptions;
 using testing_support::VirtualPc;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "harness.hpp"
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 
 using testing_support::VirtualPc;
 

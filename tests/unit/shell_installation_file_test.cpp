@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "harness.hpp"
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 #include "ui/ui.hpp"
 
 using testing_support::VirtualPc;

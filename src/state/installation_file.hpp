@@ -1,6 +1,6 @@
 #pragma once
-// shell/installation_file.hpp: the installation file "INSTALL.DTA" (colours, drives, serial ports)
-// and the SETUP CONFIGURATION screen that changes it.
+// state/installation_file.hpp: the installation file "INSTALL.DTA" (colours, drives, serial
+// ports), below the screens: the full-screen program, its setup screen and the commands read it.
 #include <string_view>
 
 #include "ui/state.hpp"
@@ -25,8 +25,5 @@ void save_install(App& app);
 
 // The radio link follows a change of the RIB port at once.
 void reinit_rib_port(App& app);
-
-// The setup screen; n is the legend to restore on leaving.
-void setup_screen(App& app, int n);
 
 }  // namespace shell

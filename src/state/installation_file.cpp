@@ -1,5 +1,5 @@
 // The installation file: defaults, reading and writing "INSTALL.DTA".
-#include "shell/installation_file.hpp"
+#include "state/installation_file.hpp"
 
 #include <array>
 #include <string>
