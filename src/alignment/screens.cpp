@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "alignment/align.hpp"
-#include "platform/band_plan.hpp"
 #include "ui/legends.hpp"
+#include "vocab/band_plan.hpp"
 
 namespace alignment {
 
@@ -174,9 +174,9 @@ int16_t rab_value(const codeplug::rab& r, const AlignScreen& s, int bandsplit) {
 uint16_t channel_word(double mhz, bool receive) {
   // The radio's word is worked out in single precision, as it always was.
   const double f = static_cast<float>(mhz);
-  const auto& band = platform::standard_band;
+  const auto& band = vocab::standard_band;
   const double base = receive ? band.base : band.low;
-  const long n = std::lround(((f - base) / platform::channel_spacing) * 32);
+  const long n = std::lround(((f - base) / vocab::channel_spacing) * 32);
   const auto word = static_cast<uint16_t>(n & 0xFFFF);
   return receive ? static_cast<uint16_t>(word & 0x7FFF) : static_cast<uint16_t>(word | 0x8000);
 }
@@ -189,10 +189,10 @@ int frame_bandsplit(double mhz) {
 }
 
 int bandsplit_of(double f) {
-  if (f >= platform::standard_band.low && f <= 810.7375) return 1;
+  if (f >= vocab::standard_band.low && f <= 810.7375) return 1;
   if (f >= 810.75 && f <= 815.4875) return 2;
   if (f >= 815.5 && f <= 820.2375) return 3;
-  if (f >= 820.26 && f <= platform::standard_band.gap_top) return 4;
+  if (f >= 820.26 && f <= vocab::standard_band.gap_top) return 4;
   return 0;
 }
 

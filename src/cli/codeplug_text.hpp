@@ -10,11 +10,11 @@
 
 #include "codeplug/schema.hpp"
 #include "codeplug/state.hpp"
-#include "platform/verdict.hpp"
+#include "vocab/verdict.hpp"
 
 namespace cli::text {
 
-using platform::Verdict;
+using vocab::Verdict;
 
 inline constexpr const char* format_name = "kvr350-codeplug/1";
 

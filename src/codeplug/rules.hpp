@@ -6,11 +6,11 @@
 #include <string>
 
 #include "codeplug/state.hpp"
-#include "platform/verdict.hpp"
+#include "vocab/verdict.hpp"
 
 namespace codeplug::schema {
 
-using platform::Verdict;
+using vocab::Verdict;
 
 // System n into use as VALID SYSTEM "Y" written back leaves it: the values of
 // a new system, in use, its block's markers.

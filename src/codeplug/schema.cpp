@@ -18,11 +18,11 @@ namespace codeplug::schema {
 
 namespace {
 
-constexpr Band band(const platform::BandPlan& b, const char* range_why) {
+constexpr Band band(const vocab::BandPlan& b, const char* range_why) {
   return {b.low, b.gap_top, b.base, b.high, range_why};
 }
-constexpr Band standard = band(platform::standard_band, "THE RANGE IS 851.0125 .. 869.9875");
-constexpr Band splinter = band(platform::splinter_band, "THE RANGE IS 851.0000 .. 869.9750");
+constexpr Band standard = band(vocab::standard_band, "THE RANGE IS 851.0125 .. 869.9875");
+constexpr Band splinter = band(vocab::splinter_band, "THE RANGE IS 851.0000 .. 869.9750");
 constexpr std::string_view typed_letters = "ABCDEFGHIJKMOQ";
 constexpr std::array<const char*, 8> tones = {"105.88", " 76.60", " 83.72", " 90.00",
                                               " 97.30", "116.13", "128.57", "138.46"};
@@ -64,7 +64,7 @@ std::optional<int> channel_of(std::string_view text, int channel_type) {
 
 Verdict check_frequency(double v, int channel_type) {
   const Band& b = band_of(channel_type) ? *band_of(channel_type) : standard;
-  if (!platform::to_receive_band({b.low, b.gap_top, b.base, b.high}, v))
+  if (!vocab::to_receive_band({b.low, b.gap_top, b.base, b.high}, v))
     return Verdict::reject(b.range_why, "WITH A SPACING OF 0.0250");
   const double w = (&b == &standard ? v : v + 0.0125) / channel_spacing;
   if (std::fabs((w - std::floor(w)) - 0.5) > 0.00001)

@@ -19,9 +19,9 @@
 #include "codeplug/models.hpp"
 #include "codeplug/packer.hpp"
 #include "codeplug/state.hpp"
-#include "platform/band_plan.hpp"
-#include "platform/choice.hpp"
-#include "platform/verdict.hpp"
+#include "vocab/band_plan.hpp"
+#include "vocab/choice.hpp"
+#include "vocab/verdict.hpp"
 
 namespace codeplug::schema {
 
@@ -29,9 +29,9 @@ namespace codeplug::schema {
 
 // What a rule says of a typed text, and a value's list: the types the
 // screens and the text formats share.
-using platform::Choice;
-using Choices = platform::ChoiceList;
-using platform::Verdict;
+using vocab::Choice;
+using Choices = vocab::ChoiceList;
+using vocab::Verdict;
 
 // A typed text as a field takes it: without blanks around, letters in
 // upper case.
@@ -48,7 +48,7 @@ struct Band {
   double low, gap_top, base, high;
   const char* range_why;  // the range message
 };
-inline constexpr double channel_spacing = platform::channel_spacing;
+inline constexpr double channel_spacing = vocab::channel_spacing;
 const Band* band_of(int channel_type);  // nullptr for another type
 
 // "851.0125": the frequency of channel n, 8 characters with 4 decimals;

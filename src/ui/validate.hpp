@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "platform/text.hpp"
-#include "platform/verdict.hpp"
 #include "ui/choice.hpp"
+#include "vocab/verdict.hpp"
 
 namespace ui {
 
-using platform::Verdict;
+using vocab::Verdict;
 
 using Validator = std::function<Verdict(const std::string& typed)>;
 

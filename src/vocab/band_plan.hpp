@@ -1,10 +1,10 @@
 #pragma once
-// platform/band_plan.hpp: the 800 MHz band plan of the radios, in one place
+// vocab/band_plan.hpp: the 800 MHz band plan of the radios, in one place
 // for the screens and the codeplug: the mobile transmit band low to
 // gap_top, the base receive band base to high (45 MHz above), on the
 // standard raster and on the splinter raster 12.5 kHz below it; channels
 // 25 kHz apart.
-namespace platform {
+namespace vocab {
 
 struct BandPlan {
   double low, gap_top, base, high;
@@ -24,4 +24,4 @@ constexpr bool to_receive_band(const BandPlan& b, double& f) {
   return !(f < b.low);
 }
 
-}  // namespace platform
+}  // namespace vocab

@@ -1,5 +1,5 @@
 #pragma once
-// platform/choice.hpp: a value's list: stored codes and the texts that show
+// vocab/choice.hpp: a value's list: stored codes and the texts that show
 // them, in the order Up steps through them, the run of "?" that stands for a
 // code outside the list, and the code a step from such a code lands on.  The
 // one list type of the codeplug's values, the screens and the text formats.
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace vocab {
 
 struct Choice {
   int code;
@@ -37,4 +37,4 @@ struct ChoiceList {
   int landing() const { return from_unknown.value_or(items.empty() ? 0 : items.front().code); }
 };
 
-}  // namespace platform
+}  // namespace vocab

@@ -1,12 +1,12 @@
 #pragma once
-// platform/verdict.hpp: what a rule says of a typed text: accepted, with the
+// vocab/verdict.hpp: what a rule says of a typed text: accepted, with the
 // text to keep (at the field's form), or refused with the two reason lines
 // the screens show on their status lines.  The one verdict of the codeplug's
 // rules, the screens and the text formats.
 #include <string>
 #include <utility>
 
-namespace platform {
+namespace vocab {
 
 struct Verdict {
   bool accepted = false;
@@ -19,4 +19,4 @@ struct Verdict {
   }
 };
 
-}  // namespace platform
+}  // namespace vocab

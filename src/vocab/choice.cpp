@@ -1,8 +1,10 @@
-#include "platform/choice.hpp"
+#include "vocab/choice.hpp"
 
 #include "platform/text.hpp"
 
-namespace platform {
+namespace vocab {
+
+using platform::trim_right;
 
 const Choice* ChoiceList::find(int code) const {
   for (const auto& c : items)
@@ -37,4 +39,4 @@ const std::string& ChoiceList::step_text(std::string_view text, bool down) const
   return text_of(code ? step(*code, down) : landing());
 }
 
-}  // namespace platform
+}  // namespace vocab
