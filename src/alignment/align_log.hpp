@@ -11,23 +11,9 @@
 
 namespace alignment {
 
-// Disk trouble with the alignment's files must not open the critical-error
-// window in the middle of an alignment (perhaps with the transmitter on):
-// while one of these stands, a disk operation simply fails.
-class QuietDisk {
- public:
-  explicit QuietDisk(platform::Disk& d) : disk_(d), kept_(d.critical_hook()) {
-    disk_.set_critical_hook(
-        [](const platform::CriticalError&) { return platform::CriticalAnswer::fail; });
-  }
-  ~QuietDisk() { disk_.set_critical_hook(kept_); }
-  QuietDisk(const QuietDisk&) = delete;
-  QuietDisk& operator=(const QuietDisk&) = delete;
-
- private:
-  platform::Disk& disk_;
-  platform::CriticalHook kept_;
-};
+// Disk trouble with the alignment's files never opens the critical-error window (perhaps with
+// the transmitter on).
+using platform::QuietDisk;
 
 class AlignLog {
  public:

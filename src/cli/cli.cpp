@@ -9,7 +9,6 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "alignment/keyed_marker.hpp"
 #include "cli/commands.hpp"
 #include "cli/config.hpp"
 #include "cli/drift.hpp"
@@ -22,6 +21,7 @@
 #include "platform/text.hpp"
 #include "state/app.hpp"
 #include "state/installation_file.hpp"
+#include "state/keyed_marker.hpp"
 
 namespace cli {
 

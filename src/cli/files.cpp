@@ -9,7 +9,7 @@
 
 #include "platform/disk.hpp"
 #include "platform/posix/shutdown.hpp"
-#include "transfer/safe_write.hpp"
+#include "platform/safe_write.hpp"
 #include "ui/warnings.hpp"
 
 namespace cli {
@@ -147,7 +147,7 @@ std::string write_output(Io& io, const std::string& path, std::span<const uint8_
     return {};
   }
   HostFile f(path);
-  if (const int w = transfer::write_file_safely(f.disk, f.name, bytes.data(), bytes.size());
+  if (const int w = platform::write_file_safely(f.disk, f.name, bytes.data(), bytes.size());
       w != io::ok)
     return "cannot write " + path + ": " + ui::io_error_text(w);
   return {};

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "alignment/keyed_marker.hpp"
 #include "alignment/softpots_packing.hpp"
 #include "cli/commands.hpp"
 #include "cli/config.hpp"
@@ -32,6 +31,7 @@
 #include "codeplug/workimg.hpp"
 #include "platform/disk.hpp"
 #include "platform/posix/shutdown.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/serial.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_driver.hpp"
@@ -39,10 +39,10 @@
 #include "radio/write_pass.hpp"
 #include "state/app.hpp"
 #include "state/installation_file.hpp"
+#include "state/keyed_marker.hpp"
 #include "state/radio_model.hpp"
 #include "transfer/passes.hpp"
 #include "transfer/programming.hpp"
-#include "transfer/safe_write.hpp"
 #include "ui/warnings.hpp"
 
 namespace cli {

@@ -21,9 +21,9 @@
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/report.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
-#include "transfer/safe_write.hpp"
 
 namespace cli {
 

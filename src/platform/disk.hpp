@@ -184,4 +184,21 @@ class Disk {
   bool as_written_ = false;
 };
 
+// While one of these stands, a disk operation that fails simply fails: no critical-error window
+// (the alignment's files, perhaps with the transmitter on).
+class QuietDisk {
+ public:
+  explicit QuietDisk(platform::Disk& d) : disk_(d), kept_(d.critical_hook()) {
+    disk_.set_critical_hook(
+        [](const platform::CriticalError&) { return platform::CriticalAnswer::fail; });
+  }
+  ~QuietDisk() { disk_.set_critical_hook(kept_); }
+  QuietDisk(const QuietDisk&) = delete;
+  QuietDisk& operator=(const QuietDisk&) = delete;
+
+ private:
+  platform::Disk& disk_;
+  platform::CriticalHook kept_;
+};
+
 }  // namespace platform

@@ -2,7 +2,6 @@
 // shutdown.
 #include <string>
 
-#include "alignment/keyed_marker.hpp"
 #include "alignment/service.hpp"
 #include "checks/checks.hpp"
 #include "radio/bus_driver.hpp"
@@ -16,6 +15,7 @@
 #include "shell/shell.hpp"
 #include "state/app.hpp"
 #include "state/installation_file.hpp"
+#include "state/keyed_marker.hpp"
 #include "state/unsaved.hpp"
 #include "transfer/get_save_program_menu.hpp"
 #include "trunking/screens.hpp"

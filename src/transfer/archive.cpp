@@ -19,10 +19,10 @@
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
 #include "platform/disk.hpp"
+#include "platform/safe_write.hpp"
 #include "report/help.hpp"
 #include "state/model_header.hpp"
 #include "state/unsaved.hpp"
-#include "transfer/safe_write.hpp"
 #include "ui/line_editor.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
@@ -76,7 +76,7 @@ bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] =
 // only when all 512 bytes are written.
 int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
   const int code =
-      write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
+      platform::write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
         ui::gotoxy(app.ui, 47, 8);
         ui::wrstr(app.ui, ui::encint(b, 2, ' '));
         ui::scale_step(app.ui, b, file_blocks);

@@ -20,6 +20,7 @@
 #include "codeplug/workimg.hpp"
 #include "platform/cp437.hpp"
 #include "platform/posix/shutdown.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/text.hpp"
 #include "radio/bus_error_texts.hpp"
 #include "radio/radio_commands.hpp"
@@ -28,7 +29,6 @@
 #include "state/unsaved.hpp"
 #include "transfer/block_read.hpp"
 #include "transfer/passes.hpp"
-#include "transfer/safe_write.hpp"
 #include "ui/notice.hpp"
 #include "ui/scale.hpp"
 #include "ui/ui.hpp"
@@ -210,7 +210,8 @@ int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
   int code = disk.make_dir(backup_dir(app));
   // name is set only once the file is there whole.
   if (code == platform::io::ok)
-    code = write_new_file(disk, backup_names(app, backup), backup.data(), backup.size(), name);
+    code = platform::write_new_file(disk, backup_names(app, backup), backup.data(), backup.size(),
+                                    name);
   app.ui.io_error = code;
   return code;
 }

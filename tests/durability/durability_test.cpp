@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "platform/safe_write.hpp"
 #include "state/installation_file.hpp"
-#include "transfer/safe_write.hpp"
 
 namespace {
 
@@ -86,7 +86,7 @@ std::vector<Save> saves() {
       {"archive on drive B",
        [](VirtualPc& pc) {
          const std::string bytes(512, 'N');
-         return transfer::write_file_safely(
+         return platform::write_file_safely(
              pc.disk, "B:CP", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
        },
        "drives/B/CP", "drives/B"},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "transfer/safe_write.hpp"
+#include "platform/safe_write.hpp"
 
 using testing_support::VirtualPc;
 namespace io = platform::io;
@@ -15,7 +15,7 @@ namespace io = platform::io;
 namespace {
 const std::string fresh(512, 'N');
 int write_fresh(VirtualPc& pc, std::string_view name) {
-  return transfer::write_file_safely(pc.disk, name, reinterpret_cast<const uint8_t*>(fresh.data()),
+  return platform::write_file_safely(pc.disk, name, reinterpret_cast<const uint8_t*>(fresh.data()),
                                      fresh.size());
 }
 }  // namespace

@@ -1,10 +1,9 @@
-#include "alignment/keyed_marker.hpp"
+#include "state/keyed_marker.hpp"
 
 #include <string>
 
-#include "alignment/align_log.hpp"
 #include "platform/disk.hpp"
-#include "transfer/safe_write.hpp"
+#include "platform/safe_write.hpp"
 #include "ui/ui.hpp"
 
 namespace alignment {
@@ -12,7 +11,7 @@ namespace alignment {
 bool keep_keyed_marker(App& app) {
   app.tx_guard.on_keying = [&app](bool keyed) {
     platform::Disk& disk = app.m.disk;
-    QuietDisk quiet(disk);
+    platform::QuietDisk quiet(disk);
     if (!keyed) {
       (void)disk.remove(keyed_marker_name);
       return;
@@ -20,7 +19,7 @@ bool keep_keyed_marker(App& app) {
     // Through a temporary file created afresh, never through a planted link.
     const std::string text = "The radio on the RIB may be transmitting since " +
                              platform::date_time_text(app.m.clock.wall()) + ".\r\n";
-    (void)transfer::write_file_safely(disk, keyed_marker_name,
+    (void)platform::write_file_safely(disk, keyed_marker_name,
                                       reinterpret_cast<const uint8_t*>(text.data()), text.size());
   };
   int err = 0;

@@ -1,9 +1,9 @@
-#include "transfer/safe_write.hpp"
+#include "platform/safe_write.hpp"
 
 #include <algorithm>
 #include <string>
 
-namespace transfer {
+namespace platform {
 
 namespace io = platform::io;
 
@@ -68,4 +68,4 @@ int write_new_file(platform::Disk& disk, const std::function<std::string(int)>& 
   return finish(disk, f, tmp, r);
 }
 
-}  // namespace transfer
+}  // namespace platform

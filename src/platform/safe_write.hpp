@@ -1,5 +1,5 @@
 #pragma once
-// transfer/safe_write.hpp: replacing a file without ever destroying the old one: the data goes to a
+// platform/safe_write.hpp: replacing a file without ever destroying the old one: the data goes to a
 // temporary file in the same directory, is flushed to the medium, and only
 // then is renamed over the name.  On any failure the old file is untouched
 // and the temporary one is gone.
@@ -11,7 +11,7 @@
 
 #include "platform/disk.hpp"
 
-namespace transfer {
+namespace platform {
 
 // io code (platform::io::ok on success).  The data goes out in blocks of
 // `block` bytes; after each block written, on_block gets its number from 1.
@@ -27,4 +27,4 @@ int write_file_safely(platform::Disk& disk, std::string_view dos_name, const uin
 int write_new_file(platform::Disk& disk, const std::function<std::string(int)>& name_for,
                    const uint8_t* data, std::size_t n, std::string& written);
 
-}  // namespace transfer
+}  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// While the radio may be transmitting, a marker file in the home says so:
+// state/keyed_marker.hpp: while the radio may be transmitting, a marker file in the home says so:
 // a run after one that was ended outright (killed, the computer's power
 // cut) finds it, says so and dekeys the radio before anything else.
 #include "state/app.hpp"
