@@ -5,7 +5,6 @@
 
 namespace platform {
 
-namespace io = platform::io;
 
 namespace {
 
