@@ -5,7 +5,6 @@
 
 namespace platform {
 
-
 namespace {
 
 // The data in a temporary file of this save's own beside dos_name, on the medium; the
