@@ -58,35 +58,8 @@ const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "4
 // On each port first, with no job: told and left alone.
 const std::vector<std::string> strangers = {"473STRANGER901", "473STRANGER902"};
 
-struct Shop {
-  bench::ScratchDir dir;
-  fs::path home = dir.path / "home";
-  fs::path plan = dir.path / "plan.yaml";
-  fs::path roster = dir.path / "roster.csv";
-
-  Shop() {
-    fs::create_directories(home / "drives" / "B");
-    // The plan: the factory codeplug as a text; each radio its own individual IDs.
-    auto sim = radio_on(dir.path / "factory", serials[0], dir.path / "factory.cpl");
-    sim.reset();
-    if (run({KVR350, "--home", home, "export", (dir.path / "factory.cpl").string(), "-o", plan},
-            dir.path / "export.out") != 0)
-      throw std::runtime_error("export failed: " + read_file(dir.path / "export.out.err"));
-    std::ofstream r(roster);
-    r << "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
-         "systems.3.general.individ_id\n";
-    // Every row changes all three systems from the factory's (011, 12C, 009): the radios take
-    // the same work, so that the ports' times compare the bench and not the rows.
-    for (std::size_t i = 0; i < serials.size(); ++i)
-      r << serials[i] << ",02" << i << ",13" << i << ",00" << char('A' + i) << "\n";
-  }
-
-  std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
-    std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
-                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
-    a.insert(a.end(), rest.begin(), rest.end());
-    return a;
-  }
+struct Shop : bench::ShopFiles {
+  Shop() : ShopFiles(serials, bus_latency_ms) {}
 
   // What a round of the bench measured: seconds from the first radio with a job put on to the
   // last outcome, and each radio's from its programming pass opening (the bench at work on it,

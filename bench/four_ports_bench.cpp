@@ -48,33 +48,8 @@ constexpr auto radio_limit = std::chrono::seconds(240);  // one radio, read to o
 const std::vector<std::string> serials = {"473CFR0815A001", "473CFR0815B002", "473CFR0815C003",
                                           "473CFR0815D004"};
 
-struct Shop {
-  bench::ScratchDir dir;
-  fs::path home = dir.path / "home";
-  fs::path plan = dir.path / "plan.yaml";
-  fs::path roster = dir.path / "roster.csv";
-
-  Shop() {
-    fs::create_directories(home / "drives" / "B");
-    // The plan: the factory codeplug as a text; each radio its own individual IDs.
-    auto sim = radio_on(dir.path / "factory", serials[0], dir.path / "factory.cpl");
-    sim.reset();
-    if (run({KVR350, "--home", home, "export", (dir.path / "factory.cpl").string(), "-o", plan},
-            dir.path / "export.out") != 0)
-      throw std::runtime_error("export failed: " + read_file(dir.path / "export.out.err"));
-    std::ofstream r(roster);
-    r << "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
-         "systems.3.general.individ_id\n";
-    for (std::size_t i = 0; i < serials.size(); ++i)
-      r << serials[i] << ",01" << i << ",13" << i << ",00" << char('A' + i) << "\n";
-  }
-
-  std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
-    std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
-                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
-    a.insert(a.end(), rest.begin(), rest.end());
-    return a;
-  }
+struct Shop : bench::ShopFiles {
+  Shop() : ShopFiles(serials, bus_latency_ms) {}
 
   // The four radios through a bench of that many ports: seconds from its start to the last
   // outcome; nothing when a radio failed.

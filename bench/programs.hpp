@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_rig.hpp"
+
 namespace bench {
 
 namespace fs = std::filesystem;
@@ -94,5 +96,40 @@ inline std::unique_ptr<Process> radio_on(const fs::path& link, const std::string
   if (!fs::exists(link)) throw std::runtime_error("radiosim did not start");
   return p;
 }
+
+// A shop's files for the fleet benchmarks, in a scratch directory: a home, the factory codeplug
+// as the plan, and a roster that gives each radio its own individual IDs in all three systems
+// (the factory's are 011, 12C, 009), so that every radio takes the same work and the times
+// compare the benches, not the rows.
+struct ShopFiles {
+  ScratchDir dir;
+  fs::path home = dir.path / "home";
+  fs::path plan = dir.path / "plan.yaml";
+  fs::path roster = dir.path / "roster.csv";
+  std::string bus_latency_ms;
+
+  ShopFiles(const std::vector<std::string>& serials, std::string latency_ms)
+      : bus_latency_ms(std::move(latency_ms)) {
+    fs::create_directories(home / "drives" / "B");
+    auto sim = radio_on(dir.path / "factory", serials[0], dir.path / "factory.cpl");
+    sim.reset();
+    if (run({KVR350, "--home", home, "export", (dir.path / "factory.cpl").string(), "-o", plan},
+            dir.path / "export.out") != 0)
+      throw std::runtime_error("export failed: " + read_file(dir.path / "export.out.err"));
+    std::ofstream r(roster);
+    r << "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
+         "systems.3.general.individ_id\n";
+    for (std::size_t i = 0; i < serials.size(); ++i)
+      r << serials[i] << ",02" << i << ",13" << i << ",00" << char('A' + i) << "\n";
+  }
+
+  // kvr350 on the shop's home and the records `db` (a SQLite file), then the words `rest`.
+  std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
+    std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
+                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
+    a.insert(a.end(), rest.begin(), rest.end());
+    return a;
+  }
+};
 
 }  // namespace bench
