@@ -106,10 +106,10 @@ struct ShopFiles {
   fs::path home = dir.path / "home";
   fs::path plan = dir.path / "plan.yaml";
   fs::path roster = dir.path / "roster.csv";
-  std::string bus_latency_ms;
+  std::string latency_ms;  // --bus-latency
 
-  ShopFiles(const std::vector<std::string>& serials, std::string latency_ms)
-      : bus_latency_ms(std::move(latency_ms)) {
+  ShopFiles(const std::vector<std::string>& serials, std::string latency)
+      : latency_ms(std::move(latency)) {
     fs::create_directories(home / "drives" / "B");
     auto sim = radio_on(dir.path / "factory", serials[0], dir.path / "factory.cpl");
     sim.reset();
@@ -126,7 +126,7 @@ struct ShopFiles {
   // kvr350 on the shop's home and the records `db` (a SQLite file), then the words `rest`.
   std::vector<std::string> kvr(const std::string& db, std::vector<std::string> rest) const {
     std::vector<std::string> a{KVR350,         "--home",        home.string(), "--db",
-                               "sqlite:" + db, "--bus-latency", bus_latency_ms};
+                               "sqlite:" + db, "--bus-latency", latency_ms};
     a.insert(a.end(), rest.begin(), rest.end());
     return a;
   }

@@ -600,20 +600,27 @@ TEST(ReportSize, TwoThousandRadiosAndFortyThousandEventsInUnder30sAnd200MB) {
 
   const fs::path out = c.pc.home() / "big";
   // The program as a user runs it, its time and its largest resident size measured by time(1)
-  // (a fork of this test before its exec would count this test's own memory).  The sanitizers'
-  // quarantine of freed memory is turned off, so that what is measured is the program's own
-  // memory, not the checker's store of freed blocks.
+  // (a fork of this test before its exec would count this test's own memory).  The time is the
+  // processor's (user and system): the program is one thread, so on an idle machine it is what
+  // a user waits, and the rest of the suite running at once does not count in it.  The
+  // sanitizers' quarantine of freed memory is turned off, so that what is measured is the
+  // program's own memory, not the checker's store of freed blocks.
   const fs::path peak = c.pc.home() / "peak";
-  const std::string cmd = "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f %M -o " + shq(peak) +
-                          " " + std::string(KVR_PROGRAM) + " --home " + shq(c.pc.home()) +
-                          " --db " + shq(c.url) + " report " + shq(out) + " >/dev/null 2>" +
-                          shq(c.pc.home() / "err");
+  const std::string cmd = "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f '%U %S %M' -o " +
+                          shq(peak) + " " + std::string(KVR_PROGRAM) + " --home " +
+                          shq(c.pc.home()) + " --db " + shq(c.url) + " report " + shq(out) +
+                          " >/dev/null 2>" + shq(c.pc.home() / "err");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << c.file("err");
-  const double seconds =
+  const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double megabytes = std::stod(c.file("peak")) / 1024.0;
-  std::printf("report of 2000 radios, 40000 events: %.1f s, %.0f MB\n", seconds, megabytes);
+  double user = 0, system = 0, kilobytes = 0;
+  std::istringstream(c.file("peak")) >> user >> system >> kilobytes;
+  const double seconds = user + system, megabytes = kilobytes / 1024.0;
+  std::printf(
+      "report of 2000 radios, 40000 events: %.1f s of processor (%.1f s of the clock), "
+      "%.0f MB\n",
+      seconds, wall, megabytes);
   EXPECT_LT(seconds, 30.0);
   EXPECT_LT(megabytes, 200.0);
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2000 + 40000 + 5);
