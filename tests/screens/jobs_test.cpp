@@ -255,26 +255,33 @@ TEST(Bench, HoldsOneConnectionOnlyWhileARadioIsOnThePort) {
   ASSERT_EQ(c.add().status, 0);
   auto watcher = store::sql::connect(db.url);
   ASSERT_TRUE(watcher) << watcher.error();
-  // The program's other connections to this database (the watcher's is its own).
-  const auto connections = [&]() -> int64_t {
-    auto rows = (*watcher)->run(
-        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
-        " AND pid <> pg_backend_pid()",
-        {});
-    EXPECT_TRUE(rows) << rows.error();
-    return rows ? rows->front().integer(0) : -1;
+  // The program's other connections to this database (the watcher's is its own). A server
+  // ends the backend of a closed connection a moment after the client goes, so the count is
+  // read until it comes to what is expected or a few seconds pass: a connection held stays.
+  const auto connections = [&](int64_t expected) -> int64_t {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+      auto rows = (*watcher)->run(
+          "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+          " AND pid <> pg_backend_pid()",
+          {});
+      EXPECT_TRUE(rows) << rows.error();
+      const int64_t n = rows ? rows->front().integer(0) : -1;
+      if (n == expected || n < 0 || std::chrono::steady_clock::now() > deadline) return n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   };
   c.pc.app->recorder.use(nullptr);
   std::vector<int64_t> while_waiting, while_working;
   c.pc.radio->on_event([&](const sim::Event& e) {
-    if (e.kind == sim::Event::Kind::write) while_working.push_back(connections());
+    if (e.kind == sim::Event::Kind::write) while_working.push_back(connections(1));
   });
   c.pc.radio->set_serial(radio_a);
   const Outcome r = c.bench({[&] {
-                               while_waiting.push_back(connections());
+                               while_waiting.push_back(connections(0));
                                c.pc.radio->set_serial(radio_b);
                              },
-                             [&] { while_waiting.push_back(connections()); }, BenchPc::ctrl_c});
+                             [&] { while_waiting.push_back(connections(0)); }, BenchPc::ctrl_c});
   c.pc.radio->on_event(nullptr);
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_EQ(while_waiting, (std::vector<int64_t>{0, 0}));
