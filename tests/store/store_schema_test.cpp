@@ -142,7 +142,7 @@ TEST_P(StoreTest, AStoreOfVersionOneIsBroughtUpToDateWithItsJobs) {
   EXPECT_EQ((**new_job_taken).roster_file_row, 2);
 }
 
-// A store of version 1 (made by the last program) is taken to the current version with its
+// A store of version 3 (made by an earlier program) is taken to the current version with its
 // events, and then keeps the new columns.
 TEST_P(StoreTest, AVersionThreeStoreIsUpgradedKeepingItsEvents) {
   {
