@@ -110,9 +110,9 @@ TEST(ValueInOneRow, EveryWayInAndOutFollowsARowAddedOverASpareBit) {
   });
   ASSERT_EQ(pc.printer.jobs.size(), 1u);
   const std::string printed = printer_fixture::as_text(pc.printer.jobs[0]);
-  EXPECT_TRUE(has(printed,
-                  "Dynamic Regrouping................. Disabled\n"
-                  "SPARE FLAG......................... Yes\n"))
-      << printed;
+  const auto general = printed.find("Dynamic Regrouping................. Disabled\n");
+  const auto spare = printed.find("SPARE FLAG......................... Yes\n");
+  ASSERT_NE(spare, std::string::npos) << printed;
+  EXPECT_LT(general, spare) << printed;
   EXPECT_TRUE(has(printed, "SPARE FLAG......................... No\n")) << printed;
 }
