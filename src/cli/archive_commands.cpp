@@ -66,7 +66,7 @@ int cmd_check(App& app, const Words& a, Io& io) {
       all_ok = false;
       continue;
     }
-    const Decoded d = decode(app, img, file, false);
+    const Decoded d = decode(app.cp, img, file, false);
     const auto bad = d.failed_checks();
     result["ok"] = bad.empty();
     result["model"] = std::string(platform::trim(d.model));
@@ -111,11 +111,11 @@ int cmd_show(App& app, const Words& a, Io& io) {
                << "\n";
       continue;
     }
-    const Decoded d = decode(app, img, file, true);
+    const Decoded d = decode(app.cp, img, file, true);
     if (a.has("--json"))
-      write_show_json(io.out, app, file, d);
+      write_show_json(io.out, app.family_name, file, d);
     else
-      write_show_text(io.out, app, file, d);
+      write_show_text(io.out, app.family_name, file, d);
     if (const auto bad = d.failed_checks(); !bad.empty()) {
       std::string list;
       for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
@@ -132,7 +132,7 @@ int cmd_diff(App& app, const Words& a, Io& io) {
   std::string why;
   if (!load_archive(io, a.operands[0], ia, why) || !load_archive(io, a.operands[1], ib, why))
     return failed(io, a, why);
-  const Difference diff = compare(app, ia, ib);
+  const Difference diff = compare(app.cp, ia, ib);
   if (a.has("--json"))
     write_diff_json(io.out, diff);
   else

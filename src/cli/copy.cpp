@@ -56,6 +56,27 @@ int failed(Io& io, const std::string& why) {
   return exit_failed;
 }
 
+// The records of `from` copied into the store a.to names.
+int copy(store::Store& from, const CopyArgs& a, Io& io) {
+  if (store::has_password(a.to))
+    io.err << "kvr350: warning: a password given with --to can be seen by other users of this "
+              "machine; keep it in PostgreSQL's password file (~/.pgpass) instead\n";
+  const std::string shown = store::sql::shown_url(a.to);
+  if (shown == from.place()) return failed(io, shown + " is the store in use; nothing was copied");
+  auto to = store::open_store(a.to);
+  if (!to) return failed(io, to.error() + "; nothing was copied");
+  if (const store::Status s = (*to)->writable(true); !s)
+    return failed(io, s.error + "; nothing was copied");
+  const auto done =
+      store::copy_records(from, **to, [&io](const std::string& serial, const store::TakenIn& n) {
+        io.out << "radio " << platform::escape_controls(serial) << ": " << counts(n) << "\n";
+      });
+  if (!done) return failed(io, done.error() + "; the radios told above were copied");
+  io.out << "copied to " << platform::escape_controls((*to)->place()) << ": "
+         << counted(done->radios, "radio", "radios") << "; " << counts(done->n) << "\n";
+  return exit_ok;
+}
+
 }  // namespace
 
 int run_records(App& app, const Words& args, Io& io) {
@@ -66,23 +87,7 @@ int run_records(App& app, const Words& args, Io& io) {
   }
   store::Store* from = app.recorder.store();
   if (!from) return failed(io, "no records are kept, so there are none to copy");
-  if (store::has_password(a.to))
-    io.err << "kvr350: warning: a password given with --to can be seen by other users of this "
-              "machine; keep it in PostgreSQL's password file (~/.pgpass) instead\n";
-  const std::string shown = store::sql::shown_url(a.to);
-  if (shown == from->place()) return failed(io, shown + " is the store in use; nothing was copied");
-  auto to = store::open_store(a.to);
-  if (!to) return failed(io, to.error() + "; nothing was copied");
-  if (const store::Status s = (*to)->writable(true); !s)
-    return failed(io, s.error + "; nothing was copied");
-  const auto done =
-      store::copy_records(*from, **to, [&io](const std::string& serial, const store::TakenIn& n) {
-        io.out << "radio " << platform::escape_controls(serial) << ": " << counts(n) << "\n";
-      });
-  if (!done) return failed(io, done.error() + "; the radios told above were copied");
-  io.out << "copied to " << platform::escape_controls((*to)->place()) << ": "
-         << counted(done->radios, "radio", "radios") << "; " << counts(done->n) << "\n";
-  return exit_ok;
+  return copy(*from, a, io);
 }
 
 }  // namespace cli

@@ -402,13 +402,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-int drift(App& app, int threshold, bool as_json, Io& io) {
-  store::Store* records = app.recorder.store();
-  auto radios = records->radios();
+int drift(store::Store& records, int threshold, bool as_json, Io& io) {
+  auto radios = records.radios();
   if (!radios) return failed(io, "drift", radios.error());
   std::vector<RadioDrift> found;
   for (const store::RadioSummary& r : *radios) {
-    auto events = records->events(r.radio.serial);
+    auto events = records.events(r.radio.serial);
     if (!events) return failed(io, "drift", events.error());
     RadioDrift d = drift_of(r.radio.serial, softpot_points(*events), threshold);
     if (d.drifted) found.push_back(std::move(d));
@@ -465,7 +464,7 @@ int run_drift(App& app, const Words& args, Io& io) {
       return usage_error(io, "drift: --threshold wants a number of steps from 1 to 255");
     threshold = static_cast<int>(*n);
   }
-  return drift(app, threshold, as_json, io);
+  return drift(*app.recorder.store(), threshold, as_json, io);
 }
 
 }  // namespace cli

@@ -380,12 +380,13 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     app.recorder.write_plan_name = a.text_file;
     app.recorder.write_plan_digest = plan_digest(a.text);
     const Outcome o = one_radio(app, a, a.roster_file.empty() ? nullptr : &roster, io);
-    record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
-                 o.roster_row ? roster_record(app, a.roster_file, *o.roster_row) : std::nullopt);
+    record_apply(
+        app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::apply,
+        o.roster_row ? roster_record(app.recorder, a.roster_file, *o.roster_row) : std::nullopt);
     // The radio is the fleet's once it is read as one of its radios (a roster's, when one is
     // given), whatever became of its programming.
     if (!a.fleet.empty() && !o.serial.empty() && (a.roster_file.empty() || o.roster_row))
-      give_fleet(app, o.serial, a.fleet);
+      give_fleet(app.recorder, o.serial, a.fleet);
     std::string why;
     const bool logged = log_line(app, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")

@@ -40,18 +40,20 @@ json file_row(const store::Job& j) {
   return j.roster_file_row && *j.roster_file_row > 0 ? json(*j.roster_file_row) : json(nullptr);
 }
 
-// Now, for the benches' heartbeats: the records' clock (the recorder's when it has one).
-std::chrono::sys_seconds records_now(App& app) {
-  return store::time_from_utc(record_time(app))
-      .value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+// Now, for the benches' heartbeats, from the records' time (record_time): the system's clock
+// when that is no time.
+std::chrono::sys_seconds records_now(const std::string& time) {
+  return store::time_from_utc(time).value_or(
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
-// The benches not seen for two minutes, by name: when each was last seen.
-store::Result<std::map<std::string, std::string>> benches_gone(App& app, store::Store& records) {
+// The benches not seen for two minutes before `now`, by name: when each was last seen.
+store::Result<std::map<std::string, std::string>> benches_gone(store::Store& records,
+                                                               std::chrono::sys_seconds now) {
   auto benches = records.benches();
   if (!benches) return store::Result<std::map<std::string, std::string>>::failure(benches.error());
   std::map<std::string, std::string> gone;
-  for (auto& [name, seen] : gone_benches(*benches, records_now(app))) gone[name] = seen;
+  for (auto& [name, seen] : gone_benches(*benches, now)) gone[name] = seen;
   return gone;
 }
 
@@ -63,7 +65,7 @@ std::string gone_text(const store::Job& j, const std::map<std::string, std::stri
   return "running on bench " + j.bench + ", gone since " + b->second;
 }
 
-int list(App& app, store::Store& records, bool as_json, Io& io) {
+int list(store::Store& records, std::chrono::sys_seconds now, bool as_json, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
   // A running job whose radio's last event is a write never ended: the bench was stopped in it.
@@ -77,7 +79,7 @@ int list(App& app, store::Store& records, bool as_json, Io& io) {
     if (j.state != store::JobState::running || it == interrupted.end()) return nullptr;
     return &it->second;
   };
-  auto gone = benches_gone(app, records);
+  auto gone = benches_gone(records, now);
   if (!gone) return failed(io, gone.error());
   if (as_json) {
     // One job at a time, as one array would print: ten thousand jobs never are one document.
@@ -124,10 +126,10 @@ int list(App& app, store::Store& records, bool as_json, Io& io) {
 }
 
 // Every running job whose bench is gone, back to waiting.
-int retry_gone(App& app, store::Store& records, Io& io) {
+int retry_gone(store::Store& records, std::chrono::sys_seconds now, Io& io) {
   auto all = records.jobs();
   if (!all) return failed(io, all.error());
-  auto gone = benches_gone(app, records);
+  auto gone = benches_gone(records, now);
   if (!gone) return failed(io, gone.error());
   int given = 0;
   for (const store::Job& j : *all) {
@@ -171,15 +173,15 @@ int add(store::Store& records, const std::string& plan, const std::string& roste
   return exit_ok;
 }
 
-// The latest job of the radio, to cancel (waiting) or to retry (running or failed).
-int change(App& app, store::Store& records, const std::string& what, const std::string& serial,
-           Io& io) {
+// The latest job of the radio, to cancel (waiting; finished at `now`, the records' time) or to
+// retry (running or failed).
+int change(store::Store& records, const std::string& what, const std::string& serial,
+           const std::string& now, Io& io) {
   auto latest = records.latest_job(serial);
   if (!latest) return failed(io, latest.error());
   if (!*latest) return failed(io, "no job of the radio with serial number " + serial);
   const int64_t id = (*latest)->id;
-  const store::Status s =
-      what == "cancel" ? records.cancel_job(id, record_time(app)) : records.retry_job(id);
+  const store::Status s = what == "cancel" ? records.cancel_job(id, now) : records.retry_job(id);
   if (!s) return failed(io, s.error);
   io.out << "job " << id << ": radio " << platform::escape_controls(serial) << ": "
          << (what == "cancel" ? "cancelled" : "waiting") << "\n";
@@ -203,7 +205,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (!roster.empty()) return usage_error(io, "jobs: --roster is for jobs add");
     if (fleet) return usage_error(io, "jobs: --fleet is for jobs add");
     if (args.has("--gone")) return usage_error(io, "jobs: --gone is for jobs retry");
-    return list(app, *records, as_json, io);
+    return list(*records, records_now(record_time(app)), as_json, io);
   }
   if (what != "add" && what != "cancel" && what != "retry")
     return usage_error(io, "jobs: unknown word '" + what + "' (add, cancel or retry)");
@@ -213,7 +215,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (words.size() != 1) return usage_error(io, "jobs retry: --gone or a SERIAL, not both");
     if (!roster.empty() || fleet)
       return usage_error(io, "jobs retry: --roster and --fleet are for jobs add");
-    return retry_gone(app, *records, io);
+    return retry_gone(*records, records_now(record_time(app)), io);
   }
   if (words.size() != 2)
     return usage_error(
@@ -228,7 +230,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
   }
   if (!roster.empty() || fleet)
     return usage_error(io, "jobs " + what + ": --roster and --fleet are for jobs add");
-  return change(app, *records, what, words[1], io);
+  return change(*records, what, words[1], what == "cancel" ? record_time(app) : "", io);
 }
 
 int run_bench(App& app, const Words& args, Io& io) {
@@ -248,19 +250,16 @@ int run_bench(App& app, const Words& args, Io& io) {
 
 namespace cli::text {
 
-int run_benches(App& app, const Words& args, Io& io) {
-  store::Store* records = app.recorder.store();
-  if (!records) {
-    io.err << "kvr350 benches: the benches are in the shop's records, and none are kept\n";
-    return exit_failed;
-  }
-  auto all = records->benches();
+namespace {
+
+// The benches in the records, each with its state at `now`.
+int benches(store::Store& records, std::chrono::sys_seconds now, bool as_json, Io& io) {
+  auto all = records.benches();
   if (!all) {
     io.err << "kvr350 benches: " << platform::escape_controls(all.error()) << "\n";
     return exit_failed;
   }
-  const std::chrono::sys_seconds now = records_now(app);
-  if (args.has("--json")) {
+  if (as_json) {
     json list = json::array();
     for (const store::Bench& b : *all) {
       json ports = json::array();
@@ -295,6 +294,17 @@ int run_benches(App& app, const Words& args, Io& io) {
            << platform::escape_controls(ports.empty() ? "-" : ports) << "\n";
   }
   return exit_ok;
+}
+
+}  // namespace
+
+int run_benches(App& app, const Words& args, Io& io) {
+  store::Store* records = app.recorder.store();
+  if (!records) {
+    io.err << "kvr350 benches: the benches are in the shop's records, and none are kept\n";
+    return exit_failed;
+  }
+  return benches(*records, records_now(record_time(app)), args.has("--json"), io);
 }
 
 }  // namespace cli::text

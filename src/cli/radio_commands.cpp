@@ -177,7 +177,7 @@ std::string softpots_differ(App& app, const codeplug::Image& radios, const codep
     std::copy_n(ours.begin() + at, transfer::softpot_block_len, would.begin() + at);
   if (would == radios) return {};
   const codeplug::State kept = app.cp;
-  const Difference diff = compare(app, radios, would);
+  const Difference diff = compare(app.cp, radios, would);
   app.cp = kept;
   std::string t;
   const auto add = [&t](const std::string& item) { t += (t.empty() ? "" : ", ") + item; };
@@ -208,7 +208,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
   codeplug::Image img;
   std::string why;
   if (!load_archive(io, file, img, why)) return failed(io, a, why);
-  const Decoded d = decode(app, img, file, true);
+  const Decoded d = decode(app.cp, img, file, true);
   if (const auto bad = d.failed_checks(); !bad.empty()) {
     std::string list;
     for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;

@@ -47,10 +47,10 @@ std::string column(const std::string& s, std::size_t width) {
 // ---- radios ----------------------------------------------------------------
 
 // The events waiting in the outbox for this store, told after what a command shows.
-void tell_waiting(App& app, std::ostream& out) {
-  const std::size_t n = app.recorder.waiting();
+void tell_waiting(const Recorder& recorder, std::ostream& out) {
+  const std::size_t n = recorder.waiting();
   if (n == 0) return;
-  out << n << (n == 1 ? " event waits" : " events wait") << " in " << shown(app.recorder.outbox_dir)
+  out << n << (n == 1 ? " event waits" : " events wait") << " in " << shown(recorder.outbox_dir)
       << " to be recorded in this store\n";
 }
 
@@ -122,10 +122,10 @@ std::vector<store::RadioSummary> chosen(std::vector<store::RadioSummary> all, co
   return all;
 }
 
-int radios(App& app, const RadiosArgs& a, Io& io) {
-  auto got = app.recorder.store()->radios();
+int radios(store::Store& records, const RadiosArgs& a, Io& io) {
+  auto got = records.radios();
   if (!got) return failed(io, "radios", got.error());
-  auto fleets = app.recorder.store()->fleets();
+  auto fleets = records.fleets();
   if (!fleets) return failed(io, "radios", fleets.error());
   const std::map<std::string, std::string> fleet_of(fleets->begin(), fleets->end());
   const auto fleet_text = [&fleet_of](const std::string& serial) {
@@ -154,7 +154,6 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
       doc.push_back(std::move(o));
     }
     write_json(io.out, doc);
-    tell_waiting(app, io.err);
     return exit_ok;
   }
   if (a.header)
@@ -170,7 +169,6 @@ int radios(App& app, const RadiosArgs& a, Io& io) {
            << column(f.empty() ? "-" : f, 13) << (r.last ? shown(outcome_text(*r.last)) : "-")
            << "\n";
   }
-  tell_waiting(app, io.out);
   return exit_ok;
 }
 
@@ -277,15 +275,26 @@ void history_json(std::ostream& out, const std::vector<Step>& all, const FileRow
   write_json(out, doc);
 }
 
-int history(App& app, const HistoryArgs& a, Io& io) {
-  auto events = app.recorder.store()->events(a.serial);
+// The radio's events; a failure when there are none.
+store::Result<std::vector<store::Event>> events_of(store::Store& records,
+                                                   const std::string& serial) {
+  auto events = records.events(serial);
+  if (events && events->empty())
+    return store::Result<std::vector<store::Event>>::failure(
+        "no events of the radio with serial number " + serial);
+  return events;
+}
+
+// history --event, --at or --svg: a file of the radio's records.
+bool names_file(const HistoryArgs& a) { return a.event || !a.at.empty() || !a.svg.empty(); }
+
+int history_file(store::Store& records, const HistoryArgs& a, Io& io) {
+  auto events = events_of(records, a.serial);
   if (!events) return failed(io, "history", events.error());
-  if (events->empty())
-    return failed(io, "history", "no events of the radio with serial number " + a.serial);
   if (a.event) {
     if (const std::string why = unusable_output(a.out); !why.empty())
       return failed(io, "history", "cannot write " + a.out + ": " + why);
-    auto image = app.recorder.store()->image_after(a.serial, *a.event);
+    auto image = records.image_after(a.serial, *a.event);
     if (!image) return failed(io, "history", image.error());
     if (!*image)
       return failed(
@@ -318,22 +327,27 @@ int history(App& app, const HistoryArgs& a, Io& io) {
            << shown(last->time) << ")\n";
     return exit_ok;
   }
-  if (!a.svg.empty()) {
-    const std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
-                            softpot_chart_svg(a.serial, softpot_points(*events));
-    if (const std::string why = unusable_output(a.svg); !why.empty())
-      return failed(io, "history", "cannot write " + a.svg + ": " + why);
-    const std::string why = write_output(
-        io, a.svg,
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()));
-    return why.empty() ? exit_ok : failed(io, "history", why);
-  }
-  const std::vector<Step> all = steps(app, *events);
+  // --svg: the softpot chart.
+  const std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                          softpot_chart_svg(a.serial, softpot_points(*events));
+  if (const std::string why = unusable_output(a.svg); !why.empty())
+    return failed(io, "history", "cannot write " + a.svg + ": " + why);
+  const std::string why = write_output(
+      io, a.svg,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()));
+  return why.empty() ? exit_ok : failed(io, "history", why);
+}
+
+// The radio's events with what each changed, decoded in `scratch`.
+int history_list(store::Store& records, codeplug::State& scratch, const HistoryArgs& a, Io& io) {
+  auto events = events_of(records, a.serial);
+  if (!events) return failed(io, "history", events.error());
+  const std::vector<Step> all = steps(scratch, *events);
   if (a.json) {
     FileRows file_rows;
     for (const store::Event& e : *events) {
       if (!e.roster_row || file_rows.count(*e.roster_row)) continue;
-      auto row = app.recorder.store()->roster_row(*e.roster_row);
+      auto row = records.roster_row(*e.roster_row);
       if (!row) return failed(io, "history", row.error());
       if (*row && (*row)->file_row > 0) file_rows[*e.roster_row] = (*row)->file_row;
     }
@@ -341,13 +355,12 @@ int history(App& app, const HistoryArgs& a, Io& io) {
   } else {
     history_text(io.out, all);
   }
-  tell_waiting(app, io.err);
   return exit_ok;
 }
 
 }  // namespace
 
-std::vector<Step> steps(App& app, const std::vector<store::Event>& events) {
+std::vector<Step> steps(codeplug::State& scratch, const std::vector<store::Event>& events) {
   std::vector<Step> out;
   std::optional<codeplug::Image> known;
   for (const store::Event& e : events) {
@@ -355,7 +368,7 @@ std::vector<Step> steps(App& app, const std::vector<store::Event>& events) {
     const std::optional<codeplug::Image>& before = known ? known : e.before;
     // The same image twice changed nothing: no need to decode it.
     if (before && e.after)
-      s.diff = *before == *e.after ? Difference{} : compare(app, *before, *e.after);
+      s.diff = *before == *e.after ? Difference{} : compare(scratch, *before, *e.after);
     if (e.after) known = e.after;
     out.push_back(std::move(s));
   }
@@ -366,14 +379,20 @@ int run_radios(App& app, const Words& args, Io& io) {
   RadiosArgs a;
   std::string why;
   if (!parse_radios(args, a, why)) return usage_error(io, "radios: " + why);
-  return radios(app, a, io);
+  const int done = radios(*app.recorder.store(), a, io);
+  if (done == exit_ok) tell_waiting(app.recorder, a.json ? io.err : io.out);
+  return done;
 }
 
 int run_history(App& app, const Words& args, Io& io) {
   HistoryArgs a;
   std::string why;
   if (!parse_history(args, a, why)) return usage_error(io, why);
-  return history(app, a, io);
+  store::Store& records = *app.recorder.store();
+  if (names_file(a)) return history_file(records, a, io);
+  const int done = history_list(records, app.cp, a, io);
+  if (done == exit_ok) tell_waiting(app.recorder, io.err);
+  return done;
 }
 
 bool fleet_name(const Words& w, std::optional<std::string>& fleet, std::string& why) {
@@ -410,9 +429,9 @@ std::string plan_digest(const std::string& text) {
   return hex.str();
 }
 
-std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
+std::optional<int64_t> roster_record(Recorder& recorder, const std::string& roster_file,
                                      const text::RosterRow& row) {
-  store::Store* s = app.recorder.store();
+  store::Store* s = recorder.store();
   if (!s) return std::nullopt;
   store::RosterRow r;
   r.roster = roster_file;
@@ -421,17 +440,17 @@ std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
   r.file_row = row.row;
   auto id = s->add_roster_row(r);
   if (!id) {
-    if (app.recorder.tell) app.recorder.tell(id.error());
+    if (recorder.tell) recorder.tell(id.error());
     return std::nullopt;
   }
   return *id;
 }
 
-void give_fleet(App& app, const std::string& serial, const std::string& fleet) {
-  store::Store* s = app.recorder.store();
+void give_fleet(Recorder& recorder, const std::string& serial, const std::string& fleet) {
+  store::Store* s = recorder.store();
   if (!s) return;
-  if (const store::Status done = s->set_fleet(serial, fleet); !done && app.recorder.tell)
-    app.recorder.tell(done.error);
+  if (const store::Status done = s->set_fleet(serial, fleet); !done && recorder.tell)
+    recorder.tell(done.error);
 }
 
 void record_apply(App& app, const std::string& serial, const std::string& outcome,

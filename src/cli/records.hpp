@@ -14,16 +14,18 @@
 #include "transfer/passes.hpp"
 
 struct App;
+class Recorder;
 
 namespace cli {
 
 // Each event with what its image after changed from the radio's image before it (the image after
-// the event before, or the event's own image before).
+// the event before, or the event's own image before).  The images are decoded in `scratch`
+// (compare), which holds the last one decoded afterwards.
 struct Step {
   const store::Event* event;
   std::optional<Difference> diff;  // none when no image before or after is known
 };
-std::vector<Step> steps(App& app, const std::vector<store::Event>& events);
+std::vector<Step> steps(codeplug::State& scratch, const std::vector<store::Event>& events);
 
 int run_radios(App& app, const Words& args, Io& io);
 int run_history(App& app, const Words& args, Io& io);
@@ -51,11 +53,11 @@ void record_apply(App& app, const std::string& serial, const std::string& outcom
                   std::optional<int64_t> roster_row = std::nullopt);
 
 // The radio given to the fleet in the records (a failure is told as every record's).
-void give_fleet(App& app, const std::string& serial, const std::string& fleet);
+void give_fleet(Recorder& recorder, const std::string& serial, const std::string& fleet);
 
 // A roster row that gave a radio its values, kept in the records for its event; its number
 // there, or none when nothing is recorded (a failure is told as every record's).
-std::optional<int64_t> roster_record(App& app, const std::string& roster_file,
+std::optional<int64_t> roster_record(Recorder& recorder, const std::string& roster_file,
                                      const text::RosterRow& row);
 
 }  // namespace cli

@@ -13,7 +13,6 @@
 
 #include "codeplug/layout.hpp"
 #include "platform/text.hpp"
-#include "state/app.hpp"
 
 namespace cli {
 
@@ -145,9 +144,10 @@ std::string hex3(int v) {
 
 }  // namespace
 
-void write_show_text(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
+void write_show_text(std::ostream& out, const std::string& product, const std::string& file,
+                     const Decoded& d) {
   constexpr std::size_t head = 47, field = 36;
-  out << dotted("Product", head) << app.family_name << "\n";
+  out << dotted("Product", head) << product << "\n";
   out << dotted("Model Number", head) << platform::escape_controls(d.model) << "\n";
   out << dotted("Serial Number", head) << platform::escape_controls(d.serial) << "\n";
   out << dotted("Codeplug obtained from", head) << "Disk\n";
@@ -194,10 +194,11 @@ void write_show_text(std::ostream& out, const App& app, const std::string& file,
   }
 }
 
-void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d) {
+void write_show_json(std::ostream& out, const std::string& product, const std::string& file,
+                     const Decoded& d) {
   json doc;
   doc["file"] = file;
-  doc["product"] = app.family_name;
+  doc["product"] = product;
   doc["model"] = platform::trim(d.model);
   doc["model_code"] = d.model_code;
   doc["serial"] = platform::trim(d.serial);
@@ -263,13 +264,13 @@ std::string with_code(const std::string& text, const std::string& code) {
 
 }  // namespace
 
-Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b) {
+Difference compare(codeplug::State& scratch, const codeplug::Image& a, const codeplug::Image& b) {
   namespace cs = codeplug::schema;
   Difference diff;
-  const Decoded da = decode(app, a, "", false);
-  const codeplug::State sa = app.cp;
-  const Decoded db = decode(app, b, "", false);
-  const codeplug::State sb = app.cp;
+  const Decoded da = decode(scratch, a, "", false);
+  const codeplug::State sa = scratch;
+  const Decoded db = decode(scratch, b, "", false);
+  const codeplug::State sb = scratch;
   diff.changes = changes(da, db);
 
   // Every differing bit is told: by a value it changes, or as a bit of its byte.  open holds

@@ -8,8 +8,11 @@
 
 namespace cli {
 
-void write_show_text(std::ostream& out, const App& app, const std::string& file, const Decoded& d);
-void write_show_json(std::ostream& out, const App& app, const std::string& file, const Decoded& d);
+// `product`: the radio family's name the printout heads with.
+void write_show_text(std::ostream& out, const std::string& product, const std::string& file,
+                     const Decoded& d);
+void write_show_json(std::ostream& out, const std::string& product, const std::string& file,
+                     const Decoded& d);
 
 // One value that differs: where is "identity", "check", "softpot" or
 // "system N"; screen is the trunking screen's title for a screen field.
@@ -31,8 +34,9 @@ struct Difference {
 // Decodes both images (damaged systems included) and compares them value by
 // value; every differing bit is told: by a value (two codes of one text as
 // both codes), by the check or the bytes a checksum covers, or as a byte.
-// Two images are equal only when every byte is.
-Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b);
+// Two images are equal only when every byte is.  Both are decoded in `scratch` (decode), which
+// holds b's afterwards.
+Difference compare(codeplug::State& scratch, const codeplug::Image& a, const codeplug::Image& b);
 
 void write_diff_text(std::ostream& out, const Difference& d);
 void write_diff_json(std::ostream& out, const Difference& d);

@@ -122,7 +122,7 @@ namespace {
 bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
   codeplug::Image img;
   if (!load_archive(io, path, img, why)) return false;
-  const Decoded d = decode(app, img, shown_name(path), true);
+  const Decoded d = decode(app.cp, img, shown_name(path), true);
   if (const auto bad = d.failed_checks(); !bad.empty()) {
     std::string list;
     for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;

@@ -917,7 +917,7 @@ TEST(CliDiff, NoSingleBitChangeGoesUnseen) {
       b[static_cast<std::size_t>(at)] ^= static_cast<uint8_t>(1 << bit);
       codeplug::compute_checksums(b);
       if (b == a) continue;  // a checksum byte, made right again
-      const cli::Difference d = cli::compare(*pc.app, a, b);
+      const cli::Difference d = cli::compare(pc.app->cp, a, b);
       const bool named = std::any_of(d.bytes.begin(), d.bytes.end(), [at](const cli::ByteRange& r) {
         return r.first <= at && at <= r.last;
       });
