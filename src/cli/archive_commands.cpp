@@ -66,7 +66,7 @@ int cmd_check(App& app, const Words& a, Io& io) {
       all_ok = false;
       continue;
     }
-    const Decoded d = decode(app, img, file, false);
+    const Decoded d = decode(app.cp, img, file, false);
     const auto bad = d.failed_checks();
     result["ok"] = bad.empty();
     result["model"] = std::string(platform::trim(d.model));
@@ -111,7 +111,7 @@ int cmd_show(App& app, const Words& a, Io& io) {
                << "\n";
       continue;
     }
-    const Decoded d = decode(app, img, file, true);
+    const Decoded d = decode(app.cp, img, file, true);
     if (a.has("--json"))
       write_show_json(io.out, app, file, d);
     else

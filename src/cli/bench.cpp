@@ -43,20 +43,20 @@ constexpr int64_t store_waiting_note_us = 60'000'000;
 // Until the records answer again (the events kept meanwhile delivered): tried again and again,
 // each wait twice the one before up to store_retry_max_us, told when it starts and once a
 // minute after.  `why` is the failure that started it.
-void wait_for_store(App& app, Io& io, const std::string& who, std::string why) {
-  platform::Clock& clock = app.m.clock;
+void wait_for_store(Recorder& recorder, platform::Clock& clock, Io& io, const std::string& who,
+                    std::string why) {
   int64_t pause = 1'000'000;
   std::optional<int64_t> told_at;
   for (;;) {
     // A bench that gave its connection back while it waited for a radio opens it again.
-    if (why.empty()) why = app.recorder.open();
+    if (why.empty()) why = recorder.open();
     if (why.empty()) {
-      if (const store::Status s = app.recorder.store()->ping(); !s) why = s.error;
+      if (const store::Status s = recorder.store()->ping(); !s) why = s.error;
     }
     if (why.empty()) {
-      const std::size_t kept = app.recorder.waiting();
-      const std::string delivered = app.recorder.deliver_outbox();
-      if (app.recorder.waiting() == 0) {
+      const std::size_t kept = recorder.waiting();
+      const std::string delivered = recorder.deliver_outbox();
+      if (recorder.waiting() == 0) {
         if (told_at || kept > 0)
           io.err << "kvr350 " << who << ": the records answer again"
                  << (delivered.empty() ? "" : "; " + platform::escape_controls(delivered)) << "\n"
@@ -67,11 +67,11 @@ void wait_for_store(App& app, Io& io, const std::string& who, std::string why) {
     }
     const int64_t now = clock.now_us();
     if (!told_at || now - *told_at >= store_waiting_note_us) {
-      const std::size_t kept = app.recorder.waiting();
+      const std::size_t kept = recorder.waiting();
       io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "; waiting for the"
              << " records before the next job"
              << (kept ? " (" + std::to_string(kept) + (kept == 1 ? " event" : " events") +
-                            " kept in " + platform::escape_controls(app.recorder.outbox_dir) + ")"
+                            " kept in " + platform::escape_controls(recorder.outbox_dir) + ")"
                       : std::string())
              << "\n"
              << std::flush;
@@ -111,16 +111,16 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     last = *serial;
     // Records gone away while the bench waited: waited for, and the radio asked for again.
     if (std::string why = app.recorder.open(); !why.empty()) {
-      wait_for_store(app, io, who, why);
+      wait_for_store(app.recorder, app.m.clock, io, who, why);
       last.clear();
       continue;
     }
     store::Store* records = app.recorder.store();
-    auto taken = records->take_job(app.recorder.bench, record_time(app), *serial);
+    auto taken = records->take_job(app.recorder.bench, record_time(app.recorder), *serial);
     // Records gone away: waited for, and the radio asked for again (it may be another by then).
     if (!taken && records->ping()) return stops(taken.error());
     if (!taken) {
-      wait_for_store(app, io, who, taken.error());
+      wait_for_store(app.recorder, app.m.clock, io, who, taken.error());
       last.clear();
       continue;
     }
@@ -150,7 +150,7 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
       if (!row && records->ping()) return stops(row.error());
       if (!row) {
         // The job is running and untouched: back to waiting once the records answer.
-        wait_for_store(app, io, who, row.error());
+        wait_for_store(app.recorder, app.m.clock, io, who, row.error());
         (void)records->retry_job(job.id);
         last.clear();
         continue;
@@ -171,7 +171,7 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
     record_apply(app, o.serial, o.text, o.pass, a.text_file, a.text, store::EventKind::bench,
                  job.roster_row);
     std::string why;
-    const bool logged = log_line(app, log, a, o, why);
+    const bool logged = log_line(app.m, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? (port.empty() ? "" : port + ": ") : "kvr350 " + who + ": ")
                              << platform::escape_controls(o.model + " serial " + o.serial +
                                                           ": job " + std::to_string(job.id) + ": " +
@@ -181,14 +181,14 @@ int serve_port(App& app, bool yes, const std::string& log, const std::string& po
                              << std::flush;
     if (!logged) io.err << "kvr350 " << who << ": " << platform::escape_controls(why) << "\n";
     // The radio is finished whatever the records do; its job once they answer again.
-    store::Status finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+    store::Status finished = records->finish_job(job.id, o.ok, o.text, record_time(app.recorder));
     if (!finished && !records->ping()) {
-      wait_for_store(app, io, who, finished.error);
-      finished = records->finish_job(job.id, o.ok, o.text, record_time(app));
+      wait_for_store(app.recorder, app.m.clock, io, who, finished.error);
+      finished = records->finish_job(job.id, o.ok, o.text, record_time(app.recorder));
     }
     if (!finished) return stops(finished.error);
     // An event kept in the outbox: no new job until it is recorded.
-    if (app.recorder.waiting() > 0) wait_for_store(app, io, who, "");
+    if (app.recorder.waiting() > 0) wait_for_store(app.recorder, app.m.clock, io, who, "");
     status.finished("job " + std::to_string(job.id) + ": " + o.text);
     // A request held by the write pass ends the run here.
     platform::check_termination();
@@ -239,7 +239,7 @@ int bench(App& app, bool yes, const std::vector<BenchPortPlan>& ports, Io& io) {
                    : app.m.serial[static_cast<std::size_t>(ports[i].number == 2 ? 1 : 0)];
     rows.push_back({ports[i].number, on ? on->device() : std::string(), {}, {}});
   }
-  if (const store::Status s = Heartbeat::started(app, rows); !s) {
+  if (const store::Status s = Heartbeat::started(app.recorder, rows); !s) {
     io.err << "kvr350 bench: " << platform::escape_controls(s.error) << "; the bench stops\n";
     return exit_failed;
   }

@@ -9,7 +9,6 @@
 #include "codeplug/packer.hpp"
 #include "codeplug/schema.hpp"
 #include "platform/text.hpp"
-#include "state/app.hpp"
 
 namespace cli {
 
@@ -87,9 +86,9 @@ std::vector<std::string> Decoded::failed_checks() const {
   return out;
 }
 
-Decoded decode(App& app, const codeplug::Image& image, const std::string& file_name, bool verify) {
+Decoded decode(codeplug::State& cp, const codeplug::Image& image, const std::string& file_name,
+               bool verify) {
   // As the archive read leaves the codeplug in memory.
-  codeplug::State& cp = app.cp;
   cp = codeplug::State{};
   codeplug::Image work = image;
   cp.codeplug_image = work;

@@ -43,11 +43,12 @@ struct Decoded {
   std::vector<std::string> failed_checks() const;
 };
 
-// The image into app's codeplug state the way the archive read leaves it
+// The image into the codeplug state cp the way the archive read leaves it
 // (model from the image, from disk, unpacked), then the integrity checks of
 // it.  With verify, damaged systems then go out of use as the main menu's
 // verification puts them; without, every present system is decoded.
-Decoded decode(App& app, const codeplug::Image& image, const std::string& file_name, bool verify);
+Decoded decode(codeplug::State& cp, const codeplug::Image& image, const std::string& file_name,
+               bool verify);
 
 // Equal in every value shown and every check.
 bool same(const Decoded& a, const Decoded& b);

@@ -56,12 +56,12 @@ std::vector<Refusal> form_refusals(const std::string& text) {
 
 }  // namespace
 
-bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outcome& o,
+bool log_line(platform::Machine& m, const std::string& name, const ApplyArgs& a, const Outcome& o,
               std::string& why) {
   const auto field = [](const std::string& f) { return "\t" + platform::escape_controls(f); };
-  return append_line(app.m.disk, name,
-                     platform::date_time_text(app.m.clock.wall()) + field(o.serial) +
-                         field(o.model) + field(a.text_file) + field(o.text) + "\r\n",
+  return append_line(m.disk, name,
+                     platform::date_time_text(m.clock.wall()) + field(o.serial) + field(o.model) +
+                         field(a.text_file) + field(o.text) + "\r\n",
                      why);
 }
 
@@ -86,8 +86,8 @@ std::string fleet_log_place(App& app, const std::string& command, Io& io) {
   return {};
 }
 
-std::string record_time(App& app) {
-  return app.recorder.now ? app.recorder.now() : store::utc_text(std::chrono::system_clock::now());
+std::string record_time(const Recorder& recorder) {
+  return recorder.now ? recorder.now() : store::utc_text(std::chrono::system_clock::now());
 }
 
 bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster& roster, Io& io,
@@ -132,7 +132,7 @@ int apply(App& app, const ApplyArgs& a, Io& io) {
     if (!a.fleet.empty() && !o.serial.empty() && (a.roster_file.empty() || o.roster_row))
       give_fleet(app, o.serial, a.fleet);
     std::string why;
-    const bool logged = log_line(app, log, a, o, why);
+    const bool logged = log_line(app.m, log, a, o, why);
     (o.ok ? io.out : io.err) << (o.ok ? "" : "kvr350 apply: ")
                              << platform::escape_controls(o.model + " serial " + o.serial + ": " +
                                                           (o.said.empty() ? o.text : o.said) +

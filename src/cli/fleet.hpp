@@ -12,6 +12,9 @@
 #include "transfer/passes.hpp"
 
 struct App;
+namespace platform {
+struct Machine;
+}
 
 namespace cli::text {
 
@@ -38,7 +41,7 @@ void tell(Io& io, const std::string& file, const Refusals& refusals,
 // One line added to FLEET.LOG: date and time, serial, model, text file,
 // outcome, separated by tabs.  Each field escaped: a tab or a line end of a
 // name or the radio's never makes a column or a line of its own.
-bool log_line(App& app, const std::string& name, const ApplyArgs& a, const Outcome& o,
+bool log_line(platform::Machine& m, const std::string& name, const ApplyArgs& a, const Outcome& o,
               std::string& why);
 
 // Identity, then one programming pass: the radio's codeplug read (the backup), the plan put

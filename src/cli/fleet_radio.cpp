@@ -33,8 +33,8 @@ constexpr int64_t next_radio_poll_us = 2'000'000;
 constexpr const char* already_held_text = "already holds the plan; nothing written";
 
 // The radio's codeplug before its last event, when that event is a write whose run was stopped.
-std::optional<codeplug::Image> interrupted_before(App& app, const std::string& serial) {
-  store::Store* records = app.recorder.store();
+std::optional<codeplug::Image> interrupted_before(store::Store* records,
+                                                  const std::string& serial) {
   if (!records) return std::nullopt;
   auto last = records->last_event(serial);
   if (!last || !*last || !(*last)->interrupted()) return std::nullopt;
@@ -48,7 +48,7 @@ bool read_identity(App& app, const Roster* roster, Outcome& o) {
   const radio::Radio r{app.link, app.m};
   auto failed = [&](const std::string& what, int code) {
     o.text = "not read: " + what + ": " + radio_reason(app, code);
-    o.advice = radio_advice(app, code);
+    o.advice = radio_advice(app.link, code);
     return false;
   };
   cp = codeplug::State{};
@@ -92,7 +92,7 @@ bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug:
                                                        transfer::Stage::backing_up, {}, true);
           code != 0) {
         o.text = "not read: the second read: " + radio_reason(app, code) + "; nothing written";
-        o.advice = radio_advice(app, code);
+        o.advice = radio_advice(app.link, code);
         return false;
       }
     }
@@ -102,7 +102,8 @@ bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug:
     codeplug::unpack(cp, unpacked);
     if (codeplug::read_damage(cp, unpacked) == 0) break;
     if (!again) continue;
-    const std::optional<codeplug::Image> before = interrupted_before(app, o.serial);
+    const std::optional<codeplug::Image> before =
+        interrupted_before(app.recorder.store(), o.serial);
     if (before) {
       base = transfer::with_programmed_part(radios, *before);
       unpacked = base;
@@ -124,12 +125,13 @@ bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug:
   return true;
 }
 
-// The plan (and the radio's roster row) onto the radio's own codeplug in app's state, packed
+// The plan (and the radio's roster row) onto the radio's own codeplug in cp, packed
 // for programming; false with the reason.
-bool plan_onto_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io, Outcome& o) {
+bool plan_onto_radio(codeplug::State& cp, platform::Memory& memory, const ApplyArgs& a,
+                     const Roster* roster, Io& io, Outcome& o) {
   ImportRules rules;
   rules.keep_radio_own = true;
-  const auto refusals = apply_text(a.text, app.cp, identity_of(app.cp), rules);
+  const auto refusals = apply_text(a.text, cp, identity_of(cp), rules);
   if (!refusals.empty()) {
     tell(io, a.text_file, refusals, a.command);
     o.text = "refused: " + refusals.front().text() + "; nothing written";
@@ -137,14 +139,14 @@ bool plan_onto_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io,
   }
   // Then the radio's own values, onto the plan.
   if (o.roster_row) {
-    const auto own = apply_roster_row(*roster, *o.roster_row, app.cp, identity_of(app.cp), rules);
+    const auto own = apply_roster_row(*roster, *o.roster_row, cp, identity_of(cp), rules);
     tell(io, a.roster_file, own, a.command);
     if (!own.empty()) {
       o.text = "refused: roster " + own.front().text() + "; nothing written";
       return false;
     }
   }
-  if (!pack_for_programming(app)) {
+  if (!pack_for_programming(cp, memory)) {
     o.text = "no memory for the codeplug; nothing written";
     return false;
   }
@@ -162,7 +164,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
       o.roster_row ? " and its roster row " + std::to_string(o.roster_row->row) : "";
   const auto compose = [&](codeplug::Image& radios) {
     if (!take_radio_codeplug(app, io, a.command, radios, o) ||
-        !plan_onto_radio(app, a, roster, io, o))
+        !plan_onto_radio(app.cp, app.m.memory, a, roster, io, o))
       return false;
     // A radio that holds the plan already is left alone without a question.
     if (transfer::differing_blocks(radios, app.cp.codeplug_image) == 0) return true;
@@ -178,7 +180,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
                                      false, compose);
       code != 0) {
     o.text = "not programmed: preparing the radio: " + radio_reason(app, code);
-    o.advice = radio_advice(app, code);
+    o.advice = radio_advice(app.link, code);
     return o;
   }
   if (out.stopped) return o;
@@ -196,7 +198,7 @@ Outcome one_radio(App& app, const ApplyArgs& a, const Roster* roster, Io& io) {
   } else {
     o.text = out.line1 + (out.line2.empty() ? "" : ": " + out.line2);
     if (out.radio_code != 0) o.text += " (" + radio_reason(app, out.radio_code) + ")";
-    o.advice = radio_advice(app, out.radio_code);
+    o.advice = radio_advice(app.link, out.radio_code);
   }
   if (!out.backup_file.empty()) {
     std::filesystem::path p;

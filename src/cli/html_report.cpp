@@ -550,7 +550,7 @@ int report(App& app, const ReportArgs& a, Io& io) {
     return x.drift.drifted && worse(x.drift, y.drift);
   });
 
-  const std::string made = text::record_time(app);
+  const std::string made = text::record_time(app.recorder);
   const std::string whose = a.fleet ? "Fleet " + *a.fleet : std::string("All radios");
   const std::string subtitle = whose + ": " + std::to_string(lines.size()) +
                                (lines.size() == 1 ? " radio" : " radios") + ", made " + made +

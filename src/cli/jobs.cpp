@@ -42,7 +42,7 @@ json file_row(const store::Job& j) {
 
 // Now, for the benches' heartbeats: the records' clock (the recorder's when it has one).
 std::chrono::sys_seconds records_now(App& app) {
-  return store::time_from_utc(record_time(app))
+  return store::time_from_utc(record_time(app.recorder))
       .value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
@@ -179,7 +179,7 @@ int change(App& app, store::Store& records, const std::string& what, const std::
   if (!*latest) return failed(io, "no job of the radio with serial number " + serial);
   const int64_t id = (*latest)->id;
   const store::Status s =
-      what == "cancel" ? records.cancel_job(id, record_time(app)) : records.retry_job(id);
+      what == "cancel" ? records.cancel_job(id, record_time(app.recorder)) : records.retry_job(id);
   if (!s) return failed(io, s.error);
   io.out << "job " << id << ": radio " << platform::escape_controls(serial) << ": "
          << (what == "cancel" ? "cancelled" : "waiting") << "\n";

@@ -266,9 +266,9 @@ std::string with_code(const std::string& text, const std::string& code) {
 Difference compare(App& app, const codeplug::Image& a, const codeplug::Image& b) {
   namespace cs = codeplug::schema;
   Difference diff;
-  const Decoded da = decode(app, a, "", false);
+  const Decoded da = decode(app.cp, a, "", false);
   const codeplug::State sa = app.cp;
-  const Decoded db = decode(app, b, "", false);
+  const Decoded db = decode(app.cp, b, "", false);
   const codeplug::State sb = app.cp;
   diff.changes = changes(da, db);
 
