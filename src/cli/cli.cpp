@@ -1,9 +1,9 @@
 // The command table and its dispatcher: each command's row (its help, manual page and
 // completion texts, its options, its operands and its handler) and the one way a command line
 // is read and run.  The handlers live by theme: the radio (radio_commands), archive files
-// (archive_commands), codeplugs as text (text, fleet), the records (records, copy, drift,
-// html_report), jobs and benches (jobs, bench_ports), the settings (config).  What a command
-// gets before it runs is in command_setup, the general help in general_help.
+// (archive_commands), codeplugs as text (text, fleet, fleet_radio), the records (records, copy,
+// drift, html_report), jobs and benches (jobs, bench, bench_ports), the settings (config).  What a
+// command gets before it runs is in command_setup, the general help in general_help.
 #include "cli/cli.hpp"
 
 #include <algorithm>
