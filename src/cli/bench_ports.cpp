@@ -36,15 +36,15 @@ bool bench_port_plan(const Words& args, bool port2_named, int rib_port,
   return true;
 }
 
-store::Status Heartbeat::started(App& app, const std::vector<store::BenchPort>& ports) {
-  if (const std::string why = app.recorder.open(); !why.empty()) return {why};
-  const std::string now = record_time(app);
-  return app.recorder.store()->bench_started(
-      {app.recorder.bench, app.recorder.host, app.recorder.program_version, now, now, ports});
+store::Status Heartbeat::started(Recorder& recorder, const std::vector<store::BenchPort>& ports) {
+  if (const std::string why = recorder.open(); !why.empty()) return {why};
+  const std::string now = record_time(recorder);
+  return recorder.store()->bench_started(
+      {recorder.bench, recorder.host, recorder.program_version, now, now, ports});
 }
 
 void Heartbeat::waiting() {
-  const int64_t now = app_.m.clock.now_us();
+  const int64_t now = clock_.now_us();
   if (last_us_ && now - *last_us_ < period_us) return;
   beat();
 }
@@ -63,16 +63,16 @@ void Heartbeat::on_port(const std::string& serial, std::optional<int64_t> job) {
 }
 
 void Heartbeat::beat() {
-  last_us_ = app_.m.clock.now_us();
+  last_us_ = clock_.now_us();
   // While the port waits the bench holds no connection: one is opened for the beat alone.
-  const bool held = app_.recorder.store() != nullptr;
-  std::string why = app_.recorder.open();
+  const bool held = recorder_.store() != nullptr;
+  std::string why = recorder_.open();
   if (why.empty()) {
     const store::Status s =
-        app_.recorder.store()->bench_beat(app_.recorder.bench, port_, record_time(app_));
+        recorder_.store()->bench_beat(recorder_.bench, port_, record_time(recorder_));
     why = s.error;
   }
-  if (!held) app_.recorder.use(nullptr);
+  if (!held) recorder_.use(nullptr);
   if (!why.empty() && !failing_)
     io_.err << "kvr350 bench: port " << port_.port << ": " << platform::escape_controls(why)
             << "; the heartbeat is tried again\n"
@@ -145,7 +145,7 @@ void PortLines::set(int index, const std::string& text) {
 PortStatus::PortStatus(App& app, Io& io, int port, const std::string& device, PortLines* lines,
                        int index)
     : app_(app),
-      beat_(app, io, port, device),
+      beat_(app.recorder, app.m.clock, io, port, device),
       lines_(lines),
       index_(index),
       label_("port " + std::to_string(port)) {}

@@ -12,6 +12,10 @@
 #include "store/store.hpp"
 
 struct App;
+class Recorder;
+namespace platform {
+class Clock;
+}
 
 namespace cli::text {
 
@@ -40,10 +44,10 @@ class Heartbeat {
   // Not seen for this long, a bench is gone.
   static constexpr int64_t gone_after_s = 120;
 
-  Heartbeat(App& app, Io& io, int port, std::string device)
-      : app_(app), io_(io), port_{port, std::move(device), {}, {}} {}
+  Heartbeat(Recorder& recorder, platform::Clock& clock, Io& io, int port, std::string device)
+      : recorder_(recorder), clock_(clock), io_(io), port_{port, std::move(device), {}, {}} {}
   // The bench's row and its ports', none on them, before the ports' processes start.
-  static store::Status started(App& app, const std::vector<store::BenchPort>& ports);
+  static store::Status started(Recorder& recorder, const std::vector<store::BenchPort>& ports);
   // While the port waits: a beat once period_us has passed since the last.
   void waiting();
   // The radio and its job now on the port (empty, none: the port waits again).
@@ -51,7 +55,8 @@ class Heartbeat {
 
  private:
   void beat();
-  App& app_;
+  Recorder& recorder_;
+  platform::Clock& clock_;
   Io& io_;
   store::BenchPort port_;
   std::optional<int64_t> last_us_;

@@ -1,18 +1,19 @@
 // The command table and its dispatcher: each command's row (its help, manual page and
 // completion texts, its options, its operands and its handler) and the one way a command line
 // is read and run.  The handlers live by theme: the radio (radio_commands), archive files
-// (archive_commands), codeplugs as text (text, fleet), the records (records, copy, drift,
-// html_report), jobs and benches (jobs, bench_ports), the settings (config).
+// (archive_commands), codeplugs as text (text, fleet, fleet_radio), the records (records, copy,
+// drift, html_report), jobs and benches (jobs, bench, bench_ports), the settings (config).  What a
+// command gets before it runs is in command_setup, the general help in general_help.
 #include "cli/cli.hpp"
 
 #include <algorithm>
 #include <ostream>
-#include <stdexcept>
 
+#include "cli/command_setup.hpp"
+#include "cli/command_table.hpp"
 #include "cli/commands.hpp"
 #include "cli/config.hpp"
 #include "cli/drift.hpp"
-#include "cli/files.hpp"
 #include "cli/html_report.hpp"
 #include "cli/messages.hpp"
 #include "cli/records.hpp"
@@ -20,55 +21,11 @@
 #include "cli/text.hpp"
 #include "platform/text.hpp"
 #include "state/app.hpp"
-#include "state/installation_file.hpp"
 #include "state/keyed_marker.hpp"
 
 namespace cli {
 
-void NoKeyboard::wait_input(std::optional<int64_t>) {
-  throw std::logic_error("a key was awaited without a screen");
-}
-
 namespace {
-
-// Settings of this computer: the installation file when it can be read
-// (the RIB port, the data drive for backups), the defaults otherwise.
-void load_settings(App& app) {
-  shell::install_defaults(app);
-  if (!app.m.disk.current_dir().empty() && app.m.disk.exists(shell::install_file))
-    shell::read_install(app);
-}
-
-// Output that did not reach its place is a failure, not a result.
-int output_checked(Io& io, std::string_view command, int status) {
-  if (const std::string why = output_failure(io.out); !why.empty()) {
-    io.err << "kvr350 " << command << ": cannot write the output: " << why << "\n";
-    return exit_failed;
-  }
-  return status;
-}
-
-// One row per command: what --help, the manual page and the completions say of it, how many
-// operands it takes, and its handler, run on its words as its option rows read them.
-struct Command {
-  CommandDoc doc;
-  int min_operands = 1, max_operands = 1;  // max -1: any number
-  int (*run)(App&, const Words&, Io&) = nullptr;
-  // Keeps files in the home (backups, FLEET.LOG) or reads its settings (the
-  // RIB port); the others work without a home and make none.
-  bool uses_home = false;
-  // Records its events in the shop's records or reads them: the store is opened before
-  // anything else, and one that cannot be opened stops the command.
-  bool uses_store = false;
-  // Keeps FLEET.LOG and its backups on the setup's data drive, as the screens do; the others
-  // keep their backups in BACKUP of the home.
-  bool data_drive = false;
-  // Records the radio's events: a store it cannot write to refuses it before the radio is
-  // touched.
-  bool records_events = false;
-  // Takes and finishes the shop's jobs too.
-  bool takes_jobs = false;
-};
 
 using platform::Completion;
 const platform::OptionDoc yes{.name = "--yes", .help = "program without asking"};
@@ -80,8 +37,6 @@ const platform::OptionDoc output{.name = "-o",
                                  .value = "OUT",
                                  .help = "the result file (- standard output)",
                                  .completes = Completion::file};
-
-int cmd_help(App&, const Words& a, Io& io);
 
 const Command commands[] = {
     {.doc =
@@ -367,7 +322,7 @@ const Command commands[] = {
      .run = run_records,
      .uses_home = true,
      .uses_store = true},
-    // The shop's work (jobs.cpp, fleet.cpp).
+    // The shop's work (jobs.cpp, bench.cpp).
     {.doc =
          {.name = "jobs",
           .synopsis = "jobs [--json] [add TEXT --roster FILE [--fleet NAME] | cancel SERIAL | "
@@ -489,24 +444,15 @@ const Command commands[] = {
      .run = cmd_help},
 };
 
+}  // namespace
+
+std::span<const Command> command_table() { return commands; }
+
 const Command* find_command(std::string_view word) {
   for (const Command& c : commands)
     if (word == c.doc.name) return &c;
   return nullptr;
 }
-
-int cmd_help(App&, const Words& a, Io& io) {
-  if (a.operands.empty()) {
-    io.out << io.program_help;
-    return exit_ok;
-  }
-  const Command* c = find_command(a.operands[0]);
-  if (!c) return usage_error(io, "help: unknown command '" + a.operands[0] + "'");
-  io.out << command_help(c->doc);
-  return exit_ok;
-}
-
-}  // namespace
 
 bool is_command(std::string_view word) { return find_command(word) != nullptr; }
 
@@ -519,56 +465,6 @@ std::vector<CommandDoc> command_docs() {
 bool uses_home(std::string_view command) {
   const Command* c = find_command(command);
   return c && c->uses_home;
-}
-
-namespace {
-// The store opened for a command that uses it, and its failures told on standard error while
-// the command runs; false, told, when it cannot be opened.
-struct StoreForCommand {
-  App& app;
-  bool opened = true;
-  StoreForCommand(App& a, const Command& c, Io& io) : app(a) {
-    if (!c.uses_store) return;
-    const std::string name = c.doc.name;
-    if (const std::string why = app.recorder.open(); !why.empty()) {
-      io.err << "kvr350 " << name << ": " << platform::escape_controls(why)
-             << "; nothing was done\n";
-      opened = false;
-      return;
-    }
-    if (c.records_events && app.recorder.store())
-      if (const store::Status s = app.recorder.store()->writable(c.takes_jobs); !s) {
-        io.err << "kvr350 " << name << ": " << platform::escape_controls(s.error)
-               << "; the radio was not touched\n";
-        opened = false;
-        return;
-      }
-    app.recorder.tell = [&io, name](const std::string& why) {
-      io.err << "kvr350 " << name << ": " << platform::escape_controls(why) << "\n";
-    };
-    // Events kept while the store was away go first.
-    if (const std::string told = app.recorder.deliver_outbox(); !told.empty())
-      io.err << "kvr350 " << name << ": " << platform::escape_controls(told) << "\n";
-  }
-  ~StoreForCommand() { app.recorder.tell = nullptr; }
-  StoreForCommand(const StoreForCommand&) = delete;
-  StoreForCommand& operator=(const StoreForCommand&) = delete;
-};
-}  // namespace
-
-std::string usage() {
-  std::string s = "Commands (without one, the full-screen program starts):\n";
-  for (const Command& c : commands) {
-    // A synopsis too long for its column puts the words on a line of their own.
-    std::string line = "  kvr350 " + c.doc.synopsis;
-    line = line.size() < 32 ? line + std::string(32 - line.size(), ' ')
-                            : line + "\n" + std::string(32, ' ');
-    s += line + c.doc.what + "\n";
-  }
-  s += "  Exit status: 0 done (diff: equal), 1 the radio, a file or a check failed\n"
-       "  (diff: they differ), 2 a usage error, 3 an internal error, 128+N ended by\n"
-       "  signal N (130 Ctrl-C).\n";
-  return s;
 }
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
@@ -610,7 +506,7 @@ int run(App& app, const std::vector<std::string>& args, Io& io) {
   // The command line keeps its backups in BACKUP of the home, not on the data drive of the
   // full-screen program, unless it keeps FLEET.LOG there too.
   if (!command->data_drive) app.settings.data_drive.clear();
-  const StoreForCommand records(app, *command, io);
+  const StoreForCommand records(app.recorder, *command, io);
   if (!records.opened) return exit_failed;
   return output_checked(io, name, command->run(app, a, io));
 }

@@ -192,7 +192,7 @@ int run_report(App& app, const Words& args, Io& io) {
                        "[--csv FILE])");
   if (!args.operands.empty()) a.dir = args.operands[0];
   return report(
-      *app.recorder.store(), app.cp, [&app] { return text::record_time(app); }, a, io);
+      *app.recorder.store(), app.cp, [&app] { return text::record_time(app.recorder); }, a, io);
 }
 
 }  // namespace cli

@@ -205,7 +205,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (!roster.empty()) return usage_error(io, "jobs: --roster is for jobs add");
     if (fleet) return usage_error(io, "jobs: --fleet is for jobs add");
     if (args.has("--gone")) return usage_error(io, "jobs: --gone is for jobs retry");
-    return list(*records, records_now(record_time(app)), as_json, io);
+    return list(*records, records_now(record_time(app.recorder)), as_json, io);
   }
   if (what != "add" && what != "cancel" && what != "retry")
     return usage_error(io, "jobs: unknown word '" + what + "' (add, cancel or retry)");
@@ -215,7 +215,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (words.size() != 1) return usage_error(io, "jobs retry: --gone or a SERIAL, not both");
     if (!roster.empty() || fleet)
       return usage_error(io, "jobs retry: --roster and --fleet are for jobs add");
-    return retry_gone(*records, records_now(record_time(app)), io);
+    return retry_gone(*records, records_now(record_time(app.recorder)), io);
   }
   if (words.size() != 2)
     return usage_error(
@@ -230,7 +230,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
   }
   if (!roster.empty() || fleet)
     return usage_error(io, "jobs " + what + ": --roster and --fleet are for jobs add");
-  return change(*records, what, words[1], what == "cancel" ? record_time(app) : "", io);
+  return change(*records, what, words[1], what == "cancel" ? record_time(app.recorder) : "", io);
 }
 
 int run_bench(App& app, const Words& args, Io& io) {
@@ -304,7 +304,7 @@ int run_benches(App& app, const Words& args, Io& io) {
     io.err << "kvr350 benches: the benches are in the shop's records, and none are kept\n";
     return exit_failed;
   }
-  return benches(*records, records_now(record_time(app)), args.has("--json"), io);
+  return benches(*records, records_now(record_time(app.recorder)), args.has("--json"), io);
 }
 
 }  // namespace cli::text

@@ -83,19 +83,19 @@ int cmd_read(App& app, const Words& a, Io& io) {
   if (app.link.radio_result != 0)
     return failed(io, a,
                   "reading the serial number: " + radio_reason(app, app.link.radio_result) +
-                      radio_advice(app, app.link.radio_result));
+                      radio_advice(app.link, app.link.radio_result));
   const std::string model = radio::read_model(r);
   if (app.link.radio_result != 0)
     return failed(io, a,
                   "reading the model: " + radio_reason(app, app.link.radio_result) +
-                      radio_advice(app, app.link.radio_result));
+                      radio_advice(app.link, app.link.radio_result));
   if (!codeplug::find_model(model))
     io.err << "kvr350 read: warning: the radio's model is not one the program knows\n";
   const std::string version = radio::read_radio_sw_version(r);
   if (app.link.radio_result != 0)
     return failed(io, a,
                   "reading the software version: " + radio_reason(app, app.link.radio_result) +
-                      radio_advice(app, app.link.radio_result));
+                      radio_advice(app.link, app.link.radio_result));
   if (!codeplug::supported_version(version))
     io.err << "kvr350 read: warning: radio software version '" << shown(version)
            << "' is not supported\n";
@@ -116,7 +116,7 @@ int cmd_read(App& app, const Words& a, Io& io) {
     const std::string where =
         got.block == 0 ? "preparing the radio" : "reading block " + std::to_string(got.block);
     return refused(where + ": " + radio_reason(app, got.code) + "; no file written.",
-                   radio_advice(app, got.code));
+                   radio_advice(app.link, got.code));
   }
   const int damage = got.damage;
   if (damage != 0)
@@ -234,7 +234,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
   if (match.radio_code != 0)
     return failed(io, a,
                   "checking the radio: " + radio_reason(app, match.radio_code) + "." +
-                      radio_advice(app, match.radio_code));
+                      radio_advice(app.link, match.radio_code));
   if (!match.ok()) return failed(io, a, mismatch_text(match) + "; nothing written");
   // The radio's software version: for the record, and for the softpots' rule of the TX data.
   const std::string version = radio::read_radio_sw_version(session.radio());
@@ -244,7 +244,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
   if (!a.has("--yes") && !confirmed(io, file, d, a.has("--softpots")))
     return failed(io, a, "not confirmed; nothing written");
 
-  if (!pack_for_programming(app))
+  if (!pack_for_programming(app.cp, app.m.memory))
     return failed(io, a, "no memory for the codeplug; nothing written");
   // The softpot blocks as Program Softpots writes them.
   codeplug::Image with_softpots = app.cp.codeplug_image;
@@ -278,7 +278,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
     transfer::record_programming(app, store::EventKind::program, match.radios, out);
   const int status = code != 0 ? failed(io, a,
                                         "preparing the radio: " + radio_reason(app, code) +
-                                            "; nothing written." + radio_advice(app, code))
+                                            "; nothing written." + radio_advice(app.link, code))
                                : tell_outcome(app, a, io, d, out);
   if (!out.unchanged && !softpots_note.empty())
     io.err << "kvr350 program: " << softpots_note << "\n";
@@ -322,7 +322,8 @@ int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
   if (!out.line2.empty()) reason += ": " + out.line2;
   if (out.backup_file.empty()) reason += " (backups go to " + backup_place(app).string() + ")";
   if (out.radio_code != 0)
-    reason += " (" + radio_reason(app, out.radio_code) + ")." + radio_advice(app, out.radio_code);
+    reason +=
+        " (" + radio_reason(app, out.radio_code) + ")." + radio_advice(app.link, out.radio_code);
   return failed(io, a, reason);
 }
 

@@ -45,8 +45,8 @@ std::string radio_reason(const App& app, int code) {
          on;
 }
 
-std::string radio_advice(const App& app, int code) {
-  const platform::SerialPort* port = app.link.port;
+std::string radio_advice(const radio::Link& link, int code) {
+  const platform::SerialPort* port = link.port;
   if (code == 0 || !port || !port->open_error().empty()) return {};
   std::string text = " " + radio::advice(code);
   // An adapter or a pseudo-terminal that holds echoes back looks like a dead or garbled bus.
@@ -55,7 +55,7 @@ std::string radio_advice(const App& app, int code) {
     text +=
         " On a USB serial adapter or a pseudo-terminal the echoes may come late: try a "
         "larger --bus-latency (now " +
-        std::to_string(radio::latency_allowance_us(app.link) / 1000) + " ms).";
+        std::to_string(radio::latency_allowance_us(link) / 1000) + " ms).";
   return text;
 }
 
@@ -75,12 +75,12 @@ void Progress::finish() {
   drawn_ = false;
 }
 
-bool pack_for_programming(App& app) {
-  codeplug::WorkingImage buf(app.m.memory);
+bool pack_for_programming(codeplug::State& cp, platform::Memory& memory) {
+  codeplug::WorkingImage buf(memory);
   if (!buf) return false;
-  codeplug::pack(app.cp, *buf);
-  app.cp.codeplug_image = *buf;
-  codeplug::compute_checksums(app.cp.codeplug_image);
+  codeplug::pack(cp, *buf);
+  cp.codeplug_image = *buf;
+  codeplug::compute_checksums(cp.codeplug_image);
   return true;
 }
 

@@ -32,7 +32,7 @@ std::string radio_reason(const App& app, int code);
 // What the communication error window of code advises, as one sentence to end the failure line
 // with (a blank first; the --bus-latency hint added for echoes an adapter may hold back); empty
 // when the port could not be opened (its reason says all) or nothing failed.
-std::string radio_advice(const App& app, int code);
+std::string radio_advice(const radio::Link& link, int code);
 
 // A progress bar on a terminal; nothing elsewhere.
 class Progress {
@@ -52,7 +52,7 @@ class Progress {
 
 // What F8 sends: the database packed into codeplug_image with fresh
 // checksums; false when no buffer could be had (nothing is sent then).
-bool pack_for_programming(App& app);
+bool pack_for_programming(codeplug::State& cp, platform::Memory& memory);
 
 // The programming pass with the radio prepared, as a write pass (every
 // block, or those that differ from the radio's, as `which` says): Ctrl-C,

@@ -117,12 +117,12 @@ bool read_input(Io& io, const std::string& path, std::string& bytes, std::string
 
 namespace {
 
-// An archive into app's codeplug state as the archive read leaves it,
+// An archive into the codeplug state cp as the archive read leaves it,
 // refused when it fails its checks.
-bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
+bool load_base(codeplug::State& cp, Io& io, const std::string& path, std::string& why) {
   codeplug::Image img;
   if (!load_archive(io, path, img, why)) return false;
-  const Decoded d = decode(app.cp, img, shown_name(path), true);
+  const Decoded d = decode(cp, img, shown_name(path), true);
   if (const auto bad = d.failed_checks(); !bad.empty()) {
     std::string list;
     for (const std::string& b : bad) list += (list.empty() ? "" : ", ") + b;
@@ -132,20 +132,20 @@ bool load_base(App& app, Io& io, const std::string& path, std::string& why) {
   return true;
 }
 
-int cmd_export(App& app, const Args& a, Io& io) {
+int cmd_export(codeplug::State& cp, const Args& a, Io& io) {
   const std::string& file = a.files[0];
   const std::string out = a.out.empty() ? "-" : a.out;
   if (const std::string why = unusable_output(out); !why.empty())
     return failed(io, a.command, "cannot write " + out + ": " + why);
   std::string why;
-  if (!load_base(app, io, file, why)) return failed(io, a.command, why);
-  const Identity id = identity_of(app.cp);
-  const std::string doc = a.json ? to_json(app.cp, id) : to_yaml(app.cp, id, shown_name(file));
+  if (!load_base(cp, io, file, why)) return failed(io, a.command, why);
+  const Identity id = identity_of(cp);
+  const std::string doc = a.json ? to_json(cp, id) : to_yaml(cp, id, shown_name(file));
   why = write_output(io, out, {reinterpret_cast<const uint8_t*>(doc.data()), doc.size()});
   return why.empty() ? exit_ok : failed(io, a.command, why);
 }
 
-int cmd_import(App& app, const Args& a, Io& io) {
+int cmd_import(codeplug::State& cp, const Args& a, Io& io) {
   const std::string& file = a.files[0];
   if (a.out == "-" && io.out_terminal)
     return usage_error(io, a.command + ": " + binary_to_terminal);
@@ -153,10 +153,10 @@ int cmd_import(App& app, const Args& a, Io& io) {
     return failed(io, a.command, "cannot write " + a.out + ": " + why);
   std::string why, text;
   if (!read_input(io, file, text, why)) return failed(io, a.command, why);
-  if (!load_base(app, io, a.onto, why)) return failed(io, a.command, why);
+  if (!load_base(cp, io, a.onto, why)) return failed(io, a.command, why);
   ImportRules rules;
   rules.softpots = a.softpots;
-  const auto refusals = apply_text(text, app.cp, identity_of(app.cp), rules);
+  const auto refusals = apply_text(text, cp, identity_of(cp), rules);
   if (!refusals.empty()) {
     for (const Refusal& r : refusals)
       io.err << "kvr350 import: " << platform::escape_controls(shown_name(file) + ": " + r.text())
@@ -165,7 +165,7 @@ int cmd_import(App& app, const Args& a, Io& io) {
   }
   // What F7 saves: the database packed with fresh checksums.
   codeplug::Image img;
-  codeplug::pack(app.cp, img);
+  codeplug::pack(cp, img);
   codeplug::compute_checksums(img);
   why = write_output(io, a.out, img);
   return why.empty() ? exit_ok : failed(io, a.command, why);
@@ -176,13 +176,13 @@ int cmd_import(App& app, const Args& a, Io& io) {
 int run_export(App& app, const Words& args, Io& io) {
   Args a;
   std::string why;
-  return parse(args, a, why) ? cmd_export(app, a, io) : usage_error(io, why);
+  return parse(args, a, why) ? cmd_export(app.cp, a, io) : usage_error(io, why);
 }
 
 int run_import(App& app, const Words& args, Io& io) {
   Args a;
   std::string why;
-  return parse(args, a, why) ? cmd_import(app, a, io) : usage_error(io, why);
+  return parse(args, a, why) ? cmd_import(app.cp, a, io) : usage_error(io, why);
 }
 
 int run_apply(App& app, const Words& args, Io& io) {

@@ -7,6 +7,7 @@
 #include "cli/cli.hpp"
 
 struct App;
+class Recorder;
 
 namespace cli::text {
 
@@ -42,10 +43,10 @@ struct Roster;
 bool plan_and_roster_pass(const std::string& command, const ApplyArgs& a, Roster& roster, Io& io,
                           const std::string& nothing_done = "no radio was read");
 // Now as the records keep a time (the recorder's clock when it has one).
-std::string record_time(App& app);
-// Radio after radio on each of the ports at once (a process each), each taking its serial
-// number's waiting job from the records and running it as apply does, the bench's heartbeat kept
-// in the records; until Ctrl-C, or the records fail.
+std::string record_time(const Recorder& recorder);
+// bench (bench.cpp): radio after radio on each of the ports at once (a process each), each taking
+// its serial number's waiting job from the records and running it as apply does, the bench's
+// heartbeat kept in the records; until Ctrl-C, or the records fail.
 struct BenchPortPlan;
 int bench(App& app, bool yes, const std::vector<BenchPortPlan>& ports, Io& io);
 
