@@ -44,7 +44,7 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
   const std::string serial = radio::read_serial(r);
   if (link.radio_result != 0) return failed(app, link.radio_result);
   if (serial != app.cp.serial_text) {
-    check_window(app, 10, serial);
+    check_window(app.ui, app.cp, 10, serial);
     return true;
   }
 

@@ -147,8 +147,9 @@ bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug:
   for (const bool again : {false, true}) {
     if (again) {
       radios.fill(0xFF);
-      if (const int code = transfer::read_image_blocks(app, radios, codeplug::image_size, 64,
-                                                       transfer::Stage::backing_up, {}, true);
+      if (const int code =
+              transfer::read_image_blocks({app.link, app.m}, radios, codeplug::image_size, 64,
+                                          transfer::Stage::backing_up, {}, true);
           code != 0) {
         o.text = "not read: the second read: " + radio_reason(app, code) + "; nothing written";
         o.advice = radio_advice(app, code);
@@ -314,7 +315,7 @@ bool refused_without_terminal(const std::string& command, bool yes, Io& io) {
 // them, BACKUP of the home, as for program.  Both places are checked before the first radio is
 // read: the log's name, or empty, told, when one cannot be used.
 std::string fleet_log_place(App& app, const std::string& command, Io& io) {
-  const std::string log = transfer::data_drive_dir(app, "FLEET.LOG");
+  const std::string log = transfer::data_drive_dir(app.settings, "FLEET.LOG");
   app.settings.data_drive.clear();
   std::string place = backup_place_problem(app);
   if (place.empty()) {

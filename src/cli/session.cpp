@@ -149,13 +149,13 @@ transfer::PassHooks progress_hooks(Progress& bar, int& block) {
 
 std::filesystem::path backup_place(const App& app) {
   std::filesystem::path p;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  const std::string dir = transfer::data_drive_dir(app.settings, "BACKUP");
   return app.m.disk.resolve(dir, p) == platform::io::ok ? p : std::filesystem::path(dir);
 }
 
 std::string backup_place_problem(App& app) {
   platform::Disk& disk = app.m.disk;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  const std::string dir = transfer::data_drive_dir(app.settings, "BACKUP");
   int code = disk.make_dir(dir);
   if (code == platform::io::ok) code = disk.can_create(dir + "\\KVR350.TMP");
   if (code == platform::io::ok) return {};

@@ -29,7 +29,7 @@ namespace {
 void service_path(App& app) {
   bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_service);
   if (!app.cp.may_align) return;
   // The radio's software version; a failed read keeps the version known so
@@ -42,7 +42,7 @@ void service_path(App& app) {
     return;
   }
   app.cp.radio_sw_version = version;
-  codeplug::model_version_check(app, codeplug::purpose_service);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_service);
   if (!app.cp.may_align) return;
   alignment::service(app);
 }
@@ -50,10 +50,10 @@ void service_path(App& app) {
 void change_view_path(App& app) {
   bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
-  codeplug::model_version_check(app, codeplug::purpose_view);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_view);
   if (!app.cp.may_view) return;
   trunking::trunking_menu(app, ui::legend::main_menu);
 }
@@ -61,10 +61,10 @@ void change_view_path(App& app) {
 void print_path(App& app) {
   bool blocked = read_first(app, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
-  codeplug::model_version_check(app, codeplug::purpose_print);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
   report::print_codeplug(app);
 }
@@ -96,7 +96,7 @@ void main_menu(App& app) {
        {ui::k_f9, then_stay([&app] { setup_screen(app, ui::legend::main_menu); })},
        {ui::k_f10,
         [&app] {
-          confirm_exit(app);
+          confirm_exit(app.ui, unsaved_changes(app.cp, app.clean));
           return app.ui.menu_key == ui::k_leave ? ui::MenuFlow::leave : ui::MenuFlow::stay;
         }}},
       [&app] { app.exit_to_main = false; },
@@ -146,16 +146,15 @@ void frame(App& app) {
 void recheck_codeplug(App& app) {
   if (!app.cp.codeplug_obtained) return;
   show_model_header(app);
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
 }
 
-void confirm_exit(App& app) {
-  ui::Ui& u = app.ui;
+void confirm_exit(ui::Ui& u, bool changes) {
   ui::enter(u, u.saved_title, "", ui::legend::notice);
   u.msg_line1 = "Press Y To Exit,";
   u.msg_line2 = "Any Other Key to Continue";
   ui::message(u);
-  show_unsaved_note(app);
+  show_unsaved_note(u, changes);
   ui::clrwin(u);
   ui::gotoxy(u, 25, 7);
   ui::wrstr(u, "Are You Sure You Wish To Exit?");
@@ -181,7 +180,7 @@ int run_program(App& app) {
   const bool left_keyed = startup(app);
 
   // 5. the legend file, or the user gives up
-  load_legends(app);
+  load_legends(app.ui, app.m.disk);
   bool legends_aborted = u.menu_key == ui::k_f10;
   if (!legends_aborted) {
     // 6. this computer's settings, or the setup screen to make them

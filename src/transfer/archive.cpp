@@ -319,7 +319,7 @@ bool read_pass(App& app, const std::string& full) {
     set_status(u, "Codeplug Read Complete", longer ? longer_file : "");
     ui::delay(u, 2000);
     codeplug::unpack(cp, *buf);
-    mark_codeplug_clean(app);
+    mark_codeplug_clean(app.clean, app.cp);
     cp.archive_name = full;
     return longer;
   }
@@ -391,7 +391,7 @@ void save_disk_file(App& app, int legend) {
     }
     ui::delay(u, 2000);
     if (code == io::ok) {
-      mark_codeplug_clean(app);
+      mark_codeplug_clean(app.clean, app.cp);
       backup_pass(app, trim_name(name), *buf);
       ui::gotoxy(u, 29, 8);
       ui::wrstr(u, "Codeplug Data uploaded       ");
@@ -407,7 +407,7 @@ bool read_disk_file(App& app, int legend) {
   const std::string kept = u.screen_title;
   open_screen(u, "GET/SAVE/PROG: READ DISK FILE", 7);
   set_message(u, name_prompt1, name_prompt2);
-  show_unsaved_note(app);
+  show_unsaved_note(app.ui, unsaved_changes(app.cp, app.clean));
   std::string name(12, ' '), full;
   const bool longer = read_name_prompt(app, name, full) && read_pass(app, full);
   set_status(u, "", "");

@@ -24,8 +24,8 @@ std::string plain_serial(std::string_view serial) {
   return s;
 }
 
-std::string data_drive_dir(const App& app, std::string_view dir) {
-  const std::string& d = app.settings.data_drive;
+std::string data_drive_dir(const shell::Settings& settings, std::string_view dir) {
+  const std::string& d = settings.data_drive;
   return (d.empty() ? std::string() : d.substr(0, 1) + ":") + std::string(dir);
 }
 
@@ -36,7 +36,9 @@ namespace L = codeplug::layout;
 // The backup is read as the codeplug is read: eight blocks of 64.
 constexpr int backup_block = 64;
 
-std::string backup_dir(const App& app) { return data_drive_dir(app, "BACKUP"); }
+std::string backup_dir(const shell::Settings& settings) {
+  return data_drive_dir(settings, "BACKUP");
+}
 
 // "B:BACKUP\<serial>_<mmddhhmm>": with a serial number of 14 characters the
 // name without its drive is 30 characters, what the archive read prompt
@@ -44,14 +46,15 @@ std::string backup_dir(const App& app) { return data_drive_dir(app, "BACKUP"); }
 // program itself.  When that name is taken (another backup within the
 // minute), the seconds are added, then "_2", "_3" ...: an earlier backup is
 // never replaced, not even by a run that keeps one at the same moment.
-std::function<std::string(int)> backup_names(App& app, const codeplug::Image& image) {
+std::function<std::string(int)> backup_names(platform::Clock& clock, const std::string& dir,
+                                             const codeplug::Image& image) {
   const std::string serial = plain_serial(
       radio::serial_of_bytes(std::span<const uint8_t>(image.data() + L::serial_at, L::serial_len)));
-  const platform::DateTime t = app.m.clock.wall();
+  const platform::DateTime t = clock.wall();
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d", t.month % 100, t.day % 100, t.hour % 100,
                 t.minute % 100);
-  const std::string base = backup_dir(app) + "\\" + serial + "_" + stamp;
+  const std::string base = dir + "\\" + serial + "_" + stamp;
   const std::string seconds = base + (t.second < 10 ? "0" : "") + std::to_string(t.second % 100);
   return [base, seconds](int k) {
     if (k == 0) return base;
@@ -62,30 +65,31 @@ std::function<std::string(int)> backup_names(App& app, const codeplug::Image& im
 
 // Reads the radio's codeplug, the radio already prepared; 0 or the radio
 // result of the read that failed.
-int read_backup(App& app, codeplug::Image& backup, const PassHooks& hooks) {
+int read_backup(radio::Radio r, codeplug::Image& backup, const PassHooks& hooks) {
   if (hooks.begin) hooks.begin(Stage::backing_up);
-  return read_image_blocks(app, backup, codeplug::image_size, backup_block, Stage::backing_up,
-                           hooks);
+  return read_image_blocks(r, backup, codeplug::image_size, backup_block, Stage::backing_up, hooks);
 }
 
 // The backup file on the data drive; the io code.
 int save_backup(App& app, const codeplug::Image& backup, std::string& name) {
   platform::Disk& disk = app.m.disk;
-  int code = disk.make_dir(backup_dir(app));
+  const std::string dir = backup_dir(app.settings);
+  int code = disk.make_dir(dir);
   // name is set only once the file is there whole.
   if (code == platform::io::ok)
-    code = platform::write_new_file(disk, backup_names(app, backup), backup.data(), backup.size(),
-                                    name);
+    code = platform::write_new_file(disk, backup_names(app.m.clock, dir, backup), backup.data(),
+                                    backup.size(), name);
   app.ui.io_error = code;
   return code;
 }
 
 }  // namespace
 
-const codeplug::Image* backup_in_memory(const App& app, const std::string& radio_serial) {
-  const auto& copy = app.cp.radio_copy;
+const codeplug::Image* backup_in_memory(const codeplug::State& cp, const radio::Link& link,
+                                        const std::string& radio_serial) {
+  const auto& copy = cp.radio_copy;
   if (!copy || radio_serial.empty() || copy->serial != radio_serial ||
-      copy->writes != app.link.memory_writes)
+      copy->writes != link.memory_writes)
     return nullptr;
   return &copy->image;
 }
@@ -100,18 +104,18 @@ std::string RadioBackup::headline(const std::string& failed) const {
   return radio_code != 0 ? failed : "No Backup Saved: Radio Not Programmed";
 }
 
-RadioBackup take_backup(App& app, const std::string& radio_serial, const PassHooks& hooks,
-                        codeplug::WorkingImage& image) {
+RadioBackup take_backup(codeplug::State& cp, radio::Radio r, const std::string& radio_serial,
+                        const PassHooks& hooks, codeplug::WorkingImage& image) {
   RadioBackup b;
-  const codeplug::Image* kept = backup_in_memory(app, radio_serial);
+  const codeplug::Image* kept = backup_in_memory(cp, r.link, radio_serial);
   if (!image)
     b.no_memory = true;
   else if (kept)
     *image = *kept;
-  else if (int code = read_backup(app, *image, hooks); code != 0)
+  else if (int code = read_backup(r, *image, hooks); code != 0)
     b.radio_code = code;
   else if (!radio_serial.empty())
-    app.cp.radio_copy = codeplug::State::RadioCopy{*image, radio_serial, app.link.memory_writes};
+    cp.radio_copy = codeplug::State::RadioCopy{*image, radio_serial, r.link.memory_writes};
   if (b.ok()) b.image = *image;
   return b;
 }
@@ -125,27 +129,28 @@ void keep_backup(App& app, const std::string& radio_serial, const codeplug::Imag
 RadioBackup backup_radio_codeplug(App& app, const std::string& radio_serial,
                                   const PassHooks& hooks) {
   codeplug::WorkingImage image(app.m.memory);
-  RadioBackup b = take_backup(app, radio_serial, hooks, image);
+  RadioBackup b = take_backup(app.cp, {app.link, app.m}, radio_serial, hooks, image);
   if (b.ok()) keep_backup(app, radio_serial, *image, b);
   return b;
 }
 
-std::optional<codeplug::Image> image_after_write(const App& app, const RadioBackup& backup,
+std::optional<codeplug::Image> image_after_write(const codeplug::State& cp,
+                                                 const RadioBackup& backup,
                                                  std::initializer_list<WrittenBytes> written) {
   if (!backup.image) return std::nullopt;
   codeplug::Image after = *backup.image;
   for (const WrittenBytes& w : written)
-    std::copy_n(app.cp.codeplug_image.begin() + w.at, w.count, after.begin() + w.at);
+    std::copy_n(cp.codeplug_image.begin() + w.at, w.count, after.begin() + w.at);
   return after;
 }
 
-void keep_verified_write(App& app, const RadioBackup& backup,
+void keep_verified_write(codeplug::State& cp, const radio::Link& link, const RadioBackup& backup,
                          std::initializer_list<WrittenBytes> written) {
-  auto& copy = app.cp.radio_copy;
+  auto& copy = cp.radio_copy;
   if (backup.writes < 0 || !copy || copy->writes != backup.writes) return;
   for (const WrittenBytes& w : written)
-    std::copy_n(app.cp.codeplug_image.begin() + w.at, w.count, copy->image.begin() + w.at);
-  copy->writes = app.link.memory_writes;
+    std::copy_n(cp.codeplug_image.begin() + w.at, w.count, copy->image.begin() + w.at);
+  copy->writes = link.memory_writes;
 }
 
 }  // namespace transfer

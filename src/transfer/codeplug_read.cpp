@@ -94,7 +94,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 
   if (cp.codeplug_obtained) {
     cp.codeplug_image = work;
-    mark_codeplug_clean(app);
+    mark_codeplug_clean(app.clean, app.cp);
     cp.radio_copy = codeplug::State::RadioCopy{work, cp.serial_text, app.link.memory_writes};
     set_status(u, "Codeplug Read Complete", radio::retries_note(app.link, retries));
     ui::gotoxy(u, 23, 8);
@@ -102,7 +102,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   } else {
     set_status(u, "Codeplug Read Failed", "");
   }
-  store::Event e = radio_event(app, store::EventKind::read,
+  store::Event e = radio_event(app.cp, store::EventKind::read,
                                !cp.codeplug_obtained ? "Codeplug Read Failed"
                                : damage != 0         ? "read, a block checksum failing"
                                                      : "read");
@@ -111,7 +111,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   ui::delay(u, 2000);
   set_status(u, "", "");
   ui::exit(u, saved, legend);
-  show_record_failure(app);
+  show_record_failure(app.recorder, app.ui);
 }
 
 // A failed identity read: its window, and nothing more is read.
@@ -170,8 +170,8 @@ int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks
 
   if (hooks.begin) hooks.begin(Stage::reading);
   if (const int code = radio::prepare_radio(r); code != 0) return code;
-  if (const int code = read_image_blocks(app, work, radio::codeplug_size(), size, Stage::reading,
-                                         hooks, confirm_all);
+  if (const int code = read_image_blocks({app.link, app.m}, work, radio::codeplug_size(), size,
+                                         Stage::reading, hooks, confirm_all);
       code != 0)
     return code;
   // A failed close is the read's failure too.

@@ -52,7 +52,7 @@ bool damaged_read_refused(App& app) {
   const int damage = app.cp.read_damage;
   if (damage == 0) return false;
   if (damage < 100) {
-    codeplug::check_window(app, damage, {}, false);
+    codeplug::check_window(app.ui, app.cp, damage, {}, false);
   } else {
     option_warning(app.ui, {"           Invalid Checksum found in System " +
                                 std::to_string(damage - 100) + " Block",
@@ -88,7 +88,7 @@ bool save_path(App& app) {
     return true;
   }
   if (damaged_read_refused(app)) return true;
-  if (!consistency_check(app)) return false;
+  if (!consistency_check(app.ui, app.cp)) return false;
   if (pack_image(app)) save_disk_file(app, menu_legend);
   return true;
 }
@@ -99,7 +99,7 @@ bool program_path(App& app) {
     return true;
   }
   if (damaged_read_refused(app)) return true;
-  if (!consistency_check(app)) return false;
+  if (!consistency_check(app.ui, app.cp)) return false;
   if (!radio_match_check(app)) {
     ui::funkey(app.ui, menu_legend);
     return true;
@@ -139,7 +139,7 @@ void get_save_program_menu(App& app, int legend) {
        {ui::k_f10, [] { return ui::MenuFlow::leave; }},
        {ui::k_escape, [] { return ui::MenuFlow::leave; }}},
       // Reading the radio or a file replaces the codeplug in memory.
-      [&app] { show_unsaved_note(app); },
+      [&app] { show_unsaved_note(app.ui, unsaved_changes(app.cp, app.clean)); },
       false,
   };
   ui::run_menu(app.ui, menu, legend, &app.exit_to_main);

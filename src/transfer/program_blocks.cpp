@@ -46,16 +46,16 @@ std::vector<PassBlock> pass_blocks(BlockMask blocks, BlockMask softpots = 0) {
 
 }  // namespace
 
-int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots) {
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
+int write_blocks(radio::Radio r, const codeplug::State& cp, const PassHooks& hooks,
+                 BlockMask blocks, BlockMask softpots) {
+  radio::Link& link = r.link;
   if (hooks.begin) hooks.begin(Stage::programming);
   const std::vector<PassBlock> all = pass_blocks(blocks, softpots);
   const int n = static_cast<int>(all.size());
   for (int k = 0; k < n; ++k) {
     const PassBlock b = all[static_cast<std::size_t>(k)];
     if (hooks.before) hooks.before(Stage::programming, k + 1, n);
-    std::copy_n(app.cp.codeplug_image.begin() + b.at, b.len, link.radio_buf.begin() + 1);
+    std::copy_n(cp.codeplug_image.begin() + b.at, b.len, link.radio_buf.begin() + 1);
     if (const int code = radio::write_memory(r, static_cast<uint16_t>(b.at), b.len); code != 0)
       return code;
     if (hooks.done) hooks.done(Stage::programming, k + 1, n);
@@ -63,7 +63,8 @@ int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask s
   return 0;
 }
 
-Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots) {
+Outcome verify_blocks(radio::Radio r, const codeplug::State& cp, const PassHooks& hooks,
+                      BlockMask blocks, BlockMask softpots) {
   if (hooks.begin) hooks.begin(Stage::verifying);
   const std::vector<PassBlock> all = pass_blocks(blocks, softpots);
   const int n = static_cast<int>(all.size());
@@ -71,8 +72,8 @@ Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockM
     const PassBlock b = all[static_cast<std::size_t>(k)];
     if (hooks.before) hooks.before(Stage::verifying, k + 1, n);
     const ReadBack back =
-        read_back(app, static_cast<uint16_t>(b.at),
-                  std::span<const uint8_t>(app.cp.codeplug_image).subspan(b.at, b.len));
+        read_back(r, static_cast<uint16_t>(b.at),
+                  std::span<const uint8_t>(cp.codeplug_image).subspan(b.at, b.len));
     if (back.radio_code != 0)
       return outcome(back.radio_code, failed_text, "Could Not Read Back to Verify");
     if (back.differs_at >= 0) return outcome(0, failed_text, verify_failed_text(back.differs_at));
@@ -91,10 +92,11 @@ BlockMask differing_blocks(const codeplug::Image& radios, const codeplug::Image&
   return out;
 }
 
-std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radio_serial) {
-  const codeplug::Image* radios = backup_in_memory(app, radio_serial);
+std::optional<BlockMask> blocks_to_write(const codeplug::State& cp, const radio::Link& link,
+                                         const std::string& radio_serial) {
+  const codeplug::Image* radios = backup_in_memory(cp, link, radio_serial);
   if (!radios) return std::nullopt;
-  return differing_blocks(*radios, app.cp.codeplug_image);
+  return differing_blocks(*radios, cp.codeplug_image);
 }
 
 int block_count(BlockMask blocks) { return static_cast<int>(block_addresses(blocks).size()); }

@@ -56,8 +56,7 @@ ConsistencyWindowText consistency_window_text(Consistency type, int n) {
 
 namespace {
 
-void consistency_window(App& app, Consistency type, int n) {
-  ui::Ui& u = app.ui;
+void consistency_window(ui::Ui& u, Consistency type, int n) {
   const auto [first_row, lines] = consistency_window_text(type, n);
   ui::show_notice(u, ui::warning({.body_row = first_row,
                                   .body = lines,
@@ -83,8 +82,7 @@ bool emergency_subfleet_fits(const codeplug::sys_rec& s) {
 
 // ---- Radio match -------------------------------------------------------------
 
-void mismatch_window(App& app, Mismatch type, std::string_view ours, std::string_view radios) {
-  ui::Ui& u = app.ui;
+void mismatch_window(ui::Ui& u, Mismatch type, std::string_view ours, std::string_view radios) {
   std::string lines[4];
   switch (type) {
     case Mismatch::version:
@@ -143,9 +141,9 @@ std::vector<ConsistencyProblem> consistency_problems(const codeplug::State& cp) 
   return found;
 }
 
-bool consistency_check(App& app) {
-  const auto found = consistency_problems(app.cp);
-  for (const ConsistencyProblem& p : found) consistency_window(app, p.fault, p.system);
+bool consistency_check(ui::Ui& u, const codeplug::State& cp) {
+  const auto found = consistency_problems(cp);
+  for (const ConsistencyProblem& p : found) consistency_window(u, p.fault, p.system);
   return found.empty();
 }
 
@@ -164,20 +162,18 @@ RadioMatch mismatched(Mismatch what, std::string ours, std::string radios) {
 }
 }  // namespace
 
-RadioMatch radio_match(App& app) {
-  codeplug::State& cp = app.cp;
-  const radio::Radio r{app.link, app.m};
+RadioMatch radio_match(radio::Radio r, const codeplug::State& cp) {
   if (!cp.from_disk) {
     const std::string version = radio::read_radio_sw_version(r);
-    if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
+    if (r.link.radio_result != 0) return read_failed(r.link.radio_result);
     if (version != cp.radio_sw_version)
       return mismatched(Mismatch::version, cp.radio_sw_version, version);
   }
   const std::string model = radio::read_model(r);
-  if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
+  if (r.link.radio_result != 0) return read_failed(r.link.radio_result);
   if (model != cp.model_text) return mismatched(Mismatch::model, cp.model_text, model);
   const std::string serial = radio::read_serial(r);
-  if (app.link.radio_result != 0) return read_failed(app.link.radio_result);
+  if (r.link.radio_result != 0) return read_failed(r.link.radio_result);
   const std::string ours = cp.from_disk ? cp.codeplug_serial : cp.serial_text;
   if (serial != ours) return mismatched(Mismatch::serial, ours, serial);
   RadioMatch same;
@@ -186,11 +182,11 @@ RadioMatch radio_match(App& app) {
 }
 
 bool radio_match_check(App& app) {
-  const RadioMatch m = radio_match(app);
+  const RadioMatch m = radio_match({app.link, app.m}, app.cp);
   if (m.radio_code != 0)
     radio::show_bus_error(app.link, m.radio_code);
   else if (m.mismatch != Mismatch::none)
-    mismatch_window(app, m.mismatch, m.ours, m.radios);
+    mismatch_window(app.ui, m.mismatch, m.ours, m.radios);
   else
     app.cp.checked_serial = m.radios;  // this radio, for the backup of the pass that follows
   return m.ok();

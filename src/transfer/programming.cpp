@@ -31,7 +31,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   // Until the first write a signal stops the pass at once: the radio is as it was.
   platform::BeforeFirstWrite nothing_written;
   codeplug::WorkingImage radios(app.m.memory);
-  RadioBackup backup = take_backup(app, radio_serial, hooks, radios);
+  RadioBackup backup = take_backup(app.cp, {app.link, app.m}, radio_serial, hooks, radios);
   if (backup.ok() && hooks.compose) {
     if (!hooks.compose(*radios)) {
       out = outcome(0, failed_text, "Nothing Written");
@@ -63,7 +63,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
     if (hooks.backup_kept) hooks.backup_kept(backup_file);
     // Recorded before the first block: a run stopped in the middle leaves the write in the
     // radio's history, with what the radio held and which blocks it may now hold.
-    store::Event writing = radio_event(app, app.recorder.write_kind, "");
+    store::Event writing = radio_event(app.cp, app.recorder.write_kind, "");
     if (!radio_serial.empty()) writing.serial = platform::trim(radio_serial);
     writing.before = backup.image;
     writing.backup_file = backup_file;
@@ -78,21 +78,22 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
     writing.plan_name = app.recorder.write_plan_name;
     writing.plan_digest = app.recorder.write_plan_digest;
     if (!platform::trim(writing.serial).empty()) app.recorder.start_write(std::move(writing));
-    if (int code = write_blocks(app, hooks, blocks, softpot_blocks); code != 0)
+    if (int code = write_blocks({app.link, app.m}, app.cp, hooks, blocks, softpot_blocks);
+        code != 0)
       out = outcome(code, failed_text, "");
     else
-      out = verify_blocks(app, hooks, blocks, softpot_blocks);
+      out = verify_blocks({app.link, app.m}, app.cp, hooks, blocks, softpot_blocks);
     // The blocks not written already held these bytes: the whole part stands.
     if (out.line1.empty()) {
       if (softpots) {
         const WrittenBytes part[] = {{program_start, program_bytes},
                                      {softpot_block_at[0], softpot_block_len},
                                      {softpot_block_at[1], softpot_block_len}};
-        keep_verified_write(app, backup, {part[0], part[1], part[2]});
-        out.after = image_after_write(app, backup, {part[0], part[1], part[2]});
+        keep_verified_write(app.cp, app.link, backup, {part[0], part[1], part[2]});
+        out.after = image_after_write(app.cp, backup, {part[0], part[1], part[2]});
       } else {
-        keep_verified_write(app, backup, {{program_start, program_bytes}});
-        out.after = image_after_write(app, backup, {{program_start, program_bytes}});
+        keep_verified_write(app.cp, app.link, backup, {{program_start, program_bytes}});
+        out.after = image_after_write(app.cp, backup, {{program_start, program_bytes}});
       }
       out.written = blocks;
       out.softpots_written = softpot_blocks;
@@ -114,8 +115,7 @@ namespace {
 
 // The progress of a programming pass on the screen: the stage's text, the
 // scale, and the screen shown before each block goes on the bus.
-PassHooks screen_hooks(App& app) {
-  ui::Ui& u = app.ui;
+PassHooks screen_hooks(ui::Ui& u, platform::Machine& m) {
   PassHooks h;
   h.begin = [&u](Stage s) {
     ui::scale_init(u);
@@ -127,7 +127,7 @@ PassHooks screen_hooks(App& app) {
       ui::wrstr(u, "Verifying Codeplug Data ....  ");
     }
   };
-  h.before = [&app](Stage, int, int) { app.m.present(); };
+  h.before = [&m](Stage, int, int) { m.present(); };
   h.done = [&u](Stage, int block, int blocks) { ui::scale_step(u, block, blocks); };
   h.backup_kept = [&u](const std::string& name) {
     ui::gotoxy(u, 9, 10);
@@ -140,11 +140,11 @@ PassHooks screen_hooks(App& app) {
 
 }  // namespace
 
-bool record_programming(App& app, store::EventKind kind, const std::string& radio_serial,
-                        const ProgramOutcome& out, const std::string& plan_name,
-                        const std::string& plan_digest) {
+bool record_programming(Recorder& recorder, const codeplug::State& cp, store::EventKind kind,
+                        const std::string& radio_serial, const ProgramOutcome& out,
+                        const std::string& plan_name, const std::string& plan_digest) {
   store::Event e = radio_event(
-      app, kind,
+      cp, kind,
       out.unchanged
           ? (out.unchanged_note.empty() ? std::string(already_holds_text) : out.unchanged_note)
       : out.complete() ? std::string("programmed and verified")
@@ -154,7 +154,7 @@ bool record_programming(App& app, store::EventKind kind, const std::string& radi
   e.after = out.after;
   e.plan_name = plan_name;
   e.plan_digest = plan_digest;
-  return app.recorder.record(std::move(e));
+  return recorder.record(std::move(e));
 }
 
 void program_codeplug(App& app, int legend) {
@@ -183,7 +183,7 @@ void program_codeplug(App& app, int legend) {
     radio::show_bus_error(app.link, app.link.radio_result);
     set_status(u, failed_text, "");
   } else {
-    const Outcome out = programming_pass(app, screen_hooks(app), radio_serial);
+    const Outcome out = programming_pass(app, screen_hooks(app.ui, app.m), radio_serial);
     pass.end();
     set_message(u, "", "");
     if (out.radio_code != 0) {
@@ -191,7 +191,7 @@ void program_codeplug(App& app, int legend) {
       radio::show_bus_error(app.link, out.radio_code);
     }
     if (out.line1.empty()) {
-      mark_codeplug_clean(app);
+      mark_codeplug_clean(app.clean, app.cp);
       set_status(u, "Program Codeplug Complete", radio::retries_note(app.link, retries));
       ui::gotoxy(u, 25, 8);
       ui::wrstr(u, "System Data Uploaded to Radio");
@@ -199,11 +199,11 @@ void program_codeplug(App& app, int legend) {
       if (out.radio_code == 0) ui::beep(u);  // no window: make the status lines noticed
       set_status(u, out.line1, out.line2);
     }
-    record_programming(app, store::EventKind::program, radio_serial, out);
+    record_programming(app.recorder, app.cp, store::EventKind::program, radio_serial, out);
   }
   ui::delay(u, 2000);
   ui::exit(u, kept, legend);
-  show_record_failure(app);
+  show_record_failure(app.recorder, app.ui);
 }
 
 }  // namespace transfer

@@ -24,18 +24,21 @@ Outcome outcome(int radio_code, std::string line1, std::string line2);
 
 // The writes of the blocks given; 0 or the radio result of the write that
 // failed.
-int write_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots = 0);
+int write_blocks(radio::Radio r, const codeplug::State& cp, const PassHooks& hooks,
+                 BlockMask blocks, BlockMask softpots = 0);
 // The written blocks read back and compared with the image.
-Outcome verify_blocks(App& app, const PassHooks& hooks, BlockMask blocks, BlockMask softpots = 0);
+Outcome verify_blocks(radio::Radio r, const codeplug::State& cp, const PassHooks& hooks,
+                      BlockMask blocks, BlockMask softpots = 0);
 
 // The codeplug read from this very radio in this run, when nothing has been
 // written to a radio since: it is what the radio holds, so the backup need
 // not be read again.
-const codeplug::Image* backup_in_memory(const App& app, const std::string& radio_serial);
+const codeplug::Image* backup_in_memory(const codeplug::State& cp, const radio::Link& link,
+                                        const std::string& radio_serial);
 // The radio's codeplug for its backup, not yet on disk: this run's read of
 // the same radio when it stands, else read now.
-RadioBackup take_backup(App& app, const std::string& radio_serial, const PassHooks& hooks,
-                        codeplug::WorkingImage& image);
+RadioBackup take_backup(codeplug::State& cp, radio::Radio r, const std::string& radio_serial,
+                        const PassHooks& hooks, codeplug::WorkingImage& image);
 // The backup taken, to its file.
 void keep_backup(App& app, const std::string& radio_serial, const codeplug::Image& image,
                  RadioBackup& b);
