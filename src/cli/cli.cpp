@@ -34,7 +34,7 @@ namespace {
 // Settings of this computer: the installation file when it can be read
 // (the RIB port, the data drive for backups), the defaults otherwise.
 void load_settings(App& app) {
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   if (!app.m.disk.current_dir().empty() && app.m.disk.exists(shell::install_file))
     shell::read_install(app);
 }
@@ -573,10 +573,10 @@ std::string usage() {
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
   // A radio an earlier run left keyed is dekeyed before anything else, whatever the command.
-  if (alignment::keep_keyed_marker(app)) {
+  if (alignment::keep_keyed_marker(app.tx_guard, app.m)) {
     load_settings(app);
     const RadioSession session(app);
-    if (alignment::dekey_left_keyed(app))
+    if (alignment::dekey_left_keyed(app.tx_guard, app.ui))
       io.err << "kvr350: an earlier run left the radio keyed; it is dekeyed now\n";
     else
       io.err << "kvr350: an earlier run left the radio keyed, and the dekey was not answered ("

@@ -169,7 +169,8 @@ CodeplugRead read_codeplug(App& app, Io& io, codeplug::Image& work) {
     work.fill(0xFF);
     Progress bar(io);
     r.block = 0;
-    r.code = transfer::read_codeplug_blocks(app, work, progress_hooks(bar, r.block), confirm_all);
+    r.code = transfer::read_codeplug_blocks({app.link, app.m}, app.cp, work,
+                                            progress_hooks(bar, r.block), confirm_all);
     bar.finish();
     if (r.code != 0) return r;
     // Unpacked from a copy: work keeps the radio's bytes as they came.

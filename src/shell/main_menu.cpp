@@ -115,18 +115,17 @@ bool startup(App& app) {
   app.family_name = "KVR-350/S";
   app.settings.settings_loaded = false;
   u.io_error = 0;
-  install_defaults(app);
+  install_defaults(app.settings, app.ui.colours);
   // 4
   ui::cursor(u, false);
   // A radio left keyed by a run that was ended outright is dekeyed first.
-  return alignment::keep_keyed_marker(app);
+  return alignment::keep_keyed_marker(app.tx_guard, app.m);
 }
 
-void open_rib_port(App& app) {
-  radio::set_rsp_start(app.link);
-  radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud,
-                   radio::rib_lcr);
-  radio::rib_calibrate(radio::Radio{app.link, app.m});
+void open_rib_port(radio::Radio r, const Settings& s) {
+  radio::set_rsp_start(r.link);
+  radio::uart_init(r, s.rib_port, radio::rib_baud, radio::rib_lcr);
+  radio::rib_calibrate(r);
 }
 
 void frame(App& app) {
@@ -197,10 +196,10 @@ int run_program(App& app) {
     frame(app);
     // A radio left keyed is dekeyed as soon as its port is open: before the title waits for a
     // key, and whether or not the technician goes on from there.
-    if (left_keyed) open_rib_port(app);
+    if (left_keyed) open_rib_port({app.link, app.m}, app.settings);
     // 11
     title_screen(app, [&app, left_keyed] {
-      if (left_keyed) (void)alignment::dekey_left_keyed(app);
+      if (left_keyed) (void)alignment::dekey_left_keyed(app.tx_guard, app.ui);
     });
     // 12
     u.status_line1.clear();
@@ -219,7 +218,7 @@ int run_program(App& app) {
     ui::wrstr(u, "VANTEXOR Area Eng. Service Software");
     show_model_header(app);
     // 16 to 18: the radio link
-    open_rib_port(app);
+    open_rib_port({app.link, app.m}, app.settings);
     // 19, 20
     app.current_system = 1;
     ui::enter(u, u.saved_title, "", ui::legend::main_menu);

@@ -36,7 +36,8 @@ struct PassHooks {
 // open, as the radio expects the next prepare to start over.  Once the line
 // has needed a retry (always, with confirm_all) every block is kept only
 // when two reads of it agree.
-[[nodiscard]] int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks,
+[[nodiscard]] int read_codeplug_blocks(radio::Radio r, const codeplug::State& cp,
+                                       codeplug::Image& work, const PassHooks& hooks,
                                        bool confirm_all = false);
 
 // What the consistency check before saving or programming finds: one entry
