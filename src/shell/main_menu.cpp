@@ -27,7 +27,7 @@ namespace shell {
 
 namespace {
 void service_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_service);
@@ -48,7 +48,7 @@ void service_path(App& app) {
 }
 
 void change_view_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_view);
@@ -59,7 +59,7 @@ void change_view_path(App& app) {
 }
 
 void print_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
   codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_print);

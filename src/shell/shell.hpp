@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "codeplug/state.hpp"
 #include "platform/disk.hpp"
 #include "state/model_header.hpp"
 #include "ui/state.hpp"
@@ -24,7 +25,7 @@ int read_legend_text(ui::Ui& u, std::string_view text);
 void title_screen(App& app, const std::function<void()>& before_key = {});
 // True (blocked) when no codeplug is in memory, after the warning; n is the
 // legend set to show again.
-[[nodiscard]] bool read_first(App& app, int n);
+[[nodiscard]] bool read_first(ui::Ui& u, const codeplug::State& cp, int n);
 
 // After the Get/Save/Program menu returns: a codeplug in memory has its
 // model header redrawn and its checksums verified again.
