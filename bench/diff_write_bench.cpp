@@ -50,7 +50,8 @@ struct Rig : SimulatedRadio, bench::Program {
     cp.model_text = radio::read_model(r);
     cp.radio_sw_version = radio::read_radio_sw_version(r);
     codeplug::Image work;
-    if (app->link.radio_result != 0 || transfer::read_codeplug_blocks(*app, work, {}) != 0)
+    if (app->link.radio_result != 0 ||
+        transfer::read_codeplug_blocks({app->link, app->m}, app->cp, work, {}) != 0)
       throw std::runtime_error("the radio could not be read");
     cp.codeplug_image = work;
     codeplug::unpack(cp, work);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   App& app = pc.app;
   pc.write_file(shell::install_file, data, size);
 
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   app.settings.install_tag = 4242;  // no default holds it: a changed setting shows
   app.settings.saved_status1 = app.settings.saved_status2 = "old";
   const Snapshot before(app);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Snapshot read(app);
   shell::save_install(app);
   fuzz_require(app.ui.io_error == 0);
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   shell::read_install(app);
   fuzz_require(app.ui.io_error == 0);
   fuzz_require(Snapshot(app).same_file_values(read));

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static FuzzPc pc;
   App& app = pc.app;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int taken = shell::read_legend_text(app, text);
+  const int taken = shell::read_legend_text(app.ui, text);
   const ui::Ui& u = app.ui;
 
   fuzz_require(one_line(u.legend_head));

@@ -12,28 +12,30 @@ namespace {
 
 // Letters and digits of the serial number, anything else as "-"; the radio
 // read last, else the codeplug's own, else "UNKNOWN".
-std::string serial_for_name(const App& app) {
-  const std::string& s = app.cp.serial_text;
-  return transfer::plain_serial(
-      s.find_first_not_of(' ') == std::string::npos ? app.cp.codeplug_serial : s);
+std::string serial_for_name(const codeplug::State& cp) {
+  const std::string& s = cp.serial_text;
+  return transfer::plain_serial(s.find_first_not_of(' ') == std::string::npos ? cp.codeplug_serial
+                                                                              : s);
 }
 
-std::string align_dir(const App& app) { return transfer::data_drive_dir(app, "ALIGN"); }
+std::string align_dir(const shell::Settings& settings) {
+  return transfer::data_drive_dir(settings, "ALIGN");
+}
 
 }  // namespace
 
-std::string AlignLog::file_name(const App& app) {
-  return align_dir(app) + "\\" + serial_for_name(app) + ".LOG";
+std::string AlignLog::file_name(const shell::Settings& settings, const codeplug::State& cp) {
+  return align_dir(settings) + "\\" + serial_for_name(cp) + ".LOG";
 }
 
 bool AlignLog::write(std::string_view what) {
   const std::string stamp = platform::date_time_text(app_.m.clock.wall()) + " ";
   platform::Disk& disk = app_.m.disk;
-  const std::string name = file_name(app_);
+  const std::string name = file_name(app_.settings, app_.cp);
   int code = platform::io::ok;
   {
     QuietDisk quiet(disk);
-    code = disk.make_dir(align_dir(app_));
+    code = disk.make_dir(align_dir(app_.settings));
     // Added in one write, so a record another run adds at once is kept too.
     if (code == platform::io::ok) {
       const std::string line = stamp + std::string(what) + "\r\n";

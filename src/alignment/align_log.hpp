@@ -28,7 +28,7 @@ class AlignLog {
   void note(std::string_view what);
 
   // The log's DOS name for the codeplug in memory.
-  static std::string file_name(const App& app);
+  static std::string file_name(const shell::Settings& settings, const codeplug::State& cp);
 
  private:
   App& app_;

@@ -79,10 +79,10 @@ std::string blocks_text(std::size_t written, int code) {
 }
 
 // Whether the radio holds what the image says at both blocks.
-Outcome read_back(App& app) {
+Outcome read_back(radio::Radio r, const codeplug::State& cp) {
   for (uint16_t at : block_at) {
     const transfer::ReadBack back = transfer::read_back(
-        app, at, std::span<const uint8_t>(app.cp.codeplug_image).subspan(at, block_len));
+        r, at, std::span<const uint8_t>(cp.codeplug_image).subspan(at, block_len));
     if (back.radio_code != 0) return {back.radio_code, "Could Not Read Back to Verify"};
     if (back.differs_at >= 0) return {0, transfer::verify_failed_text(back.differs_at)};
   }
@@ -103,7 +103,7 @@ Outcome pass(App& app) {
     out = {backup.radio_code, backup.why()};
   } else {
     // Recorded before the first block, completed by the record after the pass.
-    store::Event writing = radio_event(app, store::EventKind::softpots, "");
+    store::Event writing = radio_event(app.cp, store::EventKind::softpots, "");
     writing.before = backup.image;
     writing.backup_file = backup.file;
     writing.writing_blocks = "the two softpot blocks";
@@ -119,9 +119,9 @@ Outcome pass(App& app) {
       ++written;
     }
     if (out.radio_code == 0) {
-      out = read_back(app);
+      out = read_back(r, app.cp);
       if (out.complete)
-        transfer::keep_verified_write(app, backup,
+        transfer::keep_verified_write(app.cp, app.link, backup,
                                       {{block_at[0], block_len}, {block_at[1], block_len}});
       else
         out.blocks = blocks_text(written, 0);
@@ -131,7 +131,7 @@ Outcome pass(App& app) {
   if (out.complete && closed != 0) out = {closed, "End of Programming Not Confirmed"};
   out.before = backup.image;
   if (out.complete)
-    out.after = transfer::image_after_write(app, backup,
+    out.after = transfer::image_after_write(app.cp, backup,
                                             {{block_at[0], block_len}, {block_at[1], block_len}});
   return out;
 }
@@ -183,7 +183,7 @@ void program_softpots(App& app) {
     // The record is written while the pass still holds a signal, so a
     // program ended by one right after the pass keeps it.
     logged = write_record(log, result, reason, cp.cur_rab);
-    store::Event e = radio_event(app, store::EventKind::softpots,
+    store::Event e = radio_event(app.cp, store::EventKind::softpots,
                                  result + (reason.empty() ? "" : " (" + reason + ")"));
     e.before = out.before;
     e.after = out.after;
@@ -191,7 +191,7 @@ void program_softpots(App& app) {
     writing.end();
     if (out.radio_code != 0) radio::show_bus_error(app.link, out.radio_code);
     if (out.complete)
-      mark_softpots_clean(app);
+      mark_softpots_clean(app.clean, app.cp);
     else if (out.radio_code == 0)
       ui::beep(u);  // no window: make the status lines noticed
   }
@@ -203,7 +203,7 @@ void program_softpots(App& app) {
   ui::delay(u, 2000);
   ui::set_status(u, "", "");
   ui::clrwin(u);
-  show_record_failure(app);
+  show_record_failure(app.recorder, app.ui);
 }
 
 }  // namespace alignment

@@ -19,7 +19,7 @@ namespace alignment {
 
 namespace {
 
-bool first_version(const App& app) { return app.cp.radio_sw_version == " 1.0 "; }
+bool first_version(const codeplug::State& cp) { return cp.radio_sw_version == " 1.0 "; }
 
 // A codeplug from a file can be aligned, but Program Softpots takes only the
 // radio whose codeplug was read last: whether this is that radio is asked
@@ -79,7 +79,7 @@ void cannot_program_window(ui::Ui& u) {
 
 void service(App& app) {
   ui::Ui& u = app.ui;
-  const bool v1 = first_version(app);
+  const bool v1 = first_version(app.cp);
   const int legend = v1 ? ui::legend::service_menu_v1 : ui::legend::service_menu;
   auto screen = [&app, legend](int n) {
     return [&app, legend, n] {

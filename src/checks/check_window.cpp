@@ -75,10 +75,9 @@ Text text_of(const State& cp, int n, std::string_view radio_serial) {
 
 }  // namespace
 
-bool check_window(App& app, int n, std::string_view radio_serial, bool offer) {
-  ui::Ui& u = app.ui;
-  const Text t = text_of(app.cp, n, radio_serial);
-  const bool asks = offer && t.offers_reprogramming && !app.cp.from_disk;
+bool check_window(ui::Ui& u, const State& cp, int n, std::string_view radio_serial, bool offer) {
+  const Text t = text_of(cp, n, radio_serial);
+  const bool asks = offer && t.offers_reprogramming && !cp.from_disk;
 
   ui::set_message(u, "", "");
   ui::Notice w = ui::warning(

@@ -4,6 +4,9 @@
 // warning windows and the offer to reprogram damaged blocks with defaults.
 #include <string_view>
 
+#include "codeplug/state.hpp"
+#include "ui/state.hpp"
+
 struct App;
 
 namespace codeplug {
@@ -15,7 +18,7 @@ inline constexpr int purpose_print = 3;
 
 // Rebuilds the status flags from codeplug_image; damaged systems silently
 // go out of use.
-void verify_checksums(App& app);
+void verify_checksums(State& cp, ui::Ui& u);
 // Warns about a bad tracking text and bad blocks, offers the reprogramming.
 void integrity_check(App& app, int purpose);
 // Writes the chosen default blocks to the radio and into codeplug_image;
@@ -24,12 +27,13 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
 // codeplug_image once more through unpack, then verify_checksums.
 void reunpack(App& app);
 // Model number against radio software version; may clear may_view.
-void model_version_check(App& app, int purpose);
+void model_version_check(ui::Ui& u, State& cp, int purpose);
 
 // The warning window of the checks, by number (1, 2, 4, 5, 7, 8, 10).
 // Window 10 shows radio_serial, the serial number just read.  True when the
 // technician answered yes to a reprogramming offer; offer = false shows the
 // window as a notice only.
-bool check_window(App& app, int n, std::string_view radio_serial = {}, bool offer = true);
+bool check_window(ui::Ui& u, const State& cp, int n, std::string_view radio_serial = {},
+                  bool offer = true);
 
 }  // namespace codeplug

@@ -11,9 +11,8 @@
 
 namespace codeplug {
 
-void verify_checksums(App& app) {
-  verify_blocks(app.cp);
-  ui::Ui& u = app.ui;
+void verify_checksums(State& cp, ui::Ui& u) {
+  verify_blocks(cp);
   ui::menu_texts(u, ui::legend::main_menu);
 }
 
@@ -22,7 +21,7 @@ void reunpack(App& app) {
     *work = app.cp.codeplug_image;
     unpack(app.cp, *work);
   }
-  verify_checksums(app);
+  verify_checksums(app.cp, app.ui);
 }
 
 void integrity_check(App& app, int purpose) {
@@ -36,16 +35,16 @@ void integrity_check(App& app, int purpose) {
   auto after_repair = [&] {
     // The repaired blocks went into the radio too: no change of the
     // technician's to save.
-    const bool clean = !unsaved_changes(app);
+    const bool clean = !unsaved_changes(app.cp, app.clean);
     reunpack(app);
-    if (clean) mark_codeplug_clean(app);
+    if (clean) mark_codeplug_clean(app.clean, app.cp);
     if (foreign) cp.may_align = cp.may_view = false;
   };
 
   if (!tracking_genuine(cp.codeplug_image)) {
     foreign = true;
     cp.may_view = cp.may_align = false;
-    if (check_window(app, 1) && !reprogram_defaults(app, true, true, true)) {
+    if (check_window(app.ui, cp, 1) && !reprogram_defaults(app, true, true, true)) {
       foreign = false;
       cp.rcb_bad = cp.korb_bad = false;
       cp.may_align = cp.may_view = true;
@@ -53,19 +52,19 @@ void integrity_check(App& app, int purpose) {
     }
   }
   if (aligning && cp.rcb_bad) {
-    if (check_window(app, 2) && !reprogram_defaults(app, false, true, false)) {
+    if (check_window(app.ui, cp, 2) && !reprogram_defaults(app, false, true, false)) {
       cp.rcb_bad = false;
       cp.may_align = !foreign;
       after_repair();
     }
   }
   if (aligning && cp.korb_bad) {
-    if (check_window(app, 5) && !reprogram_defaults(app, false, false, true)) {
+    if (check_window(app.ui, cp, 5) && !reprogram_defaults(app, false, false, true)) {
       cp.korb_bad = false;
       after_repair();
     }
   }
-  if (cp.mob_bad) check_window(app, 4);
+  if (cp.mob_bad) check_window(app.ui, cp, 4);
 }
 
 }  // namespace codeplug

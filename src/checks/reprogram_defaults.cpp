@@ -25,11 +25,11 @@ struct Block {
 
 // The communication error window of a failed command; the reprogramming
 // has failed.
-bool failed(App& app, int code) {
-  radio::show_bus_error(app.link, code);
-  ui::normal_colour(app.ui);
-  ui::set_status(app.ui, "", "");
-  ui::funkey(app.ui, ui::legend::main_menu);
+bool failed(ui::Ui& u, radio::Link& link, int code) {
+  radio::show_bus_error(link, code);
+  ui::normal_colour(u);
+  ui::set_status(u, "", "");
+  ui::funkey(u, ui::legend::main_menu);
   return true;
 }
 
@@ -42,16 +42,16 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
 
   // Only the radio the codeplug was read from.
   const std::string serial = radio::read_serial(r);
-  if (link.radio_result != 0) return failed(app, link.radio_result);
+  if (link.radio_result != 0) return failed(app.ui, app.link, link.radio_result);
   if (serial != app.cp.serial_text) {
-    check_window(app, 10, serial);
+    check_window(app.ui, app.cp, 10, serial);
     return true;
   }
 
   radio::WritePass pass(app.link);
   if (const int code = radio::prepare_radio(r); code != 0) {
     pass.end();
-    return failed(app, code);
+    return failed(app.ui, app.link, code);
   }
   u.status_line1 = "INITIALIZING RADIO.";
   u.status_line2 = "Please Wait...";
@@ -75,12 +75,12 @@ bool reprogram_defaults(App& app, bool tracking_header, bool radio_config, bool 
       // window reports the write that failed.
       (void)radio::finish_radio(r);
       pass.end();
-      return failed(app, code);
+      return failed(app.ui, app.link, code);
     }
   }
   const int closed = radio::finish_radio(r);
   pass.end();
-  if (closed != 0) return failed(app, closed);
+  if (closed != 0) return failed(app.ui, app.link, closed);
 
   // The image follows the radio, all four tracking bytes included.
   for (int i = 0; i < count; ++i)

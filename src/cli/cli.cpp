@@ -469,10 +469,10 @@ bool uses_home(std::string_view command) {
 
 int run(App& app, const std::vector<std::string>& args, Io& io) {
   // A radio an earlier run left keyed is dekeyed before anything else, whatever the command.
-  if (alignment::keep_keyed_marker(app)) {
+  if (alignment::keep_keyed_marker(app.tx_guard, app.m)) {
     load_settings(app);
     const RadioSession session(app);
-    if (alignment::dekey_left_keyed(app))
+    if (alignment::dekey_left_keyed(app.tx_guard, app.ui))
       io.err << "kvr350: an earlier run left the radio keyed; it is dekeyed now\n";
     else
       io.err << "kvr350: an earlier run left the radio keyed, and the dekey was not answered ("

@@ -18,7 +18,7 @@ void NoKeyboard::wait_input(std::optional<int64_t>) {
 }
 
 void load_settings(App& app) {
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   if (!app.m.disk.current_dir().empty() && app.m.disk.exists(shell::install_file))
     shell::read_install(app);
 }

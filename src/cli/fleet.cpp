@@ -73,7 +73,7 @@ bool refused_without_terminal(const std::string& command, bool yes, Io& io) {
 }
 
 std::string fleet_log_place(App& app, const std::string& command, Io& io) {
-  const std::string log = transfer::data_drive_dir(app, "FLEET.LOG");
+  const std::string log = transfer::data_drive_dir(app.settings, "FLEET.LOG");
   app.settings.data_drive.clear();
   std::string place = backup_place_problem(app);
   if (place.empty()) {

@@ -88,8 +88,9 @@ bool take_radio_codeplug(App& app, Io& io, const std::string& command, codeplug:
   for (const bool again : {false, true}) {
     if (again) {
       radios.fill(0xFF);
-      if (const int code = transfer::read_image_blocks(app, radios, codeplug::image_size, 64,
-                                                       transfer::Stage::backing_up, {}, true);
+      if (const int code =
+              transfer::read_image_blocks({app.link, app.m}, radios, codeplug::image_size, 64,
+                                          transfer::Stage::backing_up, {}, true);
           code != 0) {
         o.text = "not read: the second read: " + radio_reason(app, code) + "; nothing written";
         o.advice = radio_advice(app.link, code);

@@ -109,7 +109,7 @@ int cmd_read(App& app, const Words& a, Io& io) {
   app.cp.serial_text = serial;
   app.cp.radio_sw_version = version;
   const auto refused = [&](const std::string& why, const std::string& advice = {}) {
-    app.recorder.record(radio_event(app, store::EventKind::read, why));
+    app.recorder.record(radio_event(app.cp, store::EventKind::read, why));
     return failed(io, a, why + advice);
   };
   if (got.code != 0) {
@@ -123,7 +123,7 @@ int cmd_read(App& app, const Words& a, Io& io) {
     return refused("the checksum of " + damaged_part(damage) +
                    " fails in two reads of the radio; no file written");
 
-  store::Event event = radio_event(app, store::EventKind::read, "read");
+  store::Event event = radio_event(app.cp, store::EventKind::read, "read");
   event.after = work;
   if (const std::string why = write_output(io, file, work); !why.empty()) {
     event.outcome = "read; " + why;
@@ -230,7 +230,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
                       "band; check the alignment; nothing written");
 
   RadioSession session(app);
-  const transfer::RadioMatch match = transfer::radio_match(app);
+  const transfer::RadioMatch match = transfer::radio_match({app.link, app.m}, app.cp);
   if (match.radio_code != 0)
     return failed(io, a,
                   "checking the radio: " + radio_reason(app, match.radio_code) + "." +
@@ -272,10 +272,11 @@ int cmd_program(App& app, const Words& a, Io& io) {
     out.unchanged_note = softpots_note + "; nothing written";
   if (code != 0)
     app.recorder.record(
-        radio_event(app, store::EventKind::program,
+        radio_event(app.cp, store::EventKind::program,
                     "not programmed: preparing the radio: " + radio_reason(app, code)));
   else
-    transfer::record_programming(app, store::EventKind::program, match.radios, out);
+    transfer::record_programming(app.recorder, app.cp, store::EventKind::program, match.radios,
+                                 out);
   const int status = code != 0 ? failed(io, a,
                                         "preparing the radio: " + radio_reason(app, code) +
                                             "; nothing written." + radio_advice(app.link, code))

@@ -458,7 +458,7 @@ void record_apply(App& app, const std::string& serial, const std::string& outcom
                   const std::string& plan_text, store::EventKind kind,
                   std::optional<int64_t> roster_row) {
   if (platform::trim(serial).empty()) return;
-  store::Event e = radio_event(app, kind, outcome);
+  store::Event e = radio_event(app.cp, kind, outcome);
   e.serial = platform::trim(serial);
   if (pass) {
     e.before = pass->before;

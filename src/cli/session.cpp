@@ -149,13 +149,13 @@ transfer::PassHooks progress_hooks(Progress& bar, int& block) {
 
 std::filesystem::path backup_place(const App& app) {
   std::filesystem::path p;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  const std::string dir = transfer::data_drive_dir(app.settings, "BACKUP");
   return app.m.disk.resolve(dir, p) == platform::io::ok ? p : std::filesystem::path(dir);
 }
 
 std::string backup_place_problem(App& app) {
   platform::Disk& disk = app.m.disk;
-  const std::string dir = transfer::data_drive_dir(app, "BACKUP");
+  const std::string dir = transfer::data_drive_dir(app.settings, "BACKUP");
   int code = disk.make_dir(dir);
   if (code == platform::io::ok) code = disk.can_create(dir + "\\KVR350.TMP");
   if (code == platform::io::ok) return {};
@@ -169,7 +169,8 @@ CodeplugRead read_codeplug(App& app, Io& io, codeplug::Image& work) {
     work.fill(0xFF);
     Progress bar(io);
     r.block = 0;
-    r.code = transfer::read_codeplug_blocks(app, work, progress_hooks(bar, r.block), confirm_all);
+    r.code = transfer::read_codeplug_blocks({app.link, app.m}, app.cp, work,
+                                            progress_hooks(bar, r.block), confirm_all);
     bar.finish();
     if (r.code != 0) return r;
     // Unpacked from a copy: work keeps the radio's bytes as they came.

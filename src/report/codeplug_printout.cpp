@@ -151,9 +151,9 @@ void Printout::source_block() {
   line(std::string("Codeplug obtained from........................ ") +
        (a_.cp.from_disk ? "Disk" : "Radio"));
   if (a_.cp.from_disk) line("Disk File Name................................ " + a_.cp.archive_name);
-  line("Number of Potential Systems................... " + left(potential_systems(a_), 1));
+  line("Number of Potential Systems................... " + left(potential_systems(a_.cp), 1));
   // Entry 2 of the model with the call-alert-encode flag is no position.
-  const int subfleets = potential_subfleets(a_) - (has(cpm::Feature::call_alert_enc) ? 1 : 0);
+  const int subfleets = potential_subfleets(a_.cp) - (has(cpm::Feature::call_alert_enc) ? 1 : 0);
   line("Number of Potential Subfleets Per System...... " + left(subfleets, 1));
   if (!list_pending_) return;
   for (int pass = 0; pass < 2; ++pass) {
@@ -280,14 +280,14 @@ void Printout::run() {
 }
 }  // namespace
 
-int potential_systems(const App& app) {
-  if (const cpm::Model* m = cpm::find_model(app.cp.model_text)) return m->systems;
+int potential_systems(const codeplug::State& cp) {
+  if (const cpm::Model* m = cpm::find_model(cp.model_text)) return m->systems;
   // A model we do not know was decoded as the model it most likely is.
-  return cpm::stand_in_model(app.cp.radio_sw_version).systems;
+  return cpm::stand_in_model(cp.radio_sw_version).systems;
 }
 
-int potential_subfleets(const App& app) {
-  return schema::switch_positions(cpm::find_model(app.cp.model_text));
+int potential_subfleets(const codeplug::State& cp) {
+  return schema::switch_positions(cpm::find_model(cp.model_text));
 }
 
 void print_codeplug(App& app) { Printout(app).run(); }

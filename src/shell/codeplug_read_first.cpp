@@ -1,14 +1,13 @@
 // The gate before Service, Change/View and Print: a codeplug must be in memory.
+#include "codeplug/state.hpp"
 #include "shell/shell.hpp"
-#include "state/app.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
 namespace shell {
 
-bool read_first(App& app, int n) {
-  if (app.cp.codeplug_obtained) return false;
-  ui::Ui& u = app.ui;
+bool read_first(ui::Ui& u, const codeplug::State& cp, int n) {
+  if (cp.codeplug_obtained) return false;
   ui::show_notice(
       u, ui::warning({.left = 8,
                       .heading_col = 27,

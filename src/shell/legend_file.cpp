@@ -2,7 +2,6 @@
 #include <string>
 
 #include "shell/shell.hpp"
-#include "state/app.hpp"
 #include "ui/notice.hpp"
 #include "ui/ui.hpp"
 
@@ -14,12 +13,12 @@ constexpr std::string_view legend_file_a = "A:flines.dta";
 
 // Reads the legend file of that name.  Empty when it holds every line the
 // program shows; otherwise what is wrong with it, for the status lines.
-std::string read_file(App& app, std::string_view name) {
+std::string read_file(ui::Ui& u, platform::Disk& disk, std::string_view name) {
   std::string text;
   const std::string file(legend_file);
-  if (!ui::exist(app.ui, name) || app.m.disk.read_all(name, text) != platform::io::ok)
+  if (!ui::exist(u, name) || disk.read_all(name, text) != platform::io::ok)
     return file + " not found in";
-  const int lines = read_legend_text(app, text);
+  const int lines = read_legend_text(u, text);
   if (lines >= ui::legend::file_lines_needed) return {};
   if (lines == 0) return file + " is empty in";
   const std::string last = std::to_string(ui::legend::file_lines_needed);
@@ -35,8 +34,7 @@ std::string fit(const std::string& s) {
 
 // The status lines say which file was looked for, where, and what is wrong
 // with it.
-void missing_files_warning(App& app, const std::string& why, const std::string& where) {
-  ui::Ui& u = app.ui;
+void missing_files_warning(ui::Ui& u, const std::string& why, const std::string& where) {
   ui::clrwin(u);
   const auto win = u.win;
   u.status_line1 = why;
@@ -54,7 +52,7 @@ void missing_files_warning(App& app, const std::string& why, const std::string& 
 }
 }  // namespace
 
-int read_legend_text(App& app, std::string_view text) {
+int read_legend_text(ui::Ui& u, std::string_view text) {
   // Lines end in CR LF (a lone LF is taken too); only 80 characters count.
   std::size_t pos = 0;
   auto next_line = [&](std::string& out) {
@@ -67,7 +65,6 @@ int read_legend_text(App& app, std::string_view text) {
     out = std::string(line.substr(0, 80));
     return true;
   };
-  auto& u = app.ui;
   for (auto& l : u.legend) l = {};
   u.legend_head.clear();
   int lines = 0;
@@ -83,19 +80,19 @@ int read_legend_text(App& app, std::string_view text) {
   return lines;
 }
 
-void load_legends(App& app) {
-  std::string why = read_file(app, legend_file);
+void load_legends(ui::Ui& u, platform::Disk& disk) {
+  std::string why = read_file(u, disk, legend_file);
   if (why.empty()) return;
-  std::string where = app.m.disk.current_dir().string();
+  std::string where = disk.current_dir().string();
   for (;;) {
-    missing_files_warning(app, why, where);
-    if (app.ui.menu_key == ui::k_f10) break;
-    why = read_file(app, legend_file_a);
+    missing_files_warning(u, why, where);
+    if (u.menu_key == ui::k_f10) break;
+    why = read_file(u, disk, legend_file_a);
     if (why.empty()) break;
-    where = "A: " + app.m.disk.drive_dir('A').string();
+    where = "A: " + disk.drive_dir('A').string();
   }
-  app.ui.status_line1.clear();
-  app.ui.status_line2.clear();
+  u.status_line1.clear();
+  u.status_line2.clear();
 }
 
 }  // namespace shell

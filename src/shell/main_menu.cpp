@@ -27,9 +27,9 @@ namespace shell {
 
 namespace {
 void service_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_service);
   if (!app.cp.may_align) return;
   // The radio's software version; a failed read keeps the version known so
@@ -42,29 +42,29 @@ void service_path(App& app) {
     return;
   }
   app.cp.radio_sw_version = version;
-  codeplug::model_version_check(app, codeplug::purpose_service);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_service);
   if (!app.cp.may_align) return;
   alignment::service(app);
 }
 
 void change_view_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_view);
   if (!app.cp.may_view) return;
-  codeplug::model_version_check(app, codeplug::purpose_view);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_view);
   if (!app.cp.may_view) return;
   trunking::trunking_menu(app, ui::legend::main_menu);
 }
 
 void print_path(App& app) {
-  bool blocked = read_first(app, ui::legend::main_menu);
+  bool blocked = read_first(app.ui, app.cp, ui::legend::main_menu);
   if (blocked) return;
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
   codeplug::integrity_check(app, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
-  codeplug::model_version_check(app, codeplug::purpose_print);
+  codeplug::model_version_check(app.ui, app.cp, codeplug::purpose_print);
   if (!(app.cp.may_view && app.cp.may_align)) return;
   report::print_codeplug(app);
 }
@@ -96,7 +96,7 @@ void main_menu(App& app) {
        {ui::k_f9, then_stay([&app] { setup_screen(app, ui::legend::main_menu); })},
        {ui::k_f10,
         [&app] {
-          confirm_exit(app);
+          confirm_exit(app.ui, unsaved_changes(app.cp, app.clean));
           return app.ui.menu_key == ui::k_leave ? ui::MenuFlow::leave : ui::MenuFlow::stay;
         }}},
       [&app] { app.exit_to_main = false; },
@@ -115,18 +115,17 @@ bool startup(App& app) {
   app.family_name = "KVR-350/S";
   app.settings.settings_loaded = false;
   u.io_error = 0;
-  install_defaults(app);
+  install_defaults(app.settings, app.ui.colours);
   // 4
   ui::cursor(u, false);
   // A radio left keyed by a run that was ended outright is dekeyed first.
-  return alignment::keep_keyed_marker(app);
+  return alignment::keep_keyed_marker(app.tx_guard, app.m);
 }
 
-void open_rib_port(App& app) {
-  radio::set_rsp_start(app.link);
-  radio::uart_init(radio::Radio{app.link, app.m}, app.settings.rib_port, radio::rib_baud,
-                   radio::rib_lcr);
-  radio::rib_calibrate(radio::Radio{app.link, app.m});
+void open_rib_port(radio::Radio r, const Settings& s) {
+  radio::set_rsp_start(r.link);
+  radio::uart_init(r, s.rib_port, radio::rib_baud, radio::rib_lcr);
+  radio::rib_calibrate(r);
 }
 
 void frame(App& app) {
@@ -146,16 +145,15 @@ void frame(App& app) {
 void recheck_codeplug(App& app) {
   if (!app.cp.codeplug_obtained) return;
   show_model_header(app);
-  codeplug::verify_checksums(app);
+  codeplug::verify_checksums(app.cp, app.ui);
 }
 
-void confirm_exit(App& app) {
-  ui::Ui& u = app.ui;
+void confirm_exit(ui::Ui& u, bool changes) {
   ui::enter(u, u.saved_title, "", ui::legend::notice);
   u.msg_line1 = "Press Y To Exit,";
   u.msg_line2 = "Any Other Key to Continue";
   ui::message(u);
-  show_unsaved_note(app);
+  show_unsaved_note(u, changes);
   ui::clrwin(u);
   ui::gotoxy(u, 25, 7);
   ui::wrstr(u, "Are You Sure You Wish To Exit?");
@@ -181,7 +179,7 @@ int run_program(App& app) {
   const bool left_keyed = startup(app);
 
   // 5. the legend file, or the user gives up
-  load_legends(app);
+  load_legends(app.ui, app.m.disk);
   bool legends_aborted = u.menu_key == ui::k_f10;
   if (!legends_aborted) {
     // 6. this computer's settings, or the setup screen to make them
@@ -198,10 +196,10 @@ int run_program(App& app) {
     frame(app);
     // A radio left keyed is dekeyed as soon as its port is open: before the title waits for a
     // key, and whether or not the technician goes on from there.
-    if (left_keyed) open_rib_port(app);
+    if (left_keyed) open_rib_port({app.link, app.m}, app.settings);
     // 11
     title_screen(app, [&app, left_keyed] {
-      if (left_keyed) (void)alignment::dekey_left_keyed(app);
+      if (left_keyed) (void)alignment::dekey_left_keyed(app.tx_guard, app.ui);
     });
     // 12
     u.status_line1.clear();
@@ -220,7 +218,7 @@ int run_program(App& app) {
     ui::wrstr(u, "VANTEXOR Area Eng. Service Software");
     show_model_header(app);
     // 16 to 18: the radio link
-    open_rib_port(app);
+    open_rib_port({app.link, app.m}, app.settings);
     // 19, 20
     app.current_system = 1;
     ui::enter(u, u.saved_title, "", ui::legend::main_menu);

@@ -140,7 +140,7 @@ void SetupScreen::changed(int n) {
     form_.draw_value(f_modem);
   }
   apply();
-  if (n == f_rib) reinit_rib_port(app_);
+  if (n == f_rib) reinit_rib_port({app_.link, app_.m}, app_.settings);
   if (n == f_display) draw();
 }
 
@@ -163,12 +163,12 @@ void SetupScreen::reload() {
   form_.stay();
   if (ui::exist(u_, install_file)) {
     read_install(app_);
-    if (u_.io_error != 0) install_defaults(app_);
+    if (u_.io_error != 0) install_defaults(app_.settings, u_.colours);
   } else {
-    install_defaults(app_);
+    install_defaults(app_.settings, u_.colours);
   }
   form_.load(app_.settings);
-  reinit_rib_port(app_);
+  reinit_rib_port({app_.link, app_.m}, app_.settings);
   draw();
   show_saved_status();
 }
@@ -176,7 +176,7 @@ void SetupScreen::reload() {
 void SetupScreen::run(int n) {
   u_.screen_title = "SETUP CONFIGURATION";
   form_.current = f_data;
-  if (!app_.settings.settings_loaded) install_defaults(app_);
+  if (!app_.settings.settings_loaded) install_defaults(app_.settings, u_.colours);
   ui::normal_colour(u_);
   u_.msg_line1.clear();
   u_.msg_line2.clear();

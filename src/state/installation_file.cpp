@@ -92,9 +92,7 @@ std::string field14(int v) {
   return std::string(s.size() < 14 ? 14 - s.size() : 0, ' ') + s;
 }
 
-std::string file_text(const App& app) {
-  const Settings& s = app.settings;
-  const ui::Colours& c = app.ui.colours;
+std::string file_text(const Settings& s, const ui::Colours& c) {
   std::string t = field14(s.install_tag) + "\r\n";
   for (int v : {c.status_fg, c.frame_fg, c.normal_fg, c.title_fg, c.message_fg, c.value_fg,
                 c.popup_fg, c.background})
@@ -122,17 +120,15 @@ int write_file(platform::Disk& disk, const std::string& text) {
 
 // The status lines become the saved ones after an error; otherwise there is
 // nothing to keep.
-void keep_status(App& app, bool failed) {
-  Settings& s = app.settings;
-  s.saved_status1 = failed ? app.ui.status_line1 : std::string();
-  s.saved_status2 = failed ? app.ui.status_line2 : std::string();
+void keep_status(Settings& s, const ui::Ui& u, bool failed) {
+  s.saved_status1 = failed ? u.status_line1 : std::string();
+  s.saved_status2 = failed ? u.status_line2 : std::string();
 }
 }  // namespace
 
-void install_defaults(App& app) {
-  Settings& s = app.settings;
+void install_defaults(Settings& s, ui::Colours& colours) {
   s.install_tag = 257;
-  app.ui.colours = monochrome_colours;
+  colours = monochrome_colours;
   s.program_drive = s.data_drive = s.backup_drive = "B";
   s.rib_port = 1;
   s.modem_port = 2;
@@ -148,12 +144,12 @@ void read_install(App& app) {
   if (u.io_error == platform::io::ok && !parse(text, st)) u.io_error = platform::io::data_format;
   if (ui::iochk(u, 0)) {
     u.status_line1 = "Error reading install file.";
-    keep_status(app, true);
+    keep_status(app.settings, u, true);
     return;
   }
   Settings& s = app.settings;
   s.install_tag = st.install_tag;
-  app.ui.colours = st.colours;
+  u.colours = st.colours;
   s.program_drive = std::string(1, st.drives[0]);
   s.data_drive = std::string(1, st.drives[1]);
   s.backup_drive = std::string(1, st.drives[2]);
@@ -163,28 +159,27 @@ void read_install(App& app) {
   s.monitor_type =
       c.normal_fg == 14 && c.title_fg == 11 && c.background == 1 ? "FULL COLOR" : "MONOCHROME";
   s.settings_loaded = true;
-  keep_status(app, false);
+  keep_status(s, u, false);
 }
 
 void save_install(App& app) {
   ui::Ui& u = app.ui;
-  const std::string text = file_text(app);
+  const std::string text = file_text(app.settings, u.colours);
   u.status_line1 = "Saving Install File ...";
   ui::status(u);
   u.io_error = write_file(app.m.disk, text);
   const bool failed = ui::iochk(u, 0);
   if (failed) u.status_line1 = "Error writing to Install file.";
-  keep_status(app, failed);
+  keep_status(app.settings, u, failed);
 }
 
-void reinit_rib_port(App& app) {
+void reinit_rib_port(radio::Radio r, const Settings& s) {
   // The port chosen is in the settings, which is what start-up programs.
   // Once start-up has programmed the link, a new choice moves it at once:
   // both ports back as found, then the radio port again on the new one.
-  if (!app.link.uart_initialised) return;
-  radio::Radio r{app.link, app.m};
+  if (!r.link.uart_initialised) return;
   radio::uart_restore(r);
-  radio::uart_init(r, app.settings.rib_port, radio::rib_baud, radio::rib_lcr);
+  radio::uart_init(r, s.rib_port, radio::rib_baud, radio::rib_lcr);
 }
 
 }  // namespace shell

@@ -8,9 +8,9 @@
 
 namespace alignment {
 
-bool keep_keyed_marker(App& app) {
-  app.tx_guard.on_keying = [&app](bool keyed) {
-    platform::Disk& disk = app.m.disk;
+bool keep_keyed_marker(radio::TxGuard& tx_guard, platform::Machine& m) {
+  tx_guard.on_keying = [&m](bool keyed) {
+    platform::Disk& disk = m.disk;
     platform::QuietDisk quiet(disk);
     if (!keyed) {
       (void)disk.remove(keyed_marker_name);
@@ -18,17 +18,17 @@ bool keep_keyed_marker(App& app) {
     }
     // Through a temporary file created afresh, never through a planted link.
     const std::string text = "The radio on the RIB may be transmitting since " +
-                             platform::date_time_text(app.m.clock.wall()) + ".\r\n";
+                             platform::date_time_text(m.clock.wall()) + ".\r\n";
     (void)platform::write_file_safely(disk, keyed_marker_name,
                                       reinterpret_cast<const uint8_t*>(text.data()), text.size());
   };
   int err = 0;
-  return app.m.disk.exists(keyed_marker_name, err);
+  return m.disk.exists(keyed_marker_name, err);
 }
 
-bool dekey_left_keyed(App& app) {
-  if (!app.tx_guard.dekey_left_keyed()) return false;
-  ui::set_status(app.ui, dekeyed_line1, dekeyed_line2);
+bool dekey_left_keyed(radio::TxGuard& tx_guard, ui::Ui& u) {
+  if (!tx_guard.dekey_left_keyed()) return false;
+  ui::set_status(u, dekeyed_line1, dekeyed_line2);
   return true;
 }
 

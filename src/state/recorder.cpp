@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdlib>
 
+#include "codeplug/state.hpp"
 #include "platform/text.hpp"
-#include "state/app.hpp"
 #include "store/outbox.hpp"
+#include "ui/state.hpp"
 #include "ui/windows.hpp"
 
 namespace {
@@ -118,21 +119,21 @@ std::string Recorder::deliver_outbox() {
   return told;
 }
 
-store::Event radio_event(const App& app, store::EventKind kind, std::string outcome) {
+store::Event radio_event(const codeplug::State& cp, store::EventKind kind, std::string outcome) {
   store::Event e;
-  e.serial = platform::trim(app.cp.serial_text);
-  e.model = platform::trim(app.cp.model_text);
-  e.software = platform::trim(app.cp.radio_sw_version);
+  e.serial = platform::trim(cp.serial_text);
+  e.model = platform::trim(cp.model_text);
+  e.software = platform::trim(cp.radio_sw_version);
   e.kind = kind;
   e.outcome = std::move(outcome);
   return e;
 }
 
-void show_record_failure(App& app) {
-  const std::string why = app.recorder.take_failure();
+void show_record_failure(Recorder& recorder, ui::Ui& u) {
+  const std::string why = recorder.take_failure();
   if (why.empty()) return;
   // A status line is 38 characters: the store's reason cut to it.
   constexpr std::size_t width = 38;
-  ui::set_status(app.ui, "Not Recorded in the Shop's Records",
+  ui::set_status(u, "Not Recorded in the Shop's Records",
                  platform::escape_controls(why).substr(0, width));
 }

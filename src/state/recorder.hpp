@@ -8,7 +8,12 @@
 
 #include "store/store.hpp"
 
-struct App;
+namespace codeplug {
+struct State;
+}
+namespace ui {
+struct Ui;
+}
 
 class Recorder {
  public:
@@ -77,9 +82,9 @@ class Recorder {
   store::Event writing_;  // the write started (its uid), until its record
 };
 
-// An event of the radio whose identity app's codeplug holds (the serial number, the model and
+// An event of the radio whose identity the codeplug holds (the serial number, the model and
 // the software version it was read with).
-store::Event radio_event(const App& app, store::EventKind kind, std::string outcome);
+store::Event radio_event(const codeplug::State& cp, store::EventKind kind, std::string outcome);
 
 // A screen's operation has ended: a record that failed is told on the status lines.
-void show_record_failure(App& app);
+void show_record_failure(Recorder& recorder, ui::Ui& u);

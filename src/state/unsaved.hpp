@@ -6,8 +6,7 @@
 // so an edit undone by hand is no change, and no screen has to report its
 // edits.
 #include "codeplug/state.hpp"
-
-struct App;
+#include "ui/state.hpp"
 
 struct CleanCopy {
   bool taken = false;
@@ -19,11 +18,11 @@ struct CleanCopy {
 inline constexpr const char* unsaved_note = "Changes not saved or programmed.";
 
 // The codeplug in memory is what was just read, loaded, saved or programmed.
-void mark_codeplug_clean(App& app);
+void mark_codeplug_clean(CleanCopy& clean, const codeplug::State& cp);
 // Program Softpots put the softpot values into the radio.
-void mark_softpots_clean(App& app);
+void mark_softpots_clean(CleanCopy& clean, const codeplug::State& cp);
 // A codeplug is in memory with changes since.
-bool unsaved_changes(const App& app);
-// The note on the status lines when there are such changes and the lines
-// are free; taken away again once they are gone.
-void show_unsaved_note(App& app);
+bool unsaved_changes(const codeplug::State& cp, const CleanCopy& clean);
+// The note on the status lines when there are such changes (unsaved_changes) and the
+// lines are free; taken away again once they are gone.
+void show_unsaved_note(ui::Ui& u, bool changes);

@@ -74,14 +74,14 @@ bool has_own_drive(std::string_view name) { return name.size() >= 2 && name[1] =
 // Writes one copy of the codeplug in 32 blocks of 16 bytes, the counter and
 // the scale following the blocks; the io code.  The copy replaces the file
 // only when all 512 bytes are written.
-int write_pass(App& app, std::string_view name, const codeplug::Image& buf) {
+int write_pass(platform::Disk& disk, ui::Ui& u, std::string_view name, const codeplug::Image& buf) {
   const int code =
-      platform::write_file_safely(app.m.disk, name, buf.data(), buf.size(), file_block, [&](int b) {
-        ui::gotoxy(app.ui, 47, 8);
-        ui::wrstr(app.ui, ui::encint(b, 2, ' '));
-        ui::scale_step(app.ui, b, file_blocks);
+      platform::write_file_safely(disk, name, buf.data(), buf.size(), file_block, [&](int b) {
+        ui::gotoxy(u, 47, 8);
+        ui::wrstr(u, ui::encint(b, 2, ' '));
+        ui::scale_step(u, b, file_blocks);
       });
-  app.ui.io_error = code;
+  u.io_error = code;
   return code;
 }
 
@@ -219,7 +219,7 @@ void backup_pass(App& app, std::string_view typed, const codeplug::Image& buf) {
     return;
   }
   set_message(u, "Writing Codeplug to Backup ", "Storage Device. Please Wait");
-  if (const int code = write_pass(app, name, buf); code != io::ok) {
+  if (const int code = write_pass(app.m.disk, app.ui, name, buf); code != io::ok) {
     ui::beep(u);
     set_status(u, ui::io_error_text(code), "File Not Backed Up");
   }
@@ -319,7 +319,7 @@ bool read_pass(App& app, const std::string& full) {
     set_status(u, "Codeplug Read Complete", longer ? longer_file : "");
     ui::delay(u, 2000);
     codeplug::unpack(cp, *buf);
-    mark_codeplug_clean(app);
+    mark_codeplug_clean(app.clean, app.cp);
     cp.archive_name = full;
     return longer;
   }
@@ -383,7 +383,7 @@ void save_disk_file(App& app, int legend) {
     ui::gotoxy(u, 29, 8);
     ui::wrstr(u, "Uploading Codeplug Data ... ");
     set_message(u, "Writing Codeplug to Disk ...", "Please Wait");
-    const int code = write_pass(app, full, *buf);
+    const int code = write_pass(app.m.disk, app.ui, full, *buf);
     if (code != io::ok) {
       failure = ui::io_error_text(code);
       ui::beep(u);
@@ -391,7 +391,7 @@ void save_disk_file(App& app, int legend) {
     }
     ui::delay(u, 2000);
     if (code == io::ok) {
-      mark_codeplug_clean(app);
+      mark_codeplug_clean(app.clean, app.cp);
       backup_pass(app, trim_name(name), *buf);
       ui::gotoxy(u, 29, 8);
       ui::wrstr(u, "Codeplug Data uploaded       ");
@@ -407,7 +407,7 @@ bool read_disk_file(App& app, int legend) {
   const std::string kept = u.screen_title;
   open_screen(u, "GET/SAVE/PROG: READ DISK FILE", 7);
   set_message(u, name_prompt1, name_prompt2);
-  show_unsaved_note(app);
+  show_unsaved_note(app.ui, unsaved_changes(app.cp, app.clean));
   std::string name(12, ' '), full;
   const bool longer = read_name_prompt(app, name, full) && read_pass(app, full);
   set_status(u, "", "");

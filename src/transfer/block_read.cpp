@@ -11,10 +11,9 @@
 
 namespace transfer {
 
-int read_image_blocks(App& app, codeplug::Image& image, int total, int size, Stage stage,
+int read_image_blocks(radio::Radio r, codeplug::Image& image, int total, int size, Stage stage,
                       const PassHooks& hooks, bool confirm_all) {
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
+  radio::Link& link = r.link;
   total = std::min(total, codeplug::image_size);
   const int blocks = (total + size - 1) / size;
   std::vector<bool> confirmed(static_cast<std::size_t>(blocks), false);
@@ -53,12 +52,11 @@ int read_image_blocks(App& app, codeplug::Image& image, int total, int size, Sta
   return 0;
 }
 
-ReadBack read_back(App& app, uint16_t address, std::span<const uint8_t> written) {
-  const radio::Radio r{app.link, app.m};
+ReadBack read_back(radio::Radio r, uint16_t address, std::span<const uint8_t> written) {
   const auto n = static_cast<uint16_t>(written.size());
   ReadBack out;
   if ((out.radio_code = radio::read_codeplug_bytes(r, address, n)) != 0) return out;
-  std::vector<uint8_t> got(app.link.radio_buf.begin(), app.link.radio_buf.begin() + n);
+  std::vector<uint8_t> got(r.link.radio_buf.begin(), r.link.radio_buf.begin() + n);
   if (std::equal(got.begin(), got.end(), written.begin())) return out;
   if ((out.radio_code = radio::confirm_codeplug_bytes(r, address, got)) != 0) return out;
   const auto at = std::mismatch(got.begin(), got.end(), written.begin()).first;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codeplug/state.hpp"
-#include "state/app.hpp"
+#include "radio/link.hpp"
 #include "transfer/passes.hpp"
 
 namespace transfer {
@@ -17,7 +17,7 @@ namespace transfer {
 // during the read, or when confirm_all is set, a block is kept only once two
 // reads in a row agree; blocks read before the first retry are read again
 // at the end.  0, or the code of the read that failed.
-[[nodiscard]] int read_image_blocks(App& app, codeplug::Image& image, int total, int size,
+[[nodiscard]] int read_image_blocks(radio::Radio r, codeplug::Image& image, int total, int size,
                                     Stage stage, const PassHooks& hooks, bool confirm_all = false);
 
 // What reading back written bytes found: the code of a read that failed,
@@ -29,7 +29,7 @@ struct ReadBack {
 // Reads written.size() bytes at address and compares them with written; a
 // difference is read again until two reads agree, so a read-back the line
 // damaged is told from a radio that holds something else.
-ReadBack read_back(App& app, uint16_t address, std::span<const uint8_t> written);
+ReadBack read_back(radio::Radio r, uint16_t address, std::span<const uint8_t> written);
 // "Verify failed at address 0x0AD".
 std::string verify_failed_text(int address);
 

@@ -46,7 +46,7 @@ int read_blocks(App& app, codeplug::Image& work, bool confirm_all = false) {
   ui::scale_init(u);
   ui::gotoxy(u, 23, 8);
   ui::wrstr(u, "Preparing to Read Codeplug...    ");
-  return read_codeplug_blocks(app, work, h, confirm_all);
+  return read_codeplug_blocks({app.link, app.m}, app.cp, work, h, confirm_all);
 }
 
 // The read itself, on its own screen; the outcome is codeplug_obtained.
@@ -94,7 +94,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
 
   if (cp.codeplug_obtained) {
     cp.codeplug_image = work;
-    mark_codeplug_clean(app);
+    mark_codeplug_clean(app.clean, app.cp);
     cp.radio_copy = codeplug::State::RadioCopy{work, cp.serial_text, app.link.memory_writes};
     set_status(u, "Codeplug Read Complete", radio::retries_note(app.link, retries));
     ui::gotoxy(u, 23, 8);
@@ -102,7 +102,7 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   } else {
     set_status(u, "Codeplug Read Failed", "");
   }
-  store::Event e = radio_event(app, store::EventKind::read,
+  store::Event e = radio_event(app.cp, store::EventKind::read,
                                !cp.codeplug_obtained ? "Codeplug Read Failed"
                                : damage != 0         ? "read, a block checksum failing"
                                                      : "read");
@@ -111,15 +111,14 @@ void read_codeplug_screen(App& app, int legend, codeplug::Image& work) {
   ui::delay(u, 2000);
   set_status(u, "", "");
   ui::exit(u, saved, legend);
-  show_record_failure(app);
+  show_record_failure(app.recorder, app.ui);
 }
 
 // A failed identity read: its window, and nothing more is read.
-bool identity_failed(App& app) {
-  ui::Ui& u = app.ui;
+bool identity_failed(ui::Ui& u, radio::Link& link) {
   set_status(u, "", "");
   ui::funkey(u, ui::legend::error_window);
-  radio::show_bus_error(app.link, app.link.radio_result);
+  radio::show_bus_error(link, link.radio_result);
   ui::normal_colour(u);
   return false;
 }
@@ -136,11 +135,11 @@ bool read_identity(App& app) {
   // Radio after radio on one port: a noisy read of the last one is not this one's.
   radio::begin_radio(app.link);
   const std::string serial = radio::read_serial(r);
-  if (app.link.radio_result != 0) return identity_failed(app);
+  if (app.link.radio_result != 0) return identity_failed(u, app.link);
   cp.serial_text = serial;
 
   const std::string model = radio::read_model(r);
-  if (app.link.radio_result != 0) return identity_failed(app);
+  if (app.link.radio_result != 0) return identity_failed(u, app.link);
   cp.model_text = model;
   show_model_header(app);
   if (!codeplug::find_model(cp.model_text)) ui::warning_window(u, 2);
@@ -160,17 +159,14 @@ bool read_identity(App& app) {
 
 }  // namespace
 
-int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks,
-                         bool confirm_all) {
-  radio::Link& link = app.link;
-  const radio::Radio r{link, app.m};
-  link.radio_result = 0;
-  const int size =
-      app.cp.read_block_size > 0 && app.cp.read_block_size <= 64 ? app.cp.read_block_size : 64;
+int read_codeplug_blocks(radio::Radio r, const codeplug::State& cp, codeplug::Image& work,
+                         const PassHooks& hooks, bool confirm_all) {
+  r.link.radio_result = 0;
+  const int size = cp.read_block_size > 0 && cp.read_block_size <= 64 ? cp.read_block_size : 64;
 
   if (hooks.begin) hooks.begin(Stage::reading);
   if (const int code = radio::prepare_radio(r); code != 0) return code;
-  if (const int code = read_image_blocks(app, work, radio::codeplug_size(), size, Stage::reading,
+  if (const int code = read_image_blocks(r, work, radio::codeplug_size(), size, Stage::reading,
                                          hooks, confirm_all);
       code != 0)
     return code;

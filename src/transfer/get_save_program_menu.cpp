@@ -48,18 +48,18 @@ void read_first_warning(ui::Ui& u) {
 // checks at the main menu show for the block, without the offer to
 // reprogram (the radio itself may well be sound), and nothing leaves the
 // program.  True when the image is refused.
-bool damaged_read_refused(App& app) {
-  const int damage = app.cp.read_damage;
+bool damaged_read_refused(ui::Ui& u, const codeplug::State& cp) {
+  const int damage = cp.read_damage;
   if (damage == 0) return false;
   if (damage < 100) {
-    codeplug::check_window(app, damage, {}, false);
+    codeplug::check_window(u, cp, damage, {}, false);
   } else {
-    option_warning(app.ui, {"           Invalid Checksum found in System " +
-                                std::to_string(damage - 100) + " Block",
-                            "           of the Codeplug read from the radio.",
-                            "           Read the codeplug from the radio again."});
+    option_warning(u, {"           Invalid Checksum found in System " +
+                           std::to_string(damage - 100) + " Block",
+                       "           of the Codeplug read from the radio.",
+                       "           Read the codeplug from the radio again."});
   }
-  ui::funkey(app.ui, menu_legend);
+  ui::funkey(u, menu_legend);
   return true;
 }
 
@@ -87,8 +87,8 @@ bool save_path(App& app) {
     read_first_warning(app.ui);
     return true;
   }
-  if (damaged_read_refused(app)) return true;
-  if (!consistency_check(app)) return false;
+  if (damaged_read_refused(app.ui, app.cp)) return true;
+  if (!consistency_check(app.ui, app.cp)) return false;
   if (pack_image(app)) save_disk_file(app, menu_legend);
   return true;
 }
@@ -98,8 +98,8 @@ bool program_path(App& app) {
     read_first_warning(app.ui);
     return true;
   }
-  if (damaged_read_refused(app)) return true;
-  if (!consistency_check(app)) return false;
+  if (damaged_read_refused(app.ui, app.cp)) return true;
+  if (!consistency_check(app.ui, app.cp)) return false;
   if (!radio_match_check(app)) {
     ui::funkey(app.ui, menu_legend);
     return true;
@@ -139,7 +139,7 @@ void get_save_program_menu(App& app, int legend) {
        {ui::k_f10, [] { return ui::MenuFlow::leave; }},
        {ui::k_escape, [] { return ui::MenuFlow::leave; }}},
       // Reading the radio or a file replaces the codeplug in memory.
-      [&app] { show_unsaved_note(app); },
+      [&app] { show_unsaved_note(app.ui, unsaved_changes(app.cp, app.clean)); },
       false,
   };
   ui::run_menu(app.ui, menu, legend, &app.exit_to_main);

@@ -36,7 +36,8 @@ struct PassHooks {
 // open, as the radio expects the next prepare to start over.  Once the line
 // has needed a retry (always, with confirm_all) every block is kept only
 // when two reads of it agree.
-[[nodiscard]] int read_codeplug_blocks(App& app, codeplug::Image& work, const PassHooks& hooks,
+[[nodiscard]] int read_codeplug_blocks(radio::Radio r, const codeplug::State& cp,
+                                       codeplug::Image& work, const PassHooks& hooks,
                                        bool confirm_all = false);
 
 // What the consistency check before saving or programming finds: one entry
@@ -64,7 +65,7 @@ struct RadioMatch {
   std::string ours, radios;
   bool ok() const { return radio_code == 0 && mismatch == Mismatch::none; }
 };
-RadioMatch radio_match(App& app);
+RadioMatch radio_match(radio::Radio r, const codeplug::State& cp);
 
 // The programmed part of the codeplug, 0x030 to 0x1BF, goes in ten blocks of
 // 40 bytes; bit b of a mask is the block at 0x030 + 40 b.
@@ -86,7 +87,8 @@ enum class Blocks { all, differing };
 // The blocks codeplug_image would change in the radio on the bus (radio_serial,
 // as just checked), when this run read it and has written nothing since;
 // nothing when the radio's codeplug is not known without reading it.
-std::optional<BlockMask> blocks_to_write(const App& app, const std::string& radio_serial);
+std::optional<BlockMask> blocks_to_write(const codeplug::State& cp, const radio::Link& link,
+                                         const std::string& radio_serial);
 
 // The two 16-byte blocks that hold the softpots (the radio configuration block and the KORB
 // mode table), as Program Softpots writes them.
@@ -141,8 +143,8 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks,
 // A programming pass's event in the shop's records (state/recorder.hpp), with the images before
 // and after, of the radio with the serial number radio_serial (the codeplug's when empty);
 // false once a failure is told or kept.
-bool record_programming(App& app, store::EventKind kind, const std::string& radio_serial,
-                        const ProgramOutcome& out, const std::string& plan_name = {},
-                        const std::string& plan_digest = {});
+bool record_programming(Recorder& recorder, const codeplug::State& cp, store::EventKind kind,
+                        const std::string& radio_serial, const ProgramOutcome& out,
+                        const std::string& plan_name = {}, const std::string& plan_digest = {});
 
 }  // namespace transfer

@@ -14,9 +14,10 @@ namespace transfer {
 // or "UNKNOWN" when there is none; what names a radio's files.
 std::string plain_serial(std::string_view serial);
 // A directory on the data drive ("B:BACKUP").
-std::string data_drive_dir(const App& app, std::string_view dir);
+std::string data_drive_dir(const shell::Settings& settings, std::string_view dir);
 
-bool consistency_check(App& app);
+// The consistency problems' warning windows, one after another; true when there are none.
+bool consistency_check(ui::Ui& u, const codeplug::State& cp);
 bool radio_match_check(App& app);
 void program_codeplug(App& app, int legend);
 
@@ -48,10 +49,11 @@ struct WrittenBytes {
   uint16_t at;
   int count;
 };
-void keep_verified_write(App& app, const RadioBackup& backup,
+void keep_verified_write(codeplug::State& cp, const radio::Link& link, const RadioBackup& backup,
                          std::initializer_list<WrittenBytes> written);
 // What the radio holds after bytes of codeplug_image were written and read back equal: the
 // backup's image with them; none without a backup image.
-std::optional<codeplug::Image> image_after_write(const App& app, const RadioBackup& backup,
+std::optional<codeplug::Image> image_after_write(const codeplug::State& cp,
+                                                 const RadioBackup& backup,
                                                  std::initializer_list<WrittenBytes> written);
 }  // namespace transfer

@@ -64,4 +64,13 @@ inline std::vector<uint8_t> opcodes(const VirtualPc& pc, std::size_t from = 0) {
   return out;
 }
 
+// A field's text replaced by typing: Del clears it first.
+inline platform::ScriptKeyboard& type(platform::ScriptKeyboard& k, const std::string& text) {
+  for (int i = 0; i < 8; ++i) k.ext(scan::del);
+  return k.keys(text);
+}
+
+// The transmit field of a keyed screen.
+inline std::string tx_field(const VirtualPc& pc) { return pc.work_text(71, 4, 3); }
+
 }  // namespace align_fixture

@@ -135,7 +135,7 @@ void tse_with_systems_1_and_3(VirtualPc& pc) {
 
 std::string run_printout(VirtualPc& pc) {
   auto r = pc.run_fn([](App& app) {
-    shell::load_legends(app);
+    shell::load_legends(app.ui, app.m.disk);
     report::print_codeplug(app);
   });
   EXPECT_TRUE(r.program_returned);

@@ -102,7 +102,7 @@ TEST_P(BusErrorWindows, TextsOnlyF10ClosesAndTheScreenComesBack) {
       .checkpoint([&] { EXPECT_TRUE(pc.shows("PRESS <F10> TO EXIT")) << pc.dump(); })
       .fn(10);
   auto r = pc.run_fn([&](App& a) {
-    shell::load_legends(a);
+    shell::load_legends(a.ui, a.m.disk);
     ui::Ui& u = a.ui;
     ui::window(u, ui::win_full);
     ui::normal_colour(u);

@@ -285,7 +285,7 @@ TEST_P(RecordsOn, AtATimeAfterAWriteWithoutAnImageAfterNothingIsGuessed) {
   RecordsPc& c = *c_;
   ASSERT_EQ(c.run({"read", c.path("a.bin")}).status, 0);
   c.pc.clock.advance_us(60LL * 1000000);
-  store::Event cut = radio_event(*c.pc.app, store::EventKind::program, "writing");
+  store::Event cut = radio_event(c.pc.app->cp, store::EventKind::program, "writing");
   cut.serial = serial;
   cut.before = c.radio_memory();
   cut.time = "2026-12-22T09:45:00Z";

@@ -34,7 +34,7 @@ std::vector<std::string> numbered(const char* prefix, int n) {
 // a codeplug in memory when asked (the inventory numbers then come from it).
 void open_help(VirtualPc& pc, const std::string& file, int pages, bool with_codeplug = false) {
   pc.run_fn([&](App& a) {
-    shell::read_legend_text(a, testing_support::shipped_legend_file());
+    shell::read_legend_text(a.ui, testing_support::shipped_legend_file());
     if (with_codeplug) codeplug_fixture::load(a.cp, codeplug_fixture::make_image(5));
     a.ui.screen_title = "TEST";
     report::help_menu(a, 2, "Fixture Help", file, pages);

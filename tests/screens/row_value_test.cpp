@@ -105,7 +105,7 @@ TEST(ValueInOneRow, EveryWayInAndOutFollowsARowAddedOverASpareBit) {
   testing_support::VirtualPc pc;
   codeplug_fixture::load(pc.app->cp, img);
   pc.run_fn([](App& app) {
-    shell::load_legends(app);
+    shell::load_legends(app.ui, app.m.disk);
     report::print_codeplug(app);
   });
   ASSERT_EQ(pc.printer.jobs.size(), 1u);

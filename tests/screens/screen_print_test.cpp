@@ -16,7 +16,7 @@ namespace {
 // A known screen: a title, a heading underline and a position bar in the
 // work window, the messages the screen had before F9.
 void known_screen(App& app) {
-  shell::load_legends(app);
+  shell::load_legends(app.ui, app.m.disk);
   ui::Ui& u = app.ui;
   u.screen_title = "CHANGE/VIEW:GENERAL";
   u.msg_line1 = "Edit and press F10";

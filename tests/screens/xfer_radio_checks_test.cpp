@@ -86,7 +86,7 @@ bool run_check(VirtualPc& pc, int model_code, const std::function<void(codeplug:
   bool result = false;
   const auto r = pc.run_fn([&](App& app) {
     at_menu(app);
-    result = transfer::consistency_check(app);
+    result = transfer::consistency_check(app.ui, app.cp);
   });
   EXPECT_TRUE(r.program_returned);
   EXPECT_TRUE(pc.keys.script_done());

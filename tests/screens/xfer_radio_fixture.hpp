@@ -39,7 +39,7 @@ inline constexpr uint8_t op_prepare = wire::opcode::pass_open, op_finish = wire:
 inline void at_menu(App& app) {
   ui::Ui& u = app.ui;
   ui::install_critical_handler(u);
-  shell::load_legends(app);
+  shell::load_legends(app.ui, app.m.disk);
   ui::normal_colour(u);
   ui::outline(u);
   show_model_header(app);

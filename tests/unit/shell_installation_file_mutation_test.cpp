@@ -38,7 +38,7 @@ TEST(InstallFileMutations, AReadFailsCleanlyOrYieldsUsableSettings) {
     }
     pc.write_file(pc.home() / "INSTALL.DTA", text);
 
-    shell::install_defaults(app);
+    shell::install_defaults(app.settings, app.ui.colours);
     app.settings.install_tag = 4242;  // a marker no file here holds
     const auto before_settings = app.settings;
     const auto before_colours = app.ui.colours;

@@ -66,7 +66,7 @@ class InstallationFile : public ::testing::Test {
 TEST_F(InstallationFile, DefaultsAreMonochromeOnDriveB) {
   odd_settings();
   app.settings.settings_loaded = false;
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   const auto& s = app.settings;
   EXPECT_EQ(s.install_tag, 257);
   EXPECT_EQ(s.program_drive + s.data_drive + s.backup_drive, "BBB");
@@ -89,7 +89,7 @@ TEST_F(InstallationFile, SavesFourLinesOfRightAlignedFieldsAndReadsThemBack) {
   EXPECT_TRUE(app.settings.saved_status1.empty());
   EXPECT_FALSE(std::filesystem::exists(pc.home() / "INSTALL.TMP"));
 
-  shell::install_defaults(app);
+  shell::install_defaults(app.settings, app.ui.colours);
   shell::read_install(app);
   EXPECT_EQ(app.ui.io_error, 0);
   EXPECT_EQ(app.settings.install_tag, -32767);
