@@ -43,7 +43,13 @@ cp "$DATA/flines.dta" "$WORK/home/"
 install_line() { for v in "$@"; do printf '%14d' "$v"; done; printf '\r\n'; }
 { install_line 257; install_line 7 12 7 15 15 15 15 0; printf 'CBB\r\n'; install_line 1 2; } \
   > "$WORK/home/INSTALL.DTA"
-fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null; exit 1; }
+fail() {
+  echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t t 2>/dev/null
+  # What the terminal's shell got to, for a screen that shows nothing.
+  echo "--- run: $([ -f "$WORK/stty.before" ] && echo started) $(cat "$WORK/status" 2>/dev/null)"
+  ps -o pid,stat,etime,args -u "$(id -u)" 2>/dev/null | grep -F -- "$WORK" | grep -v grep
+  exit 1
+}
 screen() { tm capture-pane -p -t t; }
 # wait_for TEXT [seconds]: generous by default, as a loaded machine may be
 # slow to start the program
