@@ -87,8 +87,8 @@ std::string sentence(std::string s) {
 
 std::string command_help(const CommandDoc& doc) {
   std::string s = "Usage: kvr350 [options] " + doc.synopsis + "\n" + sentence(doc.what) + ".\n\n" +
-                  plain(sentence(doc.man), 78, "") + "\n";
-  if (!doc.options.empty()) s += "Options:\n" + platform::options_help(doc.options);
+                  plain(sentence(doc.man), 78, "");
+  if (!doc.options.empty()) s += "\nOptions:\n" + platform::options_help(doc.options);
   if (!doc.example.empty()) s += "\nExample:\n  " + doc.example + "\n";
   s += "\nThe program's options (kvr350 --help) are taken too.\n";
   return s;
