@@ -9,7 +9,7 @@ src=$2
 work=$3
 shift 3
 mkdir -p "$work/obj"
-flags="-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -D_GLIBCXX_ASSERTIONS \
+flags="-std=c++20 -g1 -O1 -Wall -Wextra -Wpedantic -D_GLIBCXX_ASSERTIONS \
   -fsanitize=address,undefined -fno-sanitize-recover=undefined -I$src/src -I$src/fuzz"
 # The store's PostgreSQL client headers live in a folder of their own.
 flags="$flags $(pkg-config --cflags libpq 2>/dev/null || echo -I/usr/include/postgresql)"
