@@ -169,16 +169,15 @@ int tell_outcome(App& app, const Words& a, Io& io, const Decoded& d,
                  const transfer::ProgramOutcome& out);
 
 // What --softpots would write and the radio does not hold (its two softpot blocks against
-// ours), as "VCO bandsplit 1 12 -> 14, byte 0x1D0"; empty when the radio holds them.  The
-// codeplug in memory is left as it was.
-std::string softpots_differ(App& app, const codeplug::Image& radios, const codeplug::Image& ours) {
+// ours), as "VCO bandsplit 1 12 -> 14, byte 0x1D0"; empty when the radio holds them.  Decoded
+// in a state of its own: the codeplug in memory is left as it was.
+std::string softpots_differ(const codeplug::Image& radios, const codeplug::Image& ours) {
   codeplug::Image would = radios;
   for (const uint16_t at : transfer::softpot_block_at)
     std::copy_n(ours.begin() + at, transfer::softpot_block_len, would.begin() + at);
   if (would == radios) return {};
-  const codeplug::State kept = app.cp;
-  const Difference diff = compare(app.cp, radios, would);
-  app.cp = kept;
+  codeplug::State scratch;
+  const Difference diff = compare(scratch, radios, would);
   std::string t;
   const auto add = [&t](const std::string& item) { t += (t.empty() ? "" : ", ") + item; };
   for (const Change& c : diff.changes)
@@ -263,7 +262,7 @@ int cmd_program(App& app, const Words& a, Io& io) {
   // The softpots a pass without --softpots left as the radio holds them.
   std::string softpots_note;
   if (code == 0 && !a.has("--softpots") && out.before)
-    if (const std::string t = softpots_differ(app, *out.before, with_softpots); !t.empty())
+    if (const std::string t = softpots_differ(*out.before, with_softpots); !t.empty())
       softpots_note = "the softpots differ: " + t +
                       (spread_fits ? "; `--softpots` writes them"
                                    : "; their VCO attenuations vary by more than 7, so "
