@@ -78,7 +78,15 @@ std::string fleet_log_place(App& app, const std::string& command, Io& io) {
   std::string place = backup_place_problem(app);
   if (place.empty()) {
     const int code = app.m.disk.can_create(log);
-    if (code != io_code::ok) place = "cannot add to " + log + ": " + ui::io_error_text(code);
+    if (code != io_code::ok) {
+      std::string why = ui::io_error_text(code);  // the screens' sentence, in a line of its own
+      if (why.ends_with('.')) why.pop_back();
+      place = "cannot add to " + log + ": " + why;
+      // A drive is a folder of the home: say which, so a home that was never prepared is seen.
+      if (code == io_code::offline && log.size() > 2 && log[1] == ':')
+        place += " (drive " + log.substr(0, 2) + " is the folder " +
+                 app.m.disk.drive_dir(log[0]).string() + ", which is not there)";
+    }
   }
   if (place.empty()) return log;
   io.err << "kvr350 " << command << ": " << platform::escape_controls(place)

@@ -123,6 +123,22 @@ TEST(CliApplyText, ATextThatIsNoCodeplugTextCostsNoRadioRead) {
   }
 }
 
+// A home whose drive B (the folder FLEET.LOG goes to) is missing stops apply before the radio,
+// naming the folder the drive stands for.
+TEST(CliApplyText, AMissingDriveNamesItsFolderBeforeTheRadio) {
+  CliPc c;
+  c.write_text("plan.yaml", "format: kvr350-codeplug/1\n");
+  fs::remove_all(c.pc.drive('B'));
+  c.pc.radio->clear_log();
+  const Outcome r = c.run({"apply", c.path("plan.yaml"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot add to B:FLEET.LOG: Device Offline (drive B: is the folder " +
+                       c.pc.drive('B').string() + ", which is not there); no radio was read"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(c.pc.radio->commands().empty());
+}
+
 // ---- control bytes -------------------------------------------------------------------------
 
 // Control bytes of a file name and of a text's keys reach no message and no log line raw;
