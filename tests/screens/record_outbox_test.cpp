@@ -153,6 +153,22 @@ class Truth : public ::testing::TestWithParam<Engine> {
     }
     return *flaky_;
   }
+  // Jobs of the factory codeplug's plan for the roster's rows (serial and systems 1 to 3's
+  // individual IDs, every system its own so a write covers several blocks).
+  void add_jobs(const std::string& rows) {
+    const auto mem = sim::default_codeplug(5);
+    Image plan_img{};
+    std::copy_n(mem.begin(), plan_img.size(), plan_img.begin());
+    c_.write("plan.cpl", plan_img);
+    ASSERT_EQ(c_.run({"export", c_.path("plan.cpl"), "-o", c_.path("plan.yaml")}).status, 0);
+    c_.write_text("roster.csv",
+                  "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
+                  "systems.3.general.individ_id\n" +
+                      rows);
+    const Outcome added =
+        c_.run({"jobs", "add", c_.path("plan.yaml"), "--roster", c_.path("roster.csv")});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
   std::vector<store::Event> events(const std::string& s = serial) {
     auto all = store::open_store(url_);
     EXPECT_TRUE(all) << all.error();
@@ -224,19 +240,7 @@ TEST_P(Truth, AWriteIsRecordedBeforeItsFirstBlock) {
 // interrupted, radios and jobs show it, and the job retried records the codeplug the radio held
 // before that write, not the half-written one it reads now.
 TEST_P(Truth, AnInterruptedWriteIsShownAndTheRetryKeepsTheTrueImageBefore) {
-  const auto mem = sim::default_codeplug(5);
-  Image plan_img{};
-  std::copy_n(mem.begin(), plan_img.size(), plan_img.begin());
-  c_.write("plan.cpl", plan_img);
-  ASSERT_EQ(c_.run({"export", c_.path("plan.cpl"), "-o", c_.path("plan.yaml")}).status, 0);
-  // Every system's individual ID its own: the write covers several blocks.
-  c_.write_text("roster.csv",
-                "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
-                "systems.3.general.individ_id\n" +
-                    std::string(serial) + ",012,130,00A\n");
-  const Outcome added =
-      c_.run({"jobs", "add", c_.path("plan.yaml"), "--roster", c_.path("roster.csv")});
-  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_NO_FATAL_FAILURE(add_jobs(std::string(serial) + ",012,130,00A\n"));
   const Image true_before = c_.radio_memory();
 
   struct Killed {};
@@ -363,18 +367,8 @@ TEST_P(Truth, AnEventTheStoreCannotTakeIsKeptAndRecordedByTheNextCommand) {
 // wait each time; once the records answer, the event and the job are recorded and the next
 // radio is served.
 TEST_P(Truth, ABenchWaitsForItsRecordsAndTakesNoJobMeanwhile) {
-  const auto mem = sim::default_codeplug(5);
-  Image plan_img{};
-  std::copy_n(mem.begin(), plan_img.size(), plan_img.begin());
-  c_.write("plan.cpl", plan_img);
-  ASSERT_EQ(c_.run({"export", c_.path("plan.cpl"), "-o", c_.path("plan.yaml")}).status, 0);
-  c_.write_text("roster.csv",
-                "serial,systems.1.general.individ_id,systems.2.general.individ_id,"
-                "systems.3.general.individ_id\n" +
-                    std::string(serial) + ",012,130,00A\n473CFR0815B002,013,131,00B\n");
-  const Outcome added =
-      c_.run({"jobs", "add", c_.path("plan.yaml"), "--roster", c_.path("roster.csv")});
-  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_NO_FATAL_FAILURE(
+      add_jobs(std::string(serial) + ",012,130,00A\n473CFR0815B002,013,131,00B\n"));
   FlakyStore& s = flaky();
   bool went_down = false, pass_over = false;
   c_.pc.radio->on_event([&](const sim::Event& e) {
