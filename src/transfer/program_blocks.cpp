@@ -75,8 +75,9 @@ Outcome verify_blocks(radio::Radio r, const codeplug::State& cp, const PassHooks
         read_back(r, static_cast<uint16_t>(b.at),
                   std::span<const uint8_t>(cp.codeplug_image).subspan(b.at, b.len));
     if (back.radio_code != 0)
-      return outcome(back.radio_code, failed_text, "Could Not Read Back to Verify");
-    if (back.differs_at >= 0) return outcome(0, failed_text, verify_failed_text(back.differs_at));
+      return outcome(back.radio_code, program_failed_text, "Could Not Read Back to Verify");
+    if (back.differs_at >= 0)
+      return outcome(0, program_failed_text, verify_failed_text(back.differs_at));
     if (hooks.done) hooks.done(Stage::verifying, k + 1, n);
   }
   return {};

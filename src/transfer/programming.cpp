@@ -34,7 +34,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   RadioBackup backup = take_backup(app.cp, {app.link, app.m}, radio_serial, hooks, radios);
   if (backup.ok() && hooks.compose) {
     if (!hooks.compose(*radios)) {
-      out = outcome(0, failed_text, "Nothing Written");
+      out = outcome(0, program_failed_text, "Nothing Written");
       out.stopped = true;
       out.before = *radios;
       (void)open.close();  // the radio was not changed; a failed close adds nothing to say
@@ -54,7 +54,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
   nothing_written.end();
   const std::string backup_file = backup.file;
   if (!backup.ok()) {
-    out = outcome(backup.radio_code, backup.headline(failed_text), backup.why());
+    out = outcome(backup.radio_code, backup.headline(program_failed_text), backup.why());
     out.after = backup.image;  // read but not kept: nothing was written
   } else if (unchanged) {
     out.unchanged = true;
@@ -80,7 +80,7 @@ ProgramOutcome programming_pass(App& app, const PassHooks& hooks, const std::str
     if (!platform::trim(writing.serial).empty()) app.recorder.start_write(std::move(writing));
     if (int code = write_blocks({app.link, app.m}, app.cp, hooks, blocks, softpot_blocks);
         code != 0)
-      out = outcome(code, failed_text, "");
+      out = outcome(code, program_failed_text, "");
     else
       out = verify_blocks({app.link, app.m}, app.cp, hooks, blocks, softpot_blocks);
     // The blocks not written already held these bytes: the whole part stands.
@@ -181,7 +181,7 @@ void program_codeplug(App& app, int legend) {
   if (radio::prepare_radio(r) != 0) {
     pass.end();
     radio::show_bus_error(app.link, app.link.radio_result);
-    set_status(u, failed_text, "");
+    set_status(u, program_failed_text, "");
   } else {
     const Outcome out = programming_pass(app, screen_hooks(app.ui, app.m), radio_serial);
     pass.end();

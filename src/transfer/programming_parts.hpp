@@ -17,8 +17,6 @@ inline constexpr int program_block = 40;
 inline constexpr int program_blocks = program_block_count;
 inline constexpr int program_bytes = program_blocks * program_block;
 
-inline const std::string failed_text = program_failed_text;
-
 using Outcome = ProgramOutcome;
 Outcome outcome(int radio_code, std::string line1, std::string line2);
 
