@@ -40,11 +40,11 @@ json file_row(const store::Job& j) {
   return j.roster_file_row && *j.roster_file_row > 0 ? json(*j.roster_file_row) : json(nullptr);
 }
 
-// Now, for the benches' heartbeats, from the records' time (record_time): the system's clock
-// when that is no time.
-std::chrono::sys_seconds records_now(const std::string& time) {
-  return store::time_from_utc(time).value_or(
-      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+// Now, for the benches' heartbeats: the records' clock (record_time), the system's when that
+// gives no time.
+std::chrono::sys_seconds records_now(const Recorder& recorder) {
+  return store::time_from_utc(record_time(recorder))
+      .value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
 // The benches not seen for two minutes before `now`, by name: when each was last seen.
@@ -205,7 +205,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (!roster.empty()) return usage_error(io, "jobs: --roster is for jobs add");
     if (fleet) return usage_error(io, "jobs: --fleet is for jobs add");
     if (args.has("--gone")) return usage_error(io, "jobs: --gone is for jobs retry");
-    return list(*records, records_now(record_time(app.recorder)), as_json, io);
+    return list(*records, records_now(app.recorder), as_json, io);
   }
   if (what != "add" && what != "cancel" && what != "retry")
     return usage_error(io, "jobs: unknown word '" + what + "' (add, cancel or retry)");
@@ -215,7 +215,7 @@ int run_jobs(App& app, const Words& args, Io& io) {
     if (words.size() != 1) return usage_error(io, "jobs retry: --gone or a SERIAL, not both");
     if (!roster.empty() || fleet)
       return usage_error(io, "jobs retry: --roster and --fleet are for jobs add");
-    return retry_gone(*records, records_now(record_time(app.recorder)), io);
+    return retry_gone(*records, records_now(app.recorder), io);
   }
   if (words.size() != 2)
     return usage_error(
@@ -304,7 +304,7 @@ int run_benches(App& app, const Words& args, Io& io) {
     io.err << "kvr350 benches: the benches are in the shop's records, and none are kept\n";
     return exit_failed;
   }
-  return benches(*records, records_now(record_time(app.recorder)), args.has("--json"), io);
+  return benches(*records, records_now(app.recorder), args.has("--json"), io);
 }
 
 }  // namespace cli::text
